@@ -1,0 +1,59 @@
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/cli_command.h"
+#include "util/version.h"
+
+using namespace lumbra::cli;
+
+static void printHelp(FILE* out) {
+  std::fprintf(out, "Usage: lumbra-cli COMMAND [options]\n\n"
+                    "Batch commands over Lumbra's seismic file core.\n"
+                    "Trace numbers are 1-based numbers in the file.\n\n"
+                    "Commands:\n");
+  for (const auto& c : CliRegistry::all())
+    std::fprintf(out, "  %-60s %s\n", c.usage.c_str(), c.summary.c_str());
+  std::fprintf(out, "\n  --help       show this text\n  --version    show the version\n\n"
+                    "Exit status: 0 success, 1 the operation failed or was refused, 2 bad usage or a\n"
+                    "file that cannot be opened, 3 a file opened in recovery mode.\n");
+}
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    printHelp(stderr);
+    return kExitUsage;
+  }
+  const std::string& name = args[0];
+  if (name == "--help" || name == "-h" || name == "help") {
+    printHelp(stdout);
+    return kExitOk;
+  }
+  if (name == "--version") {
+    std::printf("lumbra-cli %s (build %s)\n", lumbra::kVersionText, lumbra::kBuildDate);
+    return kExitOk;
+  }
+  const CliCommand* command = CliRegistry::find(name);
+  if (!command) {
+    std::fprintf(stderr, "lumbra-cli: unknown command '%s' (see lumbra-cli --help)\n", name.c_str());
+    return kExitUsage;
+  }
+  args.erase(args.begin());
+  for (const auto& a : args) {
+    if (a == "--help") {
+      std::printf("Usage: lumbra-cli %s\n%s\n", command->usage.c_str(), command->summary.c_str());
+      return kExitOk;
+    }
+  }
+  try {
+    return command->run(args);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "lumbra-cli %s: %s\n", name.c_str(), e.message.c_str());
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lumbra-cli %s: %s\n", name.c_str(), e.what());
+    return kExitFailed;
+  }
+}
