@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace lumbra {
+
+// EBCDIC and the ASCII side of text headers (Cyrillic letters in DOS code page 866). Codes without
+// a counterpart become a blank: 0x20 on the ASCII side, 0x40 on the EBCDIC side.
+extern const uint8_t kEbcdicToAscii[256];
+extern const uint8_t kAsciiToEbcdic[256];
+
+// Table conversion of n bytes; dst and src may be the same memory.
+void ebcdicToAscii(uint8_t* dst, const uint8_t* src, int n);
+void asciiToEbcdic(uint8_t* dst, const uint8_t* src, int n);
+
+// Converts a zero-terminated text to EBCDIC in place, up to the terminator.
+void asciiToEbcdicString(char* text);
+
+// Whether a 3200-byte text header is EBCDIC: it holds fewer ASCII blanks (0x20) than EBCDIC
+// blanks (0x40).
+bool isEbcdicText(const uint8_t* text3200);
+
+}  // namespace lumbra

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+namespace lumbra {
+
+// Trace sample format codes (binary header bytes 3225-3226):
+//   1 IBM single, always most significant byte first
+//   2 signed 32-bit integer, file byte order
+//   3 signed 16-bit integer, file byte order
+//   4 IEEE single, always least significant byte first
+//   5 IEEE single, file byte order
+//   6, 8 signed 8-bit integer
+//   7 and any other code: four bytes per sample that decode to 0.0
+
+// Bytes per sample: 2 for code 3, 1 for codes 6 and 8, 4 for every other code.
+int bytesPerSample(int formatCode);
+
+// Whether a format code read from a binary header is plausible (0 < code < 9).
+bool isPlausibleFormatCode(int formatCode);
+
+// Sample i (0-based) of a sample block, in the byte order of fileBigEndian().
+float decodeSample(int formatCode, const uint8_t* samples, int64_t i);
+
+// Whole traces: the function for a format and byte order is picked once and then decodes n samples
+// in one call. src holds n * bytesPerSample(formatCode) bytes; it need not be aligned. The results
+// equal decodeSample for every sample.
+using SampleDecoder = void (*)(const uint8_t* src, float* dst, int64_t n);
+SampleDecoder sampleDecoder(int formatCode, bool bigEndian);
+void decodeSamples(int formatCode, bool bigEndian, const uint8_t* src, float* dst, int64_t n);
+
+// Writing samples: IEEE singles in the given byte order (format 5), or IBM singles (format 1),
+// always most significant byte first, with the fraction truncated as ieeeToIbm does. dst receives
+// 4 * n bytes; src and dst may be the same memory.
+void encodeIeeeSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian);
+void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n);
+
+}  // namespace lumbra

@@ -1,0 +1,155 @@
+#include "util/sample_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "util/byte_order.h"
+#include "util/ibm_float.h"
+
+namespace lumbra {
+namespace {
+
+class SampleCodecTest : public ::testing::Test {
+ protected:
+  void TearDown() override { setFileBigEndian(saved_); }
+
+ private:
+  bool saved_ = fileBigEndian();
+};
+
+uint32_t bitsOf(float f) { return std::bit_cast<uint32_t>(f); }
+
+TEST(SampleFormats, BytesPerSampleAndPlausibility) {
+  struct Case {
+    int code;
+    int bytes;
+    bool plausible;
+  } cases[] = {{-1, 4, false}, {0, 4, false}, {1, 4, true},  {2, 4, true},  {3, 2, true},  {4, 4, true},
+               {5, 4, true},   {6, 1, true},  {7, 4, true},  {8, 1, true},  {9, 4, false}, {16, 4, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(bytesPerSample(c.code), c.bytes) << c.code;
+    EXPECT_EQ(isPlausibleFormatCode(c.code), c.plausible) << c.code;
+  }
+}
+
+TEST_F(SampleCodecTest, DecodesOneSampleByFormat) {
+  // Two samples of each format; the second one is checked so that the sample size is applied.
+  struct Case {
+    int code;
+    bool big;
+    std::vector<uint8_t> bytes;
+    float expected;
+  } cases[] = {
+      {1, true, {0, 0, 0, 0, 0xC2, 0x76, 0x00, 0x00}, -118.0f},
+      {1, false, {0, 0, 0, 0, 0xC2, 0x76, 0x00, 0x00}, -118.0f},  // IBM ignores the byte order
+      {2, true, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFE}, -2.0f},
+      {2, false, {0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}, -2.0f},
+      {2, true, {0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF}, 2147483648.0f},
+      {3, true, {0, 0, 0x80, 0x00}, -32768.0f},
+      {3, false, {0, 0, 0x80, 0x00}, 128.0f},
+      {4, true, {0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}, 1.0f},  // always least significant byte first
+      {4, false, {0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}, 1.0f},
+      {5, true, {0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00}, 1.0f},
+      {5, false, {0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}, 1.0f},
+      {6, true, {0, 0xFF}, -1.0f},
+      {8, false, {0, 0x80}, -128.0f},
+      {7, true, {0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00}, 0.0f},
+      {0, true, {0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00}, 0.0f},
+      {11, false, {0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "format " << c.code << (c.big ? " big" : " little"));
+    setFileBigEndian(c.big);
+    EXPECT_EQ(decodeSample(c.code, c.bytes.data(), 1), c.expected);
+    float out[2] = {-7.0f, -7.0f};
+    decodeSamples(c.code, c.big, c.bytes.data(), out, 2);
+    EXPECT_EQ(out[1], c.expected);
+  }
+}
+
+// The whole-trace decoders against the one-sample decoder, for every format, both byte orders,
+// random bytes (including NaN patterns), every length of the last block and unaligned sources.
+TEST_F(SampleCodecTest, WholeTraceDecodersMatchOneSampleDecoding) {
+  std::mt19937 rng(31337);
+  std::vector<uint8_t> random(4 * 5003 + 8);
+  for (auto& b : random) b = static_cast<uint8_t>(rng());
+  for (int code = -1; code <= 10; ++code) {
+    for (bool big : {true, false}) {
+      setFileBigEndian(big);
+      const SampleDecoder decoder = sampleDecoder(code, big);
+      ASSERT_NE(decoder, nullptr);
+      for (int64_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 64, 5003}) {
+        for (size_t offset : {0u, 1u, 3u}) {
+          SCOPED_TRACE(::testing::Message() << "format " << code << " big " << big << " n " << n << " offset "
+                                            << offset);
+          // A source of exactly the trace's size, so that the sanitizer sees any read beyond it.
+          const auto first = random.begin() + static_cast<std::ptrdiff_t>(offset);
+          std::vector<uint8_t> src(first, first + n * bytesPerSample(code));
+          std::vector<float> dst(static_cast<size_t>(n) + 1, 123.0f);
+          decoder(src.data(), dst.data(), n);
+          for (int64_t i = 0; i < n; ++i) {
+            ASSERT_EQ(bitsOf(dst[i]), bitsOf(decodeSample(code, src.data(), i))) << "sample " << i;
+          }
+          EXPECT_EQ(dst[static_cast<size_t>(n)], 123.0f) << "wrote beyond the trace";
+          std::vector<float> again(static_cast<size_t>(n) + 1, 123.0f);
+          decodeSamples(code, big, src.data(), again.data(), n);
+          EXPECT_EQ(std::memcmp(again.data(), dst.data(), sizeof(float) * again.size()), 0);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SampleCodecTest, IeeeEncodingRoundTripsInEitherOrder) {
+  std::mt19937 rng(8);
+  std::vector<float> values(1001);
+  for (auto& v : values) v = std::bit_cast<float>(static_cast<uint32_t>(rng()));
+  for (bool big : {true, false}) {
+    std::vector<uint8_t> bytes(4 * values.size());
+    encodeIeeeSamples(values.data(), bytes.data(), static_cast<int64_t>(values.size()), big);
+    for (size_t i = 0; i < values.size(); ++i) {
+      ASSERT_EQ(loadUInt32(bytes.data() + 4 * i, big), bitsOf(values[i])) << i;
+    }
+    std::vector<float> back(values.size());
+    decodeSamples(5, big, bytes.data(), back.data(), static_cast<int64_t>(back.size()));
+    EXPECT_EQ(std::memcmp(back.data(), values.data(), 4 * values.size()), 0);
+    // In place.
+    std::vector<float> inPlace = values;
+    encodeIeeeSamples(inPlace.data(), reinterpret_cast<uint8_t*>(inPlace.data()),
+                      static_cast<int64_t>(inPlace.size()), big);
+    EXPECT_EQ(std::memcmp(inPlace.data(), bytes.data(), bytes.size()), 0);
+  }
+}
+
+TEST_F(SampleCodecTest, IbmEncodingIsBigEndianAndDecodesBack) {
+  const std::vector<float> values = {1.0f, -118.0f, 0.1f, 0.0f, -0.0f, 3.0e38f, -1.0e-40f, INFINITY, NAN};
+  std::vector<uint8_t> bytes(4 * values.size());
+  encodeIbmSamples(values.data(), bytes.data(), static_cast<int64_t>(values.size()));
+  const uint8_t first[] = {0x41, 0x10, 0x00, 0x00, 0xC2, 0x76, 0x00, 0x00};
+  EXPECT_EQ(std::memcmp(bytes.data(), first, sizeof first), 0);
+  for (bool big : {true, false}) {
+    setFileBigEndian(big);
+    for (size_t i = 0; i < values.size(); ++i) {
+      SCOPED_TRACE(values[i]);
+      EXPECT_EQ(loadUInt32(bytes.data() + 4 * i, true), ieeeToIbmWord(values[i]));
+      const float back = decodeSample(1, bytes.data(), static_cast<int64_t>(i));
+      if (std::isnan(values[i])) {
+        EXPECT_EQ(back, 0.0f);
+      } else if (std::isinf(values[i])) {
+        EXPECT_EQ(back, std::copysign(FLT_MAX, values[i]));
+      } else {
+        EXPECT_LE(std::fabs(back - values[i]), std::fabs(values[i]) * std::ldexp(1.0f, -20));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumbra
