@@ -1,0 +1,168 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "graphics/gfx_font.h"
+#include "graphics/pal_entry.h"
+#include "graphics/target_device.h"
+
+namespace lumbra {
+
+// The off-screen picture every seismic section is composed on: one palette index per pixel, rows
+// top to bottom, each row padded to a multiple of 32 pixels and reached through the row table.
+//
+// Palette layout: indices 0-15 are fixed drawing colours, 16 is black, 17-255 the density ramp
+// (amplitude zero at 136). All coordinates given to the drawing operations are in the owner's pixel
+// space; the canvas subtracts its viewport origin. Pixels outside the canvas are silently skipped,
+// and a pixel write replaces the index that was there.
+//
+// Calling order: set the target device, SetPalette as needed, then for every picture SetViewPort
+// (which also clears to index 0), draw, and Copy2Dc or Print2Dc.
+class Gfx {
+ public:
+  static constexpr int kPaletteSize = 256;
+  static constexpr int kRampFirst = 17;    // first density index
+  static constexpr int kRampSize = 239;    // entries 17 ... 255
+  static constexpr int kZeroIndex = 136;   // amplitude zero
+  static constexpr int kBlack = 16;
+  static constexpr int kTextBlack = 15;    // index text is drawn with (the first black of the table)
+  static constexpr int kWhite = 0;
+
+  Gfx();
+  ~Gfx();
+  Gfx(const Gfx&) = delete;
+  Gfx& operator=(const Gfx&) = delete;
+
+  // The fixed colours of indices 0-16.
+  static const std::array<PalEntry, 17>& FixedColours();
+
+  // --- picture and palette -------------------------------------------------------------------
+  void SetTargetDevice(TargetDevice* device) { device_ = device; }
+  TargetDevice* Device() const { return device_; }
+
+  // Copies 239 entries to master palette indices 17-255; they show from the next SetViewPort on.
+  void SetPalette(const PalEntry* entries);
+  // Stores the origin; re-creates the pixel storage when the size differs, when there is none or
+  // when the palette changed (this also drops the selected font); then clears every pixel to 0.
+  // Raises Error when the pixels would need more than 8 GiB.
+  void SetViewPort(int32_t x, int32_t y, int32_t width, int32_t height);
+  // Hands width x height pixels and the colour table to the target device at (0, 0).
+  void Copy2Dc();
+  // Hands them to the target device for the destination rectangle (x, y, width, height).
+  void Print2Dc(int32_t x, int32_t y);
+
+  // --- text ----------------------------------------------------------------------------------
+  // Selects the font; the canvas owns it from now on. Without pixel storage (before the first
+  // SetViewPort, or with a height of 0 or less) the font is dropped and nothing changes.
+  void SetFont(std::unique_ptr<GfxFont> font);
+  const GfxFont& Font() const;  // the selected font, or the default font of a fresh canvas
+  int32_t GetTextWidth(std::string_view text) const;   // along the text, whatever the rotation
+  int32_t GetTextHeight(std::string_view text) const;  // the cell height of the font
+  // Black text on an opaque white cell with its top-left corner at (x, y); a font rotated by 900
+  // runs upwards from (x, y), its cell covering columns x ... x + height - 1 and rows
+  // y - width ... y - 1.
+  void DrawText(int32_t x, int32_t y, std::string_view text);
+
+  // --- primitives ----------------------------------------------------------------------------
+  // Horizontal run on row y from x1 to x2 (both included), rows y - t/2 ... y + t/2.
+  void DrawHLine(int32_t y, int32_t x1, int32_t x2, int32_t thickness, int32_t index);
+  // Vertical run in column x from y1 to y2 (both included), columns x - t/2 ... x + t/2.
+  void DrawVLine(int32_t x, int32_t y1, int32_t y2, int32_t thickness, int32_t index);
+  // One-pixel line; both end points are written.
+  void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t index);
+  // Line of the given width: parallel one-pixel lines offset by -(w/2) ... +(w/2).
+  void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width, int32_t index);
+
+  // --- trace kernels -------------------------------------------------------------------------
+  // idx and pos are parallel lists of n sample numbers and their pixel rows (TB) or columns (LR),
+  // as MapSamplesToRows builds them; samples is the trace. TB draws time down the page with the
+  // trace at column `base`; LR draws time to the right with the trace on row `base`.
+  // Wiggle: deflections R(sample x gain) limited to +-clip pixels (clip <= 0 counts as 1); fill < 0
+  // fills negative lobes, > 0 positive lobes, 0 none.
+  void DrawWiggleTraceTB(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
+                         const float* samples, int32_t fill, double gain, int32_t clip,
+                         int32_t fillIndex, int32_t lineIndex);
+  void DrawWiggleTraceLR(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
+                         const float* samples, int32_t fill, double gain, int32_t clip,
+                         int32_t fillIndex, int32_t lineIndex);
+  // Density column of width 2 x halfWidth + 1 coloured with DensityIndex(sample, gain).
+  void DrawDensityTraceTB(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
+                          const float* samples, int32_t halfWidth, double gain);
+  void DrawDensityTraceLR(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
+                          const float* samples, int32_t halfWidth, double gain);
+  // Density band between trace A and trace B, interpolated across; meant for traces at least
+  // 2 pixels apart.
+  void Draw2ColorTraceTB(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
+                         const float* samplesA, int32_t baseB, const int32_t* idxB,
+                         const int32_t* posB, int32_t nB, const float* samplesB, double gain);
+  void Draw2ColorTraceLR(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
+                         const float* samplesA, int32_t baseB, const int32_t* idxB,
+                         const int32_t* posB, int32_t nB, const float* samplesB, double gain);
+  // Run along row y from column xa (index ia) to column xb (index ib), the index stepping in
+  // 16.16 fixed point from the left end to the right end.
+  void DrawHRamp(int32_t y, int32_t xa, int32_t xb, int32_t ia, int32_t ib);
+  // The same down column x from row ya to row yb.
+  void DrawVRamp(int32_t x, int32_t ya, int32_t yb, int32_t ia, int32_t ib);
+
+  // --- inspection ----------------------------------------------------------------------------
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  int32_t Stride() const { return stride_; }
+  int32_t OriginX() const { return originX_; }
+  int32_t OriginY() const { return originY_; }
+  bool HasPixels() const { return !rows_.empty(); }
+  bool PaletteChanged() const { return paletteChanged_; }
+  const uint8_t* Pixels() const { return pixels_.get(); }
+  // Row r of the canvas (0 <= r < Height()), nullptr without pixel storage.
+  uint8_t* Row(int32_t r) const { return rows_.empty() ? nullptr : rows_[static_cast<size_t>(r)]; }
+  // Index at canvas column x, row y (origin not subtracted); -1 outside or without storage.
+  int32_t PixelAt(int32_t x, int32_t y) const;
+  // The colour table of the current pixels, and the one the next pixel storage will carry.
+  const std::array<PalEntry, 256>& ColourTable() const { return deviceColours_; }
+  const std::array<PalEntry, 256>& MasterPalette() const { return master_; }
+  // Width x height pixels with the colour table, as handed to a device.
+  PixelBlock Block() const;
+
+ private:
+  template <bool kLR>
+  void wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+              int32_t fill, double gain, int32_t clip, int32_t fillIndex, int32_t lineIndex);
+  template <bool kLR>
+  void density(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
+               const float* samples, int32_t halfWidth, double gain);
+  template <bool kLR>
+  void twoColor(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
+                const float* samplesA, int32_t baseB, const int32_t* idxB, const int32_t* posB,
+                int32_t nB, const float* samplesB, double gain);
+  template <bool kLR>
+  void ramp(int32_t line, int32_t a, int32_t b, int32_t ia, int32_t ib);
+
+  // Canvas-space versions (origin already subtracted, 64-bit so nothing overflows).
+  void hRun(int64_t y, int64_t x1, int64_t x2, int64_t t, uint8_t c);
+  void vRun(int64_t x, int64_t y1, int64_t y2, int64_t t, uint8_t c);
+  void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t c);
+  void put(int64_t x, int64_t y, uint8_t c) {
+    if (x >= 0 && x < width_ && y >= 0 && y < height_) rows_[static_cast<size_t>(y)][x] = c;
+  }
+
+  std::array<PalEntry, 256> deviceColours_{};
+  int32_t width_ = 0;
+  int32_t stride_ = 0;
+  int32_t height_ = 0;
+  int32_t originX_ = 0;
+  int32_t originY_ = 0;
+  bool paletteChanged_ = true;
+  std::unique_ptr<GfxFont> font_;
+  TargetDevice* device_ = nullptr;
+  std::array<PalEntry, 256> master_{};
+  std::unique_ptr<uint8_t[]> pixels_;
+  std::vector<uint8_t*> rows_;
+  // Scratch lists of the two-trace kernels, kept between calls so drawing does not allocate.
+  std::vector<int32_t> scratchRowsA_, scratchIdxA_, scratchRowsB_, scratchIdxB_;
+};
+
+}  // namespace lumbra

@@ -1,0 +1,334 @@
+#include "graphics/image_file_writer.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+
+#include "graphics/gfx.h"
+#include "graphics/trace_rows.h"
+
+namespace lumbra {
+
+namespace {
+
+constexpr uint64_t kMaxBandBytes = uint64_t{1} << 33;
+
+void put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool isPng(ImageFileFormat f) { return f == ImageFileFormat::Png8 || f == ImageFileFormat::Png1; }
+bool isOneBit(ImageFileFormat f) { return f == ImageFileFormat::Bmp1 || f == ImageFileFormat::Png1; }
+
+std::string systemError(const std::string& path) { return path + ": " + std::strerror(errno); }
+
+}  // namespace
+
+// libpng reports errors by a long jump: every call into it sits in a function below that sets the
+// jump point and holds no object with a destructor.
+struct ImageFileWriter::Png {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  char message[256] = {};
+};
+
+namespace {
+
+void pngError(png_structp png, png_const_charp msg) {
+  auto* state = static_cast<ImageFileWriter::Png*>(png_get_error_ptr(png));
+  if (state) std::snprintf(state->message, sizeof state->message, "%s", msg ? msg : "PNG error");
+  png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+bool pngStart(ImageFileWriter::Png* s, std::FILE* f, uint32_t width, uint32_t height, int depth,
+              const png_color* palette, int colours, uint32_t ppm) {
+  s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s, pngError, pngWarning);
+  if (!s->png) {
+    std::snprintf(s->message, sizeof s->message, "%s", "Cannot start PNG writer");
+    return false;
+  }
+  s->info = png_create_info_struct(s->png);
+  if (!s->info) {
+    std::snprintf(s->message, sizeof s->message, "%s", "Cannot start PNG writer");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  png_init_io(s->png, f);
+  png_set_user_limits(s->png, 0x7fffffffU, 0x7fffffffU);
+  png_set_IHDR(s->png, s->info, width, height, depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(s->png, s->info, palette, colours);
+  png_set_pHYs(s->png, s->info, ppm, ppm, PNG_RESOLUTION_METER);
+  png_write_info(s->png, s->info);
+  if (depth < 8) png_set_packing(s->png);
+  return true;
+}
+
+bool pngRows(ImageFileWriter::Png* s, const uint8_t* rows, int64_t stride, int32_t count) {
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  for (int32_t r = 0; r < count; ++r)
+    png_write_row(s->png, const_cast<png_bytep>(rows + r * stride));
+  return true;
+}
+
+bool pngFinish(ImageFileWriter::Png* s) {
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  png_write_end(s->png, s->info);
+  return true;
+}
+
+void pngDestroy(ImageFileWriter::Png* s) {
+  if (s && s->png) png_destroy_write_struct(&s->png, s->info ? &s->info : nullptr);
+  if (s) s->png = nullptr, s->info = nullptr;
+}
+
+}  // namespace
+
+ImageFileWriter::ImageFileWriter() = default;
+
+ImageFileWriter::~ImageFileWriter() { Abort(); }
+
+ImageFileFormat ImageFileWriter::FormatFor(const std::string& path, bool oneBit) {
+  std::string ext;
+  const auto dot = path.find_last_of('.');
+  const auto slash = path.find_last_of('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = path.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".png") return oneBit ? ImageFileFormat::Png1 : ImageFileFormat::Png8;
+  return oneBit ? ImageFileFormat::Bmp1 : ImageFileFormat::Bmp8;
+}
+
+int32_t ImageFileWriter::PixelsPerMetre(double dpi) {
+  return RoundToInt32(dpi * 0.03937007874015748 * 1000);
+}
+
+bool ImageFileWriter::fail(const std::string& message) {
+  error_ = message;
+  bad_ = true;
+  return false;
+}
+
+bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int32_t width,
+                           int32_t height, double dpi, const PalEntry* colours) {
+  Abort();
+  error_.clear();
+  bad_ = false;
+  if (width <= 0 || height <= 0) return fail("Bad picture size");
+  path_ = path;
+  tempPath_ = path + ".partial";
+  format_ = format;
+  width_ = width;
+  height_ = height;
+  nextRow_ = 0;
+  bandTop_ = 0;
+  bandRows_ = 0;
+  haveLut_ = false;
+
+  if (isOneBit(format)) {
+    table_ = {PalEntry{0, 0, 0, 0}, PalEntry{255, 255, 255, 0}};
+  } else if (colours) {
+    table_.assign(colours, colours + 256);
+  } else {
+    Gfx fresh;
+    table_.assign(fresh.MasterPalette().begin(), fresh.MasterPalette().end());
+  }
+  for (auto& e : table_) e.reserved = 0;
+  {
+    // Index that white pixels get, by the same rule as every other colour.
+    int64_t best = -1;
+    for (size_t i = 0; i < table_.size(); ++i) {
+      const int64_t dr = 255 - table_[i].red, dg = 255 - table_[i].green, db = 255 - table_[i].blue;
+      const int64_t d = dr * dr + dg * dg + db * db;
+      if (best < 0 || d < best) {
+        best = d;
+        white_ = static_cast<uint8_t>(i);
+      }
+    }
+  }
+
+  file_ = std::fopen(tempPath_.c_str(), "wb");
+  if (!file_) return fail(systemError(tempPath_));
+  const int bits = isOneBit(format) ? 1 : 8;
+  const uint32_t ppm = static_cast<uint32_t>(PixelsPerMetre(dpi));
+
+  if (isPng(format)) {
+    png_ = std::make_unique<Png>();
+    png_color palette[256];
+    for (size_t i = 0; i < table_.size(); ++i)
+      palette[i] = png_color{table_[i].red, table_[i].green, table_[i].blue};
+    if (!pngStart(png_.get(), file_, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                  bits, palette, static_cast<int>(table_.size()), ppm)) {
+      const std::string msg = png_->message;
+      Abort();
+      return fail(tempPath_ + ": " + msg);
+    }
+    return true;
+  }
+
+  // BMP: file header, information header, colour table, then the rows bottom-up.
+  rowBytes_ = (int64_t{width} * bits + 31) / 32 * 4;
+  const int64_t colourCount = static_cast<int64_t>(table_.size());
+  dataOffset_ = 14 + 40 + 4 * colourCount;
+  const int64_t imageBytes = rowBytes_ * height;
+  const int64_t fileBytes = dataOffset_ + imageBytes;
+  uint8_t head[14 + 40] = {};
+  head[0] = 'B';
+  head[1] = 'M';
+  put32(head + 2, fileBytes <= 0xFFFFFFFFLL ? static_cast<uint32_t>(fileBytes) : 0);
+  put32(head + 10, static_cast<uint32_t>(dataOffset_));
+  uint8_t* info = head + 14;
+  put32(info + 0, 40);
+  put32(info + 4, static_cast<uint32_t>(width));
+  put32(info + 8, static_cast<uint32_t>(height));
+  put16(info + 12, 1);
+  put16(info + 14, static_cast<uint32_t>(bits));
+  put32(info + 16, 0);
+  put32(info + 20, imageBytes <= 0xFFFFFFFFLL ? static_cast<uint32_t>(imageBytes) : 0);
+  put32(info + 24, ppm);
+  put32(info + 28, ppm);
+  put32(info + 32, static_cast<uint32_t>(colourCount));
+  put32(info + 36, 0);
+  std::vector<uint8_t> table(static_cast<size_t>(4 * colourCount));
+  for (size_t i = 0; i < table_.size(); ++i) std::memcpy(&table[4 * i], &table_[i], 4);
+  if (std::fwrite(head, 1, sizeof head, file_) != sizeof head ||
+      std::fwrite(table.data(), 1, table.size(), file_) != table.size()) {
+    const std::string msg = systemError(tempPath_);
+    Abort();
+    return fail(msg);
+  }
+  return true;
+}
+
+bool ImageFileWriter::BeginBand(int32_t rows) {
+  if (!file_ || bad_) return false;
+  if (bandRows_ > 0 && !EndBand()) return false;
+  rows = std::clamp(rows, 0, height_ - nextRow_);
+  const uint64_t bytes = uint64_t(width_) * uint64_t(rows);
+  if (bytes > kMaxBandBytes) return fail("Not enough memory for the picture");
+  bandTop_ = nextRow_;
+  bandRows_ = rows;
+  band_.assign(static_cast<size_t>(bytes), white_);
+  return true;
+}
+
+bool ImageFileWriter::EndBand() {
+  if (!file_ || bad_) return false;
+  if (bandRows_ <= 0) return true;
+  const bool ok = writeRows(band_.data(), bandTop_, bandRows_);
+  nextRow_ = bandTop_ + bandRows_;
+  bandRows_ = 0;
+  return ok;
+}
+
+bool ImageFileWriter::writeRows(const uint8_t* indices, int32_t top, int32_t rows) {
+  if (isPng(format_)) {
+    if (!pngRows(png_.get(), indices, width_, rows)) return fail(tempPath_ + ": " + png_->message);
+    return true;
+  }
+  // Picture rows top ... top + rows - 1 are file rows height - top - rows ... height - 1 - top,
+  // one contiguous stretch in reverse order.
+  out_.assign(static_cast<size_t>(rowBytes_ * rows), 0);
+  const bool oneBit = isOneBit(format_);
+  for (int32_t r = 0; r < rows; ++r) {
+    const uint8_t* src = indices + int64_t{r} * width_;
+    uint8_t* dst = out_.data() + int64_t{rows - 1 - r} * rowBytes_;
+    if (oneBit) {
+      for (int32_t x = 0; x < width_; ++x)
+        if (src[x]) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    } else {
+      std::memcpy(dst, src, static_cast<size_t>(width_));
+    }
+  }
+  const int64_t offset = dataOffset_ + (int64_t{height_} - top - rows) * rowBytes_;
+  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0 ||
+      std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size())
+    return fail(systemError(tempPath_));
+  return true;
+}
+
+bool ImageFileWriter::Close() {
+  if (!file_) return fail(error_.empty() ? "No file is open" : error_);
+  bool ok = !bad_ && EndBand();
+  // Rows never handed stay white.
+  while (ok && nextRow_ < height_) {
+    const int32_t rows = static_cast<int32_t>(
+        std::clamp<int64_t>((int64_t{1} << 22) / width_, 1, int64_t{height_} - nextRow_));
+    ok = BeginBand(rows) && EndBand();
+  }
+  if (ok && isPng(format_) && !pngFinish(png_.get())) ok = fail(tempPath_ + ": " + png_->message);
+  pngDestroy(png_.get());
+  png_.reset();
+  if (ok && std::fflush(file_) != 0) ok = fail(systemError(tempPath_));
+  if (std::fclose(file_) != 0 && ok) ok = fail(systemError(tempPath_));
+  file_ = nullptr;
+  if (ok && std::rename(tempPath_.c_str(), path_.c_str()) != 0) ok = fail(systemError(path_));
+  if (!ok) std::remove(tempPath_.c_str());
+  band_.clear();
+  band_.shrink_to_fit();
+  out_.clear();
+  out_.shrink_to_fit();
+  return ok;
+}
+
+void ImageFileWriter::Abort() {
+  pngDestroy(png_.get());
+  png_.reset();
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+    std::remove(tempPath_.c_str());
+  }
+  bandRows_ = 0;
+  band_.clear();
+  band_.shrink_to_fit();
+  out_.clear();
+  out_.shrink_to_fit();
+}
+
+const uint8_t* ImageFileWriter::lookup(const PalEntry* colours) {
+  if (haveLut_ && std::memcmp(lastSource_.data(), colours, sizeof lastSource_) == 0) return lut_.data();
+  std::memcpy(lastSource_.data(), colours, sizeof lastSource_);
+  for (size_t s = 0; s < 256; ++s) {
+    const PalEntry& c = lastSource_[s];
+    int64_t best = -1;
+    for (size_t i = 0; i < table_.size(); ++i) {
+      const int64_t dr = int64_t{c.red} - table_[i].red;
+      const int64_t dg = int64_t{c.green} - table_[i].green;
+      const int64_t db = int64_t{c.blue} - table_[i].blue;
+      const int64_t d = dr * dr + dg * dg + db * db;
+      if (best < 0 || d < best) {
+        best = d;
+        lut_[s] = static_cast<uint8_t>(i);
+      }
+    }
+  }
+  haveLut_ = true;
+  return lut_.data();
+}
+
+void ImageFileWriter::CopyPixels(const PixelBlock& block) {
+  StretchPixels(block, 0, 0, block.width, block.height);
+}
+
+void ImageFileWriter::StretchPixels(const PixelBlock& block, int32_t x, int32_t y, int32_t width,
+                                    int32_t height) {
+  if (!file_ || bad_ || bandRows_ <= 0 || !block.colours) return;
+  const uint8_t* lut = lookup(block.colours);
+  StretchRows(block, x, y, width, height, 0, bandTop_, width_, int64_t{bandTop_} + bandRows_,
+              [&](int64_t dy, int64_t dx, const uint8_t* indices, int64_t count) {
+                uint8_t* dst = band_.data() + (dy - bandTop_) * width_ + dx;
+                for (int64_t i = 0; i < count; ++i) dst[i] = lut[indices[i]];
+              });
+}
+
+}  // namespace lumbra

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/pal_entry.h"
+#include "graphics/target_device.h"
+
+namespace lumbra {
+
+enum class ImageFileFormat { Bmp8, Bmp1, Png8, Png1 };
+
+// Writes a picture to a BMP or PNG file band by band, so that pictures far larger than memory can
+// be written: only one band of full-width rows is held.
+//
+//   ImageFileWriter w;
+//   if (!w.Open(path, ImageFileFormat::Bmp8, width, height, dpi, colours)) ... w.LastError()
+//   for each band: w.BeginBand(rows); canvases Print2Dc into w (page coordinates); w.EndBand();
+//   w.Close();   // or w.Abort() (also what destroying an unclosed writer does)
+//
+// Bands follow each other from the top row down; pixels handed outside the current band are
+// dropped, rows never handed keep white. 8-bit files carry the colour table given to Open (every
+// incoming colour is mapped to its nearest entry, the first of equals); 1-bit files the table
+// black (0), white (1), each colour going to the nearer of the two. Both formats record the
+// resolution in pixels per metre. BMP files are written bottom-up with a positive height, which
+// every reader accepts; their 32-bit size fields are 0 when the file is larger than 4 GiB.
+// The file is written under a temporary name next to the target and renamed on Close, so an
+// aborted or failed export leaves any earlier file of that name as it was.
+class ImageFileWriter : public TargetDevice {
+ public:
+  ImageFileWriter();
+  ~ImageFileWriter() override;
+  ImageFileWriter(const ImageFileWriter&) = delete;
+  ImageFileWriter& operator=(const ImageFileWriter&) = delete;
+
+  // PNG when the name ends in ".png" (any case), else BMP; 1 or 8 bits.
+  static ImageFileFormat FormatFor(const std::string& path, bool oneBit);
+  // R(dpi x 0.03937007874015748 x 1000): 300 dpi give 11811.
+  static int32_t PixelsPerMetre(double dpi);
+
+  // colours: 256 entries for 8-bit files; null takes the master palette of a fresh canvas.
+  bool Open(const std::string& path, ImageFileFormat format, int32_t width, int32_t height,
+            double dpi, const PalEntry* colours = nullptr);
+  // Starts the next band: rows NextRow() ... NextRow() + rows - 1 (limited to the picture), white.
+  // A band still open is written first.
+  bool BeginBand(int32_t rows);
+  bool EndBand();
+  // Writes the open band and any rows not yet written (white), completes the file and gives it
+  // its name.
+  bool Close();
+  void Abort();
+
+  void CopyPixels(const PixelBlock& block) override;
+  void StretchPixels(const PixelBlock& block, int32_t x, int32_t y, int32_t width,
+                     int32_t height) override;
+
+  bool IsOpen() const { return file_ != nullptr; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  int32_t NextRow() const { return nextRow_; }
+  int32_t BandTop() const { return bandTop_; }
+  int32_t BandRows() const { return bandRows_; }
+  const std::string& LastError() const { return error_; }
+
+  struct Png;
+
+ private:
+  bool fail(const std::string& message);
+  bool writeRows(const uint8_t* indices, int32_t top, int32_t rows);
+  const uint8_t* lookup(const PalEntry* colours);
+
+  std::string path_;
+  std::string tempPath_;
+  ImageFileFormat format_ = ImageFileFormat::Bmp8;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t nextRow_ = 0;
+  int32_t bandTop_ = 0;
+  int32_t bandRows_ = 0;  // 0: no band open
+  bool bad_ = false;
+  std::FILE* file_ = nullptr;
+  std::unique_ptr<Png> png_;
+  int64_t dataOffset_ = 0;
+  int64_t rowBytes_ = 0;
+  std::vector<PalEntry> table_;
+  uint8_t white_ = 0;
+  std::vector<uint8_t> band_;
+  std::vector<uint8_t> out_;
+  // Colour lookup for the last source table seen.
+  std::array<PalEntry, 256> lastSource_{};
+  std::array<uint8_t, 256> lut_{};
+  bool haveLut_ = false;
+  std::string error_;
+};
+
+}  // namespace lumbra
