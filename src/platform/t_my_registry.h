@@ -14,15 +14,20 @@ namespace lumbra {
 // in it. Base reads raise SettingsError for a missing value or a value of another kind.
 class TRegistry {
  public:
-  explicit TRegistry(std::shared_ptr<SettingsStore> store = nullptr);  // null: the default store
+  // Null: a store at SettingsStore::defaultPath(), which every handle of that path in this
+  // process shares.
+  explicit TRegistry(std::shared_ptr<SettingsStore> store = nullptr);
   virtual ~TRegistry() = default;
 
-  bool OpenKey(const std::string& key, bool canCreate);  // false when missing and !canCreate
-  void CloseKey();
+  // False when missing and !canCreate (the open key stays as it was); raises SettingsError when the
+  // key must be created and the store cannot be written.
+  bool OpenKey(const std::string& key, bool canCreate);
+  void CloseKey();  // back to the root
+  // The open key as backslash-joined names without a leading backslash ("software\VEK").
   const std::string& CurrentPath() const { return current_; }
 
   bool KeyExists(const std::string& key) const;  // relative to the open key, or absolute
-  bool DeleteKey(const std::string& key);        // relative to the open key, or absolute
+  bool DeleteKey(const std::string& key);        // relative to the open key, or absolute; with subtree
   bool ValueExists(const std::string& name) const;
   bool DeleteValue(const std::string& name);
   std::vector<std::string> GetKeyNames() const;    // subkeys of the open key
@@ -38,6 +43,8 @@ class TRegistry {
   double ReadFloat(const std::string& name) const;
   std::string ReadString(const std::string& name) const;
 
+  // The store behind this handle; `SettingsStore::Batch batch(reg.Store());` groups many writes
+  // into one write of the file.
   SettingsStore& Store() { return *store_; }
 
  protected:
