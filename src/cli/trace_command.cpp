@@ -1,0 +1,90 @@
+// lumbra-cli trace FILE N: the samples of one trace as the trace data panel lists them.
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli_command.h"
+#include "data/cst_file.h"
+#include "data/segy_file.h"
+
+namespace lumbra::cli {
+
+namespace {
+
+// A sample value as the panel shows it.
+std::string sampleText(float v) {
+  char text[64];
+  const double a = std::fabs(static_cast<double>(v));
+  if (a < 0.000001)
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  else if (a >= 0.001)
+    std::snprintf(text, sizeof text, "%10.3f", static_cast<double>(v));
+  else
+    std::snprintf(text, sizeof text, "%10.7f", static_cast<double>(v));
+  return text;
+}
+
+int runTrace(const std::vector<std::string>& argv) {
+  const CliArgs args(argv, {}, {});
+  const std::string& path = args.require(0, "FILE");
+  const long long number = parseInt64Option("N", args.require(1, "trace number N"));
+  if (args.positional().size() > 2) throw UsageError{"unexpected argument " + args.positional()[2]};
+
+  std::unique_ptr<SeisFile> file;
+  if (isCstFile(path))
+    file = std::make_unique<CstFile>();
+  else
+    file = std::make_unique<SegyFile>();
+  const int result = file->open(path);
+  if (result == kOpenCannotOpen) {
+    std::fprintf(stderr, "Cannot open file: %s\n", path.c_str());
+    return kExitUsage;
+  }
+  if (result == kOpenTooShort) {
+    std::fprintf(stderr, "Invalid file (too short): %s\n", path.c_str());
+    return kExitUsage;
+  }
+  if (result == kOpenRecovery) {
+    std::fprintf(stderr, "%s(Invalid File Format  - Recovery mode)\n", file->fullPath().c_str());
+    return kExitRecovery;
+  }
+  const int64_t count = file->traceCount();
+  if (number < 1 || number > count) {
+    std::fprintf(stderr, "lumbra-cli trace: trace %lld is outside the file (traces 1 to %lld)\n",
+                 number, static_cast<long long>(count));
+    return kExitUsage;
+  }
+
+  std::vector<uint8_t> record(static_cast<size_t>(file->recordSize()));
+  if (!file->readTrace(number - 1, record.data())) {
+    std::fprintf(stderr, "lumbra-cli trace: cannot read trace %lld of %s\n", number, path.c_str());
+    return kExitFailed;
+  }
+  const int n = file->sampleCount(false);
+  const double dt = file->sampleInterval();
+  std::string out = "Index\tTime (ms)\tSample\n";
+  char line[128];
+  for (int j = 0; j < n; ++j) {
+    std::snprintf(line, sizeof line, "%d\t%g\t", j, j * dt * 1000);
+    out += line;
+    out += sampleText(file->decodeSample(j, record.data()));
+    out += '\n';
+    if (out.size() > (1u << 16)) {
+      std::fputs(out.c_str(), stdout);
+      out.clear();
+    }
+  }
+  std::fputs(out.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
+const CliRegistration registration({"trace", "trace FILE N",
+                                    "list the samples of trace N (index, time in ms, value)",
+                                    runTrace});
+
+}  // namespace
+
+}  // namespace lumbra::cli

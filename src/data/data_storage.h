@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace lumbra {
+
+// The trace cache of a file object: a fixed number of equal slots, each holding one trace (its
+// header record followed by its decoded, processed samples), keyed by file trace index and
+// replaced first in, first out.
+//
+// The slot count is limited to kMaxSlots and the slot memory to kMaxBytes, but a cache for at least
+// one trace always gets one slot.
+class DataStorage {
+ public:
+  static constexpr int kMaxSlots = 2048;
+  static constexpr int64_t kMaxBytes = int64_t{512} << 20;
+
+  DataStorage() = default;
+  DataStorage(const DataStorage& other);
+  DataStorage& operator=(const DataStorage& other);
+  ~DataStorage() = default;
+
+  // Allocates slotCount slots (after the limits above) of slotSize bytes for the trace indexes
+  // 0 .. indexCount-1; every index and slot is free and the cursor is at slot 0. Returns false, with
+  // the cache left cleared, when the memory cannot be had or an argument is negative.
+  bool Init(int64_t indexCount, int64_t slotSize, int64_t slotCount);
+  // Marks every index and slot free; the memory is kept.
+  void Reset();
+  // Frees all memory; all sizes become 0.
+  void Clear();
+
+  // The slot of a cached index, or null (also for an index outside 0 .. indexCount-1).
+  uint8_t* GetObjectA(int64_t index);
+  // The slot of the index, assigning the slot under the cursor first when the index has none (the
+  // trace that held it becomes uncached, the cursor moves on and wraps at the slot count); null for
+  // an index outside 0 .. indexCount-1 or a cache without slots.
+  uint8_t* PutObject(int64_t index);
+
+  int64_t indexCount() const { return indexCount_; }
+  int slotCount() const { return slotCount_; }
+  int64_t slotSize() const { return slotSize_; }
+
+  // The number of slots Init gives for a request: min(requested, kMaxSlots, kMaxBytes / slotSize),
+  // but at least 1 when requested > 0.
+  static int limitSlotCount(int64_t requested, int64_t slotSize);
+
+ private:
+  int64_t indexCount_ = 0;
+  int slotCount_ = 0;
+  int64_t slotSize_ = 0;
+  std::vector<int32_t> indexToSlot_;
+  std::vector<int64_t> slotToIndex_;
+  std::unique_ptr<uint8_t[]> memory_;
+  int next_ = 0;
+};
+
+}  // namespace lumbra

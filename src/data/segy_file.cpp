@@ -1,0 +1,391 @@
+#include "data/segy_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "util/byte_order.h"
+#include "util/ebcdic.h"
+#include "util/sample_codec.h"
+
+namespace lumbra {
+
+namespace {
+
+constexpr int kTraceHeaderSize = 240;
+constexpr int64_t kPlainTraceStart = 3600;
+constexpr int64_t kFramedTraceStart = 3620;
+constexpr int64_t kFramedBinaryStart = 3212;
+
+// The start of a file for detection: its size and up to n bytes, when path names a regular file
+// that its owner may read.
+bool readFileStart(const std::string& path, uint8_t* buffer, int64_t n, int64_t* size) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IRUSR)) return false;
+  *size = static_cast<int64_t>(st.st_size);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int64_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, buffer + done, static_cast<size_t>(n - done), done);
+    if (got <= 0) break;
+    done += got;
+  }
+  ::close(fd);
+  return done == n;
+}
+
+// Keeps the process-wide byte-order setting across a detection that tries both orders.
+class ByteOrderGuard {
+ public:
+  ByteOrderGuard() : saved_(fileBigEndian()) {}
+  ~ByteOrderGuard() { setFileBigEndian(saved_); }
+
+ private:
+  bool saved_;
+};
+
+// Length words of the framed layout, in the byte order in force.
+bool framedWords(const uint8_t* start3616) {
+  return readInt32At(start3616, 1) == 3200 && readInt32At(start3616, 3205) == 3200 &&
+         readInt32At(start3616, 3209) == 400 && readInt32At(start3616, 3613) == 400;
+}
+
+}  // namespace
+
+bool isSegyCandidate(const std::string& path) {
+  uint8_t start[3616];
+  int64_t size = 0;
+  if (!readFileStart(path, start, sizeof start, &size) || size <= 3840) return false;
+  const bool framed = framedWords(start);
+  const uint8_t* bin = start + (framed ? kFramedBinaryStart : 3200);
+
+  bool plausible = false;
+  int64_t ns = 0;
+  int format = 0;
+  {
+    ByteOrderGuard guard;
+    for (const bool bigEndian : {false, true}) {
+      setFileBigEndian(bigEndian);
+      const int interval = readInt16At(bin, 17);
+      ns = readUInt16At(bin, 21);
+      if (ns == 0) ns = readInt32At(bin, 63);
+      format = readInt16At(bin, 25);
+      if (interval != 0 && ns > 0 && isPlausibleFormatCode(format)) {
+        plausible = true;
+        break;
+      }
+    }
+  }
+  if (!plausible) return false;
+  if (framed) return true;
+  const int64_t record = kTraceHeaderSize + ns * bytesPerSample(format);
+  return (size - kPlainTraceStart) % record == 0;
+}
+
+bool isSuCandidate(const std::string& path) {
+  uint8_t header[kTraceHeaderSize];
+  int64_t size = 0;
+  if (!readFileStart(path, header, sizeof header, &size) || size <= kTraceHeaderSize) return false;
+  ByteOrderGuard guard;
+  for (const bool bigEndian : {false, true}) {
+    setFileBigEndian(bigEndian);
+    const int64_t ns = readUInt16At(header, 115);
+    if (readUInt16At(header, 117) != 0 && ns != 0 && size % (kTraceHeaderSize + 4 * ns) == 0)
+      return true;
+  }
+  return false;
+}
+
+SegyFile::SegyFile() {
+  typeName_ = "SEG-Y";
+  headerSize_ = kTraceHeaderSize;
+}
+
+double SegyFile::weightingExponent(const uint8_t* header) const {
+  return readInt16At(header, 169);
+}
+
+int SegyFile::open(const std::string& path) {
+  resetForOpen();
+  const bool su = !isSegyCandidate(path) && isSuCandidate(path);
+  if (!openHandle(path)) return kOpenCannotOpen;
+  su_ = su;
+  cggStage_ = false;
+  if (!su_) {
+    uint8_t words[4][4];
+    const int64_t at[4] = {0, 3204, 3208, 3612};
+    bool complete = true;
+    for (int i = 0; i < 4; ++i) complete = complete && readAt(at[i], words[i], 4) == 4;
+    cggStage_ = complete && readInt32At(words[0], 1) == 3200 && readInt32At(words[1], 1) == 3200 &&
+                readInt32At(words[2], 1) == 400 && readInt32At(words[3], 1) == 400;
+  }
+  const int64_t size = fileSize();
+  const int64_t minimum = cggStage_ ? 3616 : su_ ? kTraceHeaderSize : kPlainTraceStart;
+  if (size < minimum) {
+    close();
+    return kOpenTooShort;
+  }
+  const bool binaryOk = readBinaryHeader(0);
+  const bool textOk = readTextHeader(0);
+  if (!binaryOk || !textOk) {
+    cache_.Clear();
+    traceCount_ = 0;
+    traceBuffer_.clear();
+    return kOpenRecovery;
+  }
+  readHeaderCopies();
+  return (readOnly_ ? 0 : kOpenWritable) + (cggStage_ ? kOpenCggStage : 0) +
+         (fileBigEndian() ? 0 : kOpenLittleEndian) + (su_ ? kOpenSu : 0);
+}
+
+bool SegyFile::readSuBinaryHeader(int64_t size) {
+  std::memset(binaryHeader_, 0, sizeof binaryHeader_);
+  uint8_t header[kTraceHeaderSize];
+  if (readAt(0, header, sizeof header) != kTraceHeaderSize) return false;
+  bool accepted = false;
+  for (const bool bigEndian : {false, true}) {
+    setFileBigEndian(bigEndian);
+    const int64_t ns = readUInt16At(header, 115);
+    if (readUInt16At(header, 117) != 0 && ns != 0 && size % (4 * ns + kTraceHeaderSize) == 0) {
+      accepted = true;
+      break;
+    }
+  }
+  if (!accepted) return false;
+  const uint16_t intervalUs = readUInt16At(header, 117);
+  const int ns = readUInt16At(header, 115);
+  interval_ = intervalUs * 1e-6;
+  samplesPerTrace_ = fileSamples_ = ns;
+  format_ = 5;
+  bytesPerSample_ = 4;
+  recordSize_ = 4 * ns + kTraceHeaderSize;
+  traceCount_ = size / recordSize_;
+  junkBytes_ = 0;
+  extendedCount_ = false;
+  writeInt16At(binaryHeader_, 17, static_cast<int16_t>(intervalUs));
+  writeInt16At(binaryHeader_, 21, static_cast<int16_t>(ns));
+  writeInt16At(binaryHeader_, 25, 5);
+  return true;
+}
+
+bool SegyFile::readBinaryHeader(int mode) {
+  bool ok = false;
+  const int64_t size = fileSize();
+  if (size >= 0 && su_) {
+    ok = readSuBinaryHeader(size);
+  } else if (size >= 0) {
+    ok = [&] {
+      uint8_t bin[kBinaryHeaderSize];
+      if (readAt(cggStage_ ? kFramedBinaryStart : 3200, bin, sizeof bin) != kBinaryHeaderSize)
+        return false;
+      std::memcpy(binaryHeader_, bin, sizeof bin);
+      ebcdic_ = true;
+
+      double interval = 0;
+      int64_t ns = 0;
+      int format = 0;
+      bool extended = false;
+      auto take = [&](bool signedInterval) {
+        interval = (signedInterval ? readInt16At(bin, 17) : readUInt16At(bin, 17)) * 1e-6;
+        ns = readUInt16At(bin, 21);
+        extended = false;
+        if (ns == 0) {
+          ns = readInt32At(bin, 63);
+          extended = ns != 0;
+        }
+        format = readInt16At(bin, 25);
+      };
+      bool accepted = false;
+      const bool both[] = {true, false};
+      const bool bigOnly[] = {true};
+      const bool littleOnly[] = {false};
+      const bool* orders = mode == 1 ? bigOnly : mode == 2 ? littleOnly : both;
+      const int orderCount = (mode == 1 || mode == 2) ? 1 : 2;
+      for (int i = 0; i < orderCount && !accepted; ++i) {
+        setFileBigEndian(orders[i]);
+        take(false);
+        accepted = interval > 0 && ns != 0 && isPlausibleFormatCode(format);
+      }
+      if (!accepted && orderCount == 2) {
+        setFileBigEndian(true);
+        take(true);
+      }
+      extendedCount_ = extended;
+      interval_ = interval;
+      format_ = format;
+      bytesPerSample_ = lumbra::bytesPerSample(format);
+      samplesPerTrace_ = fileSamples_ = 0;
+      recordSize_ = 0;
+      if (ns == 0 || !(interval > 0)) return false;
+      const int64_t record = ns * bytesPerSample_ + kTraceHeaderSize;
+      if (record <= kTraceHeaderSize) return false;
+      // A record or cache slot beyond the int range cannot be held.
+      if (record > INT_MAX || 4 * ns + kTraceHeaderSize > INT_MAX) return false;
+      recordSize_ = static_cast<int>(record);
+      fileSamples_ = static_cast<int>(ns);
+
+      if (!cggStage_) {
+        traceCount_ = size >= kPlainTraceStart ? (size - kPlainTraceStart) / record : 0;
+        junkBytes_ = size >= kPlainTraceStart ? (size - kPlainTraceStart) % record : 0;
+        return true;
+      }
+      junkBytes_ = 0;
+      int64_t count = size >= 3616 ? (size - 3616) / (record + 8) : 0;
+      for (int attempt = 1;; ++attempt) {
+        uint8_t words[8];
+        const int64_t at = 3612 + count * (record + 8);
+        if (readAt(at, words, 8) == 8 && readInt32At(words, 1) > 0 && readInt32At(words, 5) < 0) {
+          traceCount_ = count;
+          return true;
+        }
+        if (attempt >= 7 || count == 0) return false;
+        --count;
+      }
+    }();
+  }
+  if (!ok) {
+    traceCount_ = 0;
+    cache_.Clear();
+    traceBuffer_.clear();
+    return false;
+  }
+  // A header delay in force keeps its room when the room still fits.
+  if (int64_t{4} * (int64_t{fileSamples_} + delayRoom_) + kTraceHeaderSize > INT_MAX) {
+    headerDelay_ = false;
+    delayRoom_ = 0;
+    minDelay_ = 0;
+  }
+  samplesPerTrace_ = fileSamples_ + delayRoom_;
+  // The cache and the trace buffer always follow the geometry just read.
+  if (!buildCache() || !allocateTraceBuffer()) {
+    traceCount_ = 0;
+    cache_.Clear();
+    traceBuffer_.clear();
+    return false;
+  }
+  return true;
+}
+
+bool SegyFile::readTextHeader(int hint) {
+  if (su_) {
+    std::memset(textHeader_, ' ', sizeof textHeader_);
+    ebcdic_ = false;
+    return true;
+  }
+  uint8_t text[kTextHeaderSize];
+  if (readAt(cggStage_ ? 4 : 0, text, sizeof text) != kTextHeaderSize) return false;
+  ebcdic_ = isEbcdicText(text);
+  if (ebcdic_) ebcdicToAscii(text, text, kTextHeaderSize);
+  std::memcpy(textHeader_, text, sizeof text);
+  return true;
+}
+
+int64_t SegyFile::traceOffset(int64_t k) const {
+  if (k < 0) return -1;
+  int64_t base = kPlainTraceStart;
+  int64_t stride = recordSize_;
+  if (su_) {
+    base = 0;
+  } else if (cggStage_) {
+    base = kFramedTraceStart;
+    stride += 8;
+  }
+  // Without a usable geometry (recovery mode) only the first trace has a known place.
+  if (recordSize_ <= 0) return k == 0 ? base : -1;
+  int64_t offset;
+  if (__builtin_mul_overflow(k, stride, &offset) || __builtin_add_overflow(offset, base, &offset))
+    return -1;
+  return offset;
+}
+
+int64_t SegyFile::mapFileIndex(int64_t k, bool reverse) const {
+  if (handle_ < 0) return -1;
+  if (k < 0) k = traceCount_ - 1;
+  if (reverse) k = traceCount_ - k - 1;
+  return k < 0 ? -1 : k;
+}
+
+int64_t SegyFile::readRecord(int64_t k, uint8_t* buffer, int64_t n) {
+  const int64_t offset = traceOffset(k);
+  if (offset < 0) return 0;
+  return readAt(offset, buffer, n);
+}
+
+bool SegyFile::readTraceHeader(int64_t k, uint8_t* buffer, bool reverse) {
+  k = mapFileIndex(k, reverse);
+  if (k < 0) return false;
+  return readRecord(k, buffer, kTraceHeaderSize) == kTraceHeaderSize;
+}
+
+bool SegyFile::readTrace(int64_t k, uint8_t* buffer, bool reverse) {
+  k = mapFileIndex(k, reverse);
+  if (k < 0 || recordSize_ <= 0) return false;
+  return readRecord(k, buffer, recordSize_) == recordSize_;
+}
+
+void SegyFile::loadTrace(int64_t k) {
+  if (handle_ < 0 || k < 0 || k >= cache_.indexCount()) return;
+  if (recordSize_ <= 0 || traceBuffer_.size() < static_cast<size_t>(recordSize_)) return;
+  uint8_t* record = traceBuffer_.data();
+  const int64_t got = readRecord(k, record, recordSize_);
+  // Whatever could not be read is zero, never a previous trace's bytes.
+  if (got < recordSize_) std::memset(record + got, 0, static_cast<size_t>(recordSize_ - got));
+
+  uint8_t* slot = cache_.PutObject(k);
+  if (!slot) return;
+  auto* samples = reinterpret_cast<float*>(slot + kTraceHeaderSize);
+  int shift = 0;
+  if (headerDelay_) {
+    std::memset(samples, 0, sizeof(float) * static_cast<size_t>(samplesPerTrace_));
+    const int delayMs = readInt16At(record, 109);
+    if (delayMs > 0) {
+      const double s = delayMs / (interval_ * 1000.0) + 0.5;
+      shift = s >= delayRoom_ ? delayRoom_ : static_cast<int>(s);
+    }
+  }
+  sampleDecoder(format_, fileBigEndian())(record + kTraceHeaderSize, samples + shift, fileSamples_);
+  processTrace(samples, record);
+  std::memcpy(slot, record, kTraceHeaderSize);
+}
+
+float* SegyFile::traceSamples(int64_t d, bool reverse) {
+  if (!samplesFileIndex(d, reverse)) return nullptr;
+  uint8_t* slot = cachedTrace(d);
+  return slot ? reinterpret_cast<float*>(slot + kTraceHeaderSize) : nullptr;
+}
+
+void SegyFile::setHeaderDelay(double minMs, double maxMs) {
+  if (!(interval_ > 0)) return;
+  const double intervalMs = interval_ * 1000.0;
+  double room = maxMs / intervalMs + 0.5;
+  room = room >= 1 ? room : 0;  // no room for negative delays (NaN included)
+  double least = minMs / intervalMs + 0.5;
+  // The room must keep the samples and the cache slot within the int range.
+  if (room > (INT_MAX - kTraceHeaderSize) / 4.0 - fileSamples_) return;
+  if (!(least > INT_MIN && least < INT_MAX)) least = 0;
+  delayRoom_ = static_cast<int>(room);
+  minDelay_ = static_cast<int>(least);
+  samplesPerTrace_ = fileSamples_ + delayRoom_;
+  headerDelay_ = true;
+  if (!buildCache()) cache_.Clear();
+}
+
+void SegyFile::clearHeaderDelay() {
+  headerDelay_ = false;
+  delayRoom_ = 0;
+  minDelay_ = 0;
+  samplesPerTrace_ = fileSamples_;
+  if (!buildCache()) cache_.Clear();
+}
+
+float SegyFile::decodeSample(int64_t i, const uint8_t* record) const {
+  if (i < 0 || i >= fileSamples_) return 0.0f;
+  return lumbra::decodeSample(format_, record + kTraceHeaderSize, i);
+}
+
+}  // namespace lumbra

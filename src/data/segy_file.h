@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "data/seis_file.h"
+
+namespace lumbra {
+
+// Whether path names a regular, owner-readable file larger than 3840 bytes whose binary header is
+// plausible in either byte order and whose size fits its trace records (always, when its headers
+// are framed by length words). The byte-order setting is left as it was.
+bool isSegyCandidate(const std::string& path);
+
+// Whether path names a regular, owner-readable file larger than 240 bytes whose first trace header
+// gives, in either byte order, a sample interval and a sample count that make the file size an
+// exact multiple of the trace record. The byte-order setting is left as it was.
+bool isSuCandidate(const std::string& path);
+
+// A SEG-Y file: plain, with its headers and traces framed by 4-byte length words ("SEG-Y CGG
+// stage"), little-endian, or a CWP/SU file (traces only, samples as IEEE singles).
+class SegyFile : public SeisFile {
+ public:
+  SegyFile();
+
+  double weightingExponent(const uint8_t* header) const override;
+  int open(const std::string& path) override;
+  float* traceSamples(int64_t d, bool reverse = false) override;
+  bool readTraceHeader(int64_t k, uint8_t* buffer, bool reverse = false) override;
+  bool readTrace(int64_t k, uint8_t* buffer, bool reverse = false) override;
+  void loadTrace(int64_t k) override;
+  void setHeaderDelay(double minMs, double maxMs) override;
+  bool headerDelayOn() const override { return headerDelay_; }
+  void clearHeaderDelay() override;
+  float decodeSample(int64_t i, const uint8_t* record) const override;
+  bool readTextHeader(int hint = 0) override;
+  bool readBinaryHeader(int mode = 0) override;
+
+  // The file offset of trace k's header record (k a file index, no mapping); -1 for a negative k
+  // or an offset beyond the 64-bit range. Without a usable geometry (recovery mode) only trace 0
+  // has an offset, so that its header can still be read.
+  int64_t traceOffset(int64_t k) const;
+
+ private:
+  // The file index readTraceHeader and readTrace address; -1 when there is none.
+  int64_t mapFileIndex(int64_t k, bool reverse) const;
+  // Reads up to n bytes of trace k's record into buffer; the number read.
+  int64_t readRecord(int64_t k, uint8_t* buffer, int64_t n);
+  bool readSuBinaryHeader(int64_t size);
+};
+
+}  // namespace lumbra

@@ -1,0 +1,296 @@
+#include "data/seis_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "data/diskio64.h"
+
+namespace lumbra {
+
+SeisFile::SeisFile() {
+  std::memset(textHeader_, ' ', sizeof textHeader_);
+  std::memset(binaryHeader_, 0, sizeof binaryHeader_);
+  std::memset(firstHeader_, 0, sizeof firstHeader_);
+  std::memset(lastHeader_, 0, sizeof lastHeader_);
+}
+
+SeisFile::~SeisFile() { close(); }
+
+uint8_t* SeisFile::textHeader() { return textHeader_; }
+uint8_t* SeisFile::binaryHeader() { return binaryHeader_; }
+
+void SeisFile::close() {
+  traceBuffer_.clear();
+  traceBuffer_.shrink_to_fit();
+  if (handle_ >= 0) ::close(handle_);
+  handle_ = -1;
+  traceCount_ = 0;
+  cache_.Clear();
+  readAhead_.reset();
+  aheadCapacity_ = aheadStart_ = aheadLength_ = 0;
+  lastReadStart_ = lastReadEnd_ = -1;
+}
+
+int64_t SeisFile::displayCount() const {
+  if (handle_ < 0) return 0;
+  if (selection_.Count() > 0) return selection_.Count();
+  return traceCount_;
+}
+
+int SeisFile::sampleCount(bool withDelayRoom) const {
+  if (handle_ < 0) return 0;
+  return withDelayRoom ? samplesPerTrace_ : samplesPerTrace_ - delayRoom_;
+}
+
+// ----- display mapping ------------------------------------------------------------------------
+
+void SeisFile::setSelection(const intArray& list) { selection_ = list; }
+
+int SeisFile::selectionCount() const { return selection_.Count(); }
+
+// A display position as an index into the selection; negative positions reach intArray's own
+// index check.
+static int selectionPosition(int64_t d) { return d < 0 ? -1 : static_cast<int>(d); }
+
+int64_t SeisFile::fileTraceIndex(int64_t d) const {
+  if (d < 0) d = traceCount_ - 1;
+  if (reverseOrder_) d = displayCount() - d - 1;
+  const int n = selection_.Count();
+  if (n == 0) return d;
+  if (d > n - 1) d = n - 1;
+  return selection_[selectionPosition(d)];
+}
+
+uint8_t* SeisFile::traceHeader(int64_t d) {
+  if (d < 0) d = displayCount() - 1;
+  if (reverseOrder_) d = displayCount() - d - 1;
+  const int n = selection_.Count();
+  if (n > 0) {
+    if (d >= n) return nullptr;
+    d = selection_[selectionPosition(d)];
+  }
+  return cachedTrace(d);
+}
+
+uint8_t* SeisFile::traceHeaderDir(int64_t d, bool reverse) {
+  if (reverse) d = displayCount() - d - 1;
+  return traceHeader(d);
+}
+
+bool SeisFile::samplesFileIndex(int64_t& d, bool reverse) const {
+  if (reverse) d = displayCount() - d - 1;
+  if (d < 0) d = traceCount_ - 1;
+  if (reverseOrder_) d = displayCount() - d - 1;
+  const int n = selection_.Count();
+  if (n > 0) {
+    if (d >= n) return false;
+    d = selection_[selectionPosition(d)];
+  }
+  return true;
+}
+
+uint8_t* SeisFile::cachedTrace(int64_t k) {
+  if (handle_ < 0 || k < 0 || k >= cache_.indexCount()) return nullptr;
+  uint8_t* slot = cache_.GetObjectA(k);
+  if (!slot) {
+    loadTrace(k);
+    slot = cache_.GetObjectA(k);
+  }
+  return slot;
+}
+
+void SeisFile::resetCache() {
+  cache_.Reset();
+  aheadLength_ = 0;
+}
+
+// ----- processing -----------------------------------------------------------------------------
+
+void SeisFile::processTrace(float* samples, const uint8_t* header) {
+  processSamples(samples, samplesPerTrace_, processing_, interval_, weightingExponent(header));
+}
+
+void SeisFile::setBandPassCorners(float f1, float f2, float f3, float f4) {
+  processing_.f1 = f1;
+  processing_.f2 = f2;
+  processing_.f3 = f3;
+  processing_.f4 = f4;
+}
+
+void SeisFile::setBandPassOn(bool on) {
+  processing_.bandPassOn = on;
+  cache_.Reset();
+}
+
+void SeisFile::setAgcWindow(double ms) { processing_.agcWindowMs = ms; }
+
+void SeisFile::setAgcOn(bool on) {
+  processing_.agcOn = on;
+  cache_.Reset();
+}
+
+void SeisFile::setNormOn(bool on) {
+  processing_.normOn = on;
+  cache_.Reset();
+}
+
+void SeisFile::setInversionOn(bool on) {
+  processing_.inversionOn = on;
+  cache_.Reset();
+}
+
+void SeisFile::setWeightingOn(bool on) {
+  processing_.weightingOn = on;
+  cache_.Reset();
+}
+
+// ----- opening --------------------------------------------------------------------------------
+
+void SeisFile::resetForOpen() {
+  readOnly_ = false;
+  headerDelay_ = false;
+  extendedCount_ = false;
+  delayRoom_ = 0;
+  minDelay_ = 0;
+  traceCount_ = 0;
+  junkBytes_ = 0;
+  if (handle_ >= 0) close();
+  selection_.Clear();
+  std::memset(firstHeader_, 0, sizeof firstHeader_);
+  std::memset(lastHeader_, 0, sizeof lastHeader_);
+}
+
+bool SeisFile::openHandle(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    readOnly_ = true;
+  }
+  // A folder opens for reading on this system, but it is no file.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    readOnly_ = false;
+    return false;
+  }
+  handle_ = fd;
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  fullPath_ = ec ? path : absolute.string();
+  return true;
+}
+
+int64_t SeisFile::fileSize() {
+  if (handle_ < 0) return -1;
+  return lgetfilesz64(handle_);
+}
+
+bool SeisFile::buildCache() {
+  const int64_t slotSize = int64_t{4} * samplesPerTrace_ + headerSize_;
+  return cache_.Init(traceCount_, slotSize, traceCount_);
+}
+
+void SeisFile::readHeaderCopies() {
+  std::memset(firstHeader_, 0, sizeof firstHeader_);
+  std::memset(lastHeader_, 0, sizeof lastHeader_);
+  if (traceCount_ <= 0) return;
+  readTraceHeader(0, firstHeader_, false);
+  readTraceHeader(-1, lastHeader_, false);
+}
+
+bool SeisFile::allocateTraceBuffer() {
+  traceBuffer_.clear();
+  if (traceCount_ <= 0 || recordSize_ <= 0) return true;  // nothing can be read
+  try {
+    traceBuffer_.assign(static_cast<size_t>(recordSize_), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// ----- file access ----------------------------------------------------------------------------
+
+int64_t SeisFile::readFull(int64_t offset, uint8_t* dst, int64_t n) {
+  int64_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(handle_, dst + done, static_cast<size_t>(n - done),
+                                static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+int64_t SeisFile::readAt(int64_t offset, void* dst, int64_t n) {
+  if (handle_ < 0 || offset < 0 || n <= 0 || offset > INT64_MAX - n) return 0;
+  auto* out = static_cast<uint8_t*>(dst);
+  const int64_t end = offset + n;
+  int64_t got;
+  if (aheadLength_ > 0 && offset >= aheadStart_ && end <= aheadStart_ + aheadLength_) {
+    std::memcpy(out, readAhead_.get() + (offset - aheadStart_), static_cast<size_t>(n));
+    got = n;
+  } else {
+    if (!readAhead_) {
+      // No larger than the file: small files need no big buffer.
+      const int64_t size = fileSize();
+      aheadCapacity_ = std::clamp<int64_t>(size, 4096, kReadAheadSize);
+      readAhead_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(aheadCapacity_)]);
+      if (!readAhead_) aheadCapacity_ = 0;
+    }
+    const int64_t capacity = aheadCapacity_;
+    const bool forward = lastReadEnd_ >= 0 && offset >= lastReadEnd_ &&
+                         offset - lastReadEnd_ < capacity;
+    const bool backward = lastReadStart_ >= 0 && end <= lastReadStart_ &&
+                          lastReadStart_ - end < capacity;
+    if ((forward || backward) && n <= capacity / 4) {
+      const int64_t start = forward ? offset : std::max<int64_t>(0, end - capacity);
+      aheadStart_ = start;
+      aheadLength_ = readFull(start, readAhead_.get(), capacity);
+      const int64_t available = std::clamp<int64_t>(aheadStart_ + aheadLength_ - offset, 0, n);
+      if (available > 0)
+        std::memcpy(out, readAhead_.get() + (offset - aheadStart_), static_cast<size_t>(available));
+      got = available;
+    } else {
+      got = readFull(offset, out, n);
+    }
+  }
+  lastReadStart_ = offset;
+  lastReadEnd_ = end;
+  return got;
+}
+
+bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
+  if (handle_ < 0 || offset < 0 || n < 0 || offset > INT64_MAX - n) return false;
+  // Whatever the buffer held of this range is out of date now.
+  if (aheadLength_ > 0 && offset < aheadStart_ + aheadLength_ && offset + n > aheadStart_)
+    aheadLength_ = 0;
+  const auto* in = static_cast<const uint8_t*>(src);
+  int64_t done = 0;
+  while (done < n) {
+    const ssize_t put = ::pwrite(handle_, in + done, static_cast<size_t>(n - done),
+                                 static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (put == 0) return false;
+    done += put;
+  }
+  return true;
+}
+
+}  // namespace lumbra

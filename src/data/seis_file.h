@@ -1,0 +1,207 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/data_storage.h"
+#include "data/processing.h"
+#include "util/int_array.h"
+
+namespace lumbra {
+
+// Results of SeisFile::open. A non-negative result is a set of the bits below.
+inline constexpr int kOpenCannotOpen = -3;  // the file cannot be opened
+inline constexpr int kOpenTooShort = -2;    // the file is too short
+inline constexpr int kOpenRecovery = -1;    // open, but the headers could not be interpreted
+inline constexpr int kOpenWritable = 1;     // opened for writing
+inline constexpr int kOpenCggStage = 2;     // headers and traces framed by length words
+inline constexpr int kOpenLittleEndian = 4; // least significant byte first
+inline constexpr int kOpenSu = 8;           // CWP/SU file
+
+// One open seismic file: traces of a fixed-size header record followed by a fixed number of
+// samples. The object owns the file handle, the text and binary headers, the geometry, a cache of
+// decoded and processed traces, the display order (selection and reverse order) and the display
+// processing parameters.
+//
+// Traces are addressed by display index (after selection and reverse order) or by file index, both
+// 0-based. A negative index stands for the last trace (see each operation). The file layer reports
+// through results and never raises for bad data.
+class SeisFile {
+ public:
+  static constexpr int kTextHeaderSize = 3200;
+  static constexpr int kBinaryHeaderSize = 400;
+  static constexpr int kHeaderCopySize = 256;
+
+  SeisFile();
+  SeisFile(const SeisFile&) = delete;
+  SeisFile& operator=(const SeisFile&) = delete;
+  virtual ~SeisFile();
+
+  // The trace weighting exponent held in a trace header record.
+  virtual double weightingExponent(const uint8_t* header) const = 0;
+  // Opens and detects the file; returns one of the open results above.
+  virtual int open(const std::string& path) = 0;
+
+  // The 3200-byte text header (always ASCII in memory) and the 400-byte binary header.
+  virtual uint8_t* textHeader();
+  virtual uint8_t* binaryHeader();
+
+  // The cached, processed samples of display index d (sampleCount() of them), decoding the trace
+  // on a cache miss; null when there is no such trace. With reverse, d counts from the end of the
+  // display first; a negative d then stands for the last trace of the file.
+  virtual float* traceSamples(int64_t d, bool reverse = false) = 0;
+  // The cached header record of display index d (a negative d is the last displayed trace),
+  // decoding the trace on a cache miss; null when there is no such trace.
+  virtual uint8_t* traceHeader(int64_t d);
+  // traceHeader after an optional reversal of d within the display.
+  virtual uint8_t* traceHeaderDir(int64_t d, bool reverse);
+
+  // Read the header record, or the whole record (header and raw samples), of file index k into
+  // buffer (a negative k is the last trace; with reverse k counts from the end). True when every
+  // byte was read.
+  virtual bool readTraceHeader(int64_t k, uint8_t* buffer, bool reverse = false) = 0;
+  virtual bool readTrace(int64_t k, uint8_t* buffer, bool reverse = false) = 0;
+  // Decodes and processes file index k into the cache.
+  virtual void loadTrace(int64_t k) = 0;
+  // Shifts every trace by its own delay; minMs and maxMs are the extreme delays of the file.
+  virtual void setHeaderDelay(double minMs, double maxMs) = 0;
+  // The display processing chain over sampleCount() samples of one trace, in place.
+  virtual void processTrace(float* samples, const uint8_t* header);
+
+  // The file indexes to show, in display order; an empty list shows every trace.
+  virtual void setSelection(const intArray& list);
+  virtual int selectionCount() const;
+  // The file index shown at display index d (a negative d is the last trace of the file).
+  virtual int64_t fileTraceIndex(int64_t d) const;
+
+  virtual bool headerDelayOn() const = 0;
+  virtual void clearHeaderDelay() = 0;
+  // Sample i of a raw trace record (header included) as read by readTrace.
+  virtual float decodeSample(int64_t i, const uint8_t* record) const = 0;
+  // Re-read the headers. The text-header hint is accepted and not used (the encoding is always
+  // detected). Binary header mode: 0 detect the byte order, 1 big-endian only, 2 little-endian
+  // only.
+  virtual bool readTextHeader(int hint = 0) = 0;
+  virtual bool readBinaryHeader(int mode = 0) = 0;
+
+  // ----- non-virtual queries and commands -----
+
+  void close();
+  bool isOpen() const { return handle_ >= 0; }
+
+  // Traces shown: 0 when no file is open, else the selection's size, else the trace count.
+  int64_t displayCount() const;
+  int64_t traceCount() const { return traceCount_; }
+  // Samples per trace, with or without the room added for the header delay; 0 when closed.
+  int sampleCount(bool withDelayRoom = true) const;
+  double sampleInterval() const { return interval_; }  // seconds
+  double traceDuration() const { return samplesPerTrace_ * interval_; }
+  int formatCode() const { return format_; }
+  int bytesPerSample() const { return bytesPerSample_; }
+  int recordSize() const { return recordSize_; }
+  int delayRoom() const { return delayRoom_; }
+  int minimumDelay() const { return minDelay_; }
+  const std::string& typeName() const { return typeName_; }
+  bool isReadOnly() const { return readOnly_; }
+  bool isCggStage() const { return cggStage_; }
+  bool isSu() const { return su_; }
+  bool hasExtendedCount() const { return extendedCount_; }
+  bool isEbcdic() const { return ebcdic_; }
+  int64_t junkBytes() const { return junkBytes_; }
+  const std::string& fullPath() const { return fullPath_; }
+  const intArray& selection() const { return selection_; }
+
+  // Copies of the first and last trace header records read at open (256 bytes each; a 240-byte
+  // header is followed by zeros).
+  const uint8_t* firstTraceHeader() const { return firstHeader_; }
+  const uint8_t* lastTraceHeader() const { return lastHeader_; }
+
+  void setReverseOrder(bool on) { reverseOrder_ = on; }
+  bool reverseOrder() const { return reverseOrder_; }
+
+  // Every trace is decoded again, from the file, on its next use.
+  void resetCache();
+  const DataStorage& cache() const { return cache_; }
+
+  // Display processing. The corner and window setters keep the cache; the switches clear it.
+  void setBandPassCorners(float f1, float f2, float f3, float f4);
+  void setBandPassOn(bool on);
+  void setAgcWindow(double ms);
+  void setAgcOn(bool on);
+  void setNormOn(bool on);
+  void setInversionOn(bool on);
+  void setWeightingOn(bool on);
+  const ProcessingParams& processingParams() const { return processing_; }
+
+ protected:
+  // State shared by the open operations: closes a file still open, clears the flags, the trace
+  // count and the selection.
+  void resetForOpen();
+  // Opens path for reading and writing, else for reading only (setting the read-only flag), and
+  // stores its absolute path. False when neither works.
+  bool openHandle(const std::string& path);
+  // The size of the open file; -1 when it cannot be had.
+  int64_t fileSize();
+  // Up to n bytes at a file offset; returns the number of bytes read (0 on any failure).
+  int64_t readAt(int64_t offset, void* dst, int64_t n);
+  // Writes n bytes at a file offset through the handle; true when all were written. Keeps the
+  // read-ahead buffer consistent with the file.
+  bool writeAt(int64_t offset, const void* src, int64_t n);
+  // Builds the cache for the current geometry: trace count indexes, slots of the header record
+  // plus sampleCount() floats.
+  bool buildCache();
+  // Reads the copies of the first and last trace header.
+  void readHeaderCopies();
+  // Makes the trace buffer one record long; false when it cannot be had.
+  bool allocateTraceBuffer();
+  // The cached slot of file index k, decoding the trace on a miss; null when there is none.
+  uint8_t* cachedTrace(int64_t k);
+  // The display-to-file mapping of traceSamples; false when d lies beyond the selection.
+  bool samplesFileIndex(int64_t& d, bool reverse) const;
+
+  uint8_t textHeader_[kTextHeaderSize];
+  uint8_t binaryHeader_[kBinaryHeaderSize];
+  uint8_t firstHeader_[kHeaderCopySize];
+  uint8_t lastHeader_[kHeaderCopySize];
+  bool readOnly_ = false;
+  bool cggStage_ = false;
+  bool su_ = false;
+  bool extendedCount_ = false;
+  bool ebcdic_ = false;
+  bool headerDelay_ = false;
+  ProcessingParams processing_;
+  std::vector<uint8_t> traceBuffer_;  // one raw trace record
+  int64_t traceCount_ = 0;
+  double interval_ = 0;      // seconds
+  int samplesPerTrace_ = 0;  // the file's own samples plus the delay room
+  int fileSamples_ = 0;      // the file's own samples per trace
+  int format_ = 0;
+  int bytesPerSample_ = 0;
+  int recordSize_ = 0;       // header record plus samples, without framing
+  int delayRoom_ = 0;
+  int minDelay_ = 0;
+  bool reverseOrder_ = false;
+  std::string fullPath_;
+  int handle_ = -1;
+  DataStorage cache_;
+  intArray selection_;
+  std::string typeName_ = "Unknown";
+  int64_t junkBytes_ = 0;
+  int headerSize_ = 240;  // bytes of a trace header record (and of the header in a cache slot)
+
+ private:
+  // Consecutive reads in either direction are served from one buffer read instead of one read
+  // per record; any other read goes straight to the file.
+  static constexpr int64_t kReadAheadSize = int64_t{2} << 20;
+  int64_t readFull(int64_t offset, uint8_t* dst, int64_t n);
+  std::unique_ptr<uint8_t[]> readAhead_;
+  int64_t aheadCapacity_ = 0;
+  int64_t aheadStart_ = 0;
+  int64_t aheadLength_ = 0;
+  int64_t lastReadStart_ = -1;
+  int64_t lastReadEnd_ = -1;
+};
+
+}  // namespace lumbra

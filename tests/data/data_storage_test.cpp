@@ -1,0 +1,121 @@
+// The trace cache: first-in-first-out slots keyed by trace index, within fixed limits.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "data/data_storage.h"
+
+namespace lumbra {
+namespace {
+
+TEST(DataStorageTest, SlotsAreAssignedFirstInFirstOut) {
+  DataStorage cache;
+  ASSERT_TRUE(cache.Init(10, 16, 3));
+  EXPECT_EQ(cache.indexCount(), 10);
+  EXPECT_EQ(cache.slotCount(), 3);
+  EXPECT_EQ(cache.slotSize(), 16);
+  for (int64_t i = 0; i < 10; ++i) EXPECT_EQ(cache.GetObjectA(i), nullptr);
+
+  uint8_t* a = cache.PutObject(4);
+  uint8_t* b = cache.PutObject(7);
+  uint8_t* c = cache.PutObject(1);
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(b - a, 16);
+  EXPECT_EQ(c - b, 16);
+  std::memset(a, 0x44, 16);
+  EXPECT_EQ(cache.GetObjectA(4), a);
+  EXPECT_EQ(cache.PutObject(4), a);  // an index keeps its slot
+  EXPECT_EQ(cache.GetObjectA(4)[15], 0x44);
+
+  // A fourth index takes the oldest slot (that of 4), then 7's, then 1's.
+  EXPECT_EQ(cache.PutObject(9), a);
+  EXPECT_EQ(cache.GetObjectA(4), nullptr);
+  EXPECT_EQ(cache.PutObject(4), b);
+  EXPECT_EQ(cache.GetObjectA(7), nullptr);
+  EXPECT_EQ(cache.GetObjectA(1), c);
+  EXPECT_EQ(cache.PutObject(0), c);
+  EXPECT_EQ(cache.GetObjectA(1), nullptr);
+  EXPECT_EQ(cache.GetObjectA(9), a);
+
+  // Indexes outside 0 .. indexCount-1 have no slot.
+  EXPECT_EQ(cache.PutObject(10), nullptr);
+  EXPECT_EQ(cache.PutObject(-1), nullptr);
+  EXPECT_EQ(cache.GetObjectA(-1), nullptr);
+  EXPECT_EQ(cache.GetObjectA(int64_t{1} << 40), nullptr);
+}
+
+TEST(DataStorageTest, ResetFreesEverySlotAndClearFreesTheMemory) {
+  DataStorage cache;
+  ASSERT_TRUE(cache.Init(5, 8, 5));
+  for (int64_t i = 0; i < 5; ++i) cache.PutObject(i);
+  cache.Reset();
+  for (int64_t i = 0; i < 5; ++i) EXPECT_EQ(cache.GetObjectA(i), nullptr);
+  EXPECT_EQ(cache.slotCount(), 5);
+  EXPECT_NE(cache.PutObject(2), nullptr);
+  EXPECT_NE(cache.GetObjectA(2), nullptr);
+
+  cache.Clear();
+  EXPECT_EQ(cache.indexCount(), 0);
+  EXPECT_EQ(cache.slotCount(), 0);
+  EXPECT_EQ(cache.slotSize(), 0);
+  EXPECT_EQ(cache.PutObject(0), nullptr);
+  EXPECT_EQ(cache.GetObjectA(0), nullptr);
+}
+
+TEST(DataStorageTest, CopiesAreDeep) {
+  DataStorage cache;
+  ASSERT_TRUE(cache.Init(4, 4, 2));
+  cache.PutObject(3)[0] = 9;
+  DataStorage copy(cache);
+  copy.PutObject(3)[0] = 1;
+  EXPECT_EQ(cache.GetObjectA(3)[0], 9);
+  EXPECT_EQ(copy.GetObjectA(3)[0], 1);
+  copy.PutObject(0);
+  copy.PutObject(1);  // evicts 3 in the copy only
+  EXPECT_EQ(copy.GetObjectA(3), nullptr);
+  EXPECT_NE(cache.GetObjectA(3), nullptr);
+  cache = copy;
+  EXPECT_EQ(cache.GetObjectA(3), nullptr);
+  EXPECT_NE(cache.GetObjectA(1), nullptr);
+}
+
+TEST(DataStorageTest, SlotCountStaysWithinItsLimits) {
+  struct Case {
+    int64_t requested, slotSize;
+    int slots;
+  } cases[] = {
+      {0, 100, 0},
+      {5, 100, 5},
+      {2048, 100, 2048},
+      {100000, 100, DataStorage::kMaxSlots},
+      {4000, int64_t{1} << 20, 512},             // 512 MiB of 1 MiB slots
+      {4000, (int64_t{1} << 20) + 1, 511},
+      {3, int64_t{600} << 20, 1},                // one slot even when it alone exceeds the limit
+      {1, int64_t{2} << 30, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DataStorage::limitSlotCount(c.requested, c.slotSize), c.slots)
+        << c.requested << " x " << c.slotSize;
+
+  DataStorage cache;
+  ASSERT_TRUE(cache.Init(4000, int64_t{1} << 20, 4000));  // reserved, never touched
+  EXPECT_EQ(cache.slotCount(), 512);
+  uint8_t* first = cache.PutObject(0);
+  for (int64_t i = 1; i < 512; ++i) cache.PutObject(i);
+  EXPECT_EQ(cache.PutObject(3999), first);
+  EXPECT_EQ(cache.GetObjectA(0), nullptr);
+}
+
+TEST(DataStorageTest, ImpossibleRequestsLeaveAnEmptyCache) {
+  DataStorage cache;
+  EXPECT_FALSE(cache.Init(-1, 10, 1));
+  EXPECT_FALSE(cache.Init(10, -1, 1));
+  EXPECT_EQ(cache.slotCount(), 0);
+  EXPECT_EQ(cache.PutObject(0), nullptr);
+  ASSERT_TRUE(cache.Init(10, 10, 0));  // no traces to hold
+  EXPECT_EQ(cache.PutObject(0), nullptr);
+}
+
+}  // namespace
+}  // namespace lumbra
