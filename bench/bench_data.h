@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lumbra::bench {
+
+// The geometry of a generated SEG-Y file: big-endian headers, IBM samples (format 1).
+struct SectionGeometry {
+  int64_t traces = 0;
+  int samples = 0;
+  int intervalUs = 2000;
+
+  int64_t recordSize() const { return 240 + int64_t{4} * samples; }
+  int64_t fileSize() const { return 3600 + traces * recordSize(); }
+};
+
+// The trace-header field the header scans read: the CDP number, 4 bytes at 1-based byte 21.
+inline constexpr int kScanFieldPosition = 21;
+// The value the generator stores there for file index k.
+int32_t scanFieldValue(int64_t k);
+
+// Writes a SEG-Y file of the given geometry: text and binary header, then every trace with a filled
+// header and a synthetic section (a few dipping events over noise) as IBM singles. Raises
+// std::runtime_error when the file cannot be written.
+void writeIbmSection(const std::string& path, const SectionGeometry& g);
+
+// Writes a sparse SEG-Y file of about totalBytes: headers and the first trace, the rest a hole,
+// and a valid header for the last trace. Returns the trace count. Raises std::runtime_error when
+// the file cannot be written.
+int64_t writeSparseSection(const std::string& path, int64_t totalBytes, int samples, int intervalUs);
+
+}  // namespace lumbra::bench
