@@ -1,0 +1,394 @@
+// lumbra-cli render FILE -o OUT.png|OUT.bmp: the hardcopy picture of a section as an image file,
+// rendered band by band so that pages of any size need no more memory than one band.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli_command.h"
+#include "data/cst_file.h"
+#include "data/segy_file.h"
+#include "graphics/gfx.h"
+#include "graphics/image_file_writer.h"
+#include "graphics/palette.h"
+#include "graphics/palette_store.h"
+#include "headers/cst_hdr_descr.h"
+#include "headers/segy_hdr_descr.h"
+#include "headers/seis_hdr_descr.h"
+#include "plot/gfx_seis_section.h"
+#include "plot/t_pick_set.h"
+#include "util/bit_array.h"
+#include "util/error.h"
+#include "util/text_util.h"
+
+namespace lumbra::cli {
+
+namespace {
+
+// Display settings of a first run of the program (no stored settings).
+constexpr double kDefaultTracesPerCm = 5;
+constexpr double kDefaultCmPerSec = 5;
+constexpr double kDefaultTickMs = 100;
+constexpr int kDefaultDpi = 300;
+constexpr int32_t kWiggleColour = 15;
+constexpr int32_t kFillColour = 15;
+constexpr int kMaxLabels = 100;
+
+// Canvas tiles and output bands: tiles of at most 2048 x 2048 pixels; a band of full-width rows is
+// kept below about 64 MiB of pixels.
+constexpr int32_t kTileSize = 2048;
+constexpr int64_t kBandBytes = int64_t{64} << 20;
+
+struct Label {
+  int id = 0;
+  double from = 0;
+  double step = 0;
+};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// "A:B" into two numbers.
+std::pair<double, double> parseRange(const std::string& option, const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos)
+    throw UsageError{"option " + option + ": expected FIRST:LAST, got " + text};
+  return {parseDoubleOption(option, text.substr(0, colon)),
+          parseDoubleOption(option, text.substr(colon + 1))};
+}
+
+double positiveOption(const CliArgs& args, const std::string& option, double fallback) {
+  const auto v = args.value(option);
+  if (!v) return fallback;
+  const double x = parseDoubleOption(option, *v);
+  if (!(x > 0) || !std::isfinite(x)) throw UsageError{"option " + option + ": must be above 0"};
+  return x;
+}
+
+// The 239 density colours of a palette definition.
+std::array<PalEntry, 256> expand(const PalettePoints& points) {
+  std::array<PalEntry, 256> out{};
+  CreatePalette(points, out.data());
+  return out;
+}
+
+PalettePoints userPalette(const std::string& name) {
+  if (name.empty() || name == kSeismicPaletteLabel) return SeismicDefaultPalette();
+  if (name == kVelocityPaletteName) return VelocityPalette();
+  PaletteStore store;
+  std::vector<std::string> names;
+  std::string error;
+  if (!store.ListPalettes(names, &error))
+    throw UsageError{"option --palette: cannot read the stored palettes: " + error};
+  if (std::find(names.begin(), names.end(), name) == names.end())
+    throw UsageError{"option --palette: no palette named \"" + name + "\" (stored: " +
+                     std::to_string(names.size()) + ", plus \"" + kVelocityPaletteName + "\")"};
+  return store.LoadPalette(name);
+}
+
+// Traces that may carry a label: every trace for a step below 1, else those whose header value v
+// makes (v - from) / step a whole number.
+bitArray labelMarks(SeisFile& file, const Label& label) {
+  const int64_t n = std::min<int64_t>(file.traceCount(), 2147483647);
+  bitArray marks(static_cast<int>(n));
+  if (label.step < 1) {
+    marks.Fill(1);
+    return marks;
+  }
+  SeisHdrDescr& catalogue = currentHdrDescr();
+  std::vector<uint8_t> header(static_cast<size_t>(std::max(catalogue.headerLength(), 256)) + 64, 0);
+  for (int64_t i = 0; i < n; ++i) {
+    std::fill(header.begin(), header.end(), 0);
+    if (!file.readTraceHeader(i, header.data())) continue;
+    const double v = catalogue.fieldValue(label.id, header.data(), i + 1, n);
+    const double x = (v - label.from) / label.step;
+    if (std::isfinite(x) && x == std::floor(x)) marks.Set(1, static_cast<int>(i));
+  }
+  return marks;
+}
+
+int runRender(const std::vector<std::string>& argv) {
+  const CliArgs args(argv,
+                     {"-o", "--dpi", "--mode", "--fill", "--traces-per-cm", "--cm-per-sec", "--gain",
+                      "--color-gain", "--palette", "--time", "--traces", "--tick", "--title",
+                      "--label", "--picks", "--agc", "--filter"},
+                     {"--vertical", "--reverse", "--no-timelines", "--normalize", "--invert",
+                      "--weight"});
+  const std::string& path = args.require(0, "FILE");
+  if (args.positional().size() > 1) throw UsageError{"unexpected argument " + args.positional()[1]};
+  const auto out = args.value("-o");
+  if (!out) throw UsageError{"missing -o OUT.png or -o OUT.bmp"};
+  const std::string outLower = lower(*out);
+  if (!endsWith(outLower, ".png") && !endsWith(outLower, ".bmp"))
+    throw UsageError{"option -o: the image name must end in .png or .bmp: " + *out};
+
+  // ----- options that need no file -----
+  int dpi = kDefaultDpi;
+  if (auto v = args.value("--dpi")) {
+    dpi = parseIntOption("--dpi", *v);
+    if (dpi < 1) throw UsageError{"option --dpi: must be at least 1"};
+  }
+  int32_t densityMode = 0;  // 0 none, 1 grey, 2 colour
+  bool wiggles = true;
+  if (auto v = args.value("--mode")) {
+    if (*v == "wiggle") {
+      densityMode = 0;
+    } else if (*v == "gray" || *v == "grey") {
+      densityMode = 1, wiggles = false;
+    } else if (*v == "color" || *v == "colour") {
+      densityMode = 2, wiggles = false;
+    } else if (*v == "wiggle+gray" || *v == "wiggle+grey") {
+      densityMode = 1;
+    } else if (*v == "wiggle+color" || *v == "wiggle+colour") {
+      densityMode = 2;
+    } else {
+      throw UsageError{"option --mode: expected wiggle, gray, color, wiggle+gray or wiggle+color, got " + *v};
+    }
+  }
+  int fillChoice = 1;
+  if (auto v = args.value("--fill")) {
+    if (*v == "none")
+      fillChoice = 0;
+    else if (*v == "positive")
+      fillChoice = 1;
+    else if (*v == "negative")
+      fillChoice = 2;
+    else
+      throw UsageError{"option --fill: expected none, positive or negative, got " + *v};
+  }
+  const double tracesPerCm = positiveOption(args, "--traces-per-cm", kDefaultTracesPerCm);
+  const double cmPerSec = positiveOption(args, "--cm-per-sec", kDefaultCmPerSec);
+  const double gain = positiveOption(args, "--gain", 1.0);
+  const double colorGain = positiveOption(args, "--color-gain", 1.0);
+  double tickMs = kDefaultTickMs;
+  if (auto v = args.value("--tick")) {
+    tickMs = parseDoubleOption("--tick", *v);
+    if (!(tickMs >= 0.01) || !std::isfinite(tickMs))
+      throw UsageError{"option --tick: must be at least 0.01 ms"};
+  }
+  double agcMs = 0;
+  if (auto v = args.value("--agc")) {
+    agcMs = parseDoubleOption("--agc", *v);
+    if (!(agcMs > 0) || !std::isfinite(agcMs)) throw UsageError{"option --agc: must be above 0 ms"};
+  }
+  float corners[4] = {0, 0, 0, 0};
+  const bool filter = args.has("--filter");
+  if (filter) {
+    std::string text = *args.value("--filter");
+    double f[4];
+    for (int i = 0; i < 4; ++i) {
+      const size_t comma = text.find(',');
+      if ((i < 3) != (comma != std::string::npos))
+        throw UsageError{"option --filter: expected F1,F2,F3,F4 in Hz"};
+      f[i] = parseDoubleOption("--filter", text.substr(0, comma));
+      text = comma == std::string::npos ? "" : text.substr(comma + 1);
+    }
+    if (!(f[0] >= 0 && f[0] < f[1] && f[1] < f[2] && f[2] < f[3]) || !std::isfinite(f[3]))
+      throw UsageError{"option --filter: the corners must satisfy 0 <= F1 < F2 < F3 < F4"};
+    for (int i = 0; i < 4; ++i) corners[i] = static_cast<float>(f[i]);
+  }
+  const auto labelTexts = args.values("--label");
+  if (static_cast<int>(labelTexts.size()) > kMaxLabels)
+    throw UsageError{"option --label: at most " + std::to_string(kMaxLabels) + " rows"};
+  // Palettes first, so that a bad name is reported before the file is read.
+  const PalettePoints density =
+      densityMode == 1 ? GreyPalette() : userPalette(args.value("--palette").value_or(""));
+
+  // ----- the file -----
+  std::unique_ptr<SeisFile> file;
+  if (isCstFile(path)) {
+    file = std::make_unique<CstFile>();
+    setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
+  } else {
+    file = std::make_unique<SegyFile>();
+    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
+  }
+  const int result = file->open(path);
+  if (result == kOpenCannotOpen) {
+    std::fprintf(stderr, "Cannot open file: %s\n", path.c_str());
+    return kExitUsage;
+  }
+  if (result == kOpenTooShort) {
+    std::fprintf(stderr, "Invalid file (too short): %s\n", path.c_str());
+    return kExitUsage;
+  }
+  if (result == kOpenRecovery) {
+    std::fprintf(stderr, "%s(Invalid File Format  - Recovery mode)\n", file->fullPath().c_str());
+    return kExitRecovery;
+  }
+  const int64_t traces = file->displayCount();
+  const int samples = file->sampleCount(true);
+  const double interval = file->sampleInterval();
+  if (traces < 1 || samples < 1 || !(interval > 0)) {
+    std::fprintf(stderr, "lumbra-cli render: %s holds no traces to draw\n", path.c_str());
+    return kExitFailed;
+  }
+
+  // Region: times in ms, traces 1-based, as the hardcopy page checks them.
+  const double T = samples * interval;
+  double t0 = 0, t1 = (samples - 1) * interval;
+  if (auto v = args.value("--time")) {
+    const auto [a, b] = parseRange("--time", *v);
+    t0 = a / 1000, t1 = b / 1000;
+    if (!(t1 > t0)) throw UsageError{"option --time: Tmax should be greater then Tmin"};
+    if (t0 < 0 || t0 > T)
+      throw UsageError{"option --time: Tmin should be >= 0 and <= " + formatText("%g ms", T * 1000)};
+    if (t1 < 0 || t1 > T)
+      throw UsageError{"option --time: Tmax should be >=  0 and < " + formatText("%g ms", T * 1000)};
+  }
+  int64_t k0 = 1, k1 = traces;
+  if (auto v = args.value("--traces")) {
+    const size_t colon = v->find(':');
+    if (colon == std::string::npos)
+      throw UsageError{"option --traces: expected FIRST:LAST, got " + *v};
+    k0 = parseInt64Option("--traces", v->substr(0, colon));
+    k1 = parseInt64Option("--traces", v->substr(colon + 1));
+    if (k1 < k0) throw UsageError{"option --traces: 'To tr.' should be > 'From tr.'"};
+    if (k0 < 1 || k1 > traces)
+      throw UsageError{"option --traces: 'From tr.' should be > 0 and < " +
+                       std::to_string(traces + 1)};
+  }
+
+  std::vector<Label> labels;
+  SeisHdrDescr& catalogue = currentHdrDescr();
+  for (const std::string& text : labelTexts) {
+    // NAME:FROM:STEP, split at the last two colons (names may hold any character).
+    const size_t second = text.rfind(':');
+    const size_t first = second == std::string::npos || second == 0 ? std::string::npos
+                                                                      : text.rfind(':', second - 1);
+    if (first == std::string::npos)
+      throw UsageError{"option --label: expected NAME:FROM:STEP, got " + text};
+    Label label;
+    const std::string name = text.substr(0, first);
+    label.id = catalogue.findByName(name);
+    if (label.id < 0) throw UsageError{"option --label: no header named \"" + name + "\""};
+    // The view keeps both as whole numbers.
+    label.from = std::trunc(parseDoubleOption("--label", text.substr(first + 1, second - first - 1)));
+    label.step = std::trunc(parseDoubleOption("--label", text.substr(second + 1)));
+    labels.push_back(label);
+  }
+
+  TPickSet picks;
+  if (auto v = args.value("--picks")) {
+    if (picks.LoadPicks(*v) != 0) throw UsageError{"option --picks: " + picks.LastError()};
+    if (args.has("--vertical"))
+      std::fprintf(stderr, "lumbra-cli render: pick lines are not drawn in the vertical orientation\n");
+  }
+
+  // Display processing, as the view hands it to the file.
+  if (agcMs > 0) {
+    file->setAgcWindow(agcMs);
+    file->setAgcOn(true);
+  }
+  if (args.has("--normalize")) file->setNormOn(true);
+  if (args.has("--invert")) file->setInversionOn(true);
+  if (args.has("--weight")) file->setWeightingOn(true);
+  if (filter) {
+    file->setBandPassCorners(corners[0], corners[1], corners[2], corners[3]);
+    file->setBandPassOn(true);
+  }
+
+  // ----- the section -----
+  const auto palette = expand(density);
+  GfxSeisSection section;
+  section.SetFile(file.get());
+  section.SetGeometry(0, cmPerSec * 10, 0, 10 / tracesPerCm);
+  section.SetResolution(dpi, dpi);
+  section.SetMode((wiggles ? GfxSeisObj::kModeWiggle : 0) |
+                  (densityMode != 0 ? GfxSeisObj::kModeInterpolated : 0));
+  section.SetFill(fillChoice);
+  section.SetTimeStep(tickMs * 0.001);
+  section.SetPalette(palette.data());
+  section.SetWiggleAmp(1 / gain);
+  section.SetDensityAmp(1 / colorGain);
+  section.SetTimeLines(!args.has("--no-timelines"));
+  section.SetColors(kWiggleColour, kFillColour);
+  // One trace spacing beyond the first and the last trace.
+  section.SetWindow(t0, t1, static_cast<double>(k0 - 1), static_cast<double>(k1 + 1));
+  section.SetFlags((args.has("--vertical") ? GfxSeisSection::kVertical : 0) |
+                   (args.has("--reverse") ? GfxSeisSection::kReversedTraces : 0));
+  if (!labels.empty()) {
+    std::vector<int> ids;
+    std::vector<bitArray> marks;
+    for (const Label& label : labels) {
+      ids.push_back(label.id);
+      marks.push_back(labelMarks(*file, label));
+    }
+    section.SetHeaders(static_cast<int>(ids.size()), ids.data(), marks.data());
+  }
+  section.SetTitle(args.value("--title").value_or(""));
+  if (picks.Count() > 0) section.SetPicks(&picks);
+
+  const double widthMm = section.PageWidthMm(), heightMm = section.PageHeightMm();
+  const int64_t widthPx = section.PageWidthPx(), heightPx = section.PageHeightPx();
+  if (widthPx < 1 || heightPx < 1 || widthPx > 2147483647 - kTileSize ||
+      heightPx > 2147483647 - kTileSize) {
+    std::fprintf(stderr, "lumbra-cli render: the page of %.1f x %.1f mm is too large at %d dpi\n",
+                 widthMm, heightMm, dpi);
+    return kExitFailed;
+  }
+
+  // Colour table of the image: the fixed drawing colours and the density colours.
+  std::array<PalEntry, 256> table{};
+  const auto& fixed = Gfx::FixedColours();
+  std::copy(fixed.begin(), fixed.end(), table.begin());
+  std::copy(palette.begin(), palette.begin() + Gfx::kRampSize, table.begin() + Gfx::kRampFirst);
+
+  ImageFileWriter writer;
+  const auto width = static_cast<int32_t>(widthPx), height = static_cast<int32_t>(heightPx);
+  if (!writer.Open(*out, ImageFileWriter::FormatFor(*out, false), width, height, dpi, table.data())) {
+    std::fprintf(stderr, "lumbra-cli render: %s\n", writer.LastError().c_str());
+    return kExitFailed;
+  }
+  section.SetDevice(&writer);
+  const int32_t bandRows = static_cast<int32_t>(
+      std::clamp<int64_t>(kBandBytes / std::max<int64_t>(widthPx, 1), 1, kTileSize));
+  const bool showProgress = isatty(2) != 0;
+  for (int32_t top = 0; top < height; top += bandRows) {
+    const int32_t rows = std::min(bandRows, height - top);
+    if (!writer.BeginBand(rows)) break;
+    for (int32_t left = 0; left < width; left += kTileSize) {
+      const int32_t columns = std::min(kTileSize, width - left);
+      // The clip rectangle includes its far corner: w - 1 and h - 1 cover exactly the tile.
+      section.Render(left, top, columns - 1, rows - 1, 0, 0);
+    }
+    if (!writer.EndBand()) break;
+    if (showProgress)
+      std::fprintf(stderr, "\rRendering %3d%%", static_cast<int>((int64_t{top} + rows) * 100 / height));
+  }
+  if (showProgress) std::fprintf(stderr, "\n");
+  if (!writer.Close()) {
+    std::fprintf(stderr, "lumbra-cli render: %s\n", writer.LastError().c_str());
+    return kExitFailed;
+  }
+  std::printf("%s: %.1f x %.1f mm, %d x %d pixels at %d dpi\n", out->c_str(), widthMm, heightMm,
+              width, height, dpi);
+  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
+const CliRegistration registration(
+    {"render", "render FILE -o OUT.png|OUT.bmp [options]",
+     "draw the hardcopy page of a section into a PNG or BMP image; options --dpi N, "
+     "--mode wiggle|gray|color|wiggle+gray|wiggle+color, --fill none|positive|negative, "
+     "--traces-per-cm X, --cm-per-sec Y, --gain G, --color-gain G, --palette NAME, --time T0:T1 "
+     "(ms), --traces K0:K1, --vertical, --reverse, --no-timelines, --tick MS, --title TEXT, "
+     "--label NAME:FROM:STEP (repeatable), --picks FILE, --agc MS, --normalize, --invert, "
+     "--weight, --filter F1,F2,F3,F4",
+     runRender});
+
+}  // namespace
+
+}  // namespace lumbra::cli
