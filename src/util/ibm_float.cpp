@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "util/byte_order.h"
 
 namespace lumbra {
@@ -64,10 +68,11 @@ uint32_t doubleToIbmWord(double value) {
 
 uint32_t ieeeToIbmWord(float value) { return doubleToIbmWord(static_cast<double>(value)); }
 
-// ---- whole arrays, four lanes at a time --------------------------------------------------------
+// ---- whole arrays ------------------------------------------------------------------------------
 
 namespace {
 
+using U16x8 = uint16_t __attribute__((vector_size(16)));
 using U32x4 = uint32_t __attribute__((vector_size(16)));
 using I32x4 = int32_t __attribute__((vector_size(16)));
 using F32x4 = float __attribute__((vector_size(16)));
@@ -82,13 +87,27 @@ inline U32x4 loadWords(const uint8_t* p) {
 }
 inline void storeWords(uint8_t* p, U32x4 v) { std::memcpy(p, &v, sizeof v); }
 
-// Converts between host order and most-significant-byte-first order.
+// Converts between host order and most-significant-byte-first order: the 16-bit halves of every
+// word change places, then the two bytes of every half do.
 inline U32x4 hostToBig(U32x4 v) {
   if constexpr (kHostBigEndian) {
     return v;
   } else {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v & 0xFF00u) << 8) | (v << 24);
+    const U16x8 h = (U16x8)v;
+    const U16x8 halves = __builtin_shufflevector(h, h, 1, 0, 3, 2, 5, 4, 7, 6);
+    return (U32x4)((U16x8)(halves << 8) | (U16x8)(halves >> 8));
   }
+}
+
+// Whether any lane of a comparison mask is set.
+inline bool anyLane(I32x4 mask) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps((__m128)mask) != 0;
+#else
+  uint64_t halves[2];
+  std::memcpy(halves, &mask, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+#endif
 }
 
 // IBM words to singles without branches: the fraction converts exactly to a float (which also
@@ -110,25 +129,162 @@ inline F32x4 ibmToFloat4(U32x4 w) {
   return (F32x4)((U32x4)bits | (w & kSignBit)) + 0.0f;
 }
 
-// The common case: exponents 39 to 101, where 2^(4 * exponent - 280) is itself a normal single,
-// so that one multiplication scales (and rounds) the exactly converted fraction. This covers all
-// magnitudes from about 1e-30 up to beyond the single range.
-inline bool inCommonRange(U32x4 a, U32x4 b) {
-  const I32x4 ea = (I32x4)(a & 0x7F000000u);
-  const I32x4 eb = (I32x4)(b & 0x7F000000u);
-  const I32x4 outside = (ea < (39 << 24)) | (ea > (101 << 24)) | (eb < (39 << 24)) | (eb > (101 << 24));
-  uint64_t halves[2];
-  std::memcpy(halves, &outside, sizeof halves);
-  return (halves[0] | halves[1]) == 0;
+// The common case: exponents 39 to 96. There 2^(4 * exponent - 280) is a normal single between
+// 2^-124 and 2^104, and the fraction (below 2^24) times it is a normal single again, at most the
+// largest finite one: one multiplication of the exactly converted fraction gives the exact result,
+// with no rounding, no subnormal and no overflow. This covers all magnitudes from about 5e-38 up to
+// the largest single.
+//
+// The tests work on e2 = exponent << 25, the exponent with the sign shifted out. Adding kRangeBias
+// maps the exponents 39..96 onto the lowest signed values up to kRangeTop, and every other exponent
+// above it; e2 - kScaleBias is the bit pattern of the single 2^(4 * exponent - 280).
+constexpr uint32_t kRangeBias = 0x80000000u - (39u << 25);
+constexpr int32_t kRangeTop = static_cast<int32_t>(0x80000000u + (57u << 25));
+constexpr uint32_t kScaleBias = (280u - 127u) << 23;
+
+inline U32x4 shiftedExponent(U32x4 w) { return (w & 0x7F000000u) << 1; }
+inline I32x4 outsideCommonRange(U32x4 e2) { return (I32x4)(e2 + kRangeBias) > kRangeTop; }
+
+// Words whose exponent is in the common range. The sign goes onto the integer fraction, so that a
+// zero fraction gives +0.0.
+inline F32x4 ibmToFloat4Common(U32x4 w, U32x4 e2) {
+  const I32x4 frac = (I32x4)(w & 0x00FFFFFFu);
+  const I32x4 negative = (I32x4)w >> 31;
+  const I32x4 signedFrac = (frac ^ negative) - negative;
+  return __builtin_convertvector(signedFrac, F32x4) * (F32x4)(e2 - kScaleBias);
 }
 
-inline F32x4 ibmToFloat4Common(U32x4 w) {
-  const I32x4 frac = (I32x4)(w & 0x00FFFFFFu);
-  const U32x4 scale = ((w & 0x7F000000u) << 1) - ((280u - 127u) << 23);  // exponent field 4e - 153
-  const F32x4 mag = __builtin_convertvector(frac, F32x4) * (F32x4)scale;
-  I32x4 bits = (I32x4)mag;
-  bits = pick(bits > int32_t(kLargestFloatBits), splat(int32_t(kLargestFloatBits)), bits);
-  return (F32x4)((U32x4)bits | (w & kSignBit)) + 0.0f;
+// Eight words, most significant byte first, to singles. Blocks in the common range take the short
+// route; so do blocks whose other words all have a zero fraction (runs of zero samples), with those
+// words set to +0.0 afterwards; every other block goes through the general conversion.
+inline void convert8(const uint8_t* src, float* dst) {
+  const U32x4 a = hostToBig(loadWords(src));
+  const U32x4 b = hostToBig(loadWords(src + 16));
+  const U32x4 ea = shiftedExponent(a);
+  const U32x4 eb = shiftedExponent(b);
+  const I32x4 outA = outsideCommonRange(ea);
+  const I32x4 outB = outsideCommonRange(eb);
+  F32x4 fa, fb;
+  if (!anyLane(outA | outB)) {
+    fa = ibmToFloat4Common(a, ea);
+    fb = ibmToFloat4Common(b, eb);
+  } else {
+    const I32x4 zeroA = (I32x4)(a & 0x00FFFFFFu) == 0;
+    const I32x4 zeroB = (I32x4)(b & 0x00FFFFFFu) == 0;
+    if (!anyLane((outA & ~zeroA) | (outB & ~zeroB))) {
+      fa = (F32x4)((I32x4)ibmToFloat4Common(a, ea) & ~zeroA);
+      fb = (F32x4)((I32x4)ibmToFloat4Common(b, eb) & ~zeroB);
+    } else {
+      fa = ibmToFloat4(a);
+      fb = ibmToFloat4(b);
+    }
+  }
+  std::memcpy(dst, &fa, sizeof fa);
+  std::memcpy(dst + 4, &fb, sizeof fb);
+}
+
+void ibmToIeeeArrayBaseline(const uint8_t* src, float* dst, int64_t n) {
+  if (n <= 0) return;
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) convert8(src + 4 * i, dst + i);
+  if (i < n) {
+    const auto left = static_cast<size_t>(n - i);
+    uint8_t block[32] = {};
+    float out[8];
+    std::memcpy(block, src + 4 * i, 4 * left);
+    convert8(block, out);
+    std::memcpy(dst + i, out, sizeof(float) * left);
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LUMBRA_IBM_AVX2 1
+
+// The same conversion, eight words per vector and sixteen per block, for processors with AVX2.
+__attribute__((target("avx2"))) inline __m256 ibmToFloat8Common(__m256i w, __m256i e2) {
+  const __m256i frac = _mm256_and_si256(w, _mm256_set1_epi32(0x00FFFFFF));
+  // Negates the fraction where the word (its sign bit) is negative.
+  const __m256 value = _mm256_cvtepi32_ps(_mm256_sign_epi32(frac, w));
+  return _mm256_mul_ps(value, _mm256_castsi256_ps(_mm256_sub_epi32(e2, _mm256_set1_epi32(int32_t(kScaleBias)))));
+}
+
+__attribute__((target("avx2"))) inline __m256 ibmToFloat8General(__m256i w) {
+  const F32x4 lo = ibmToFloat4((U32x4)_mm256_castsi256_si128(w));
+  const F32x4 hi = ibmToFloat4((U32x4)_mm256_extracti128_si256(w, 1));
+  return _mm256_set_m128((__m128)hi, (__m128)lo);
+}
+
+__attribute__((target("avx2"))) inline void convert16(const uint8_t* src, float* dst) {
+  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,  //
+                                        3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  const __m256i expMask = _mm256_set1_epi32(0x7F000000);
+  const __m256i rangeBias = _mm256_set1_epi32(int32_t(kRangeBias));
+  const __m256i rangeTop = _mm256_set1_epi32(kRangeTop);
+  __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
+  if constexpr (!kHostBigEndian) {
+    a = _mm256_shuffle_epi8(a, swap);
+    b = _mm256_shuffle_epi8(b, swap);
+  }
+  const __m256i ea = _mm256_slli_epi32(_mm256_and_si256(a, expMask), 1);
+  const __m256i eb = _mm256_slli_epi32(_mm256_and_si256(b, expMask), 1);
+  const __m256i outA = _mm256_cmpgt_epi32(_mm256_add_epi32(ea, rangeBias), rangeTop);
+  const __m256i outB = _mm256_cmpgt_epi32(_mm256_add_epi32(eb, rangeBias), rangeTop);
+  const __m256i outAny = _mm256_or_si256(outA, outB);
+  __m256 fa, fb;
+  if (_mm256_testz_si256(outAny, outAny)) {
+    fa = ibmToFloat8Common(a, ea);
+    fb = ibmToFloat8Common(b, eb);
+  } else {
+    const __m256i fracMask = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i zeroA = _mm256_cmpeq_epi32(_mm256_and_si256(a, fracMask), _mm256_setzero_si256());
+    const __m256i zeroB = _mm256_cmpeq_epi32(_mm256_and_si256(b, fracMask), _mm256_setzero_si256());
+    const __m256i rest = _mm256_or_si256(_mm256_andnot_si256(zeroA, outA), _mm256_andnot_si256(zeroB, outB));
+    if (_mm256_testz_si256(rest, rest)) {
+      fa = _mm256_andnot_ps(_mm256_castsi256_ps(zeroA), ibmToFloat8Common(a, ea));
+      fb = _mm256_andnot_ps(_mm256_castsi256_ps(zeroB), ibmToFloat8Common(b, eb));
+    } else {
+      fa = ibmToFloat8General(a);
+      fb = ibmToFloat8General(b);
+    }
+  }
+  _mm256_storeu_ps(dst, fa);
+  _mm256_storeu_ps(dst + 8, fb);
+}
+
+__attribute__((target("avx2"))) void ibmToIeeeArrayAvx2(const uint8_t* src, float* dst, int64_t n) {
+  if (n <= 0) return;
+  int64_t i = 0;
+  for (; i + 16 <= n; i += 16) convert16(src + 4 * i, dst + i);
+  if (i < n) {
+    const auto left = static_cast<size_t>(n - i);
+    uint8_t block[64] = {};
+    float out[16];
+    std::memcpy(block, src + 4 * i, 4 * left);
+    convert16(block, out);
+    std::memcpy(dst + i, out, sizeof(float) * left);
+  }
+}
+
+bool avx2Available() {
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return available;
+}
+#else
+bool avx2Available() { return false; }
+#endif
+
+using ArrayKernel = void (*)(const uint8_t*, float*, int64_t);
+
+ArrayKernel arrayKernel(IbmArrayKernel kernel) {
+#ifdef LUMBRA_IBM_AVX2
+  if (kernel == IbmArrayKernel::kAvx2 && avx2Available()) return ibmToIeeeArrayAvx2;
+#endif
+  (void)kernel;
+  return ibmToIeeeArrayBaseline;
 }
 
 // Singles to IBM words (host order) without branches, equal to ieeeToIbmWord.
@@ -153,30 +309,21 @@ inline U32x4 floatToIbm4(F32x4 x) {
 
 }  // namespace
 
+bool ibmArrayKernelAvailable(IbmArrayKernel kernel) {
+  switch (kernel) {
+    case IbmArrayKernel::kBaseline: return true;
+    case IbmArrayKernel::kAvx2: return avx2Available();
+  }
+  return false;
+}
+
+void ibmToIeeeArrayWith(IbmArrayKernel kernel, const uint8_t* src, float* dst, int64_t n) {
+  arrayKernel(kernel)(src, dst, n);
+}
+
 void ibmToIeeeArray(const uint8_t* src, float* dst, int64_t n) {
-  if (n <= 0) return;
-  int64_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const U32x4 a = hostToBig(loadWords(src + 4 * i));
-    const U32x4 b = hostToBig(loadWords(src + 4 * i + 16));
-    F32x4 fa, fb;
-    if (inCommonRange(a, b)) {
-      fa = ibmToFloat4Common(a);
-      fb = ibmToFloat4Common(b);
-    } else {
-      fa = ibmToFloat4(a);
-      fb = ibmToFloat4(b);
-    }
-    std::memcpy(dst + i, &fa, sizeof fa);
-    std::memcpy(dst + i + 4, &fb, sizeof fb);
-  }
-  for (; i < n; i += 4) {
-    const int64_t left = n - i < 4 ? n - i : 4;
-    uint8_t block[16] = {};
-    std::memcpy(block, src + 4 * i, static_cast<size_t>(4 * left));
-    const F32x4 a = ibmToFloat4(hostToBig(loadWords(block)));
-    std::memcpy(dst + i, &a, static_cast<size_t>(4 * left));
-  }
+  static const ArrayKernel best = arrayKernel(IbmArrayKernel::kAvx2);
+  best(src, dst, n);
 }
 
 void ieeeToIbmArray(const float* src, uint8_t* dst, int64_t n) {

@@ -32,4 +32,14 @@ void ieeeToIbm(float* values, int64_t count);
 void ibmToIeeeArray(const uint8_t* src, float* dst, int64_t n);
 void ieeeToIbmArray(const float* src, uint8_t* dst, int64_t n);
 
+// The implementations ibmToIeeeArray chooses from: kBaseline uses only the vector instructions every
+// processor the program is built for has; kAvx2 needs a processor with AVX2 (x86). ibmToIeeeArray
+// takes the fastest available one, decided once per process; all give identical results. The
+// explicit choice is there to check and compare them against each other.
+enum class IbmArrayKernel { kBaseline, kAvx2 };
+bool ibmArrayKernelAvailable(IbmArrayKernel kernel);
+// Converts like ibmToIeeeArray with the given implementation; an unavailable one falls back to
+// kBaseline.
+void ibmToIeeeArrayWith(IbmArrayKernel kernel, const uint8_t* src, float* dst, int64_t n);
+
 }  // namespace lumbra

@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "util/byte_order.h"
 #include "util/ibm_float.h"
 
@@ -56,11 +60,19 @@ inline U32x4 load16Bytes(const uint8_t* p) {
   return v;
 }
 
-inline U32x4 swapBytesIn32(U32x4 v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v & 0xFF00u) << 8) | (v << 24);
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+
+// Reverses the bytes of every 16-bit half.
+inline U32x4 swapBytesIn16(U32x4 v) {
+  const U16x8 h = (U16x8)v;
+  return (U32x4)((U16x8)(h << 8) | (U16x8)(h >> 8));
 }
 
-inline U32x4 swapBytesIn16(U32x4 v) { return ((v >> 8) & 0x00FF00FFu) | ((v << 8) & 0xFF00FF00u); }
+// Reverses the bytes of every 32-bit word: the halves change places, then their bytes do.
+inline U32x4 swapBytesIn32(U32x4 v) {
+  const U16x8 h = (U16x8)v;
+  return swapBytesIn16((U32x4)__builtin_shufflevector(h, h, 1, 0, 3, 2, 5, 4, 7, 6));
+}
 
 inline F32x4 toFloat(I32x4 v) { return __builtin_convertvector(v, F32x4); }
 
@@ -97,6 +109,9 @@ void decodeOneByOne(const uint8_t* src, float* dst, int64_t n) {
 }
 
 void decodeIbm(const uint8_t* src, float* dst, int64_t n) { ibmToIeeeArray(src, dst, n); }
+void decodeIbmBaseline(const uint8_t* src, float* dst, int64_t n) {
+  ibmToIeeeArrayWith(IbmArrayKernel::kBaseline, src, dst, n);
+}
 
 template <bool kBigEndian>
 void decodeInt32(const uint8_t* src, float* dst, int64_t n) {
@@ -109,6 +124,10 @@ void decodeInt32(const uint8_t* src, float* dst, int64_t n) {
 
 template <bool kBigEndian>
 void decodeIeee(const uint8_t* src, float* dst, int64_t n) {
+  if constexpr (!kSwap<kBigEndian>) {
+    if (n > 0) std::memcpy(dst, src, sizeof(float) * static_cast<size_t>(n));
+    return;
+  }
   decodeBlocks<4, 4>(src, dst, n, [](const uint8_t* p) {
     U32x4 v = load16Bytes(p);
     if constexpr (kSwap<kBigEndian>) v = swapBytesIn32(v);
@@ -163,11 +182,9 @@ void decodeZero(const uint8_t*, float* dst, int64_t n) {
   if (n > 0) std::memset(dst, 0, sizeof(float) * static_cast<size_t>(n));
 }
 
-}  // namespace
-
-SampleDecoder sampleDecoder(int formatCode, bool bigEndian) {
+SampleDecoder baselineDecoder(int formatCode, bool bigEndian) {
   switch (formatCode) {
-    case 1: return decodeIbm;
+    case 1: return decodeIbmBaseline;
     case 2: return bigEndian ? decodeInt32<true> : decodeInt32<false>;
     case 3: return bigEndian ? decodeInt16<true> : decodeInt16<false>;
     case 4: return decodeIeee<false>;
@@ -176,6 +193,120 @@ SampleDecoder sampleDecoder(int formatCode, bool bigEndian) {
     case 8: return decodeInt8;
     default: return decodeZero;
   }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LUMBRA_SAMPLES_AVX2 1
+
+// The same decoders for processors with AVX2, eight samples per step: the byte order is reversed by
+// one byte shuffle, and 8- and 16-bit samples are widened by one sign extension. The last samples
+// go one at a time, converted as the one-sample decoder does.
+
+// Reverses the bytes of every 32-bit word (kWordBytes 4) or 16-bit half (2) of a 16-byte lane.
+template <int kWordBytes>
+__attribute__((target("avx2"))) inline __m128i swapMask128() {
+  if constexpr (kWordBytes == 4) return _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  return _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+}
+
+template <bool kBigEndian>
+__attribute__((target("avx2"))) void decodeInt32Avx2(const uint8_t* src, float* dst, int64_t n) {
+  const __m256i swap = _mm256_broadcastsi128_si256(swapMask128<4>());
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    if constexpr (kSwap<kBigEndian>) v = _mm256_shuffle_epi8(v, swap);
+    _mm256_storeu_ps(dst + i, _mm256_cvtepi32_ps(v));
+  }
+  for (; i < n; ++i) dst[i] = static_cast<float>(static_cast<int32_t>(loadUInt32(src + 4 * i, kBigEndian)));
+}
+
+template <bool kBigEndian>
+__attribute__((target("avx2"))) void decodeIeeeAvx2(const uint8_t* src, float* dst, int64_t n) {
+  if constexpr (!kSwap<kBigEndian>) {
+    decodeIeee<kBigEndian>(src, dst, n);
+  } else {
+    const __m256i swap = _mm256_broadcastsi128_si256(swapMask128<4>());
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_shuffle_epi8(v, swap));
+    }
+    for (; i < n; ++i) dst[i] = std::bit_cast<float>(loadUInt32(src + 4 * i, kBigEndian));
+  }
+}
+
+template <bool kBigEndian>
+__attribute__((target("avx2"))) void decodeInt16Avx2(const uint8_t* src, float* dst, int64_t n) {
+  const __m128i swap = swapMask128<2>();
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+    if constexpr (kSwap<kBigEndian>) v = _mm_shuffle_epi8(v, swap);
+    _mm256_storeu_ps(dst + i, _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(v)));
+  }
+  for (; i < n; ++i) dst[i] = static_cast<float>(static_cast<int16_t>(loadUInt16(src + 2 * i, kBigEndian)));
+}
+
+__attribute__((target("avx2"))) void decodeInt8Avx2(const uint8_t* src, float* dst, int64_t n) {
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+    _mm256_storeu_ps(dst + i, _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(v)));
+  }
+  for (; i < n; ++i) dst[i] = static_cast<float>(static_cast<int8_t>(src[i]));
+}
+
+void decodeIbmAvx2(const uint8_t* src, float* dst, int64_t n) {
+  ibmToIeeeArrayWith(IbmArrayKernel::kAvx2, src, dst, n);
+}
+
+SampleDecoder avx2Decoder(int formatCode, bool bigEndian) {
+  switch (formatCode) {
+    case 1: return decodeIbmAvx2;
+    case 2: return bigEndian ? decodeInt32Avx2<true> : decodeInt32Avx2<false>;
+    case 3: return bigEndian ? decodeInt16Avx2<true> : decodeInt16Avx2<false>;
+    case 4: return decodeIeeeAvx2<false>;
+    case 5: return bigEndian ? decodeIeeeAvx2<true> : decodeIeeeAvx2<false>;
+    case 6:
+    case 8: return decodeInt8Avx2;
+    default: return decodeZero;
+  }
+}
+
+bool avx2Available() {
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return available;
+}
+#else
+bool avx2Available() { return false; }
+#endif
+
+}  // namespace
+
+bool sampleKernelAvailable(SampleKernel kernel) {
+  switch (kernel) {
+    case SampleKernel::kBaseline: return true;
+    case SampleKernel::kAvx2: return avx2Available();
+  }
+  return false;
+}
+
+SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEndian) {
+#ifdef LUMBRA_SAMPLES_AVX2
+  if (kernel == SampleKernel::kAvx2 && avx2Available()) return avx2Decoder(formatCode, bigEndian);
+#endif
+  (void)kernel;
+  return baselineDecoder(formatCode, bigEndian);
+}
+
+SampleDecoder sampleDecoder(int formatCode, bool bigEndian) {
+  // The IBM decoder picks its own implementation.
+  if (formatCode == 1) return decodeIbm;
+  return sampleDecoderWith(avx2Available() ? SampleKernel::kAvx2 : SampleKernel::kBaseline, formatCode, bigEndian);
 }
 
 void decodeSamples(int formatCode, bool bigEndian, const uint8_t* src, float* dst, int64_t n) {

@@ -29,6 +29,15 @@ using SampleDecoder = void (*)(const uint8_t* src, float* dst, int64_t n);
 SampleDecoder sampleDecoder(int formatCode, bool bigEndian);
 void decodeSamples(int formatCode, bool bigEndian, const uint8_t* src, float* dst, int64_t n);
 
+// The implementations sampleDecoder chooses from: kBaseline uses only the vector instructions every
+// processor the program is built for has; kAvx2 needs a processor with AVX2 (x86). sampleDecoder
+// takes the fastest available one, decided once per process; all give identical results. The
+// explicit choice is there to check and compare them against each other; an unavailable one gives
+// the kBaseline decoder.
+enum class SampleKernel { kBaseline, kAvx2 };
+bool sampleKernelAvailable(SampleKernel kernel);
+SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEndian);
+
 // Writing samples: IEEE singles in the given byte order (format 5), or IBM singles (format 1),
 // always most significant byte first, with the fraction truncated as ieeeToIbm does. dst receives
 // 4 * n bytes; src and dst may be the same memory.

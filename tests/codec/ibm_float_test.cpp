@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #ifdef LUMBRA_HAVE_SEGYIO
@@ -146,6 +147,95 @@ TEST(IbmToIeee, WholeArrayMatchesOneWordAtATime) {
     ASSERT_EQ(bitsOf(decoded[i]), bitsOf(ibmToIeee(trace[i], false))) << i;
   }
 }
+
+// Every implementation of the whole-array conversion, forced one by one, on the same words. Blocks
+// mix words of the quick exponent range with zeros of any exponent, with words just outside that
+// range and with other special words at every position of a block, next to random words and every
+// length of the last block from unaligned sources.
+class IbmArrayKernelTest : public ::testing::TestWithParam<IbmArrayKernel> {
+ protected:
+  void SetUp() override {
+    if (!ibmArrayKernelAvailable(GetParam())) GTEST_SKIP() << "this processor cannot run this implementation";
+  }
+
+  void expectMatchesOneWordAtATime(const std::vector<uint32_t>& words, const char* what) {
+    const std::vector<uint8_t> bytes = bigEndianBytes(words);
+    std::vector<uint8_t> shifted(bytes.size() + 3);
+    if (!bytes.empty()) std::memcpy(shifted.data() + 3, bytes.data(), bytes.size());
+    std::vector<float> dst(words.size() + 1, 42.0f);
+    ibmToIeeeArrayWith(GetParam(), shifted.data() + 3, dst.data(), static_cast<int64_t>(words.size()));
+    for (size_t i = 0; i < words.size(); ++i) {
+      ASSERT_EQ(bitsOf(dst[i]), bitsOf(ibmToIeee(words[i], false)))
+          << what << ": word " << i << " = " << std::hex << words[i];
+    }
+    EXPECT_EQ(dst[words.size()], 42.0f) << what << ": wrote beyond the array";
+  }
+};
+
+// A word of the quick range: exponent 39 to 96, any fraction (zero and unnormalised included).
+uint32_t commonRangeWord(std::mt19937& rng) {
+  const uint32_t exponent = 39 + rng() % 58;
+  uint32_t frac = rng() & 0x00FFFFFFu;
+  if (rng() % 4 == 0) frac >>= rng() % 24;
+  return (rng() & 0x80000000u) | (exponent << 24) | frac;
+}
+
+TEST_P(IbmArrayKernelTest, MatchesOneWordAtATime) {
+  std::mt19937 rng(424242);
+  std::vector<uint32_t> common(4096 + 13);
+  for (auto& w : common) w = commonRangeWord(rng);
+  common[100] = 0x60FFFFFFu;  // largest single, exactly
+  common[101] = 0xE0FFFFFFu;
+  common[102] = 0x27000001u;  // smallest magnitude of the quick range, 2^-124
+  expectMatchesOneWordAtATime(common, "quick range only");
+
+  // One special word at every position of a 32-word stretch of quick-range words.
+  const uint32_t specials[] = {
+      0x00000000u, 0x80000000u, 0x7F000000u, 0xFF000000u, 0x66000000u, 0x61000000u, 0x26FFFFFFu, 0x27000001u,
+      0xA6800000u, 0x61100000u, 0x60FFFFFFu, 0xE1FFFFFFu, 0x00000001u, 0x7FFFFFFFu, 0x1B800000u, 0x21400000u,
+  };
+  std::vector<uint32_t> mixed;
+  for (uint32_t special : specials) {
+    for (size_t position = 0; position < 32; ++position) {
+      for (size_t j = 0; j < 32; ++j) mixed.push_back(j == position ? special : commonRangeWord(rng));
+    }
+  }
+  expectMatchesOneWordAtATime(mixed, "special words among quick-range words");
+
+  // Runs of zeros (with and without the sign bit, with any exponent) broken by single values.
+  std::vector<uint32_t> zeros;
+  for (int i = 0; i < 3000; ++i) {
+    const uint32_t r = rng() % 100;
+    if (r < 60) {
+      zeros.push_back((rng() & 0xFF000000u));
+    } else if (r < 95) {
+      zeros.push_back(commonRangeWord(rng));
+    } else {
+      zeros.push_back(rng());
+    }
+  }
+  expectMatchesOneWordAtATime(zeros, "runs of zeros");
+
+  const std::vector<uint32_t> probes = probeWords(50000);
+  expectMatchesOneWordAtATime(probes, "all exponents and random words");
+
+  // Every length of the last block, for each kind of content.
+  for (const std::vector<uint32_t>* source : {&common, &mixed, &zeros}) {
+    for (size_t count = 0; count <= 40; ++count) {
+      for (size_t first : {size_t{0}, size_t{5}}) {
+        const std::vector<uint32_t> part(source->begin() + static_cast<std::ptrdiff_t>(first),
+                                         source->begin() + static_cast<std::ptrdiff_t>(first + count));
+        expectMatchesOneWordAtATime(part, "short array");
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, IbmArrayKernelTest,
+                         ::testing::Values(IbmArrayKernel::kBaseline, IbmArrayKernel::kAvx2),
+                         [](const ::testing::TestParamInfo<IbmArrayKernel>& info) {
+                           return std::string(info.param == IbmArrayKernel::kAvx2 ? "Avx2" : "Baseline");
+                         });
 
 TEST(IeeeToIbm, KnownValues) {
   struct Case {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "util/byte_order.h"
@@ -74,18 +75,20 @@ TEST_F(SampleCodecTest, DecodesOneSampleByFormat) {
   }
 }
 
-// The whole-trace decoders against the one-sample decoder, for every format, both byte orders,
-// random bytes (including NaN patterns), every length of the last block and unaligned sources.
-TEST_F(SampleCodecTest, WholeTraceDecodersMatchOneSampleDecoding) {
+// The whole-trace decoders that pick(code, big) gives, against the one-sample decoder, for every
+// format, both byte orders, random bytes (including NaN patterns), every length of the last block
+// and unaligned sources.
+template <typename Pick>
+void expectWholeTraceDecodersMatchOneSampleDecoding(Pick pick) {
   std::mt19937 rng(31337);
   std::vector<uint8_t> random(4 * 5003 + 8);
   for (auto& b : random) b = static_cast<uint8_t>(rng());
   for (int code = -1; code <= 10; ++code) {
     for (bool big : {true, false}) {
       setFileBigEndian(big);
-      const SampleDecoder decoder = sampleDecoder(code, big);
+      const SampleDecoder decoder = pick(code, big);
       ASSERT_NE(decoder, nullptr);
-      for (int64_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 64, 5003}) {
+      for (int64_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 15, 16, 17, 64, 5003}) {
         for (size_t offset : {0u, 1u, 3u}) {
           SCOPED_TRACE(::testing::Message() << "format " << code << " big " << big << " n " << n << " offset "
                                             << offset);
@@ -106,6 +109,61 @@ TEST_F(SampleCodecTest, WholeTraceDecodersMatchOneSampleDecoding) {
     }
   }
 }
+
+TEST_F(SampleCodecTest, WholeTraceDecodersMatchOneSampleDecoding) {
+  expectWholeTraceDecodersMatchOneSampleDecoding([](int code, bool big) { return sampleDecoder(code, big); });
+}
+
+// Each implementation forced in turn.
+class SampleKernelTest : public ::testing::TestWithParam<SampleKernel> {
+ protected:
+  void SetUp() override {
+    if (!sampleKernelAvailable(GetParam())) GTEST_SKIP() << "this processor cannot run this implementation";
+  }
+  void TearDown() override { setFileBigEndian(saved_); }
+
+ private:
+  bool saved_ = fileBigEndian();
+};
+
+TEST_P(SampleKernelTest, WholeTraceDecodersMatchOneSampleDecoding) {
+  const SampleKernel kernel = GetParam();
+  expectWholeTraceDecodersMatchOneSampleDecoding(
+      [kernel](int code, bool big) { return sampleDecoderWith(kernel, code, big); });
+}
+
+// Extreme values of the integer formats, which random bytes rarely hit, at every position of a block.
+TEST_P(SampleKernelTest, IntegerExtremesAtEveryPosition) {
+  const SampleKernel kernel = GetParam();
+  const uint32_t words[] = {0x00000000u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 0x01000001u, 0x00FFFFFFu,
+                            0x7F800000u, 0xFFC00001u, 0x00000001u, 0x80000001u};
+  for (int code : {2, 3, 5, 8}) {
+    for (bool big : {true, false}) {
+      setFileBigEndian(big);
+      const int bytes = bytesPerSample(code);
+      for (uint32_t word : words) {
+        for (int position = 0; position < 17; ++position) {
+          std::vector<uint8_t> src(static_cast<size_t>(17 * bytes), 0x11);
+          for (int k = 0; k < bytes; ++k) {
+            src[static_cast<size_t>(position * bytes + k)] = static_cast<uint8_t>(word >> (8 * k));
+          }
+          std::vector<float> dst(17);
+          sampleDecoderWith(kernel, code, big)(src.data(), dst.data(), 17);
+          for (int64_t i = 0; i < 17; ++i) {
+            ASSERT_EQ(bitsOf(dst[static_cast<size_t>(i)]), bitsOf(decodeSample(code, src.data(), i)))
+                << "format " << code << " big " << big << " word " << std::hex << word << " position "
+                << std::dec << position << " sample " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, SampleKernelTest, ::testing::Values(SampleKernel::kBaseline, SampleKernel::kAvx2),
+                         [](const ::testing::TestParamInfo<SampleKernel>& info) {
+                           return std::string(info.param == SampleKernel::kAvx2 ? "Avx2" : "Baseline");
+                         });
 
 TEST_F(SampleCodecTest, IeeeEncodingRoundTripsInEitherOrder) {
   std::mt19937 rng(8);
