@@ -18,9 +18,90 @@ inline bool pairVisible(int64_t a, int64_t b, int64_t extent) {
   return (a >= 0 || b >= 0) && (a <= extent || b <= extent);
 }
 
-inline int32_t deflection(float sample, double gain, int32_t clip) {
-  return std::clamp(RoundToInt32(static_cast<double>(sample) * gain), -clip, clip);
+// len >= 1 bytes of c at p. The runs of the kernels are mostly short, so they are written with a
+// few word stores (overlapping where the length is not a multiple) instead of a library call.
+inline void fillBytes(uint8_t* p, int64_t len, uint8_t c) {
+  const uint64_t v = 0x0101010101010101ull * c;
+  if (len >= 8) {
+    if (len > 64) {
+      std::memset(p, c, static_cast<size_t>(len));
+      return;
+    }
+    uint8_t* last = p + len - 8;
+    for (uint8_t* q = p; q < last; q += 8) std::memcpy(q, &v, 8);
+    std::memcpy(last, &v, 8);
+  } else if (len >= 4) {
+    const auto w = static_cast<uint32_t>(v);
+    std::memcpy(p, &w, 4);
+    std::memcpy(p + len - 4, &w, 4);
+  } else if (len >= 2) {
+    const auto w = static_cast<uint16_t>(v);
+    std::memcpy(p, &w, 2);
+    std::memcpy(p + len - 2, &w, 2);
+  } else {
+    *p = c;
+  }
 }
+
+// The pixels of the canvas seen from a trace: "along" is the time axis (rows for TB, columns for
+// LR), "across" the axis the traces are spread on.
+template <bool kLR>
+struct TracePlane {
+  uint8_t* const* rows;
+  int64_t width, height;
+
+  int64_t AlongExtent() const { return kLR ? width : height; }
+  int64_t AcrossExtent() const { return kLR ? height : width; }
+  // Pixels (p, q1 ... q2) with q1 <= q2 already inside the canvas.
+  void Fill(int64_t p, int64_t q1, int64_t q2, uint8_t c) const {
+    if (kLR) {
+      for (int64_t q = q1; q <= q2; ++q) rows[q][p] = c;
+    } else {
+      fillBytes(rows[p] + q1, q2 - q1 + 1, c);
+    }
+  }
+  // Pixels (p, q) for q between q1 and q2 (both included, either order), those outside skipped.
+  void Run(int64_t p, int64_t q1, int64_t q2, uint8_t c) const {
+    if (p < 0 || p >= AlongExtent()) return;
+    if (q1 > q2) std::swap(q1, q2);
+    q1 = std::max<int64_t>(q1, 0);
+    q2 = std::min<int64_t>(q2, AcrossExtent() - 1);
+    if (q1 <= q2) Fill(p, q1, q2, c);
+  }
+  // The one-pixel line from (p, q1) to (p + 1, q2). Stepping along q, it stays on p for the first
+  // ceil(|q2 - q1| / 2) steps (at least the start pixel) and moves to p + 1 for the others, both
+  // end points included; a line of at most one step across just joins its two end points.
+  void Step(int64_t p, int64_t q1, int64_t q2, uint8_t c) const {
+    const int64_t d = q2 >= q1 ? q2 - q1 : q1 - q2;
+    const int64_t s = q2 >= q1 ? 1 : -1;
+    const int64_t stay = (d + 1) / 2;
+    Run(p, q1, q1 + s * std::max<int64_t>(stay - 1, 0), c);
+    Run(p + 1, q1 + s * stay, q2, c);
+  }
+};
+
+// Exact truncating division of n by a fixed d > 0 for |n| < 2^52, without a division per call:
+// the quotient through the reciprocal is off by at most one and the remainder corrects it.
+class FixedDivisor {
+ public:
+  explicit FixedDivisor(int64_t d) : d_(d), inverse_(1.0 / static_cast<double>(d)) {}
+  int64_t Divide(int64_t n) const {
+    auto q = static_cast<int64_t>(static_cast<double>(n) * inverse_);
+    const int64_t r = n - q * d_;
+    if (n >= 0) {
+      if (r < 0) --q;
+      else if (r >= d_) ++q;
+    } else {
+      if (r > 0) ++q;
+      else if (r <= -d_) --q;
+    }
+    return q;
+  }
+
+ private:
+  int64_t d_;
+  double inverse_;
+};
 
 }  // namespace
 
@@ -37,50 +118,80 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
   const int64_t alongExtent = kLR ? width_ : height_;
   const int64_t b = int64_t{base} - acrossOrigin;
   if ((b - clip < 0 && b + clip < 0) || (b - clip > acrossExtent && b + clip > acrossExtent)) return;
+  if (rows_.empty()) return;
+  const TracePlane<kLR> plane{rows_.data(), width_, height_};
   const auto fc = static_cast<uint8_t>(fillIndex);
   const auto lc = static_cast<uint8_t>(lineIndex);
 
-  // Run across the trace at one time position, and a curve segment, in canvas coordinates.
-  auto across = [&](int64_t at, int64_t q1, int64_t q2, uint8_t c) {
-    if (q1 > q2) std::swap(q1, q2);
-    if (kLR)
-      vRun(at, q1, q2, 1, c);
-    else
-      hRun(at, q1, q2, 1, c);
+  auto deflection = [&](int32_t k) {
+    return RoundLimited(static_cast<double>(samples[idx[k]]) * gain, clip);
   };
-  auto segment = [&](int64_t pa, int64_t qa, int64_t pb, int64_t qb, uint8_t c) {
-    if (kLR)
-      line(pa, qa, pb, qb, c);
-    else
-      line(qa, pa, qb, pb, c);
+  // Point (p, d) fills its row when its side is filled, then joins (p + 1, dNext).
+  auto point = [&](int64_t p, int32_t d, int32_t dNext) {
+    if ((fill < 0 && d < 0) || (fill > 0 && d > 0)) plane.Run(p, b, b + d, fc);
+    plane.Step(p, b + d, b + dNext, lc);
   };
 
-  int32_t carried = -1;  // the pair before left its second deflection for this one
-  int32_t carriedValue = 0;
+  // Pairs on one row draw the stroke between their deflections; consecutive ones on the same row
+  // join end to end, so they are drawn together as one run from the smallest to the largest.
+  bool stroke = false;
+  int64_t strokeAt = 0;
+  int32_t strokeLo = 0, strokeHi = 0;
+  auto flush = [&] {
+    if (stroke) plane.Run(strokeAt, b + strokeLo, b + strokeHi, lc);
+    stroke = false;
+  };
+
+  bool known = false;  // the deflection of sample k is already in dk
+  int32_t dk = 0;
   for (int32_t k = 0; k + 1 < n; ++k) {
-    if (!pairVisible(int64_t{pos[k]} - alongOrigin, int64_t{pos[k + 1]} - alongOrigin, alongExtent))
-      continue;
-    const int32_t da = carried == k ? carriedValue : deflection(samples[idx[k]], gain, clip);
-    const int32_t db = deflection(samples[idx[k + 1]], gain, clip);
-    carried = k + 1;
-    carriedValue = db;
-    const RowInterpolation ip(pos[k], pos[k + 1], da, db);
-    if (ip.Count() < 2) {
-      across(ip.first - alongOrigin, b + da, b + db, lc);
+    const int64_t pa = int64_t{pos[k]} - alongOrigin;
+    const int64_t pb = int64_t{pos[k + 1]} - alongOrigin;
+    if (!pairVisible(pa, pb, alongExtent)) {
+      flush();
+      known = false;
       continue;
     }
+    const int32_t da = known ? dk : deflection(k);
+    const int32_t db = deflection(k + 1);
+    dk = db;
+    known = true;
+    if (pa == pb) {
+      if (stroke && strokeAt == pa) {
+        strokeLo = std::min(strokeLo, db);
+        strokeHi = std::max(strokeHi, db);
+      } else {
+        flush();
+        stroke = true;
+        strokeAt = pa;
+        strokeLo = std::min(da, db);
+        strokeHi = std::max(da, db);
+      }
+      continue;
+    }
+    flush();
     // Point j fills its row and joins it to row j + 1, so only points on the rows -1 ... extent - 1
     // (canvas) can change a pixel.
+    if (pb - pa == 1) {
+      if (pa < alongExtent) point(pa, da, db);
+      continue;
+    }
+    if (pa - pb == 1) {
+      if (pb < alongExtent) point(pb, db, da);
+      continue;
+    }
+    const RowInterpolation ip(pos[k], pos[k + 1], da, db);
     const int64_t p0 = ip.first - alongOrigin;
     const int64_t j0 = std::max<int64_t>(0, -1 - p0);
     const int64_t j1 = std::min<int64_t>(ip.Count() - 2, alongExtent - 1 - p0);
+    int64_t acc = ip.acc + j0 * ip.step;
     for (int64_t j = j0; j <= j1; ++j) {
-      const int32_t d = ip.Value(j);
-      const int64_t p = p0 + j;
-      if ((fill < 0 && d < 0) || (fill > 0 && d > 0)) across(p, b, b + d, fc);
-      segment(p, b + d, p + 1, b + ip.Value(j + 1), lc);
+      const auto d = static_cast<int32_t>(acc >> 16);
+      acc += ip.step;
+      point(p0 + j, d, static_cast<int32_t>(acc >> 16));
     }
   }
+  flush();
 }
 
 template <bool kLR>
@@ -97,26 +208,41 @@ void Gfx::density(int32_t base, const int32_t* idx, const int32_t* pos, int32_t 
   const int64_t q0 = std::max<int64_t>(b - h, 0);
   const int64_t q1 = std::min<int64_t>(b + h, acrossExtent - 1);
   if (q0 > q1) return;
+  const TracePlane<kLR> plane{rows_.data(), width_, height_};
 
+  // Index of the last sample looked at, which the next pair usually needs again.
+  int32_t cachedK = -1;
+  int32_t cachedIndex = 0;
+  auto indexOf = [&](int32_t k) {
+    if (k != cachedK) {
+      cachedK = k;
+      cachedIndex = DensityIndex(samples[idx[k]], gain);
+    }
+    return cachedIndex;
+  };
   for (int32_t k = 0; k + 1 < n; ++k) {
     // A pair on one row paints nothing.
-    if (pos[k] == pos[k + 1] ||
-        !pairVisible(int64_t{pos[k]} - alongOrigin, int64_t{pos[k + 1]} - alongOrigin, alongExtent))
+    const int32_t ra = pos[k], rb = pos[k + 1];
+    if (ra == rb) continue;
+    const int64_t pa = int64_t{ra} - alongOrigin;
+    const int64_t pb = int64_t{rb} - alongOrigin;
+    if (!pairVisible(pa, pb, alongExtent)) continue;
+    // A pair one row long paints its upper row with the index of the sample on it.
+    if (pb - pa == 1) {
+      if (pa >= 0 && pa < alongExtent) plane.Fill(pa, q0, q1, static_cast<uint8_t>(indexOf(k)));
       continue;
-    const RowInterpolation ip(pos[k], pos[k + 1], DensityIndex(samples[idx[k]], gain),
-                              DensityIndex(samples[idx[k + 1]], gain));
+    }
+    if (pa - pb == 1) {
+      if (pb >= 0 && pb < alongExtent) plane.Fill(pb, q0, q1, static_cast<uint8_t>(indexOf(k + 1)));
+      continue;
+    }
+    const RowInterpolation ip(ra, rb, indexOf(k), indexOf(k + 1));
     const int64_t p0 = ip.first - alongOrigin;
     const int64_t j0 = std::max<int64_t>(0, -p0);
     const int64_t j1 = std::min<int64_t>(ip.Count() - 2, alongExtent - 1 - p0);
-    for (int64_t j = j0; j <= j1; ++j) {
-      const auto c = static_cast<uint8_t>(ip.Value(j));
-      const int64_t p = p0 + j;
-      if (kLR) {
-        for (int64_t q = q0; q <= q1; ++q) rows_[static_cast<size_t>(q)][p] = c;
-      } else {
-        std::memset(rows_[static_cast<size_t>(p)] + q0, c, static_cast<size_t>(q1 - q0 + 1));
-      }
-    }
+    int64_t acc = ip.acc + j0 * ip.step;
+    for (int64_t j = j0; j <= j1; ++j, acc += ip.step)
+      plane.Fill(p0 + j, q0, q1, static_cast<uint8_t>(acc >> 16));
   }
 }
 
@@ -169,9 +295,39 @@ void Gfx::twoColor(int32_t baseA, const int32_t* idxA, const int32_t* posA, int3
   PrepareColorTrace(idxB, posB, nB, samplesB, gain, l, h, scratchRowsB_, scratchIdxB_);
   const int64_t count = std::min<int64_t>(
       {hi - lo, static_cast<int64_t>(scratchRowsA_.size()), static_cast<int64_t>(scratchRowsB_.size())});
+  if (count <= 0 || rows_.empty()) return;
+
+  // One ramp per listed row of A, from A's baseline to B's; the ends, and so the columns written
+  // and the divisor of the step, are the same on every row.
+  const int64_t lineOrigin = kLR ? originX_ : originY_;
+  const int64_t lineExtent = kLR ? width_ : height_;
+  const int64_t runOrigin = kLR ? originY_ : originX_;
+  const int64_t runExtent = kLR ? height_ : width_;
+  int64_t qa = int64_t{baseA} - runOrigin;
+  int64_t qb = int64_t{baseB} - runOrigin;
+  if ((qa < 0 && qb < 0) || (qa > runExtent && qb > runExtent)) return;
+  const bool swapped = qa > qb;
+  if (swapped) std::swap(qa, qb);
+  const int64_t q0 = std::max<int64_t>(qa, 0);
+  const int64_t q1 = std::min<int64_t>(qb, runExtent - 1);
+  if (q0 > q1) return;
+  const FixedDivisor divisor(qb > qa ? qb - qa : 1);
+  const std::vector<int32_t>& startIndex = swapped ? scratchIdxB_ : scratchIdxA_;
+  const std::vector<int32_t>& endIndex = swapped ? scratchIdxA_ : scratchIdxB_;
   for (int64_t i = 0; i < count; ++i) {
     const auto s = static_cast<size_t>(i);
-    ramp<kLR>(scratchRowsA_[s], baseA, baseB, scratchIdxA_[s], scratchIdxB_[s]);
+    const int64_t line = int64_t{scratchRowsA_[s]} - lineOrigin;
+    if (line < 0 || line >= lineExtent) continue;
+    const int64_t is = startIndex[s], ie = endIndex[s];
+    const int64_t step = qb == qa ? 0 : divisor.Divide(ie * 65536 - is * 65536);
+    int64_t acc = is * 65536 + (q0 - qa) * step;
+    if (kLR) {
+      for (int64_t q = q0; q <= q1; ++q, acc += step)
+        rows_[static_cast<size_t>(q)][line] = static_cast<uint8_t>(acc >> 16);
+    } else {
+      uint8_t* row = rows_[static_cast<size_t>(line)];
+      for (int64_t q = q0; q <= q1; ++q, acc += step) row[q] = static_cast<uint8_t>(acc >> 16);
+    }
   }
 }
 

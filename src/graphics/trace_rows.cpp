@@ -1,6 +1,7 @@
 #include "graphics/trace_rows.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "util/error.h"
 
@@ -101,20 +102,44 @@ int32_t PrepareColorTrace(const int32_t* idx, const int32_t* pos, int32_t n, con
   rows.clear();
   indices.clear();
   if (n <= 0 || !idx || !pos || !samples || lo > hi) return 0;
+  // The pairs join the first row to the last one, so they cover every row in between; the output
+  // holds about that many points.
+  const int64_t span = std::abs(int64_t{pos[n - 1]} - pos[0]) + 1;
+  const auto expected = static_cast<size_t>(std::min<int64_t>(span, int64_t{hi} - lo + 1));
+  rows.reserve(expected);
+  indices.reserve(expected);
+  // Index of the last sample looked at, which the next pair usually needs again.
+  int32_t cachedK = -1;
+  int32_t cachedIndex = 0;
+  auto indexOf = [&](int32_t k) {
+    if (k != cachedK) {
+      cachedK = k;
+      cachedIndex = DensityIndex(samples[idx[k]], gain);
+    }
+    return cachedIndex;
+  };
   for (int32_t k = 0; k + 1 < n; ++k) {
     // The pair contributes the rows min ... max - 1; skip it before reading samples when none of
     // them lies in lo ... hi.
-    const int32_t first = std::min(pos[k], pos[k + 1]);
-    const int32_t last = std::max(pos[k], pos[k + 1]);
-    if (first == last || int64_t{last} - 1 < lo || first > hi) continue;
-    const RowInterpolation ip(pos[k], pos[k + 1], DensityIndex(samples[idx[k]], gain),
-                              DensityIndex(samples[idx[k + 1]], gain));
+    const int32_t a = pos[k], b = pos[k + 1];
+    if (a == b) continue;
+    const int32_t first = std::min(a, b);
+    const int32_t last = std::max(a, b);
+    if (int64_t{last} - 1 < lo || first > hi) continue;
+    if (int64_t{last} - first == 1) {
+      // One row, which takes the index of the sample on it.
+      rows.push_back(first);
+      indices.push_back(indexOf(a < b ? k : k + 1));
+      continue;
+    }
+    const RowInterpolation ip(a, b, indexOf(k), indexOf(k + 1));
     // Points j = 0 ... m - 2 whose rows lie in lo ... hi.
     const int64_t j0 = std::max<int64_t>(0, int64_t{lo} - ip.first);
     const int64_t j1 = std::min<int64_t>(ip.Count() - 2, int64_t{hi} - ip.first);
-    for (int64_t j = j0; j <= j1; ++j) {
+    int64_t acc = ip.acc + j0 * ip.step;
+    for (int64_t j = j0; j <= j1; ++j, acc += ip.step) {
       rows.push_back(static_cast<int32_t>(ip.first + j));
-      indices.push_back(ip.Value(j));
+      indices.push_back(static_cast<int32_t>(acc >> 16));
     }
   }
   return static_cast<int32_t>(rows.size());

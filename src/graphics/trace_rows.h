@@ -8,17 +8,25 @@ namespace lumbra {
 
 // x to the nearest integer, halves away from zero, limited to -2147483647 ... 2147483647;
 // NaN gives 0.
-inline int32_t RoundToInt32(double x) {
+// x to the nearest integer, halves away from zero, limited to -limit ... +limit (0 <= limit <=
+// 2147483647); NaN gives 0. Equal to RoundToInt32(x) limited to that range, without calling the
+// maths library: inside the range |x| < 2^31, so the truncation is exact and so is the fraction.
+inline int32_t RoundLimited(double x, int32_t limit) {
   if (!(x == x)) return 0;
-  if (x >= 2147483647.0) return 2147483647;
-  if (x <= -2147483647.0) return -2147483647;
-  return static_cast<int32_t>(std::round(x));
+  const double l = limit;
+  if (x >= l) return limit;
+  if (x <= -l) return -limit;
+  const auto i = static_cast<int64_t>(x);
+  const double f = x - static_cast<double>(i);
+  return static_cast<int32_t>(i + (f >= 0.5) - (f <= -0.5));
 }
 
+inline int32_t RoundToInt32(double x) { return RoundLimited(x, 2147483647); }
+
 // Palette index of an amplitude on the density ramp: R(a x gain) + 136 limited to 17 ... 255.
+// Rounding is monotonic, so limiting the product to +-119 first gives the same index.
 inline int32_t DensityIndex(double amplitude, double gain) {
-  const int64_t i = int64_t{RoundToInt32(amplitude * gain)} + 136;
-  return static_cast<int32_t>(i < 17 ? 17 : (i > 255 ? 255 : i));
+  return RoundLimited(amplitude * gain, 119) + 136;
 }
 
 // Steps a line through the (sample, row) plane from (s0, r0) to (s1, r1) and lists the samples to
