@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     printHelp(stderr);
     return kExitUsage;
   }
-  const std::string& name = args[0];
+  const std::string name = args[0];
   if (name == "--help" || name == "-h" || name == "help") {
     printHelp(stdout);
     return kExitOk;

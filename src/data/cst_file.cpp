@@ -156,6 +156,12 @@ int64_t CstFile::mapFileIndex(int64_t k, bool reverse) const {
   return k < 0 ? -1 : k;
 }
 
+bool CstFile::writeTraceHeader(int64_t k, const uint8_t* header) {
+  if (header == nullptr || !traceWritable(k)) return false;
+  const int64_t offset = traceOffset(k);
+  return offset >= 0 && writeAt(offset, header, kCstHeaderSize);
+}
+
 bool CstFile::readTraceHeader(int64_t k, uint8_t* buffer, bool reverse) {
   k = mapFileIndex(k, reverse);
   const int64_t offset = traceOffset(k);

@@ -20,6 +20,10 @@ class CstFile : public SeisFile {
 
   double weightingExponent(const uint8_t* header) const override { return 0.0; }
   int open(const std::string& path) override;
+  // There is no text or binary header to write: both give true and write nothing.
+  bool writeTextHeader() override { return true; }
+  bool writeBinaryHeader() override { return true; }
+  bool writeTraceHeader(int64_t k, const uint8_t* header) override;
   float* traceSamples(int64_t d, bool reverse = false) override;
   bool readTraceHeader(int64_t k, uint8_t* buffer, bool reverse = false) override;
   bool readTrace(int64_t k, uint8_t* buffer, bool reverse = false) override;

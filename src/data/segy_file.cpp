@@ -285,6 +285,25 @@ bool SegyFile::readTextHeader(int hint) {
   return true;
 }
 
+bool SegyFile::writeTextHeader() {
+  if (handle_ < 0 || readOnly_ || su_) return true;
+  uint8_t text[kTextHeaderSize];
+  std::memcpy(text, textHeader_, sizeof text);
+  if (ebcdic_) asciiToEbcdic(text, text, kTextHeaderSize);
+  return writeAt(cggStage_ ? 4 : 0, text, kTextHeaderSize);
+}
+
+bool SegyFile::writeBinaryHeader() {
+  if (handle_ < 0 || readOnly_ || su_) return true;
+  return writeAt(cggStage_ ? kFramedBinaryStart : 3200, binaryHeader_, kBinaryHeaderSize);
+}
+
+bool SegyFile::writeTraceHeader(int64_t k, const uint8_t* header) {
+  if (header == nullptr || !traceWritable(k)) return false;
+  const int64_t offset = traceOffset(k);
+  return offset >= 0 && writeAt(offset, header, kTraceHeaderSize);
+}
+
 int64_t SegyFile::traceOffset(int64_t k) const {
   if (k < 0) return -1;
   int64_t base = kPlainTraceStart;

@@ -25,6 +25,9 @@ class SegyFile : public SeisFile {
 
   double weightingExponent(const uint8_t* header) const override;
   int open(const std::string& path) override;
+  bool writeTextHeader() override;
+  bool writeBinaryHeader() override;
+  bool writeTraceHeader(int64_t k, const uint8_t* header) override;
   float* traceSamples(int64_t d, bool reverse = false) override;
   bool readTraceHeader(int64_t k, uint8_t* buffer, bool reverse = false) override;
   bool readTrace(int64_t k, uint8_t* buffer, bool reverse = false) override;

@@ -12,6 +12,9 @@
 #include <new>
 
 #include "data/diskio64.h"
+#include "expr/expr_eval.h"
+#include "headers/seis_hdr_descr.h"
+#include "util/header_field.h"
 
 namespace lumbra {
 
@@ -110,6 +113,125 @@ uint8_t* SeisFile::cachedTrace(int64_t k) {
 void SeisFile::resetCache() {
   cache_.Reset();
   aheadLength_ = 0;
+}
+
+// ----- header values ------------------------------------------------------------------------
+
+double SeisFile::evaluate(ExprEval& expr, const uint8_t* header, int64_t traceNumber) {
+  expr.setHdr(header, headerSize_);
+  expr.setTraceNumber(traceNumber);
+  expr.setTraceCount(traceCount_);
+  return expr.Eval();
+}
+
+double SeisFile::catalogueValue(int f, const uint8_t* header, int64_t traceNumber) {
+  SeisHdrDescr& descr = currentHdrDescr();
+  if (header == nullptr || f < 0 || f >= descr.fieldCount()) return 0.0;
+  if (descr.headerLength() <= headerSize_)
+    return descr.fieldValue(f, header, traceNumber, traceCount_);
+  // A catalogue of longer records than this file's: nothing beyond this file's record is read.
+  if (!descr.expressionText(f).empty()) return evaluate(descr.expression(f), header, traceNumber);
+  const int type = descr.typeCode(f);
+  if (type != 0) return readField(type, header, descr.position(f), headerSize_);
+  return static_cast<double>(traceNumber);
+}
+
+double SeisFile::headerValue(int64_t d, int f) {
+  const SeisHdrDescr& descr = currentHdrDescr();
+  if (f < 0 || f >= descr.fieldCount()) return 0.0;
+  const uint8_t* header = traceHeader(d);
+  if (header == nullptr) return 0.0;
+  return catalogueValue(f, header, fileTraceIndex(d) + 1);
+}
+
+double SeisFile::headerValueFromFile(int64_t k, int f) {
+  const SeisHdrDescr& descr = currentHdrDescr();
+  if (f < 0 || f >= descr.fieldCount()) return 0.0;
+  if (k < 0) k = traceCount_ - 1;  // the last trace, as readTraceHeader takes it
+  if (!readTraceHeader(k, headerWork_, false)) return 0.0;
+  return catalogueValue(f, headerWork_, k + 1);
+}
+
+double SeisFile::headerValueOf(int64_t k, int f, const uint8_t* header) {
+  return catalogueValue(f, header, k + 1);
+}
+
+double SeisFile::evalFromFile(int64_t k, ExprEval& expr) {
+  if (k < 0) k = traceCount_ - 1;
+  if (!readTraceHeader(k, headerWork_, false)) return 0.0;
+  return evaluate(expr, headerWork_, k + 1);
+}
+
+double SeisFile::evalCached(int64_t d, ExprEval& expr) {
+  const uint8_t* header = traceHeader(d);
+  if (header == nullptr) return 0.0;
+  return evaluate(expr, header, fileTraceIndex(d) + 1);
+}
+
+// ----- in-place header update ----------------------------------------------------------------
+
+bool SeisFile::traceWritable(int64_t k) const {
+  return handle_ >= 0 && !readOnly_ && k >= 0 && k < traceCount_;
+}
+
+namespace {
+
+// Whether an old and a new value differ; a comparison with NaN counts as equal.
+bool differs(double old, double value) { return old < value || old > value; }
+
+bool fieldInside(int type, int position, int recordLength) {
+  const int64_t width = headerTypeSize(type);
+  return width > 0 && position >= 1 && int64_t{position} - 1 + width <= recordLength;
+}
+
+}  // namespace
+
+template <typename Entry>
+int SeisFile::updateHeader(int64_t k, const double* values, int count, Entry entry) {
+  if (readOnly_) return kUpdateReadOnly;
+  if (k < 0) k = traceCount_ - 1;  // the last trace, as readTraceHeader takes it
+  // Bytes beyond the last trace (or a header read in recovery mode) are no trace to update.
+  if (k >= traceCount_) return kUpdateReadFailed;
+  uint8_t buffer[kHeaderCopySize] = {};
+  if (!readTraceHeader(k, buffer, false)) return kUpdateReadFailed;
+  bool changed = false;
+  if (values != nullptr) {
+    for (int i = 0; i < count; ++i) changed = entry(i, buffer, values[i]) || changed;
+  }
+  if (!changed) return kUpdateUnchanged;
+  return writeTraceHeader(k, buffer) ? kUpdateWritten : kUpdateWriteFailed;
+}
+
+int SeisFile::updateHeaderFields(int64_t k, const int* fields, const double* values, int count) {
+  SeisHdrDescr& descr = currentHdrDescr();
+  const int length = std::min(descr.headerLength(), headerSize_);
+  auto entry = [&](int i, uint8_t* buffer, double value) {
+    const int f = fields[i];
+    if (f < 0 || f >= descr.fieldCount()) return false;
+    const int type = descr.typeCode(f);
+    if (type == 0 || !descr.expressionText(f).empty()) return false;
+    const int position = descr.position(f);
+    if (!differs(readField(type, buffer, position, length), value)) return false;
+    if (length == descr.headerLength()) return descr.storeValue(f, buffer, value);
+    if (!fieldInside(type, position, length)) return false;
+    writeField(type, buffer, position, value, length);
+    return true;
+  };
+  return updateHeader(k, fields ? values : nullptr, count, entry);
+}
+
+int SeisFile::updateHeaderRaw(int64_t k, const int* positions, const int* types,
+                              const double* values, int count) {
+  const int length = headerSize_;
+  auto entry = [&](int i, uint8_t* buffer, double value) {
+    const int type = types[i];
+    const int position = positions[i];
+    if (type <= 0 || !fieldInside(type, position, length)) return false;
+    if (!differs(readField(type, buffer, position, length), value)) return false;
+    writeField(type, buffer, position, value, length);
+    return true;
+  };
+  return updateHeader(k, positions && types ? values : nullptr, count, entry);
 }
 
 // ----- processing -----------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 
 namespace lumbra {
 
+class ExprEval;
+
 // Results of SeisFile::open. A non-negative result is a set of the bits below.
 inline constexpr int kOpenCannotOpen = -3;  // the file cannot be opened
 inline constexpr int kOpenTooShort = -2;    // the file is too short
@@ -19,6 +21,13 @@ inline constexpr int kOpenWritable = 1;     // opened for writing
 inline constexpr int kOpenCggStage = 2;     // headers and traces framed by length words
 inline constexpr int kOpenLittleEndian = 4; // least significant byte first
 inline constexpr int kOpenSu = 8;           // CWP/SU file
+
+// Results of SeisFile::updateHeaderFields and SeisFile::updateHeaderRaw.
+inline constexpr int kUpdateWriteFailed = -3;  // the changed header could not be written back
+inline constexpr int kUpdateReadFailed = -2;   // the trace header could not be read
+inline constexpr int kUpdateReadOnly = -1;     // the file is read-only: nothing read or written
+inline constexpr int kUpdateUnchanged = 0;     // no value differed: nothing written
+inline constexpr int kUpdateWritten = 1;       // the header was written back
 
 // One open seismic file: traces of a fixed-size header record followed by a fixed number of
 // samples. The object owns the file handle, the text and binary headers, the geometry, a cache of
@@ -48,6 +57,16 @@ class SeisFile {
   virtual uint8_t* textHeader();
   virtual uint8_t* binaryHeader();
 
+  // Write the text header (converted to EBCDIC when the file holds EBCDIC) or the binary header
+  // back where they were read. True when every byte was written, and true without writing when
+  // the file has no such header, is read-only or is not open.
+  virtual bool writeTextHeader() = 0;
+  virtual bool writeBinaryHeader() = 0;
+  // Writes one header record (240 bytes, 256 for CST) over the header of file index k, which must
+  // lie in 0 .. traceCount()-1. True when every byte was written; false, writing nothing, when no
+  // file is open, the file is read-only or k is outside the file.
+  virtual bool writeTraceHeader(int64_t k, const uint8_t* header) = 0;
+
   // The cached, processed samples of display index d (sampleCount() of them), decoding the trace
   // on a cache miss; null when there is no such trace. With reverse, d counts from the end of the
   // display first; a negative d then stands for the last trace of the file.
@@ -57,6 +76,22 @@ class SeisFile {
   virtual uint8_t* traceHeader(int64_t d);
   // traceHeader after an optional reversal of d within the display.
   virtual uint8_t* traceHeaderDir(int64_t d, bool reverse);
+
+  // The value of field f of the current header catalogue (currentHdrDescr()) for one trace:
+  // the field's expression evaluated over the header (with N the 1-based trace number in the file
+  // and L the trace count), else the stored value at the field's position, else (the trace-number
+  // pseudo-field) the trace number. 0.0 for a field index outside the catalogue, when there is no
+  // header, and for a stored field that does not lie inside the header record.
+  //   headerValue:         the cached header of display index d, trace number fileTraceIndex(d)+1
+  //   headerValueFromFile: the header of file index k read from the file, trace number k+1 (a
+  //                        negative k is the last trace)
+  //   headerValueOf:       the given header record (headerRecordSize() bytes), trace number k+1
+  virtual double headerValue(int64_t d, int f);
+  virtual double headerValueFromFile(int64_t k, int f);
+  virtual double headerValueOf(int64_t k, int f, const uint8_t* header);
+  // expr evaluated over the header of file index k read from the file (trace number k+1); 0.0
+  // when it cannot be read. The expression stays bound to a buffer owned by this object.
+  virtual double evalFromFile(int64_t k, ExprEval& expr);
 
   // Read the header record, or the whole record (header and raw samples), of file index k into
   // buffer (a negative k is the last trace; with reverse k counts from the end). True when every
@@ -75,6 +110,22 @@ class SeisFile {
   virtual int selectionCount() const;
   // The file index shown at display index d (a negative d is the last trace of the file).
   virtual int64_t fileTraceIndex(int64_t d) const;
+  // expr evaluated over the cached header of display index d (trace number fileTraceIndex(d)+1);
+  // 0.0 when there is no such header.
+  virtual double evalCached(int64_t d, ExprEval& expr);
+
+  // Change stored fields of file index k's header in the file (a negative k is the last trace; a
+  // k beyond it gives kUpdateReadFailed). updateHeaderFields takes count catalogue field indexes
+  // (expression fields, the trace-number pseudo-field and indexes outside the catalogue are
+  // skipped); updateHeaderRaw takes count 1-based byte positions and type codes (entries with a
+  // type code not above 0 are skipped). Values equal to the stored ones (or NaN) change nothing; fields that
+  // do not lie inside the header record are never written. The header is written back once when
+  // something changed. Results: kUpdateReadOnly, kUpdateReadFailed, kUpdateUnchanged,
+  // kUpdateWritten, kUpdateWriteFailed. The trace cache is left alone: call resetCache() after.
+  virtual int updateHeaderFields(int64_t k, const int* fields, const double* values,
+                                 int count);
+  virtual int updateHeaderRaw(int64_t k, const int* positions, const int* types,
+                              const double* values, int count);
 
   virtual bool headerDelayOn() const = 0;
   virtual void clearHeaderDelay() = 0;
@@ -111,6 +162,8 @@ class SeisFile {
   bool isEbcdic() const { return ebcdic_; }
   int64_t junkBytes() const { return junkBytes_; }
   const std::string& fullPath() const { return fullPath_; }
+  // Bytes of one trace header record: 240, or 256 for CST.
+  int headerRecordSize() const { return headerSize_; }
   const intArray& selection() const { return selection_; }
 
   // Copies of the first and last trace header records read at open (256 bytes each; a 240-byte
@@ -160,6 +213,9 @@ class SeisFile {
   uint8_t* cachedTrace(int64_t k);
   // The display-to-file mapping of traceSamples; false when d lies beyond the selection.
   bool samplesFileIndex(int64_t& d, bool reverse) const;
+  // Whether file index k names a trace of the open file that may be written: the file is open
+  // for writing and k lies in 0 .. traceCount()-1.
+  bool traceWritable(int64_t k) const;
 
   uint8_t textHeader_[kTextHeaderSize];
   uint8_t binaryHeader_[kBinaryHeaderSize];
@@ -192,6 +248,20 @@ class SeisFile {
   int headerSize_ = 240;  // bytes of a trace header record (and of the header in a cache slot)
 
  private:
+  // The value of catalogue field f over a header record of this file (see headerValue).
+  double catalogueValue(int f, const uint8_t* header, int64_t traceNumber);
+  // Binds expr to a header record of this file and evaluates it.
+  double evaluate(ExprEval& expr, const uint8_t* header, int64_t traceNumber);
+  // The shared part of the two update operations. entry(i, header, value) stores value into the
+  // working header when entry i is a field that may be written and differs, and says whether it
+  // did.
+  template <typename Entry>
+  int updateHeader(int64_t k, const double* values, int count, Entry entry);
+
+  // Header records read for the header-value operations; an expression bound by evalFromFile
+  // keeps pointing here.
+  uint8_t headerWork_[kHeaderCopySize] = {};
+
   // Consecutive reads in either direction are served from one buffer read instead of one read
   // per record; any other read goes straight to the file.
   static constexpr int64_t kReadAheadSize = int64_t{2} << 20;
