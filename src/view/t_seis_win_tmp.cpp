@@ -1,0 +1,748 @@
+#include "view/t_seis_win_tmp.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "data/segy_file.h"
+#include "data/seis_file.h"
+#include "graphics/palette.h"
+#include "headers/seis_hdr_descr.h"
+#include "util/error.h"
+#include "util/header_field.h"
+#include "util/message_services.h"
+#include "view/t_s_pnt_box.h"
+#include "view/t_vek_scroll_box.h"
+
+namespace lumbra {
+
+namespace {
+
+// Rounds a device coordinate to the nearest pixel, saturating at the int range.
+int RoundPixel(double v) {
+  if (!(v == v)) return 0;
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(std::lround(v));
+}
+
+constexpr const char* kScanWait = "Scanning Trace Headers ...";
+
+}  // namespace
+
+TSeisWinTmp::TSeisWinTmp(MessageServices* messages, QWidget* parent)
+    : QWidget(parent), messages_(messages), file_(std::make_unique<SegyFile>()) {
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+
+  panel2_ = new QWidget(this);
+  corner_ = new TSPntBox(panel2_);
+  timeLab_ = new TSPntBox(panel2_);
+  hdrsLabPanel_ = new QWidget(panel2_);
+  hdrsLabPanel_->setAutoFillBackground(true);
+  hdrsLabPanel_->setPalette(pal);
+  hdrsLab_ = new TSPntBox(hdrsLabPanel_);
+  curHdrsPanel_ = new QWidget(hdrsLabPanel_);
+  curHdrsPanel_->setAutoFillBackground(true);
+  curHdrsPanel_->hide();
+  panel1_ = new QWidget(panel2_);
+  scrollBox_ = new TVekScrollBox(panel1_);
+  scrollBox_->PaintBox()->BgErase = false;
+
+  scrollBox_->OnPaint = [this](QObject*) { PaintSection(); };
+  scrollBox_->OnScroll = [this](int sx, int sy) { OnScroll(sx, sy); };
+  timeLab_->OnPaint = [this](QObject*) { PaintTimeAxis(); };
+  hdrsLab_->OnPaint = [this](QObject*) { PaintHdrsLab(); };
+  corner_->OnPaint = [this](QObject*) { PaintCorner(); };
+
+  sectionCanvas_.SetTargetDevice(&sectionDevice_);
+  timeCanvas_.SetTargetDevice(&timeDevice_);
+  hdrsCanvas_.SetTargetDevice(&hdrsDevice_);
+
+  const PalettePoints seismic = SeismicDefaultPalette();
+  palColours_ = seismic.colours;
+  palValues_ = seismic.positions;
+
+  AssemblePlot();
+  plot_.SetResolution(logicalDpiX(), logicalDpiY());
+  ApplyGeometry();
+  plot_.SetWiggleAmp(1.0 / gain_);
+  plot_.SetDensityAmp(1.0 / cgain_);
+  SetWiggleMode(wtype_ != 0);
+  SetFillMode(wfill_);
+  traceFile_.SetColors(wcolor_, vcolor_);
+  trace_.SetMode(GfxSeisObj::kModeWiggle);
+  trace_.SetColors(scolor_, scolor_);
+  timeLinesObj_.SetLinesOn(timeLinesOn_);
+}
+
+TSeisWinTmp::~TSeisWinTmp() {
+  // The plot objects only point at the file; detach them before it goes.
+  plot_.SetFile(nullptr);
+}
+
+// --- composition ---------------------------------------------------------------------------------
+
+void TSeisWinTmp::AssemblePlot() {
+  plot_.Clear();
+  inner_.Clear();
+  trace_.ClearTrace();
+  hdrsAxis_.Clear();
+  inner_.Add(&traceFile_);
+  inner_.Add(&trace_);
+  inner_.Add(&timeLinesObj_);
+  plot_.Add(&inner_);
+  plot_.Add(&hdrsAxis_);
+  plot_.Add(&timeAxis_);
+}
+
+void TSeisWinTmp::ApplyGeometry() {
+  plot_.SetGeometry(0, timeScale_, 0, traceScale_);
+  traceFile_.SetSteps(traceFile_.PixelsPerTrace());
+}
+
+void TSeisWinTmp::ApplyProcessing() {
+  file_->setAgcWindow(agcWin_);
+  file_->setAgcOn(useAgc_);
+  file_->setNormOn(useNrm_);
+  file_->setInversionOn(useInv_);
+  file_->setWeightingOn(useWgt_);
+  file_->setBandPassCorners(filterF_[0], filterF_[1], filterF_[2], filterF_[3]);
+  file_->setBandPassOn(useFilter_);
+}
+
+// --- file ----------------------------------------------------------------------------------------
+
+int TSeisWinTmp::LoadFile(const std::string& path, std::unique_ptr<SeisFile> fileObject) {
+  zstack_.Clear();
+  const bool pushed = HasFile();
+  if (pushed) {
+    zstack_.Push(CurrentView());
+  } else {
+    ScrollTo(0, 0);
+  }
+
+  if (fileObject) {
+    plot_.SetFile(nullptr);
+    trace_.ClearTrace();
+    file_ = std::move(fileObject);
+  }
+  const int result = file_->open(path);
+  fileName_.clear();
+  if (OnSelectionStatus) OnSelectionStatus("ALL");
+
+  AssemblePlot();
+  fileName_ = path;
+
+  ScanTraceHeaders();
+
+  plot_.SetFile(file_.get());
+  trace_.ClearTrace();
+  if (gain_ != 0) plot_.SetWiggleAmp(1.0 / gain_);
+  if (cgain_ != 0) plot_.SetDensityAmp(1.0 / cgain_);
+  ApplyGeometry();
+
+  ApplyProcessing();
+
+  Relayout();
+  LayoutAxes();
+
+  readOnly_ = result >= 0 && (result & kOpenWritable) == 0;
+
+  if (result < kOpenRecovery) fileName_.clear();
+  if (result >= 0) LayoutAxes();
+
+  SelectTrace(-1);
+
+  ZITEM previous;
+  if (pushed && zstack_.Pop(previous)) {
+    RestoreView(previous);
+    Relayout();
+  }
+  return result;
+}
+
+// --- layout and drawing --------------------------------------------------------------------------
+
+void TSeisWinTmp::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  panel2_->setGeometry(rect());
+  LayoutAxes();
+}
+
+int TSeisWinTmp::PageWidth() const { return scrollBox_->PaintBox()->width(); }
+int TSeisWinTmp::PageHeight() const { return scrollBox_->PaintBox()->height(); }
+int TSeisWinTmp::HorzPosition() const { return scrollBox_->HorzPosition(); }
+int TSeisWinTmp::VertPosition() const { return scrollBox_->VertPosition(); }
+
+int TSeisWinTmp::LabelTextHeight() const { return corner_->fontMetrics().height(); }
+
+void TSeisWinTmp::LayoutAxes() {
+  const int w = timeLab_->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 10;
+  int h = 0;
+  if (HasFile() && labCount_ > 0) {
+    try {
+      hdrsAxis_.SetHeaders(labCount_, labHdr_.data(), labMarks_.data());
+    } catch (const Error&) {
+      // A label names a field the current catalogue does not hold: no labels are drawn.
+      hdrsAxis_.Clear();
+    }
+  } else {
+    hdrsAxis_.Clear();
+  }
+  if (labCount_ > 0) h = std::max(0, static_cast<int>(hdrsAxis_.TimeExtent()));
+
+  const int pw = panel2_->width();
+  const int ph = panel2_->height();
+  corner_->setGeometry(0, 0, w, h + 4);
+  timeLab_->setGeometry(0, h + 5, w, std::max(0, ph - (h + 4) - 1));
+  hdrsLabPanel_->setGeometry(w, 0, std::max(0, pw - w), h + 4);
+  hdrsLab_->setGeometry(0, 0, std::max(0, pw - w), h + 4);
+  panel1_->setGeometry(w, h + 4, std::max(0, pw - w), std::max(0, ph - (h + 4)));
+  scrollBox_->setGeometry(0, 0, panel1_->width(), panel1_->height());
+
+  timeLab_->update();
+  hdrsLab_->update();
+  corner_->update();
+
+  for (QLabel* label : curHdrsLabels_) delete label;
+  curHdrsLabels_.clear();
+  curHdrsPanel_->hide();
+  const int th = LabelTextHeight();
+  for (int i = 0; i < labCount_; ++i) {
+    auto* label = new QLabel(curHdrsPanel_);
+    label->move(2, i * th + 1);
+    curHdrsLabels_.push_back(label);
+  }
+}
+
+void TSeisWinTmp::Relayout() {
+  if (!HasFile()) return;
+  const double duration = static_cast<double>(file_->sampleCount(true)) * file_->sampleInterval();
+  const int cw =
+      ViewCanvasExtent(static_cast<double>(file_->displayCount()), traceFile_.PixelsPerTrace());
+  const int ch = ViewCanvasExtent(duration, traceFile_.PixelsPerTime());
+  scrollBox_->SetHorzRange(cw);
+  scrollBox_->SetVertRange(ch);
+  scrollBox_->SetHorzPosition(ClampScrollPosition(HorzPosition(), cw, PageWidth()));
+  scrollBox_->SetVertPosition(ClampScrollPosition(VertPosition(), ch, PageHeight()));
+  Redraw();
+  hdrsLab_->update();
+  timeLab_->update();
+}
+
+void TSeisWinTmp::RenderSection() {
+  sectionRendered_ = false;
+  const int w = PageWidth();
+  const int h = PageHeight();
+  if (!HasFile() || w <= 0 || h <= 0) return;
+  sectionCanvas_.SetViewPort(HorzPosition(), VertPosition(), w, h);
+  traceFile_.SetSteps(traceFile_.PixelsPerTrace());
+  inner_.Draw(sectionCanvas_);
+  sectionRendered_ = true;
+}
+
+void TSeisWinTmp::Redraw() {
+  if (!HasFile()) {
+    scrollBox_->PaintBox()->update();
+    return;
+  }
+  if (OnRedraw) OnRedraw();
+  if (isVisible()) RenderSection();
+  scrollBox_->PaintBox()->update();
+}
+
+void TSeisWinTmp::PaintSection() {
+  QPainter* painter = scrollBox_->PaintBox()->Canvas();
+  if (!painter) return;
+  TSPntBox* box = scrollBox_->PaintBox();
+  if (!HasFile()) {
+    painter->fillRect(box->rect(), Qt::white);
+    return;
+  }
+  // A paint that follows a Redraw shows its picture; any other exposure renders again.
+  const bool fresh = sectionRendered_ && sectionCanvas_.Width() == PageWidth() &&
+                     sectionCanvas_.Height() == PageHeight() &&
+                     sectionCanvas_.OriginX() == HorzPosition() &&
+                     sectionCanvas_.OriginY() == VertPosition();
+  if (!fresh) RenderSection();
+  sectionRendered_ = false;
+  if (!sectionCanvas_.HasPixels()) {
+    painter->fillRect(box->rect(), Qt::white);
+    return;
+  }
+  sectionDevice_.SetPainter(painter);
+  sectionCanvas_.Copy2Dc();
+  sectionDevice_.SetPainter(nullptr);
+}
+
+void TSeisWinTmp::PaintTimeAxis() {
+  QPainter* painter = timeLab_->Canvas();
+  if (!painter) return;
+  const int width = timeLab_->width();
+  const int height = timeLab_->height();
+  painter->fillRect(timeLab_->rect(), Qt::white);
+  if (HasFile() && isVisible() && height > 0) {
+    const int a = static_cast<int>(timeAxis_.TraceExtent());
+    if (a > 0) {
+      timeCanvas_.SetViewPort(0, VertPosition(), a, height);
+      timeAxis_.Draw(timeCanvas_);
+      timeDevice_.SetPainter(painter);
+      timeCanvas_.Print2Dc(std::max(0, width - a), 0);
+      timeDevice_.SetPainter(nullptr);
+    }
+  }
+  painter->setPen(Qt::black);
+  painter->drawLine(0, 0, 0, height - 1);
+  painter->drawLine(width - 1, 0, width - 1, height - 1);
+}
+
+void TSeisWinTmp::PaintHdrsLab() {
+  QPainter* painter = hdrsLab_->Canvas();
+  if (!painter) return;
+  const int width = hdrsLab_->width();
+  const int height = hdrsLab_->height();
+  if (HasFile() && labCount_ > 0 && isVisible() && width > 0 && height > 0) {
+    hdrsCanvas_.SetViewPort(HorzPosition(), 0, width, height);
+    hdrsAxis_.Draw(hdrsCanvas_);
+    hdrsDevice_.SetPainter(painter);
+    hdrsCanvas_.Copy2Dc();
+    hdrsDevice_.SetPainter(nullptr);
+  }
+  painter->setPen(Qt::black);
+  painter->drawLine(0, 0, width - 1, 0);
+  painter->drawLine(0, height - 1, width - 1, height - 1);
+}
+
+void TSeisWinTmp::PaintCorner() {
+  QPainter* painter = corner_->Canvas();
+  if (!painter) return;
+  painter->setPen(Qt::black);
+  painter->setBrush(Qt::white);
+  painter->drawRect(corner_->rect().adjusted(0, 0, -1, -1));
+  const int th = LabelTextHeight();
+  const QFontMetrics fm = corner_->fontMetrics();
+  for (int i = 0; i < labCount_; ++i) {
+    std::string name;
+    try {
+      name = currentHdrDescr().fieldName(labHdr_[static_cast<size_t>(i)]);
+    } catch (const Error&) {
+      continue;  // a field the current catalogue does not hold
+    }
+    painter->drawText(2, i * th + 3 + fm.ascent(), QString::fromStdString(name));
+  }
+}
+
+void TSeisWinTmp::OnScroll(int sx, int sy) {
+  if (!HasFile()) return;
+  Redraw();
+  if (sy != 0) timeLab_->update();
+  if (sx != 0) hdrsLab_->update();
+}
+
+void TSeisWinTmp::ScrollTo(int hpos, int vpos) {
+  scrollBox_->SetHorzPosition(hpos);
+  scrollBox_->SetVertPosition(vpos);
+}
+
+ZITEM TSeisWinTmp::CurrentView() const {
+  return ZITEM{HorzPosition(), VertPosition(), traceScale_, timeScale_};
+}
+
+void TSeisWinTmp::RestoreView(const ZITEM& item) {
+  traceScale_ = item.traceScale;
+  timeScale_ = item.timeScale;
+  ApplyGeometry();
+  ScrollTo(item.hpos, item.vpos);
+}
+
+TSeisWinTmp::WorldRect TSeisWinTmp::VisibleWorldRect() const {
+  WorldRect r;
+  const int h = HorzPosition();
+  const int v = VertPosition();
+  r.topLeft = PixelToWorld(h, v);
+  r.bottomRight = PixelToWorld(h + PageWidth() - 1, v + PageHeight() - 1);
+  return r;
+}
+
+// The trace panel places display index k at trace coordinate k + 1 from the left whatever the
+// direction (a reversed direction changes which trace is read there), and time 0 at the top.
+DataPoint TSeisWinTmp::PixelToWorld(double x, double y) const {
+  const double ppt = traceFile_.PixelsPerTrace();
+  const double pps = traceFile_.PixelsPerTime();
+  return DataPoint{pps > 0 ? y / pps : 0.0, ppt > 0 ? x / ppt : 0.0};
+}
+
+PixelPoint TSeisWinTmp::WorldToPixel(double time, double trace) const {
+  return PixelPoint{RoundPixel(trace * traceFile_.PixelsPerTrace()),
+                    RoundPixel(time * traceFile_.PixelsPerTime())};
+}
+
+// --- scales --------------------------------------------------------------------------------------
+
+void TSeisWinTmp::SetTracesPerCm(double x) {
+  if (x == 0) x = 10;
+  traceScale_ = 10.0 / x;
+  ApplyGeometry();
+}
+
+double TSeisWinTmp::TracesPerCm() const { return 10.0 / traceScale_; }
+
+void TSeisWinTmp::SetCmPerSec(double x) {
+  timeScale_ = 10.0 * x;
+  ApplyGeometry();
+}
+
+double TSeisWinTmp::CmPerSec() const { return timeScale_ * 0.1; }
+
+// --- display settings ----------------------------------------------------------------------------
+
+void TSeisWinTmp::SetWiggleGain(double g) {
+  gain_ = g;
+  if (g != 0) plot_.SetWiggleAmp(1.0 / g);
+}
+
+void TSeisWinTmp::SetColorGain(double g) {
+  cgain_ = g;
+  if (g != 0) plot_.SetDensityAmp(1.0 / g);
+}
+
+void TSeisWinTmp::SetFilterCorners(float f1, float f2, float f3, float f4) {
+  filterF_[0] = f1;
+  filterF_[1] = f2;
+  filterF_[2] = f3;
+  filterF_[3] = f4;
+}
+
+void TSeisWinTmp::SetFilter(bool on) {
+  useFilter_ = on;
+  file_->setBandPassCorners(filterF_[0], filterF_[1], filterF_[2], filterF_[3]);
+  file_->setBandPassOn(on);
+  Redraw();
+}
+
+void TSeisWinTmp::SetAgc(bool on) {
+  useAgc_ = on;
+  file_->setAgcWindow(agcWin_);
+  file_->setAgcOn(on);
+  Redraw();
+}
+
+void TSeisWinTmp::SetNormalize(bool on) {
+  useNrm_ = on;
+  file_->setNormOn(on);
+  Redraw();
+}
+
+void TSeisWinTmp::SetInversion(bool on) {
+  useInv_ = on;
+  file_->setInversionOn(on);
+  Redraw();
+}
+
+void TSeisWinTmp::SetWeighting(bool on) {
+  useWgt_ = on;
+  file_->setWeightingOn(on);
+  Redraw();
+}
+
+void TSeisWinTmp::SetWiggleColor(int i) {
+  wcolor_ = i;
+  traceFile_.SetColors(wcolor_, vcolor_);
+}
+
+void TSeisWinTmp::SetFillColor(int i) {
+  vcolor_ = i;
+  traceFile_.SetColors(wcolor_, vcolor_);
+}
+
+void TSeisWinTmp::SetSelectedColor(int i) {
+  scolor_ = i;
+  trace_.SetColors(i, i);
+}
+
+void TSeisWinTmp::SetTimeLines(bool on) {
+  timeLinesOn_ = on;
+  timeLinesObj_.SetLinesOn(on);
+}
+
+void TSeisWinTmp::SetTimeAxisStep(double ms) {
+  tmAxStep_ = ms;
+  timeLinesObj_.SetTickStep(ms / 1000.0);
+  timeAxis_.SetTickStep(ms / 1000.0);
+  timeLinesObj_.Rebuild();
+  timeAxis_.Rebuild();
+}
+
+void TSeisWinTmp::SetReversed(bool on) {
+  revers_ = on;
+  plot_.SetFlags(on ? GfxSeisObj::kTraceReversed : 0);
+}
+
+void TSeisWinTmp::ExpandPaletteToCanvas(const uint32_t* colours, const int32_t* values, int count) {
+  PalEntry expanded[256] = {};
+  CreatePalette(colours, values, expanded, count);
+  sectionCanvas_.SetPalette(expanded);
+}
+
+void TSeisWinTmp::SetDensityMode(int m) {
+  ctype_ = m;
+  if (m == 1) {
+    const PalettePoints grey = GreyPalette();
+    ExpandPaletteToCanvas(grey.colours.data(), grey.positions.data(), grey.Count());
+  } else if (m == 2) {
+    ExpandPaletteToCanvas(palColours_.data(), palValues_.data(),
+                          static_cast<int>(palColours_.size()));
+  }
+  SetWiggleMode(wtype_ != 0);
+}
+
+void TSeisWinTmp::SetWiggleMode(bool on) {
+  wtype_ = on ? 1 : 0;
+  traceFile_.SetMode((on ? GfxSeisObj::kModeWiggle : 0) +
+                     (ctype_ != 0 ? GfxSeisObj::kModeInterpolated : 0));
+}
+
+void TSeisWinTmp::SetFillMode(int m) {
+  wfill_ = m;
+  traceFile_.SetFill(m == 1 ? 1 : (m == 2 ? -1 : 0));
+}
+
+void TSeisWinTmp::SetViewPalette(const uint32_t* colours, const int32_t* values, int count) {
+  count = std::clamp(count, 0, 256);
+  palColours_.assign(colours, colours + count);
+  palValues_.assign(values, values + count);
+  ExpandPaletteToCanvas(palColours_.data(), palValues_.data(), count);
+  Redraw();
+}
+
+void TSeisWinTmp::SetHeaderLabels(int count, const int* headers, const int* from, const int* step) {
+  labCount_ = std::clamp(count, 0, kMaxLabels);
+  for (int i = 0; i < labCount_; ++i) {
+    labHdr_[static_cast<size_t>(i)] = headers[i];
+    labFrom_[static_cast<size_t>(i)] = from[i];
+    labStep_[static_cast<size_t>(i)] = step[i];
+  }
+}
+
+// --- current trace -------------------------------------------------------------------------------
+
+void TSeisWinTmp::SelectTrace(int n) {
+  curTrace_ = n;
+  if (n < 0) {
+    trace_.ClearTrace();
+    inner_.RebuildMember(&trace_);
+    if (HasFile()) Redraw();
+    if (OnCurrentTrace) OnCurrentTrace(n);
+    return;
+  }
+  if (!HasFile()) return;
+  const int64_t count = file_->displayCount();
+  if (n == 0 || n > count) return;
+
+  trace_.SetTrace(n, traceFile_.StartTime(), traceFile_.TraceWidth(), file_.get(), n - 1);
+  inner_.RebuildMember(&trace_);
+
+  const int x = WorldToPixel(0, n).x;
+  const int w = PageWidth();
+  if (x < HorzPosition() || x >= HorzPosition() + w) {
+    scrollBox_->SetHorzPosition(std::max(0, x - w / 2));
+    Relayout();
+  } else {
+    Redraw();
+  }
+  if (OnCurrentTrace) OnCurrentTrace(n);
+}
+
+void TSeisWinTmp::NextTrace(int step) { SelectTrace(curTrace_ + step); }
+void TSeisWinTmp::PrevTrace(int step) { SelectTrace(curTrace_ - step); }
+void TSeisWinTmp::ReselectTrace() { SelectTrace(curTrace_); }
+
+// --- zoom ----------------------------------------------------------------------------------------
+
+void TSeisWinTmp::Zoom(int mode) {
+  if (!HasFile()) return;
+  curHdrsPanel_->hide();
+  if (mode == 2) {
+    windowZoomArmed_ = true;
+    scrollBox_->PaintBox()->setCursor(Qt::CrossCursor);
+    return;
+  }
+  if (mode == 3) {
+    ZITEM previous;
+    if (zstack_.Pop(previous)) {
+      RestoreView(previous);
+      Relayout();
+    }
+    if (OnScalesChanged) OnScalesChanged();
+    return;
+  }
+
+  const double k = 1.5;
+  const double traceFactor = (mode == 4 || mode == 8) ? k : (mode == 5 || mode == 9) ? 1 / k : 1;
+  const double timeFactor = (mode == 4 || mode == 10) ? k : (mode == 5 || mode == 11) ? 1 / k : 1;
+  const bool scaleMode = mode == 4 || mode == 5 || (mode >= 8 && mode <= 11);
+  const bool fitMode = mode == 1 || mode == 6 || mode == 7;
+  if (!scaleMode && !fitMode) return;
+
+  zstack_.Push(CurrentView());
+  const int w = PageWidth();
+  const int h = PageHeight();
+  if (fitMode) {
+    const double duration = static_cast<double>(file_->sampleCount(true)) * file_->sampleInterval();
+    const double traces = static_cast<double>(file_->displayCount()) + 1;
+    const bool fitTime = mode != 7 && h > 0 && duration > 0;
+    const bool fitTraces = mode != 6 && w > 0;
+    if (fitTime) timeScale_ = (h / inner_.PixelsPerMmY()) / duration;
+    if (fitTraces) traceScale_ = (w / inner_.PixelsPerMmX()) / traces;
+    ApplyGeometry();
+    ScrollTo(0, 0);
+  } else {
+    const DataPoint topLeft = PixelToWorld(HorzPosition(), VertPosition());
+    traceScale_ *= traceFactor;
+    timeScale_ *= timeFactor;
+    ApplyGeometry();
+    const PixelPoint p = WorldToPixel(topLeft.time, topLeft.trace);
+    ScrollTo(std::max(0, p.x), std::max(0, p.y));
+  }
+  Relayout();
+  if (OnScalesChanged) OnScalesChanged();
+}
+
+void TSeisWinTmp::ZoomToRect(int x0, int y0, int x1, int y1) {
+  windowZoomArmed_ = false;
+  scrollBox_->PaintBox()->unsetCursor();
+  if (!HasFile()) return;
+  curHdrsPanel_->hide();
+  zstack_.Push(CurrentView());
+  const int xa = std::min(x0, x1), xb = std::max(x0, x1);
+  const int ya = std::min(y0, y1), yb = std::max(y0, y1);
+  const DataPoint a = PixelToWorld(xa, ya);
+  const DataPoint b = PixelToWorld(xb, yb);
+  const double timeSpan = std::fabs(b.time - a.time);
+  const double traceSpan = std::fabs(b.trace - a.trace);
+  const int w = PageWidth();
+  const int h = PageHeight();
+  // An empty range keeps its scale.
+  if (timeSpan > 0 && h > 0) timeScale_ = (h / inner_.PixelsPerMmY()) / timeSpan;
+  if (traceSpan > 0 && w > 0) traceScale_ = (w / inner_.PixelsPerMmX()) / traceSpan;
+  ApplyGeometry();
+  const PixelPoint p = WorldToPixel(a.time, a.trace);
+  ScrollTo(std::max(0, p.x), std::max(0, p.y));
+  Relayout();
+  if (OnScalesChanged) OnScalesChanged();
+}
+
+void TSeisWinTmp::AutoGain(int which) {
+  if (!HasFile()) return;
+  const int64_t d = curTrace_ >= 1 ? curTrace_ - 1 : 0;
+  const float* s = file_->traceSamples(d, revers_);
+  if (!s) return;
+  const int n = file_->sampleCount(true);
+  double a = 0;
+  for (int i = 0; i < n; ++i) {
+    const double v = std::fabs(static_cast<double>(s[i]));
+    if (v > a) a = v;  // NaN never wins
+  }
+  const double g = (a > 0 && std::isfinite(a)) ? 2.0 / a : 1.0;
+  if (which & 1) SetWiggleGain(g);
+  if (which & 2) SetColorGain(g);
+  Redraw();
+}
+
+// --- headers and delay ---------------------------------------------------------------------------
+
+void TSeisWinTmp::ScanTraceHeaders() {
+  bool anyStep = false;
+  for (int i = 0; i < labCount_; ++i) {
+    bitArray& marks = labMarks_[static_cast<size_t>(i)];
+    if (labStep_[static_cast<size_t>(i)] < 1) {
+      marks.Reset(0);
+      marks.Fill(1);
+    } else {
+      anyStep = true;
+    }
+  }
+  if (!anyStep && !useDelay_) return;
+
+  if (messages_) messages_->ShowWait(kScanWait);
+  const int64_t total = file_->isOpen() ? file_->traceCount() : 0;
+  // The marks are indexed by int: traces beyond that range never carry a label.
+  const int markBits = static_cast<int>(std::min<int64_t>(total, INT_MAX - 8));
+  for (int i = 0; i < labCount_; ++i) {
+    if (labStep_[static_cast<size_t>(i)] > 0) {
+      labMarks_[static_cast<size_t>(i)].Reset(markBits);
+      labMarks_[static_cast<size_t>(i)].Fill(0);
+    }
+  }
+
+  const int recordSize = file_->headerRecordSize();
+  std::vector<uint8_t> header(static_cast<size_t>(std::max(recordSize, 240)));
+  bool first = true;
+  int lastPercent = -1;
+  for (int64_t t = 0; t < total; ++t) {
+    const int percent = static_cast<int>(t * 100 / total);
+    if (messages_ && percent != lastPercent) messages_->ShowProgress(percent);
+    lastPercent = percent;
+    if (!file_->readTraceHeader(t, header.data())) continue;
+    if (t < markBits) {
+      for (int i = 0; i < labCount_; ++i) {
+        const int step = labStep_[static_cast<size_t>(i)];
+        if (step <= 0) continue;
+        const double v = file_->headerValueOf(t, labHdr_[static_cast<size_t>(i)], header.data());
+        const double x = (v - labFrom_[static_cast<size_t>(i)]) / step;
+        if (std::isfinite(x) && x == std::floor(x)) {
+          labMarks_[static_cast<size_t>(i)].Set(1, static_cast<int>(t));
+        }
+      }
+    }
+    const int delay = static_cast<int>(readField(2, header.data(), 109, recordSize));
+    if (first) {
+      delayMin_ = delayMax_ = delay;
+      first = false;
+    } else {
+      delayMin_ = std::min(delayMin_, delay);
+      delayMax_ = std::max(delayMax_, delay);
+    }
+  }
+
+  if (useDelay_) file_->setHeaderDelay(delayMin_, delayMax_);
+  if (messages_) {
+    messages_->ShowProgress(0);
+    messages_->ShowWait("");
+  }
+}
+
+void TSeisWinTmp::SetUseDelay(bool on) {
+  useDelay_ = on;
+  if (!HasFile()) return;
+  if (on) {
+    ScanTraceHeaders();  // hands the delay range to the file
+  } else {
+    file_->clearHeaderDelay();
+  }
+  ReattachFile();
+  SelectTrace(curTrace_);
+}
+
+void TSeisWinTmp::ReattachFile() {
+  if (!HasFile()) return;
+  plot_.SetFile(file_.get());
+  // Handing over the file revives the current-trace object; it stays cleared without a trace.
+  if (curTrace_ < 1 || curTrace_ > file_->displayCount()) {
+    trace_.ClearTrace();
+    inner_.RebuildMember(&trace_);
+  }
+  if (gain_ != 0) plot_.SetWiggleAmp(1.0 / gain_);
+  if (cgain_ != 0) plot_.SetDensityAmp(1.0 / cgain_);
+  ApplyGeometry();
+  Relayout();
+}
+
+}  // namespace lumbra

@@ -1,0 +1,268 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/gfx.h"
+#include "plot/gfx_file_hdrs_axis.h"
+#include "plot/gfx_file_time_axis.h"
+#include "plot/gfx_file_time_lines.h"
+#include "plot/gfx_seis_obj_group.h"
+#include "plot/gfx_trace.h"
+#include "plot/gfx_trace_file.h"
+#include "util/bit_array.h"
+#include "view/qt_target_device.h"
+#include "view/zstack.h"
+
+class QLabel;
+
+namespace lumbra {
+
+class MessageServices;
+class SeisFile;
+class TSPntBox;
+class TVekScrollBox;
+
+// The seismic view window: the open file drawn as a section in a scrollable, zoomable area, with a
+// time axis on the left, a strip of trace-header labels on top and a corner box naming the label
+// headers. It owns the open file and every display setting; other windows change it only through
+// the operations below. Only the visible part of the section is ever drawn (and only the traces
+// in it are read).
+class TSeisWinTmp : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMaxLabels = 100;
+
+  // messages receives the wait box and progress of the header scan (not owned, may be null).
+  explicit TSeisWinTmp(MessageServices* messages, QWidget* parent = nullptr);
+  ~TSeisWinTmp() override;
+
+  // --- file ------------------------------------------------------------------------------------
+  // Opens path with the current file object and shows it; returns the open result. A file object
+  // given here replaces the current one first (the main window picks SEG-Y or CST).
+  int LoadFile(const std::string& path, std::unique_ptr<SeisFile> fileObject = nullptr);
+  SeisFile* File() const { return file_.get(); }
+  // Full path of the shown file; empty when none is shown.
+  const std::string& FileName() const { return fileName_; }
+  bool HasFile() const { return !fileName_.empty(); }
+  bool ReadOnly() const { return readOnly_; }
+
+  // --- drawing and layout ------------------------------------------------------------------------
+  // Renders the visible part of the section and asks the window to show it.
+  void Redraw();
+  void LayoutAxes();
+  void Relayout();
+
+  // --- scales ------------------------------------------------------------------------------------
+  void SetTracesPerCm(double x);
+  double TracesPerCm() const;
+  void SetCmPerSec(double x);
+  double CmPerSec() const;
+  double TraceScale() const { return traceScale_; }  // millimetres per trace
+  double TimeScale() const { return timeScale_; }    // millimetres per second
+
+  // --- display settings --------------------------------------------------------------------------
+  void SetWiggleGain(double g);
+  void SetColorGain(double g);
+  double WiggleGain() const { return gain_; }
+  double ColorGain() const { return cgain_; }
+  void SetFilter(bool on);
+  void SetFilterCorners(float f1, float f2, float f3, float f4);
+  void SetAgc(bool on);
+  void SetAgcWindow(float ms) { agcWin_ = ms; }
+  void SetNormalize(bool on);
+  void SetInversion(bool on);
+  void SetWeighting(bool on);
+  void SetWiggleColor(int i);
+  void SetFillColor(int i);
+  void SetSelectedColor(int i);
+  void SetTimeLines(bool on);
+  void SetTimeAxisStep(double ms);
+  void SetReversed(bool on);
+  void SetDensityMode(int m);
+  void SetWiggleMode(bool on);
+  void SetFillMode(int m);
+  void SetViewPalette(const uint32_t* colours, const int32_t* values, int count);
+  // Header labels: count rows (0 ... 100), each a catalogue field index, first value and step.
+  void SetHeaderLabels(int count, const int* headers, const int* from, const int* step);
+
+  bool UseFilter() const { return useFilter_; }
+  bool UseAgc() const { return useAgc_; }
+  bool UseNormalize() const { return useNrm_; }
+  bool UseInversion() const { return useInv_; }
+  bool UseWeighting() const { return useWgt_; }
+  float AgcWindow() const { return agcWin_; }
+  int WiggleColor() const { return wcolor_; }
+  int FillColor() const { return vcolor_; }
+  int SelectedColor() const { return scolor_; }
+  bool TimeLines() const { return timeLinesOn_; }
+  double TimeAxisStep() const { return tmAxStep_; }
+  bool Reversed() const { return revers_; }
+  int DensityMode() const { return ctype_; }
+  int WiggleMode() const { return wtype_; }
+  int FillMode() const { return wfill_; }
+  int LabelCount() const { return labCount_; }
+  const bitArray& LabelMarks(int i) const { return labMarks_.at(static_cast<size_t>(i)); }
+  int DelayMin() const { return delayMin_; }
+  int DelayMax() const { return delayMax_; }
+  bool UseDelay() const { return useDelay_; }
+
+  // --- current trace -----------------------------------------------------------------------------
+  void SelectTrace(int n);
+  void NextTrace(int step);
+  void PrevTrace(int step);
+  void ReselectTrace();
+  int CurrentTrace() const { return curTrace_; }
+
+  // --- zoom --------------------------------------------------------------------------------------
+  // Modes: 1 fit, 6 fit time, 7 fit traces, 2 arm the window zoom, 3 previous, 4/5 in/out,
+  // 8/9 traces in/out, 10/11 time in/out.
+  void Zoom(int mode);
+  // The end of a window-zoom drag: the rectangle between two canvas pixel corners is fitted to
+  // the window and scrolled to its top-left.
+  void ZoomToRect(int x0, int y0, int x1, int y1);
+  bool WindowZoomArmed() const { return windowZoomArmed_; }
+  const ZSTACK& ZoomStack() const { return zstack_; }
+  void AutoGain(int which);
+
+  // --- headers and delay -------------------------------------------------------------------------
+  void ScanTraceHeaders();
+  void SetUseDelay(bool on);
+  void ReattachFile();
+
+  // (time, trace) of the visible area's top-left and bottom-right pixels.
+  struct WorldRect {
+    DataPoint topLeft;
+    DataPoint bottomRight;
+  };
+  WorldRect VisibleWorldRect() const;
+  // Canvas pixel to (time, trace) and back, with the view's scales.
+  DataPoint PixelToWorld(double x, double y) const;
+  PixelPoint WorldToPixel(double time, double trace) const;
+
+  // --- parts, for the owner and for tests ----------------------------------------------------
+  TVekScrollBox* ScrollBox() const { return scrollBox_; }
+  TSPntBox* TimeLab() const { return timeLab_; }
+  TSPntBox* Corner() const { return corner_; }
+  TSPntBox* HdrsLab() const { return hdrsLab_; }
+  QWidget* HdrsLabPanel() const { return hdrsLabPanel_; }
+  QWidget* CurHdrsPanel() const { return curHdrsPanel_; }
+  QWidget* Panel1() const { return panel1_; }
+  GfxSeisObjGroup& Plot() { return plot_; }
+  GfxSeisObjGroup& Section() { return inner_; }
+  GfxTraceFile& TracePanel() { return traceFile_; }
+  GfxTrace& CurrentTraceObject() { return trace_; }
+  GfxFileTimeAxis& TimeAxis() { return timeAxis_; }
+  GfxFileHdrsAxis& HdrsAxis() { return hdrsAxis_; }
+  const Gfx& SectionCanvas() const { return sectionCanvas_; }
+  int HorzPosition() const;
+  int VertPosition() const;
+
+  // --- notifications to the owner ----------------------------------------------------------------
+  // The current trace changed: n is the 1-based display number shown, or negative when none
+  // (the header, data and spectrum panels and the page labels follow it).
+  std::function<void(int n)> OnCurrentTrace;
+  // The scales changed by a zoom (the main window refreshes its scale edits).
+  std::function<void()> OnScalesChanged;
+  // Text for the selection panel of the status bar ("ALL" after an open).
+  std::function<void(const std::string&)> OnSelectionStatus;
+  // The section was rendered (the print preview follows it).
+  std::function<void()> OnRedraw;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void AssemblePlot();
+  void ApplyGeometry();
+  void ApplyProcessing();
+  void RenderSection();
+  void PaintSection();
+  void PaintTimeAxis();
+  void PaintHdrsLab();
+  void PaintCorner();
+  void OnScroll(int sx, int sy);
+  ZITEM CurrentView() const;
+  void RestoreView(const ZITEM& item);
+  void ScrollTo(int hpos, int vpos);
+  int PageWidth() const;
+  int PageHeight() const;
+  void ExpandPaletteToCanvas(const uint32_t* colours, const int32_t* values, int count);
+  int LabelTextHeight() const;
+
+  MessageServices* messages_ = nullptr;
+  std::unique_ptr<SeisFile> file_;
+  std::string fileName_;
+  bool readOnly_ = false;
+  int curTrace_ = -1;
+
+  double traceScale_ = 2.5;  // 4 traces per cm
+  double timeScale_ = 50.0;  // 5 cm per second
+  double gain_ = 1.0;
+  double cgain_ = 1.0;
+  int wtype_ = 1;
+  int wfill_ = 1;
+  int ctype_ = 0;
+  int wcolor_ = 0;
+  int vcolor_ = 0;
+  int scolor_ = 0;
+  bool revers_ = false;
+  bool timeLinesOn_ = false;
+  double tmAxStep_ = 0;
+  float filterF_[4] = {0, 0, 0, 0};
+  bool useFilter_ = false;
+  bool useAgc_ = false;
+  bool useNrm_ = false;
+  bool useInv_ = false;
+  bool useWgt_ = false;
+  float agcWin_ = 1000.0f;
+  std::vector<uint32_t> palColours_;
+  std::vector<int32_t> palValues_;
+
+  int labCount_ = 0;
+  std::array<int, kMaxLabels> labHdr_{};
+  std::array<int, kMaxLabels> labFrom_{};
+  std::array<int, kMaxLabels> labStep_{};
+  std::array<bitArray, kMaxLabels> labMarks_;
+
+  int delayMin_ = 0;
+  int delayMax_ = 0;
+  bool useDelay_ = false;
+  bool windowZoomArmed_ = false;
+
+  ZSTACK zstack_;
+
+  GfxSeisObjGroup plot_;
+  GfxSeisObjGroup inner_;
+  GfxTraceFile traceFile_;
+  GfxTrace trace_;
+  GfxFileTimeLines timeLinesObj_;
+  GfxFileHdrsAxis hdrsAxis_;
+  GfxFileTimeAxis timeAxis_;
+
+  Gfx sectionCanvas_;
+  Gfx timeCanvas_;
+  Gfx hdrsCanvas_;
+  QtTargetDevice sectionDevice_;
+  QtTargetDevice timeDevice_;
+  QtTargetDevice hdrsDevice_;
+  bool sectionRendered_ = false;
+
+  QWidget* panel2_ = nullptr;
+  TSPntBox* corner_ = nullptr;
+  TSPntBox* timeLab_ = nullptr;
+  QWidget* hdrsLabPanel_ = nullptr;
+  TSPntBox* hdrsLab_ = nullptr;
+  QWidget* curHdrsPanel_ = nullptr;
+  std::vector<QLabel*> curHdrsLabels_;
+  QWidget* panel1_ = nullptr;
+  TVekScrollBox* scrollBox_ = nullptr;
+};
+
+}  // namespace lumbra
