@@ -1,17 +1,870 @@
 #include "app/t_main.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <clocale>
+
+#include "app/t_info.h"
+#include "app/t_warn.h"
+#include "app/warn_message_services.h"
+#include "data/cst_file.h"
+#include "data/segy_file.h"
+#include "data/seis_file.h"
+#include "headers/cst_hdr_descr.h"
+#include "headers/segy_hdr_descr.h"
+#include "headers/seis_hdr_descr.h"
 #include "util/version.h"
 
 namespace lumbra {
 
-TMain::TMain(QWidget* parent) : QMainWindow(parent) {
-  setWindowTitle(startCaption());
-  resize(1024, 768);
+namespace {
+
+const char* const kWantedProperty = "lumbraCommandWanted";
+const char* const kAvailableProperty = "lumbraCommandAvailable";
+
+constexpr int kStatusWidths[6] = {350, 70, 75, 180, 25, 50};
+const char* const kStatusStart[6] = {"", "Trc=", "Time=", "Smp=", "ALL", ""};
+
+uint32_t rgb(int r, int g, int b) {
+  return static_cast<uint32_t>(r) + 256u * static_cast<uint32_t>(g) + 65536u * static_cast<uint32_t>(b);
 }
 
+// A speed-button glyph drawn in code: a short label in a frame; "pressed" glyphs (the ones that
+// hide a panel) are drawn dark on light inverted.
+QIcon drawGlyph(const QString& label, bool inverted = false) {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(32, 48, 96);
+  p.setPen(QPen(ink, 1.2));
+  p.setBrush(inverted ? ink : QColor(240, 244, 250));
+  p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 3, 3);
+  QFont font;
+  font.setPixelSize(label.size() > 2 ? 8 : 11);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(inverted ? QColor(Qt::white) : ink);
+  p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, label);
+  return QIcon(pixmap);
+}
+
+// The glyphs of the panel toggles, by resource name.
+QIcon toggleGlyph(const char* name) {
+  const QString n = QString::fromLatin1(name);
+  const bool hides = n.endsWith(QLatin1String("OF"));
+  if (n.startsWith(QLatin1String("HDR"))) return drawGlyph(QStringLiteral("Hd"), hides);
+  if (n.startsWith(QLatin1String("DIR"))) return drawGlyph(QStringLiteral("Dir"), hides);
+  return drawGlyph(QStringLiteral("Opt"), hides);
+}
+
+void setGlyph(QToolButton* button, const char* name) {
+  button->setIcon(toggleGlyph(name));
+  button->setProperty("glyph", QString::fromLatin1(name));
+}
+
+QString withoutTrailingSeparator(QString dir) {
+  while (dir.size() > 1 && (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))) dir.chop(1);
+  return dir;
+}
+
+}  // namespace
+
+TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("Main"));
+
+  // One decimal separator for the whole process, for formatting and for parsing.
+  std::setlocale(LC_NUMERIC, "C");
+  QLocale::setDefault(QLocale::c());
+
+  // Exactly one header catalogue exists at any time; it starts as the SEG-Y one.
+  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
+
+  colorTable_ = {rgb(255, 255, 255), rgb(255, 0, 0),   rgb(0, 255, 0),   rgb(0, 0, 255),
+                 rgb(0, 255, 255),   rgb(255, 0, 255), rgb(255, 255, 0), rgb(64, 64, 64),
+                 rgb(128, 128, 128), rgb(128, 0, 0),   rgb(0, 128, 0),   rgb(0, 0, 128),
+                 rgb(0, 128, 128),   rgb(128, 0, 128), rgb(128, 128, 0), rgb(0, 0, 0)};
+
+  if (services) {
+    services_ = services;
+  } else {
+    ownedWarn_ = std::make_unique<TWarn>(this);
+    ownedServices_ = std::make_unique<WarnMessageServices>(ownedWarn_.get());
+    warn_ = ownedWarn_.get();
+    services_ = ownedServices_.get();
+  }
+
+  CreateMenus();
+  CreateStatusBar();
+
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("MainClient"));
+  auto* row = new QHBoxLayout(central);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  CreateToolPanel();
+  CreatePanels();
+  row->addWidget(toolPanel_);
+  row->addWidget(panel2_, 1);
+  setCentralWidget(central);
+  resize(1024, 768);
+
+  // Until the settings say otherwise: the information pages shown, the other panels hidden.
+  ShowOptionsPanel(false);
+  ShowHeaderPanel(true);
+  ShowDirectoryPanel(false);
+  SelectMainTab(0);
+  RefreshUpdateBar();
+}
+
+TMain::~TMain() = default;
+
 QString TMain::startCaption() {
-  return QStringLiteral("Lumbra (") + QString::fromLatin1(kVersionText) + QStringLiteral(") ( build ") +
-         QString::fromLatin1(kBuildDate) + QStringLiteral(")");
+  QString caption;
+  caption += QStringLiteral("Lumbra (");
+  caption += QString::fromLatin1(kVersionText);
+  caption += QStringLiteral(") ( build ");
+  caption += QString::fromLatin1(kBuildDate);
+  caption += QStringLiteral(")");
+  return caption;
+}
+
+void TMain::SetStartArguments(const QStringList& args) {
+  startArgs_ = args;
+  startArgsSet_ = true;
+}
+
+// ----- construction -----
+
+void TMain::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  auto action = [this](QMenu* menu, const char* name, const QString& caption) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+  };
+
+  fileMenu_ = bar->addMenu(QStringLiteral("&File"));
+  fileMenu_->setObjectName(QStringLiteral("MnFile"));
+  mnOpen_ = action(fileMenu_, "MnOpen", QStringLiteral("&Open"));
+  mnReopen_ = fileMenu_->addMenu(QStringLiteral("&Reopen"));
+  mnReopen_->setObjectName(QStringLiteral("MnReopen"));
+  mnReopen_->menuAction()->setObjectName(QStringLiteral("MnReopenItem"));
+  mnOpenDirectory_ = action(fileMenu_, "MnOpenDirectory", QStringLiteral("Open &Directory"));
+  mnOpenDirectory_->setStatusTip(QStringLiteral("Go to previous directory"));
+  mnOpenDirectory_->setToolTip(QStringLiteral("Go to previous directory"));
+  fileMenu_->addSeparator();
+  mnSaveAs_ = action(fileMenu_, "MnSaveAs", QStringLiteral("Save &As"));
+  fileMenu_->addSeparator();
+  traceSelection1_ = action(fileMenu_, "TraceSelection1", QStringLiteral("Trace &Selection"));
+  fileMenu_->addSeparator();
+  loadTextHeader_ = action(fileMenu_, "LoadTextHeader", QStringLiteral("Load Text Header &from File"));
+  saveTextHeader_ = action(fileMenu_, "SaveTextHeader", QStringLiteral("Save Text Header &to File"));
+  fileMenu_->addSeparator();
+  mnSaveTrcHdrs_ = action(fileMenu_, "MnSaveTrcHdrs", QStringLiteral("&Export Trace Headers to ASCII file"));
+  mnLoadTrcHdrs_ = action(fileMenu_, "MnLoadTrcHdrs", QStringLiteral("&Import Trace Headers from &ASCII file"));
+  fileMenu_->addSeparator();
+  mnExit_ = action(fileMenu_, "MnExit", QStringLiteral("E&xit"));
+
+  viewMenu_ = bar->addMenu(QStringLiteral("&View"));
+  viewMenu_->setObjectName(QStringLiteral("MnView"));
+  mnSeisPal_ = action(viewMenu_, "MnSeisPal", QStringLiteral("Set &Seismic View Defaults"));
+  mnVelPal_ = action(viewMenu_, "MnVelPal", QStringLiteral("Set &Velocity View Defaults"));
+  viewMenu_->addSeparator();
+  mnViewOpts_ = action(viewMenu_, "MnViewOpts", QStringLiteral("&Axes setup"));
+  mnPalette_ = action(viewMenu_, "MnPalette", QStringLiteral("&Palette"));
+  viewMenu_->addSeparator();
+  mnOpts_ = action(viewMenu_, "MnOpts", QStringLiteral("Display &Controls Panel"));
+  mnHdrs_ = action(viewMenu_, "MnHdrs", QStringLiteral("&Headers Window"));
+  mnDir_ = action(viewMenu_, "MnDir", QStringLiteral("&Directory Browser"));
+  for (QAction* a : {mnOpts_, mnHdrs_, mnDir_}) a->setCheckable(true);
+
+  procMenu_ = bar->addMenu(QStringLiteral("&Processing"));
+  procMenu_->setObjectName(QStringLiteral("MnProcessing"));
+  procMn_ = action(procMenu_, "ProcMn", QStringLiteral("&Parameters"));
+
+  helpMenu_ = bar->addMenu(QStringLiteral("&Help"));
+  helpMenu_->setObjectName(QStringLiteral("MnHelp"));
+  mnAbout_ = action(helpMenu_, "MnAbout", QStringLiteral("&About Lumbra"));
+  userManualEng_ = action(helpMenu_, "UserManualEng", QStringLiteral("&User Manual (&English)"));
+  userManualRus_ = action(helpMenu_, "UserManualRus", QStringLiteral("User Manual (&Russian)"));
+  mnHomePg_ = action(helpMenu_, "MnHomePg", QStringLiteral("Internet &Home Page"));
+
+  connect(mnOpen_, &QAction::triggered, this, [this] { MnOpenClick(); });
+  connect(mnExit_, &QAction::triggered, this, &QWidget::close);
+  connect(mnHdrs_, &QAction::triggered, this, [this] {
+    ShowHeaderPanel(hdrPanel_->isHidden());
+    RefreshUpdateBar();
+  });
+  connect(mnOpts_, &QAction::triggered, this, [this] {
+    ShowOptionsPanel(optPanel_->isHidden());
+    mnOpts_->setChecked(!optPanel_->isHidden());
+  });
+  connect(mnDir_, &QAction::triggered, this, [this] { ShowDirectoryPanel(dirPanel_->isHidden()); });
+  connect(userManualEng_, &QAction::triggered, this,
+          [this] { OpenHelpFile(QStringLiteral("Lumbra User Guide (Eng).htm")); });
+  connect(userManualRus_, &QAction::triggered, this,
+          [this] { OpenHelpFile(QStringLiteral("Lumbra User Guide (Rus).htm")); });
+
+  // Disabled until a file is open.
+  for (QAction* a : {mnSaveAs_, loadTextHeader_, saveTextHeader_, mnSaveTrcHdrs_, mnLoadTrcHdrs_})
+    SetCommandEnabled(a, false);
+  // Their windows are not part of the program yet: the Save As, selection, text-header, export and
+  // import dialogs, the display controls, the axes, palette, processing and About dialogs (the
+  // About box holds the home-page address) and the directory browser.
+  for (QAction* a : {mnOpenDirectory_, mnSaveAs_, traceSelection1_, loadTextHeader_, saveTextHeader_,
+                     mnSaveTrcHdrs_, mnLoadTrcHdrs_, mnSeisPal_, mnVelPal_, mnViewOpts_, mnPalette_,
+                     mnOpts_, mnDir_, procMn_, mnAbout_, mnHomePg_})
+    SetCommandAvailable(a, false);
+}
+
+QToolButton* TMain::SpeedButton(QWidget* parent, const char* name, const QString& hint, const QString& glyph) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setToolTip(hint);
+  b->setStatusTip(hint);
+  b->setAutoRaise(true);
+  b->setIconSize(QSize(24, 24));
+  b->setFixedSize(30, 30);
+  if (!glyph.isEmpty()) b->setIcon(drawGlyph(glyph));
+  return b;
+}
+
+void TMain::CreateToolPanel() {
+  toolPanel_ = new QWidget(this);
+  toolPanel_->setObjectName(QStringLiteral("ToolPanel"));
+  toolPanel_->setFixedWidth(45);
+  auto* column = new QVBoxLayout(toolPanel_);
+  column->setContentsMargins(2, 4, 2, 4);
+  column->setSpacing(2);
+
+  sbOptPanel_ = SpeedButton(toolPanel_, "SbOptPanel", QString(), QString());
+  sbOpen_ = SpeedButton(toolPanel_, "SbOpen", QStringLiteral("Open SEG-Y"), QStringLiteral("Op"));
+  sbSaveAs_ = SpeedButton(toolPanel_, "SbSaveAs", QStringLiteral("Save SEG-Y file"), QStringLiteral("Sv"));
+  edStp_ = new QLineEdit(QStringLiteral("1"), toolPanel_);
+  edStp_->setObjectName(QStringLiteral("EdStp"));
+  edStp_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edStp_));
+  edStp_->setFixedWidth(38);
+  sbPrev_ = SpeedButton(toolPanel_, "SbPrev", QStringLiteral("Previous trace"), QStringLiteral("<"));
+  sbNext_ = SpeedButton(toolPanel_, "SbNext", QStringLiteral("Next trace"), QStringLiteral(">"));
+
+  seisCtrls_ = new QWidget(toolPanel_);
+  seisCtrls_->setObjectName(QStringLiteral("SeisCtrls"));
+  auto* ctrls = new QVBoxLayout(seisCtrls_);
+  ctrls->setContentsMargins(0, 0, 0, 0);
+  ctrls->setSpacing(2);
+  auto radio = [this](const char* name, const QString& hint) {
+    auto* r = new QRadioButton(seisCtrls_);
+    r->setObjectName(QString::fromLatin1(name));
+    r->setToolTip(hint);
+    r->setStatusTip(hint);
+    return r;
+  };
+  ckA_ = radio("CkA", QStringLiteral("Both vertical and horizontal scaling"));
+  ckH_ = radio("CkH", QStringLiteral("Horizontal scaling only"));
+  ckV_ = radio("CkV", QStringLiteral("Vertical scaling only"));
+  ckA_->setChecked(true);
+  auto* scaling = new QButtonGroup(seisCtrls_);
+  for (QRadioButton* r : {ckA_, ckH_, ckV_}) {
+    scaling->addButton(r);
+    ctrls->addWidget(r, 0, Qt::AlignHCenter);
+  }
+  sbZoomA_ = SpeedButton(seisCtrls_, "SbZoomA", QStringLiteral("Zoom to fit"), QStringLiteral("Fit"));
+  sbZoomW_ = SpeedButton(seisCtrls_, "SbZoomW", QStringLiteral("Window zoom"), QStringLiteral("Zw"));
+  sbZoomP_ = SpeedButton(seisCtrls_, "SbZoomP", QStringLiteral("Previous zoom"), QStringLiteral("Zp"));
+  sbZoomIn_ = SpeedButton(seisCtrls_, "SbZoomIn", QStringLiteral("Zoom in"), QStringLiteral("Z+"));
+  sbZoomOut_ = SpeedButton(seisCtrls_, "SbZoomOut", QStringLiteral("Zoom out"), QStringLiteral("Z-"));
+  sbProc_ = SpeedButton(seisCtrls_, "SbProc", QStringLiteral("Processing parameters dialog"), QStringLiteral("Pr"));
+  sbOpts_ = SpeedButton(seisCtrls_, "SbOpts", QStringLiteral("Axes parameters"), QStringLiteral("Ax"));
+  sbPalette_ = SpeedButton(seisCtrls_, "SbPalette", QStringLiteral("Palette dialog"), QStringLiteral("Pal"));
+  sbHdr_ = SpeedButton(seisCtrls_, "SbHdr", QString(), QString());
+  sbDir_ = SpeedButton(seisCtrls_, "SbDir", QStringLiteral("Open Directory Browser"), QString());
+  sbSelect_ = SpeedButton(seisCtrls_, "SbSelect", QStringLiteral("Select Traces"), QStringLiteral("Sel"));
+  exportView_ = SpeedButton(seisCtrls_, "ExportView", QStringLiteral("Export Current View To Bmp"),
+                            QStringLiteral("Bmp"));
+  exportView_->setVisible(false);
+  for (QToolButton* b : {sbZoomA_, sbZoomW_, sbZoomP_, sbZoomIn_, sbZoomOut_, sbProc_, sbOpts_, sbPalette_,
+                         sbHdr_, sbDir_, sbSelect_, exportView_})
+    ctrls->addWidget(b, 0, Qt::AlignHCenter);
+
+  for (QWidget* w : std::initializer_list<QWidget*>{sbOptPanel_, sbOpen_, sbSaveAs_, edStp_, sbPrev_, sbNext_})
+    column->addWidget(w, 0, Qt::AlignHCenter);
+  column->addWidget(seisCtrls_);
+  column->addStretch(1);
+
+  connect(sbOpen_, &QToolButton::clicked, this, [this] { MnOpenClick(); });
+  connect(sbHdr_, &QToolButton::clicked, this, [this] {
+    ShowHeaderPanel(hdrPanel_->isHidden());
+    RefreshUpdateBar();
+  });
+  connect(sbOptPanel_, &QToolButton::clicked, this, [this] {
+    ShowOptionsPanel(optPanel_->isHidden());
+    mnOpts_->setChecked(!optPanel_->isHidden());
+  });
+  connect(sbDir_, &QToolButton::clicked, this, [this] { ShowDirectoryPanel(dirPanel_->isHidden()); });
+
+  SetCommandEnabled(sbSaveAs_, false);
+  // The seismic view, its zoom engine and the dialogs behind these buttons come later.
+  for (QWidget* w : std::initializer_list<QWidget*>{sbOptPanel_, sbSaveAs_, sbPrev_, sbNext_, ckA_, ckH_, ckV_,
+                                                    sbZoomA_, sbZoomW_, sbZoomP_, sbZoomIn_, sbZoomOut_, sbProc_,
+                                                    sbOpts_, sbPalette_, sbDir_, sbSelect_, exportView_})
+    SetCommandAvailable(w, false);
+}
+
+void TMain::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar1"));
+  bar->setSizeGripEnabled(false);
+  for (int i = 0; i < 6; ++i) {
+    auto* label = new QLabel(QString::fromLatin1(kStatusStart[i]), bar);
+    label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    label->setFixedWidth(kStatusWidths[i]);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(label);
+    statusPanels_[static_cast<size_t>(i)] = label;
+  }
+}
+
+void TMain::CreatePanels() {
+  panel2_ = new QWidget(this);
+  panel2_->setObjectName(QStringLiteral("Panel2"));
+  auto* column = new QVBoxLayout(panel2_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  optPanel_ = new QWidget(panel2_);
+  optPanel_->setObjectName(QStringLiteral("OptPanel"));
+  optPanel_->setFixedHeight(96);
+  column->addWidget(optPanel_);
+
+  splitDir_ = new QSplitter(Qt::Horizontal, panel2_);
+  splitDir_->setObjectName(QStringLiteral("SplitDir"));
+  splitDir_->setChildrenCollapsible(false);
+  column->addWidget(splitDir_, 1);
+
+  dirPanel_ = new QWidget(splitDir_);
+  dirPanel_->setObjectName(QStringLiteral("DirPanel"));
+  splitDir_->addWidget(dirPanel_);
+
+  splitHdr_ = new QSplitter(Qt::Horizontal, splitDir_);
+  splitHdr_->setObjectName(QStringLiteral("SplitHdr"));
+  splitHdr_->setChildrenCollapsible(false);
+  splitDir_->addWidget(splitHdr_);
+  splitDir_->setStretchFactor(0, 0);
+  splitDir_->setStretchFactor(1, 1);
+
+  // The information pages and, below them, the update bar of the header panels.
+  hdrPanel_ = new QWidget(splitHdr_);
+  hdrPanel_->setObjectName(QStringLiteral("HdrPanel"));
+  auto* hdrColumn = new QVBoxLayout(hdrPanel_);
+  hdrColumn->setContentsMargins(0, 0, 0, 0);
+  hdrColumn->setSpacing(0);
+  infoTabs_ = new QTabWidget(hdrPanel_);
+  infoTabs_->setObjectName(QStringLiteral("InfoTabs"));
+  hdrColumn->addWidget(infoTabs_, 1);
+  auto page = [this](const char* name, const QString& caption) {
+    auto* p = new QWidget(infoTabs_);
+    p->setObjectName(QString::fromLatin1(name));
+    infoTabs_->addTab(p, caption);
+    return p;
+  };
+  infoTab_ = page("InfoTab", QStringLiteral("&Summary"));
+  txthTab_ = page("TxthTab", QStringLiteral("Te&xt Header"));
+  binhTab_ = page("BinhTab", QStringLiteral("&Bin Header"));
+  trchTab_ = page("TrchTab", QStringLiteral("&Trace Header"));
+  trcdTab_ = page("TrcdTab", QStringLiteral("Trace &Data"));
+  specTab_ = page("SpecTab", QStringLiteral("&Spectrum"));
+
+  auto* infoLayout = new QVBoxLayout(infoTab_);
+  infoLayout->setContentsMargins(0, 0, 0, 0);
+  info_ = new TInfo(infoTab_);
+  infoLayout->addWidget(info_);
+
+  // The text-header page: the load buttons above the place of the text header panel.
+  auto* txthLayout = new QVBoxLayout(txthTab_);
+  txthLayout->setContentsMargins(0, 0, 0, 0);
+  getTxtPan_ = new QGroupBox(txthTab_);
+  getTxtPan_->setObjectName(QStringLiteral("GetTxtPan"));
+  auto* getTxtRow = new QHBoxLayout(getTxtPan_);
+  getTxtRow->setContentsMargins(4, 2, 4, 2);
+  getTxtBtn_ = new QPushButton(QStringLiteral("From &File"), getTxtPan_);
+  getTxtBtn_->setObjectName(QStringLiteral("GetTxtBtn"));
+  getTxtBtn_->setToolTip(QStringLiteral("Load Text Header from ASCII file"));
+  rptTxtBtn_ = new QPushButton(QStringLiteral("..."), getTxtPan_);
+  rptTxtBtn_->setObjectName(QStringLiteral("RptTxtBtn"));
+  rptTxtBtn_->setToolTip(QStringLiteral("Load Text Header from previous file"));
+  getTxtRow->addWidget(getTxtBtn_);
+  getTxtRow->addWidget(rptTxtBtn_);
+  getTxtRow->addStretch(1);
+  txthLayout->addWidget(getTxtPan_);
+  txthLayout->addStretch(1);
+
+  // The pages about the current trace carry its number.
+  int labelIndex = 0;
+  for (QWidget* p : {trchTab_, trcdTab_, specTab_}) {
+    auto* layout = new QVBoxLayout(p);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QStringLiteral("Trc# N/A"), p);
+    label->setObjectName(QStringLiteral("TrcNoLab%1").arg(labelIndex + 1));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    trcNoLab_[static_cast<size_t>(labelIndex++)] = label;
+  }
+  auto* binLayout = new QVBoxLayout(binhTab_);
+  binLayout->setContentsMargins(0, 0, 0, 0);
+
+  updatePan_ = new QWidget(hdrPanel_);
+  updatePan_->setObjectName(QStringLiteral("UpdatePan"));
+  auto* updateRow = new QHBoxLayout(updatePan_);
+  updateRow->setContentsMargins(4, 2, 4, 2);
+  resetBtn_ = new QPushButton(QStringLiteral("&Reset"), updatePan_);
+  resetBtn_->setObjectName(QStringLiteral("ResetBtn"));
+  resetBtn_->setToolTip(QStringLiteral("Cancel All Changes"));
+  updateBtn_ = new QPushButton(QStringLiteral("&Update"), updatePan_);
+  updateBtn_->setObjectName(QStringLiteral("UpdateBtn"));
+  updateBtn_->setToolTip(QStringLiteral("Save Changes to SEG-Y file Text Header"));
+  updateRow->addStretch(1);
+  updateRow->addWidget(resetBtn_);
+  updateRow->addWidget(updateBtn_);
+  hdrColumn->addWidget(updatePan_);
+  // The header panels behind these buttons come later.
+  for (QWidget* w : std::initializer_list<QWidget*>{getTxtBtn_, rptTxtBtn_, resetBtn_, updateBtn_})
+    SetCommandAvailable(w, false);
+
+  splitHdr_->addWidget(hdrPanel_);
+
+  // The tabs of the seismic view, the trace-headers list and the hardcopy window.
+  tabControl1_ = new QTabWidget(splitHdr_);
+  tabControl1_->setObjectName(QStringLiteral("TabControl1"));
+  auto* seisPage = new QWidget(tabControl1_);
+  seisPage->setObjectName(QStringLiteral("SeisTab"));
+  auto* seisLayout = new QVBoxLayout(seisPage);
+  seisLayout->setContentsMargins(0, 0, 0, 0);
+  seisPanel_ = new QWidget(seisPage);
+  seisPanel_->setObjectName(QStringLiteral("SeisPanel"));
+  seisLayout->addWidget(seisPanel_);
+  hdrListPage_ = new QWidget(tabControl1_);
+  hdrListPage_->setObjectName(QStringLiteral("HdrListTab"));
+  hardcopyPage_ = new QWidget(tabControl1_);
+  hardcopyPage_->setObjectName(QStringLiteral("HardcopyTab"));
+  tabControl1_->addTab(seisPage, QStringLiteral("&Seismic"));
+  tabControl1_->addTab(hdrListPage_, QStringLiteral("Trace &Headers"));
+  tabControl1_->addTab(hardcopyPage_, QStringLiteral("Har&dcopy"));
+  splitHdr_->addWidget(tabControl1_);
+  splitHdr_->setStretchFactor(0, 0);
+  splitHdr_->setStretchFactor(1, 1);
+  splitDir_->setSizes({164, 860});
+  splitHdr_->setSizes({340, 520});
+
+  connect(tabControl1_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (selectingTab_) return;
+    // The tabs cannot be changed while the tool panel is locked.
+    if (!toolPanel_->isEnabledTo(this)) {
+      selectingTab_ = true;
+      tabControl1_->setCurrentIndex(currentTab_);
+      selectingTab_ = false;
+      return;
+    }
+    SelectMainTab(index);
+  });
+
+  // Only the summary is shown before a file is open.
+  for (QWidget* p : {txthTab_, binhTab_, trchTab_, trcdTab_, specTab_}) SetPageVisible(p, false);
+}
+
+// ----- first show and close -----
+
+void TMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TMain::FormShow() {
+  setWindowTitle(startCaption());
+  const QStringList args = startArgsSet_ ? startArgs_ : QCoreApplication::arguments().mid(1);
+  if (!args.isEmpty()) {
+    // Opened once the window is on the screen, so that an alert appears over it.
+    const QString path = args.first();
+    QMetaObject::invokeMethod(this, [this, path] { OpenSeismicFile(path, true); }, Qt::QueuedConnection);
+  }
+}
+
+void TMain::closeEvent(QCloseEvent* event) {
+  const bool textModified = hooks_.textModified && hooks_.textModified();
+  const bool binaryModified = hooks_.binaryModified && hooks_.binaryModified();
+  if (textModified || binaryModified) {
+    const auto answer = Confirm(QStringLiteral("File has been modified. Do you want to save changes?"));
+    if (answer == QMessageBox::Cancel) {
+      event->ignore();
+      return;
+    }
+    if (answer == QMessageBox::Yes && hooks_.writeBack) hooks_.writeBack();
+  }
+  event->accept();
+}
+
+QMessageBox::StandardButton TMain::Confirm(const QString& question) {
+  if (confirm_) return confirm_(question);
+  return QMessageBox::question(this, QStringLiteral("Confirm"), question,
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+}
+
+bool TMain::ConfirmPendingChanges() {
+  if (!(hooks_.textModified && hooks_.textModified())) return true;
+  const auto answer = Confirm(QStringLiteral("Text header has been modified. Do you want to save changes?"));
+  if (answer == QMessageBox::Cancel) return false;
+  if (answer == QMessageBox::Yes && hooks_.writeBack) hooks_.writeBack();
+  return true;
+}
+
+// ----- opening files -----
+
+void TMain::MnOpenClick() {
+  if (!ConfirmPendingChanges()) return;
+  if (!openDialog1_) {
+    openDialog1_ = new QFileDialog(this);
+    openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
+    openDialog1_->setFileMode(QFileDialog::ExistingFile);
+    openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog1_->setNameFilters({QStringLiteral("Any file (*)"), QStringLiteral("SEG-Y file (*.sgy)"),
+                                  QStringLiteral("SEG-Y file (*.segy)"), QStringLiteral("CST file (*.cst)")});
+    openDialog1_->setDefaultSuffix(QStringLiteral("sgy"));
+  }
+  if (!openDialogDir_.isEmpty()) openDialog1_->setDirectory(openDialogDir_);
+  if (openDialog1_->exec() != QDialog::Accepted) return;
+  const QStringList chosen = openDialog1_->selectedFiles();
+  if (!chosen.isEmpty()) OpenSeismicFile(chosen.first(), true, false);
+}
+
+void TMain::OpenSeismicFile(const QString& path, bool syncDirectory, bool askFirst) {
+  if (askFirst && !ConfirmPendingChanges()) return;
+  OpenFile(path, syncDirectory);
+}
+
+void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct CursorRestore {
+    ~CursorRestore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+
+  const QString path = givenPath.isEmpty() ? givenPath : QFileInfo(givenPath).absoluteFilePath();
+
+  // The current catalogue's custom headers are kept before the catalogue may be replaced.
+  currentHdrDescr().saveCustomHeaders();
+
+  const int result = LoadIntoView(path);
+  readOnly_ = result >= 0 && (result & kOpenWritable) == 0;
+  recovery_ = result == kOpenRecovery;
+  fileName_ = result >= kOpenRecovery ? path : QString();
+
+  if (result < 0) {
+    info_->ShowNotOpened();
+    for (QWidget* p : {txthTab_, binhTab_, trchTab_, trcdTab_, specTab_}) SetPageVisible(p, false);
+    if (result == kOpenCannotOpen) {
+      ShowAlert((QStringLiteral("Cannot open file: ") + path).toStdString());
+      setWindowTitle(noFileCaption());
+    } else if (result == kOpenTooShort) {
+      ShowAlert((QStringLiteral("Invalid file (too short): ") + path).toStdString());
+    } else {
+      ShowHeaderPanel(true);
+      setWindowTitle(path + QStringLiteral("(Invalid File Format  - Recovery mode)"));
+      info_->ShowSummary(file_.get(), true);
+      SetPageVisible(txthTab_, true);
+      SetPageVisible(binhTab_, true);
+    }
+  } else {
+    QString caption = path;
+    if (readOnly_) caption += QStringLiteral(" (read only)");
+    const std::string& type = file_->typeName();
+    if (type == "SEG-Y") {
+      SetPageVisible(txthTab_, (result & kOpenSu) == 0);
+      for (QWidget* p : {binhTab_, trchTab_, trcdTab_, specTab_}) SetPageVisible(p, true);
+      if (result & kOpenCggStage) caption += QStringLiteral(" (SEG-Y CGG stage)");
+      if (result & kOpenLittleEndian) caption += QStringLiteral(" (Little Endian byte order)");
+      if (result & kOpenSu) caption += QStringLiteral(" (SU File)");
+    } else if (type == "CST") {
+      caption += QStringLiteral(" (CGG CST)");
+      SetPageVisible(txthTab_, false);
+      SetPageVisible(binhTab_, false);
+      for (QWidget* p : {trchTab_, trcdTab_, specTab_}) SetPageVisible(p, true);
+    }
+    setWindowTitle(caption);
+    ShowStatus((QStringLiteral("File: ") + path + QStringLiteral(" traces: ") +
+                QString::number(static_cast<qlonglong>(file_->displayCount())))
+                   .toStdString());
+    info_->ShowSummary(file_.get(), false);
+    openDialogDir_ = QFileInfo(path).absolutePath();
+    updatePan_->setVisible(false);
+    updateBtn_->setVisible(false);
+  }
+
+  RefreshUpdateBar();
+
+  if (result < 0) {
+    for (QAction* a : {saveTextHeader_, loadTextHeader_, mnSaveAs_, mnSaveTrcHdrs_, mnLoadTrcHdrs_})
+      SetCommandEnabled(a, false);
+    SetCommandEnabled(sbSaveAs_, false);
+  } else {
+    SetCommandEnabled(loadTextHeader_, true);
+    SetCommandEnabled(saveTextHeader_, true);
+    const bool segy = file_->typeName() == "SEG-Y";
+    SetCommandEnabled(mnSaveAs_, segy);
+    SetCommandEnabled(sbSaveAs_, segy);
+    SetCommandEnabled(mnSaveTrcHdrs_, true);
+    SetCommandEnabled(mnLoadTrcHdrs_, true);
+    AddRecentFile(path);
+    if (syncDirectory) {
+      const QString dir = withoutTrailingSeparator(QFileInfo(path).absolutePath());
+      if (dir != withoutTrailingSeparator(dirDialogDir_)) dirDialogDir_ = dir;
+    }
+  }
+}
+
+int TMain::LoadIntoView(const QString& path) {
+  const std::string name = QFile::encodeName(path).toStdString();
+  std::unique_ptr<SeisFile> fresh;  // stays null when the open file object is reused
+  if (isCstFile(name)) {
+    // A CST file after another CST file keeps the file object and the catalogue.
+    const bool cstCatalogue = currentHdrDescr().catalogueName() == "CST";
+    if (!cstCatalogue || !file_ || file_->typeName() != "CST") fresh = std::make_unique<CstFile>();
+    if (!cstCatalogue) {
+      setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
+      currentHdrDescr().loadCustomHeaders();
+    }
+  } else {
+    fresh = std::make_unique<SegyFile>();
+    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
+    currentHdrDescr().loadCustomHeaders();
+  }
+  // What the view's LoadFile(name, fresh) will do: take the new object, open, reset the selection
+  // read-out.
+  if (fresh) {
+    file_.reset();  // the old file is closed before the new object takes its place
+    file_ = std::move(fresh);
+  }
+  const int result = file_->open(name);
+  SetStatusText(4, QStringLiteral("ALL"));
+  return result;
+}
+
+// ----- recent files -----
+
+void TMain::AddRecentFile(const QString& path) {
+  const QString key = path.trimmed();
+  for (qsizetype i = 0; i < recentFiles_.size(); ++i) {
+    if (recentFiles_[i].compare(key, Qt::CaseInsensitive) == 0) {
+      recentFiles_.removeAt(i);
+      break;
+    }
+  }
+  recentFiles_.prepend(path);
+  RebuildReopenMenu();
+}
+
+void TMain::SetRecentFiles(const QStringList& files) {
+  recentFiles_ = files;
+  RebuildReopenMenu();
+}
+
+void TMain::RebuildReopenMenu() {
+  // An item may be the one whose click runs this rebuild: the old items go once it has returned.
+  for (QAction* old : mnReopen_->actions()) {
+    mnReopen_->removeAction(old);
+    old->deleteLater();
+  }
+  for (const QString& file : recentFiles_) {
+    QString caption = file;
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a path is no accelerator
+    QAction* a = mnReopen_->addAction(caption);
+    a->setData(file);
+    connect(a, &QAction::triggered, this, [this, file] { OpenSeismicFile(file, true); });
+  }
+}
+
+// ----- panels and tabs -----
+
+void TMain::ShowHeaderPanel(bool visible) {
+  hdrPanel_->setVisible(visible);
+  mnHdrs_->setChecked(visible);
+  setGlyph(sbHdr_, visible ? "HDROF" : "HDRON");
+  const QString hint = visible ? QStringLiteral("Hide Info Window (Headers)") : QStringLiteral("Show Info Window (Headers)");
+  sbHdr_->setToolTip(hint);
+  sbHdr_->setStatusTip(hint);
+}
+
+void TMain::ShowDirectoryPanel(bool visible) {
+  dirPanel_->setVisible(visible);
+  mnDir_->setChecked(visible);
+  setGlyph(sbDir_, visible ? "DIROF" : "DIRON");
+  const QString hint =
+      visible ? QStringLiteral("Hide Directory Browser Window") : QStringLiteral("Show Directory Browser Window");
+  sbDir_->setToolTip(hint);
+  sbDir_->setStatusTip(hint);
+}
+
+void TMain::ShowOptionsPanel(bool visible) {
+  optPanel_->setVisible(visible);
+  setGlyph(sbOptPanel_, visible ? "OPTPOF" : "OPTPON");
+  const QString hint =
+      visible ? QStringLiteral("Hide Display Options Panel") : QStringLiteral("Show Display Options Panel");
+  sbOptPanel_->setToolTip(hint);
+  sbOptPanel_->setStatusTip(hint);
+}
+
+void TMain::SelectMainTab(int index) {
+  if (index < 0 || index >= tabControl1_->count()) return;
+  if (tabControl1_->currentIndex() != index) {
+    selectingTab_ = true;
+    tabControl1_->setCurrentIndex(index);
+    selectingTab_ = false;
+  }
+  currentTab_ = index;
+  seisPanel_->setVisible(index == 0);
+  SetCommandEnabled(sbZoomW_, index == 0);
+}
+
+void TMain::RefreshUpdateBar() {
+  const bool editable = !fileName_.isEmpty() && !readOnly_;
+  getTxtPan_->setVisible(editable);
+  getTxtBtn_->setVisible(editable);
+  rptTxtBtn_->setVisible(editable);
+  const bool modified = editable && ((hooks_.binaryModified && hooks_.binaryModified()) ||
+                                     (hooks_.textModified && hooks_.textModified()));
+  if (modified) {
+    updatePan_->setVisible(true);
+    resetBtn_->setVisible(true);
+    updateBtn_->setVisible(!(hooks_.binaryInvalid && hooks_.binaryInvalid()));
+  } else {
+    updateBtn_->setVisible(false);
+    updatePan_->setVisible(false);
+  }
+}
+
+bool TMain::PageVisible(QWidget* page) const {
+  const int i = infoTabs_->indexOf(page);
+  return i >= 0 && infoTabs_->isTabVisible(i);
+}
+
+void TMain::SetPageVisible(QWidget* page, bool visible) {
+  const int i = infoTabs_->indexOf(page);
+  if (i >= 0) infoTabs_->setTabVisible(i, visible);
+}
+
+void TMain::OpenHelpFile(const QString& name) {
+  // Failures of the desktop's "open" action are not reported.
+  const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/html/") + name;
+  QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+// ----- message services -----
+
+void TMain::ShowAlert(const std::string& text) {
+  SetStatusText(0, QString::fromStdString(text));
+  services_->ShowAlert(text);
+}
+
+void TMain::ShowWarning(const std::string& text) {
+  SetStatusText(0, QString::fromStdString(text));
+  services_->ShowWarning(text);
+}
+
+void TMain::ShowWait(const std::string& text) {
+  SetStatusText(0, QString::fromStdString(text));
+  services_->ShowWait(text);
+}
+
+void TMain::ShowStatus(const std::string& text) {
+  SetStatusText(0, QString::fromStdString(text));
+  services_->ShowStatus(text);
+}
+
+void TMain::ShowProgress(int percent) { services_->ShowProgress(percent); }
+
+void TMain::LockControls(bool busy) {
+  optPanel_->setEnabled(!busy);
+  toolPanel_->setEnabled(!busy);
+  for (QMenu* m : {fileMenu_, viewMenu_, procMenu_}) m->menuAction()->setEnabled(!busy);
+  services_->LockControls(busy);
+}
+
+void TMain::EnableMenus(bool enabled) {
+  for (QMenu* m : {fileMenu_, viewMenu_, procMenu_, helpMenu_}) m->menuAction()->setEnabled(enabled);
+  services_->EnableMenus(enabled);
+}
+
+QString TMain::StatusText(int panel) const {
+  if (panel < 0 || panel >= 6) return {};
+  return statusPanels_[static_cast<size_t>(panel)]->text();
+}
+
+void TMain::SetStatusText(int panel, const QString& text) {
+  if (panel < 0 || panel >= 6) return;
+  statusPanels_[static_cast<size_t>(panel)]->setText(text);
+}
+
+// ----- command states -----
+
+bool TMain::CommandWanted(const QObject* command) {
+  const QVariant v = command->property(kWantedProperty);
+  return !v.isValid() || v.toBool();
+}
+
+bool TMain::CommandAvailable(const QObject* command) {
+  const QVariant v = command->property(kAvailableProperty);
+  return !v.isValid() || v.toBool();
+}
+
+void TMain::SetCommandEnabled(QAction* command, bool on) {
+  command->setProperty(kWantedProperty, on);
+  command->setEnabled(on && CommandAvailable(command));
+}
+
+void TMain::SetCommandEnabled(QWidget* command, bool on) {
+  command->setProperty(kWantedProperty, on);
+  command->setEnabled(on && CommandAvailable(command));
+}
+
+void TMain::SetCommandAvailable(QObject* command, bool available) {
+  command->setProperty(kAvailableProperty, available);
+  const bool on = available && CommandWanted(command);
+  if (auto* a = qobject_cast<QAction*>(command))
+    a->setEnabled(on);
+  else if (auto* w = qobject_cast<QWidget*>(command))
+    w->setEnabled(on);
 }
 
 }  // namespace lumbra

@@ -1,19 +1,315 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "util/message_services.h"
+
+class QAction;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QToolButton;
 
 namespace lumbra {
 
-// The main window of the desktop program.
-class TMain : public QMainWindow {
+class SeisFile;
+class TInfo;
+class TWarn;
+class WarnMessageServices;
+
+// The main window: menus, tool panel, status bar, the information pages and the tabs that host the
+// seismic view, the trace-headers list and the hardcopy window. It opens seismic files, decides
+// which kind of file object and which header catalogue is current, and offers the message services
+// that every other window uses.
+//
+// Commands whose windows are not part of the program yet are present and disabled. Each command
+// keeps the enabled state the file state asks for ("wanted"), so it follows the open file as soon
+// as its window is made available with SetCommandAvailable.
+class TMain : public QMainWindow, public MessageServices {
   Q_OBJECT
 
  public:
-  explicit TMain(QWidget* parent = nullptr);
+  // With services null the main window shows its own message box (TWarn); tests pass a recorder
+  // so that no modal box ever blocks.
+  explicit TMain(MessageServices* services = nullptr, QWidget* parent = nullptr);
+  ~TMain() override;
 
   // The caption shown before any file is opened.
   static QString startCaption();
+  static QString noFileCaption() { return QStringLiteral("No file is open"); }
+
+  // The arguments the program was started with, without the program name; the first one is opened
+  // at the first showing. Without a call, the application's own arguments are used.
+  void SetStartArguments(const QStringList& args);
+
+  // ----- opening files -----
+
+  // The open workflow: asks about unsaved header edits first (unless askFirst is false because
+  // the caller already asked), then opens path. syncDirectory is true for the command line, the
+  // open dialog and the recent-file menu, false for the directory browser.
+  void OpenSeismicFile(const QString& path, bool syncDirectory, bool askFirst = true);
+
+  // The prompt about unsaved text-header edits: Yes writes them back and gives true, No gives
+  // true, Cancel false; without edits true at once.
+  bool ConfirmPendingChanges();
+
+  // What the header panels tell the main window about their unsaved edits. Hooks left empty count
+  // as "nothing modified".
+  struct HeaderEditHooks {
+    std::function<bool()> textModified;    // the text header panel holds unsaved edits
+    std::function<bool()> binaryModified;  // the binary header panel holds unsaved edits
+    std::function<bool()> binaryInvalid;   // the binary header panel holds a value that does not parse
+    std::function<void()> writeBack;       // writes both panels' edits into the open file
+  };
+  void SetHeaderEditHooks(HeaderEditHooks hooks) { hooks_ = std::move(hooks); }
+
+  // The Yes/No/Cancel confirmation box; replaceable so that tests answer without a modal box.
+  using ConfirmBox = std::function<QMessageBox::StandardButton(const QString& question)>;
+  void SetConfirmBox(ConfirmBox box) { confirm_ = std::move(box); }
+
+  // The open file object; null before the first open. FileName() is empty when no file is open
+  // (the object may still exist after a failed open).
+  SeisFile* File() const { return file_.get(); }
+  const QString& FileName() const { return fileName_; }
+  bool FileReadOnly() const { return readOnly_; }
+  bool RecoveryMode() const { return recovery_; }
+
+  // ----- recent files -----
+
+  // Moves path to the top of the list (an entry equal without regard to letter case is dropped)
+  // and rebuilds the "&Reopen" submenu.
+  void AddRecentFile(const QString& path);
+  const QStringList& RecentFiles() const { return recentFiles_; }
+  // Replaces the whole list (most recent first) and rebuilds the submenu.
+  void SetRecentFiles(const QStringList& files);
+
+  // ----- panels and tabs -----
+
+  void ShowHeaderPanel(bool visible);
+  void ShowDirectoryPanel(bool visible);
+  void ShowOptionsPanel(bool visible);
+  void SelectMainTab(int index);
+  // Shows or hides the text-header buttons and the update bar by the file state and the header
+  // panels' edits.
+  void RefreshUpdateBar();
+
+  // ----- message services (status panel 0 and the message box) -----
+
+  void ShowAlert(const std::string& text) override;
+  void ShowWarning(const std::string& text) override;
+  void ShowWait(const std::string& text) override;
+  void ShowStatus(const std::string& text) override;
+  void ShowProgress(int percent) override;
+  void LockControls(bool busy) override;
+  void EnableMenus(bool enabled) override;
+  MessageServices& Services() { return *services_; }
+
+  // Status bar panel i (0..5).
+  QString StatusText(int panel) const;
+  void SetStatusText(int panel, const QString& text);
+
+  // ----- command states -----
+
+  void SetCommandEnabled(QAction* command, bool on);
+  void SetCommandEnabled(QWidget* command, bool on);
+  void SetCommandAvailable(QObject* command, bool available);
+  static bool CommandWanted(const QObject* command);
+  static bool CommandAvailable(const QObject* command);
+
+  // ----- state used by the other windows -----
+
+  // The 16 drawing colours, red + 256 * green + 65536 * blue.
+  const std::array<uint32_t, 16>& ColorTable() const { return colorTable_; }
+  bool Updating() const { return updating_; }
+  void SetUpdating(bool on) { updating_ = on; }
+  const QString& PaletteName() const { return paletteName_; }
+  void SetPaletteName(const QString& name) { paletteName_ = name; }
+  int DirSortOrder() const { return dirSortOrder_; }
+  void SetDirSortOrder(int order) { dirSortOrder_ = order < 0 ? -1 : 1; }
+  // Start folders of the open dialog and of the directory dialog.
+  const QString& OpenDialogDir() const { return openDialogDir_; }
+  void SetOpenDialogDir(const QString& dir) { openDialogDir_ = dir; }
+  const QString& DirDialogDir() const { return dirDialogDir_; }
+  void SetDirDialogDir(const QString& dir) { dirDialogDir_ = dir; }
+
+  // ----- controls the other windows are placed into -----
+
+  TInfo* Info() const { return info_; }
+  TWarn* Warn() const { return warn_; }
+  QWidget* ToolPanel() const { return toolPanel_; }
+  QWidget* OptPanel() const { return optPanel_; }
+  QWidget* DirPanel() const { return dirPanel_; }
+  QWidget* HdrPanel() const { return hdrPanel_; }
+  QWidget* SeisPanel() const { return seisPanel_; }
+  QTabWidget* InfoTabs() const { return infoTabs_; }
+  QTabWidget* TabControl1() const { return tabControl1_; }
+  QWidget* InfoTab() const { return infoTab_; }
+  QWidget* TxthTab() const { return txthTab_; }
+  QWidget* BinhTab() const { return binhTab_; }
+  QWidget* TrchTab() const { return trchTab_; }
+  QWidget* TrcdTab() const { return trcdTab_; }
+  QWidget* SpecTab() const { return specTab_; }
+  QWidget* HdrListPage() const { return hdrListPage_; }
+  QWidget* HardcopyPage() const { return hardcopyPage_; }
+  QWidget* UpdatePan() const { return updatePan_; }
+  QWidget* GetTxtPan() const { return getTxtPan_; }
+  QLabel* TrcNoLab(int i) const { return trcNoLab_[i]; }  // 0..2
+
+  // Whether the information page is shown in InfoTabs.
+  bool PageVisible(QWidget* page) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateMenus();
+  void CreateToolPanel();
+  void CreateStatusBar();
+  void CreatePanels();
+  QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& hint, const QString& glyph);
+  void SetPageVisible(QWidget* page, bool visible);
+  void SetTabChangeAllowed();
+  void FormShow();
+  void MnOpenClick();
+  void RebuildReopenMenu();
+  void OpenHelpFile(const QString& name);
+  QMessageBox::StandardButton Confirm(const QString& question);
+
+  // ----- file currently open -----
+  // Until the seismic view window exists, the main window holds the open file object itself;
+  // the view will own it, File() and FileName() will ask the view, and LoadIntoView becomes the
+  // view's LoadFile.
+  // OpenFile runs the whole open workflow after the prompt: the CST test and the file object of
+  // that kind with its header catalogue, the open result turned into alerts, caption suffixes,
+  // pages, menus and the summary.
+  void OpenFile(const QString& path, bool syncDirectory);
+  // Makes the file object (and catalogue) fit the kind of path and opens it; the open result.
+  int LoadIntoView(const QString& path);
+  std::unique_ptr<SeisFile> file_;
+  QString fileName_;  // empty when no file is open
+  bool readOnly_ = false;
+  bool recovery_ = false;
+
+  // ----- message services -----
+  std::unique_ptr<TWarn> ownedWarn_;
+  std::unique_ptr<WarnMessageServices> ownedServices_;
+  TWarn* warn_ = nullptr;
+  MessageServices* services_ = nullptr;
+  ConfirmBox confirm_;
+  HeaderEditHooks hooks_;
+
+  // ----- state -----
+  std::array<uint32_t, 16> colorTable_{};
+  QStringList recentFiles_;
+  QString paletteName_;
+  bool updating_ = false;
+  int dirSortOrder_ = 1;
+  QString openDialogDir_;
+  QString dirDialogDir_;
+  QStringList startArgs_;
+  bool startArgsSet_ = false;
+  bool shown_ = false;
+  bool selectingTab_ = false;
+  int currentTab_ = 0;
+
+  // ----- menus -----
+  QMenu* fileMenu_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
+  QMenu* procMenu_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
+  QMenu* mnReopen_ = nullptr;
+  QAction* mnOpen_ = nullptr;
+  QAction* mnOpenDirectory_ = nullptr;
+  QAction* mnSaveAs_ = nullptr;
+  QAction* traceSelection1_ = nullptr;
+  QAction* loadTextHeader_ = nullptr;
+  QAction* saveTextHeader_ = nullptr;
+  QAction* mnSaveTrcHdrs_ = nullptr;
+  QAction* mnLoadTrcHdrs_ = nullptr;
+  QAction* mnExit_ = nullptr;
+  QAction* mnSeisPal_ = nullptr;
+  QAction* mnVelPal_ = nullptr;
+  QAction* mnViewOpts_ = nullptr;
+  QAction* mnPalette_ = nullptr;
+  QAction* mnOpts_ = nullptr;
+  QAction* mnHdrs_ = nullptr;
+  QAction* mnDir_ = nullptr;
+  QAction* procMn_ = nullptr;
+  QAction* mnAbout_ = nullptr;
+  QAction* userManualEng_ = nullptr;
+  QAction* userManualRus_ = nullptr;
+  QAction* mnHomePg_ = nullptr;
+
+  // ----- tool panel -----
+  QWidget* toolPanel_ = nullptr;
+  QWidget* seisCtrls_ = nullptr;
+  QToolButton* sbOptPanel_ = nullptr;
+  QToolButton* sbOpen_ = nullptr;
+  QToolButton* sbSaveAs_ = nullptr;
+  QLineEdit* edStp_ = nullptr;
+  QToolButton* sbPrev_ = nullptr;
+  QToolButton* sbNext_ = nullptr;
+  QRadioButton* ckA_ = nullptr;
+  QRadioButton* ckH_ = nullptr;
+  QRadioButton* ckV_ = nullptr;
+  QToolButton* sbZoomA_ = nullptr;
+  QToolButton* sbZoomW_ = nullptr;
+  QToolButton* sbZoomP_ = nullptr;
+  QToolButton* sbZoomIn_ = nullptr;
+  QToolButton* sbZoomOut_ = nullptr;
+  QToolButton* sbProc_ = nullptr;
+  QToolButton* sbOpts_ = nullptr;
+  QToolButton* sbPalette_ = nullptr;
+  QToolButton* sbHdr_ = nullptr;
+  QToolButton* sbDir_ = nullptr;
+  QToolButton* sbSelect_ = nullptr;
+  QToolButton* exportView_ = nullptr;
+
+  // ----- status bar -----
+  std::array<QLabel*, 6> statusPanels_{};
+
+  // ----- panels -----
+  QWidget* panel2_ = nullptr;
+  QWidget* optPanel_ = nullptr;
+  QSplitter* splitDir_ = nullptr;
+  QSplitter* splitHdr_ = nullptr;
+  QWidget* dirPanel_ = nullptr;
+  QWidget* hdrPanel_ = nullptr;
+  QTabWidget* infoTabs_ = nullptr;
+  QWidget* infoTab_ = nullptr;
+  QWidget* txthTab_ = nullptr;
+  QWidget* binhTab_ = nullptr;
+  QWidget* trchTab_ = nullptr;
+  QWidget* trcdTab_ = nullptr;
+  QWidget* specTab_ = nullptr;
+  std::array<QLabel*, 3> trcNoLab_{};
+  QWidget* getTxtPan_ = nullptr;
+  QPushButton* getTxtBtn_ = nullptr;
+  QPushButton* rptTxtBtn_ = nullptr;
+  QWidget* updatePan_ = nullptr;
+  QPushButton* resetBtn_ = nullptr;
+  QPushButton* updateBtn_ = nullptr;
+  QTabWidget* tabControl1_ = nullptr;
+  QWidget* seisPanel_ = nullptr;
+  QWidget* hdrListPage_ = nullptr;
+  QWidget* hardcopyPage_ = nullptr;
+  TInfo* info_ = nullptr;
+  QFileDialog* openDialog1_ = nullptr;
 };
 
 }  // namespace lumbra

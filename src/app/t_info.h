@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QGroupBox;
+class QPlainTextEdit;
+
+namespace lumbra {
+
+class SeisFile;
+
+// The "&Summary" page: a plain-text report on the open file, with a red "Recovery Mode" box above
+// it while the file's headers could not be interpreted.
+class TInfo : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TInfo(QWidget* parent = nullptr);
+
+  // Empties the report and shows "File is not opened".
+  void ShowNotOpened();
+  // Builds the report for file and shows it; the recovery box is shown when recovery is true.
+  // A null file counts as no file open.
+  void ShowSummary(SeisFile* file, bool recovery);
+
+  // The report as built, each line ended by "\r\n"; empty when no file is shown.
+  const QString& ReportText() const { return report_; }
+  bool Recovery() const { return recovery_; }
+
+  QGroupBox* RecBox() const { return recBox_; }
+  QPlainTextEdit* Memo1() const { return memo1_; }
+  QPlainTextEdit* Txt() const { return txt_; }
+
+ private:
+  QGroupBox* recBox_ = nullptr;
+  QPlainTextEdit* memo1_ = nullptr;
+  QPlainTextEdit* txt_ = nullptr;
+  QString report_;
+  bool recovery_ = false;
+};
+
+}  // namespace lumbra
