@@ -54,6 +54,14 @@ bool DataStorage::Init(int64_t indexCount, int64_t slotSize, int64_t slotCount) 
   return true;
 }
 
+bool DataStorage::Assign(const DataStorage& other) {
+  // Read the sizes first: other may be this cache.
+  const int64_t indexCount = other.indexCount_;
+  const int64_t slotSize = other.slotSize_;
+  const int64_t slotCount = other.slotCount_;
+  return Init(indexCount, slotSize, slotCount);
+}
+
 void DataStorage::Reset() {
   // Only cached indexes can hold a slot, so freeing the slots' indexes frees the whole table.
   for (auto& index : slotToIndex_) {

@@ -30,6 +30,10 @@ class DataStorage {
   void Reset();
   // Frees all memory; all sizes become 0.
   void Clear();
+  // Takes over other's index count, slot size and slot count and allocates fresh tables and slot
+  // memory for them, all free, cursor at slot 0 (nothing cached is copied). False, with this cache
+  // cleared, when the memory cannot be had.
+  bool Assign(const DataStorage& other);
 
   // The slot of a cached index, or null (also for an index outside 0 .. indexCount-1).
   uint8_t* GetObjectA(int64_t index);

@@ -1,0 +1,171 @@
+// lumbra-cli save-as FILE OUT: a new SEG-Y, SU or text file from chosen traces of a file, as the
+// Save As dialog writes it.
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli_command.h"
+#include "data/cst_file.h"
+#include "data/segy_file.h"
+#include "headers/cst_hdr_descr.h"
+#include "headers/segy_hdr_descr.h"
+#include "output/save_as.h"
+#include "output/trace_choice_text.h"
+#include "util/error.h"
+
+namespace lumbra::cli {
+
+namespace {
+
+SaveKind kindOption(const std::string& text) {
+  if (text == "ibm") return SaveKind::IbmSegy;
+  if (text == "ieee") return SaveKind::IeeeSegy;
+  if (text == "su") return SaveKind::Su;
+  if (text == "text") return SaveKind::Text;
+  throw UsageError{"option --format: expected ibm, ieee, su or text, got " + text};
+}
+
+int runSaveAs(const std::vector<std::string>& argv) {
+  const CliArgs args(argv,
+                     {"--format", "--traces", "--header", "--range", "--expr", "--time", "--columns",
+                      "--agc", "--filter"},
+                     {"--reverse", "--include-headers", "--normalize", "--invert", "--weight"});
+  const std::string& path = args.require(0, "FILE");
+  const std::string& outPath = args.require(1, "OUT");
+  if (args.positional().size() > 2) throw UsageError{"unexpected argument " + args.positional()[2]};
+  const auto format = args.value("--format");
+  if (!format) throw UsageError{"missing --format ibm|ieee|su|text"};
+  const SaveKind kind = kindOption(*format);
+  if (args.has("--include-headers") && kind != SaveKind::Text)
+    throw UsageError{"--include-headers goes with --format text"};
+  if (args.has("--include-headers") != args.has("--columns"))
+    throw UsageError{"--include-headers and --columns go together"};
+
+  // Processing switches.
+  double agcMs = 0;
+  if (auto v = args.value("--agc")) {
+    agcMs = parseDoubleOption("--agc", *v);
+    if (!(agcMs > 0) || !std::isfinite(agcMs)) throw UsageError{"option --agc: must be above 0 ms"};
+  }
+  float corners[4] = {0, 0, 0, 0};
+  if (auto v = args.value("--filter")) {
+    std::string text = *v;
+    double f[4];
+    for (int i = 0; i < 4; ++i) {
+      const size_t comma = text.find(',');
+      if ((i < 3) != (comma != std::string::npos))
+        throw UsageError{"option --filter: expected F1,F2,F3,F4 in Hz"};
+      f[i] = parseDoubleOption("--filter", text.substr(0, comma));
+      text = comma == std::string::npos ? "" : text.substr(comma + 1);
+    }
+    if (!(f[0] >= 0 && f[0] < f[1] && f[1] < f[2] && f[2] < f[3]) || !std::isfinite(f[3]))
+      throw UsageError{"option --filter: the corners must satisfy 0 <= F1 < F2 < F3 < F4"};
+    for (int i = 0; i < 4; ++i) corners[i] = static_cast<float>(f[i]);
+  }
+  std::string tmMin, tmMax;
+  if (auto v = args.value("--time")) {
+    const size_t colon = v->find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= v->size() ||
+        v->find(':', colon + 1) != std::string::npos)
+      throw UsageError{"option --time: expected TMIN:TMAX in ms, got " + *v};
+    tmMin = v->substr(0, colon);
+    tmMax = v->substr(colon + 1);
+  }
+
+  // The file object and catalogue (with the user's custom headers) the desktop program takes.
+  std::unique_ptr<SeisFile> file;
+  if (isCstFile(path)) {
+    file = std::make_unique<CstFile>();
+    setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
+  } else {
+    file = std::make_unique<SegyFile>();
+    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
+  }
+  if (currentHdrDescr().loadCustomHeaders() != 0)
+    std::fprintf(stderr, "lumbra-cli save-as: the custom headers could not all be read\n");
+  const int opened = file->open(path);
+  if (opened == kOpenCannotOpen || opened == kOpenTooShort) {
+    std::fprintf(stderr, opened == kOpenCannotOpen ? "Cannot open file: %s\n"
+                                                   : "Invalid file (too short): %s\n",
+                 path.c_str());
+    return kExitUsage;
+  }
+  if (opened == kOpenRecovery) {
+    std::fprintf(stderr, "%s(Invalid File Format  - Recovery mode)\n", file->fullPath().c_str());
+    return kExitRecovery;
+  }
+
+  SaveAsParams params;
+  try {
+    const TraceChoiceText choice = TraceChoiceText::Parse(
+        args.value("--traces"), args.value("--header"), args.value("--range"), args.value("--expr"));
+    SaveAsEdits edits = choice.saveAsEdits();
+    edits.wholeTraces = !args.has("--time");
+    edits.tmMin = tmMin;
+    edits.tmMax = tmMax;
+    const SaveAsParamsResult read = SaveAs::ReadSaveParams(edits, *file);
+    if (!read.ok) {
+      std::fprintf(stderr, "%s\n", read.message.c_str());
+      return kExitUsage;
+    }
+    params.choice = read.choice;
+    if (auto columns = args.value("--columns")) params.textHeaders = TraceChoiceText::ParseColumns(*columns);
+  } catch (const Error& e) {
+    throw UsageError{e.what()};
+  }
+  params.kind = kind;
+  params.path = outPath;
+  params.reverse = args.has("--reverse");
+  params.includeHeaders = args.has("--include-headers");
+
+  // Any processing switch turns "Apply Processing" on, with the file's processing chain.
+  if (agcMs > 0) {
+    file->setAgcWindow(agcMs);
+    file->setAgcOn(true);
+  }
+  if (args.has("--normalize")) file->setNormOn(true);
+  if (args.has("--invert")) file->setInversionOn(true);
+  if (args.has("--weight")) file->setWeightingOn(true);
+  if (args.has("--filter")) {
+    file->setBandPassCorners(corners[0], corners[1], corners[2], corners[3]);
+    file->setBandPassOn(true);
+  }
+  params.processing = agcMs > 0 || args.has("--normalize") || args.has("--invert") ||
+                      args.has("--weight") || args.has("--filter");
+
+  const bool terminal = ::isatty(2) == 1;
+  Progress progress;
+  if (terminal) {
+    progress.step = [last = -1](int percent) mutable {
+      if (percent != last) std::fprintf(stderr, "\rSaving %3d%%", percent);
+      last = percent;
+      return true;
+    };
+  }
+  SaveAs saver(*file, params);
+  const OutputResult result = saver.Save(progress);
+  if (terminal) std::fprintf(stderr, "\r           \r");
+  if (!result.finished()) {
+    std::fprintf(stderr, "%s\n", result.message.c_str());
+    return kExitFailed;
+  }
+  std::printf("%s\n", result.message.c_str());
+  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
+const CliRegistration registration(
+    {"save-as",
+     "save-as FILE OUT --format ibm|ieee|su|text [--traces MIN:MAX[:STEP] | --header NAME "
+     "--range MIN:MAX[:STEP] | --expr EXPR] [--time TMIN:TMAX] [--reverse] [--include-headers "
+     "--columns NAME,...] [--agc MS] [--normalize] [--invert] [--weight] [--filter F1,F2,F3,F4]",
+     "write chosen traces of FILE to a new SEG-Y (IBM or IEEE samples), SU or text file",
+     runSaveAs});
+
+}  // namespace
+
+}  // namespace lumbra::cli

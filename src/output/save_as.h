@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/output_result.h"
+#include "util/progress.h"
+
+namespace lumbra {
+
+class SeisFile;
+class OutputFile;
+
+// The Save As dialog's trace and time boxes as typed.
+struct SaveAsEdits {
+  bool expressionPage = false;  // "By &Expression" is the active page
+  std::string expression;       // the memo text
+  bool allTraces = true;        // "&All Traces"
+  int header = 0;               // chosen header, 0 = trace numbers
+  std::string trMin, trMax, trStep;
+  bool wholeTraces = true;      // "&Whole Traces"
+  std::string tmMin, tmMax;     // milliseconds
+};
+
+// The box a parameter error names.
+enum class SaveAsField { None, Expression, TrMin, TrMax, TrStep, TmMin, TmMax };
+
+// Which traces are written and which part of them.
+struct SaveAsChoice {
+  bool expressionPage = false;
+  std::string expression;  // trimmed
+  bool allTraces = true;
+  int header = 0;
+  int64_t min = 1, max = 0, step = 0;
+  bool wholeTraces = true;
+  double tmin = 0, tmax = 0;  // seconds
+};
+
+struct SaveAsParamsResult {
+  bool ok = false;
+  SaveAsChoice choice;
+  std::string message;  // "Parameter error : " followed by the reason
+  SaveAsField focus = SaveAsField::None;
+};
+
+// Output kinds, in the order of the save dialog's filter.
+enum class SaveKind { IbmSegy = 0, IeeeSegy = 1, Su = 2, Text = 3 };
+
+struct SaveAsParams {
+  SaveAsChoice choice;
+  SaveKind kind = SaveKind::IbmSegy;
+  std::string path;
+  bool reverse = false;     // "&Reversal order"
+  bool processing = false;  // "Apply P&rocessing": the file's display processing chain
+  // Text output: write the values of these catalogue fields before each trace's samples.
+  bool includeHeaders = false;
+  std::vector<int> textHeaders;
+  // The text header as the text header panel's lines (cut or padded to 40 lines of 80
+  // characters); empty: the file's own text header.
+  std::vector<std::string> textHeaderLines;
+  // The binary header panel's working copy (400 bytes); empty: the file's own binary header.
+  std::vector<uint8_t> binaryHeader;
+};
+
+// Writing a new file from the open seismic file: SEG-Y with IBM or IEEE samples, CWP/SU, or a text
+// file of trace samples, for a choice of traces, a time window, reversed order and optionally the
+// display processing. The open file is only read.
+class SaveAs {
+ public:
+  static constexpr int kTraceHeaderSize = 240;
+
+  // The end of the time window in whole milliseconds, as the "max" button puts it into its box:
+  // (samples per trace - 1) * interval, rounded.
+  static int MaxTimeMs(const SeisFile& file);
+
+  // Reads and checks the dialog's boxes for file.
+  static SaveAsParamsResult ReadSaveParams(const SaveAsEdits& edits, const SeisFile& file);
+
+  SaveAs(SeisFile& file, const SaveAsParams& params);
+
+  // Writes the file of params.kind (WriteSegy or WriteText). progress is called before every trace
+  // with the percentage done; false aborts.
+  OutputResult Save(const Progress& progress = {});
+  OutputResult WriteSegy(SaveKind kind, const Progress& progress = {});
+  OutputResult WriteText(const Progress& progress = {});
+
+  // The time window in samples of the (delay-padded) trace: 0 .. samples per trace - 1 for whole
+  // traces.
+  int firstSample() const { return first_; }
+  int lastSample() const { return last_; }
+  // Samples per output trace and bytes per output record.
+  int outputSamples() const { return last_ - first_ + 1; }
+  int64_t outputRecordSize() const { return kTraceHeaderSize + int64_t{4} * outputSamples(); }
+
+  // Converts one raw record of the file (as readTrace gives it) into an output record of
+  // outputRecordSize() bytes for the given kind (not Text).
+  void BuildOutputTrace(const uint8_t* record, uint8_t* out, SaveKind kind);
+
+  // The 3200-byte text header written into a SEG-Y file: 40 lines of 80 characters, in EBCDIC when
+  // the open file is big-endian.
+  std::vector<uint8_t> OutputTextHeader();
+  // The 400-byte binary header with the sample format and samples per trace of the output.
+  std::vector<uint8_t> OutputBinaryHeader(SaveKind kind);
+
+ private:
+  // Walks the chosen traces, calling write(k) for each trace to write; false from write ends the
+  // walk. Returns Finished, Aborted or Failed.
+  template <typename Write>
+  OutputResult::Status forEachTrace(const Progress& progress, Write write);
+  // Delay padding of a record: the number of zero samples put before its first sample.
+  int paddingOf(const uint8_t* record) const;
+  // Decodes window samples of a record into out (outputSamples() floats), zero outside the trace.
+  void decodeWindow(const uint8_t* record, float* out) const;
+  OutputResult finish(OutputFile& out, OutputResult::Status status);
+  bool checkSource(OutputResult& refusal) const;
+
+  SeisFile& file_;
+  SaveAsParams params_;
+  int ns_ = 0;           // samples per trace (with the delay room)
+  int fileSamples_ = 0;  // samples per trace in the file
+  int format_ = 0;
+  int inputBytes_ = 4;   // bytes per input sample
+  double dt_ = 0;        // seconds
+  int first_ = 0, last_ = -1;
+  std::vector<uint8_t> record_;
+  std::vector<float> work_;
+};
+
+}  // namespace lumbra

@@ -1,0 +1,230 @@
+#include "output/trace_header_import.h"
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "data/seis_file.h"
+#include "output/output_file.h"
+#include "util/header_field.h"
+
+namespace lumbra {
+
+namespace {
+
+constexpr int kHeaderBytes = 240;
+
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The integer written in characters [from, from + width) of a line: blanks, an optional sign and
+// at least one digit, blanks after it.
+bool fieldNumber(const char* line, int from, int width, int& value) {
+  char text[8] = {};
+  std::memcpy(text, line + from, static_cast<size_t>(width));
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || errno != 0) return false;
+  for (const char* p = end; *p; ++p)
+    if (*p != ' ') return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool validType(int type) { return type == 0 || headerTypeIndex(type) >= 0; }
+
+// The line without its line end.
+size_t contentLength(const char* line, size_t length) {
+  while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) --length;
+  return length;
+}
+
+// Lines of any length from a stdio stream.
+class LineReader {
+ public:
+  explicit LineReader(std::FILE* in) : in_(in) {}
+  ~LineReader() { std::free(buffer_); }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The next line with its line end, or false at the end of the file.
+  bool next() {
+    const ssize_t n = ::getline(&buffer_, &capacity_, in_);
+    if (n < 0) return false;
+    length_ = static_cast<size_t>(n);
+    return true;
+  }
+  char* data() { return buffer_; }
+  size_t length() const { return length_; }
+
+ private:
+  std::FILE* in_;
+  char* buffer_ = nullptr;
+  size_t capacity_ = 0;
+  size_t length_ = 0;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+int percent(int64_t i, int64_t n) { return n < 1 ? 100 : static_cast<int>(i * 100 / n); }
+
+}  // namespace
+
+bool TraceHeaderImport::BlankLine(const char* line, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (!isSeparator(line[i])) return false;
+  return true;
+}
+
+bool TraceHeaderImport::ParseDataLine(char* line, size_t length, size_t count,
+                                      std::vector<double>& values) {
+  values.clear();
+  size_t i = 0;
+  while (values.size() < count) {
+    while (i < length && isSeparator(line[i])) ++i;
+    if (i >= length) return false;
+    size_t end = i;
+    while (end < length && !isSeparator(line[end])) ++end;
+    // Read the field on its own, as "%lg" would: a number at its start, the rest ignored.
+    const char saved = end < length ? line[end] : '\0';
+    if (end < length) line[end] = '\0';
+    double v = 0;
+    const bool ok = readNumber(line + i, v);
+    if (end < length) line[end] = saved;
+    if (!ok) return false;
+    values.push_back(v);
+    i = end;
+  }
+  return true;
+}
+
+bool TraceHeaderImport::ReadColumnBlock(std::FILE* in, std::vector<Column>& columns) {
+  columns.clear();
+  LineReader reader(in);
+  for (;;) {
+    if (!reader.next()) return false;
+    const char* line = reader.data();
+    const size_t length = contentLength(line, reader.length());
+    if (length > 0 && line[0] == '+') break;
+    if (length < 8) return false;
+    Column column;
+    if (std::strncmp(line, "EXPR", 4) == 0) {
+      column.position = 0;
+      column.type = -1;
+    } else if (line[0] == 'P' && line[5] == 'F') {
+      if (!fieldNumber(line, 1, 3, column.position) || !fieldNumber(line, 6, 2, column.type))
+        return false;
+      if (!validType(column.type) || column.position < 0 ||
+          column.position + column.type % 10 > kHeaderBytes + 1)
+        return false;
+      const bool first = columns.empty();
+      if (first != (column.type == 0)) return false;
+    } else {
+      return false;
+    }
+    if (columns.empty() && column.type != 0) return false;  // an EXPR line cannot come first
+    columns.push_back(column);
+  }
+  return !columns.empty();
+}
+
+ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& params,
+                                       const Progress& progress) {
+  using Status = OutputResult::Status;
+  ImportResult r;
+  auto show = [&](const char* text) {
+    if (params.status) params.status(text);
+  };
+  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(params.path.c_str(), "rb"));
+  if (!in) {
+    r.status = Status::Refused;
+    r.message = "Couldn't open the file";
+    return r;
+  }
+  // Nothing could be written: say so instead of reading the file for nothing.
+  if (!file.isOpen() || file.isReadOnly()) {
+    r.status = Status::Refused;
+    r.message = file.isOpen() ? "The file is read-only: " + file.fullPath() : "No file is open";
+    return r;
+  }
+  std::fseek(in.get(), 0, SEEK_END);
+  const int64_t size = ::ftello(in.get());
+  std::rewind(in.get());
+  show("Checking ...");
+
+  auto fail = [&] {
+    progress(0);
+    file.resetCache();
+    r.status = Status::Failed;
+    r.message = "Error!";
+    return r;
+  };
+
+  std::vector<Column> columns;
+  if (!ReadColumnBlock(in.get(), columns)) return fail();
+  const int64_t dataStart = ::ftello(in.get());
+  const size_t count = columns.size();
+  std::vector<int> positions, types;
+  for (size_t c = 1; c < count; ++c) {
+    positions.push_back(columns[c].position);
+    types.push_back(columns[c].type);
+  }
+  std::vector<double> values;
+
+  // Checking pass: every data line must hold a number for every column.
+  int64_t lines = 0;
+  {
+    LineReader reader(in.get());
+    for (;;) {
+      progress(percent(::ftello(in.get()), size));
+      if (!reader.next()) break;
+      ++lines;
+      if (BlankLine(reader.data(), reader.length())) continue;
+      if (!ParseDataLine(reader.data(), reader.length(), count, values)) return fail();
+    }
+  }
+
+  // Writing pass.
+  if (::fseeko(in.get(), dataStart, SEEK_SET) != 0) return fail();
+  show("Updating ...");
+  const int64_t traces = file.traceCount();
+  {
+    LineReader reader(in.get());
+    int64_t line = 0;
+    while (reader.next()) {
+      progress(percent(line, lines));
+      ++line;
+      if (BlankLine(reader.data(), reader.length())) continue;
+      if (!ParseDataLine(reader.data(), reader.length(), count, values)) return fail();
+      // Trace numbers outside the file name no trace (a negative index would mean the last one).
+      const double number = values[0];
+      if (!(number >= 1 && number < static_cast<double>(traces) + 1)) {
+        ++r.skipped;
+        continue;
+      }
+      const int64_t k = static_cast<int64_t>(number) - 1;
+      const int result = file.updateHeaderRaw(k, positions.data(), types.data(), values.data() + 1,
+                                              static_cast<int>(count - 1));
+      if (result == kUpdateWritten)
+        ++r.written;
+      else if (result == kUpdateUnchanged)
+        ++r.unchanged;
+      else if (result == kUpdateReadFailed)
+        ++r.skipped;
+      else
+        return fail();  // read-only or a failed write
+    }
+  }
+  progress(0);
+  file.resetCache();
+  show("Done");
+  r.message = "Done";
+  return r;
+}
+
+}  // namespace lumbra

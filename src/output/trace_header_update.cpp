@@ -1,0 +1,235 @@
+#include "output/trace_header_update.h"
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "data/seis_file.h"
+#include "expr/expr_eval.h"
+#include "headers/seis_hdr_descr.h"
+#include "output/output_file.h"
+#include "output/trace_header_export.h"
+#include "output/trace_header_import.h"
+#include "util/text_util.h"
+
+namespace lumbra {
+
+namespace {
+
+using Status = OutputResult::Status;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using InFile = std::unique_ptr<std::FILE, FileCloser>;
+
+int percent(int64_t i, int64_t n) { return n < 1 ? 100 : static_cast<int>(i * 100 / n); }
+
+// Why the open file cannot be updated in place; empty when it can.
+std::string writeRefusal(const SeisFile& file) {
+  if (!file.isOpen()) return "No file is open";
+  if (file.isReadOnly()) return "The file is read-only: " + file.fullPath();
+  return {};
+}
+std::string journalMessage(const std::string& path) { return "Cannot write the undo journal: " + path; }
+
+}  // namespace
+
+TraceHeaderUpdate::TraceHeaderUpdate(const std::string& journalPath) {
+  if (journalPath.empty()) {
+    journal_ = tempFileName();
+    ownsJournal_ = !journal_.empty();
+  } else {
+    journal_ = journalPath;
+  }
+}
+
+TraceHeaderUpdate::~TraceHeaderUpdate() {
+  if (ownsJournal_) ::unlink(journal_.c_str());
+}
+
+std::string TraceHeaderUpdate::JournalField(double value) {
+  CNumericLocale c;
+  char text[64];
+  std::snprintf(text, sizeof text, "%11s", exactNumber(value).c_str());
+  if (text[0] != ' ') return std::string(" ") + text;
+  return text;
+}
+
+OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& headers,
+                                       const std::vector<std::string>& expressions,
+                                       const Progress& progress) {
+  std::vector<ExprEval> objects(expressions.size());
+  std::vector<ExprEval*> pointers;
+  for (size_t i = 0; i < expressions.size(); ++i) {
+    objects[i].setExp(expressions[i]);
+    pointers.push_back(&objects[i]);
+  }
+  return Update(file, headers, pointers, progress);
+}
+
+OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& headers,
+                                       const std::vector<ExprEval*>& expressions,
+                                       const Progress& progress) {
+  SeisHdrDescr& descr = currentHdrDescr();
+  const int count = static_cast<int>(headers.size());
+  if (headers.size() != expressions.size())
+    return OutputResult::make(Status::Refused, "Parameter error : Expression error!");
+  for (int i = 0; i < count; ++i) {
+    if (headers[i] < 0 || headers[i] >= descr.fieldCount() || expressions[i] == nullptr)
+      return OutputResult::make(Status::Refused, "SegyHdrDecl: index error");
+  }
+  if (const std::string why = writeRefusal(file); !why.empty())
+    return OutputResult::make(Status::Refused, why);
+
+  // The journal is created anew, before anything is written into the file.
+  OutputFile journal;
+  const auto opened = journal.create(journal_, file.fullPath(), 1 << 16);
+  if (opened != OutputFile::OpenResult::Created)
+    return OutputResult::make(Status::Refused, OutputFile::openMessage(opened, journal_));
+  records_ = 0;
+  std::string block = TraceHeaderExport::ColumnLine(0, 0, "Trace index in file");
+  for (const int h : headers)
+    block += TraceHeaderExport::ColumnLine(descr.position(h), descr.typeCode(h), descr.description(h));
+  block += TraceHeaderExport::SeparatorLine(count);
+  if (!journal.write(block) || !journal.flush()) {
+    journal.close();
+    return OutputResult::make(Status::Refused, journalMessage(journal_));
+  }
+
+  running_ = true;
+  show("Updating ...");
+  const int64_t n = file.displayCount();
+  std::vector<double> oldValues(headers.size()), newValues(headers.size());
+  std::string line;
+  char number[32];
+  Status status = Status::Finished;
+  std::string message = "Update has finished";
+  for (int64_t s = 0; s < n; ++s) {
+    const int64_t f = file.fileTraceIndex(s);
+    if (!progress(percent(s, n))) {
+      status = Status::Aborted;
+      message = "Update has been cancelled";
+      break;
+    }
+    for (int i = 0; i < count; ++i) {
+      oldValues[i] = file.headerValue(s, headers[i]);
+      newValues[i] = file.evalCached(s, *expressions[i]);
+    }
+    if (file.updateHeaderFields(f, headers.data(), newValues.data(), count) != kUpdateWritten) continue;
+    {
+      CNumericLocale c;
+      std::snprintf(number, sizeof number, "%11lld", static_cast<long long>(f + 1));
+    }
+    line = number;
+    for (int i = 0; i < count; ++i) line += JournalField(oldValues[i]);
+    line += '\n';
+    // Each line reaches the journal before the next trace is touched.
+    if (!journal.write(line) || !journal.flush()) {
+      // This trace is not journalled: put its old values back at once, then revert the others.
+      file.updateHeaderFields(f, headers.data(), oldValues.data(), count);
+      status = Status::Failed;
+      message = journalMessage(journal_);
+      break;
+    }
+    ++records_;
+  }
+  const bool journalClosed = journal.close();
+  running_ = false;
+  file.resetCache();
+  if (status == Status::Finished && !journalClosed) {
+    status = Status::Failed;
+    message = journalMessage(journal_);
+  }
+  if (status != Status::Finished) {
+    show(message.c_str());
+    Undo(file, {});
+    return OutputResult::make(status, message);
+  }
+  return OutputResult::make(status, message);
+}
+
+int64_t TraceHeaderUpdate::LoadJournal() {
+  records_ = 0;
+  InFile in(std::fopen(journal_.c_str(), "rb"));
+  if (!in) return 0;
+  std::vector<TraceHeaderImport::Column> columns;
+  if (!TraceHeaderImport::ReadColumnBlock(in.get(), columns)) return 0;
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  ssize_t length;
+  while ((length = ::getline(&buffer, &capacity, in.get())) >= 0) {
+    if (!TraceHeaderImport::BlankLine(buffer, static_cast<size_t>(length))) ++records_;
+  }
+  std::free(buffer);
+  return records_;
+}
+
+OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
+  if (records_ <= 0) return OutputResult::make(Status::Refused, "Nothing to undo");
+  if (const std::string why = writeRefusal(file); !why.empty())
+    return OutputResult::make(Status::Refused, why);
+  InFile in(std::fopen(journal_.c_str(), "rb"));
+  if (!in) {
+    records_ = 0;
+    return OutputResult::make(Status::Failed, "Couldn't open the file");
+  }
+  std::vector<TraceHeaderImport::Column> columns;
+  if (!TraceHeaderImport::ReadColumnBlock(in.get(), columns)) {
+    records_ = 0;
+    return OutputResult::make(Status::Failed, "Error!");
+  }
+  const int64_t dataStart = ::ftello(in.get());
+  const size_t count = columns.size();
+  std::vector<int> positions, types;
+  for (size_t c = 1; c < count; ++c) {
+    positions.push_back(columns[c].position);
+    types.push_back(columns[c].type);
+  }
+
+  show("Undoing ...");
+  running_ = true;
+  const int64_t traces = file.traceCount();
+  const int64_t total = records_;
+  int64_t done = 0;
+  bool complete = true;
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  std::vector<double> values;
+  for (int64_t left = total; left > 0; --left) {
+    progress(percent(left, total));  // a stop request does not interrupt an undo
+    ssize_t length;
+    do {
+      length = ::getline(&buffer, &capacity, in.get());
+    } while (length >= 0 && TraceHeaderImport::BlankLine(buffer, static_cast<size_t>(length)));
+    if (length < 0 ||
+        !TraceHeaderImport::ParseDataLine(buffer, static_cast<size_t>(length), count, values)) {
+      complete = false;  // the journal ends early or cannot be read
+      break;
+    }
+    const double number = values[0];
+    if (number >= 1 && number < static_cast<double>(traces) + 1) {
+      const int result = file.updateHeaderRaw(static_cast<int64_t>(number) - 1, positions.data(),
+                                              types.data(), values.data() + 1,
+                                              static_cast<int>(count - 1));
+      if (result < 0) complete = false;
+    } else {
+      complete = false;
+    }
+    ++done;
+  }
+  std::free(buffer);
+  in.reset();
+  records_ = 0;
+  running_ = false;
+  file.resetCache();
+  // Read to its end: the journal keeps only its column block, so it cannot be undone twice.
+  if (done == total && dataStart >= 0) (void)::truncate(journal_.c_str(), static_cast<off_t>(dataStart));
+  if (!complete) return OutputResult::make(Status::Failed, "Error!");
+  return OutputResult::make(Status::Finished, "Undo has finished");
+}
+
+}  // namespace lumbra

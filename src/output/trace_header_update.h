@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "output/output_result.h"
+#include "util/progress.h"
+
+namespace lumbra {
+
+class ExprEval;
+class SeisFile;
+
+// Writing new values, computed by expressions, into chosen trace headers of every trace of the
+// file's selection, in place, with an undo journal so that the last update can be reverted once.
+//
+// The journal is a trace-header text file (the export's layout): the column block of the updated
+// headers, then one line per changed trace with its 1-based trace number and the values its headers
+// held before the update. Every value is written with the digits it needs to be read back as the
+// same number (for floating-point header types too), and fields are always set off by blanks; the
+// undo reads them as blank-separated fields.
+class TraceHeaderUpdate {
+ public:
+  // journalPath empty: a new temporary file, removed with the object; otherwise that file, which
+  // is kept (a command-line update and its undo run in two processes).
+  explicit TraceHeaderUpdate(const std::string& journalPath = {});
+  ~TraceHeaderUpdate();
+  TraceHeaderUpdate(const TraceHeaderUpdate&) = delete;
+  TraceHeaderUpdate& operator=(const TraceHeaderUpdate&) = delete;
+
+  // Sets headers[i] (catalogue indexes of stored fields) to expressions[i] evaluated over each
+  // trace's cached header (N the trace number in the file, L the trace count). progress is called
+  // before every trace; false cancels: the traces changed so far get their old values back.
+  // Results: "Update has finished", "Update has been cancelled", or a refusal (read-only file, a
+  // journal that cannot be created or written, ...).
+  OutputResult Update(SeisFile& file, const std::vector<int>& headers,
+                      const std::vector<ExprEval*>& expressions, const Progress& progress = {});
+  OutputResult Update(SeisFile& file, const std::vector<int>& headers,
+                      const std::vector<std::string>& expressions, const Progress& progress = {});
+
+  // Restores the old values of the last update from the journal ("Undo has finished"); a stop
+  // request does not interrupt it. Afterwards there is nothing to undo, and a journal that was
+  // read to its end keeps only its column block.
+  OutputResult Undo(SeisFile& file, const Progress& progress = {});
+
+  // Traces recorded by the last update; 0 when there is nothing to undo.
+  int64_t JournalRecordCount() const { return records_; }
+  const std::string& JournalPath() const { return journal_; }
+  // Takes the record count from the journal file as it is on disk (another run's update): the
+  // data lines after its column block; 0 when it is missing or not in the layout.
+  int64_t LoadJournal();
+
+  // Texts shown while running: "Updating ...", "Undoing ...".
+  void setStatusText(StatusText status) { status_ = std::move(status); }
+  bool running() const { return running_; }
+
+  // A journal value field: "%11.10g", with more digits where ten would not give the value back,
+  // and a blank before it when it fills its eleven characters.
+  static std::string JournalField(double value);
+
+ private:
+  void show(const char* text) const {
+    if (status_) status_(text);
+  }
+
+  std::string journal_;
+  bool ownsJournal_ = false;
+  int64_t records_ = 0;
+  bool running_ = false;
+  StatusText status_;
+};
+
+}  // namespace lumbra

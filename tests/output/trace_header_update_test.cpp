@@ -1,0 +1,266 @@
+// Header update by expressions, its journal and its undo.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/segy_file.h"
+#include "headers/segy_hdr_descr.h"
+#include "output/trace_header_update.h"
+#include "support/fixture_writer.h"
+#include "support/test_paths.h"
+#include "util/byte_order.h"
+#include "util/header_field.h"
+
+namespace lumbra {
+namespace {
+
+using test::FixtureField;
+using test::SeismicFixture;
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class UpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setFileBigEndian(true);
+    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
+    SeisHdrDescr& d = currentHdrDescr();
+    d.addField(14, 181, "IEEE value", "FIEEE", "");
+    d.addField(24, 185, "IBM value", "FIBM", "");
+    fixture_.traces = 10;
+    fixture_.samples = 6;
+    fixture_.traceFields = [](int64_t k, std::vector<FixtureField>& h) {
+      h.push_back({71, 2, -100.0 + k});
+      h.push_back({181, 14, 0.1 * (k + 1)});
+      h.push_back({185, 24, -0.3 * (k + 1)});
+      h.push_back({189, 4, -1234567890.0 + k});
+    };
+    source_ = dir_.file("in.sgy");
+    fixture_.write(source_);
+    original_ = test::readFileBytes(source_);
+    reopen();
+  }
+  void TearDown() override { setFileBigEndian(true); }
+
+  void reopen() {
+    file_ = std::make_unique<SegyFile>();
+    ASSERT_GE(file_->open(source_), 0);
+  }
+  int field(const char* name) { return currentHdrDescr().findByName(name); }
+  double value(int64_t k, int type, int position) {
+    uint8_t h[240];
+    EXPECT_TRUE(file_->readTraceHeader(k, h));
+    return readField(type, h, position, 240);
+  }
+
+  test::TempDir dir_;
+  SeismicFixture fixture_;
+  std::string source_;
+  std::vector<uint8_t> original_;
+  std::unique_ptr<SegyFile> file_;
+};
+
+TEST_F(UpdateTest, UpdateThenUndoRestoresEveryByte) {
+  TraceHeaderUpdate update(dir_.file("journal.txt"));
+  std::vector<std::string> shown;
+  update.setStatusText([&shown](const std::string& t) { shown.push_back(t); });
+  const std::vector<int> headers = {field("CDP"), field("FIEEE"), field("FIBM"), field("SAC"),
+                                    field("INLINE#")};
+  const std::vector<std::string> expressions = {"H(21,4) * 3 - 7", "N / 3", "-N / 7", "N * 1000",
+                                                "H(189,4) - 5"};
+  auto r = update.Update(*file_, headers, expressions);
+  EXPECT_EQ(r.status, OutputResult::Status::Finished);
+  EXPECT_EQ(r.message, "Update has finished");
+  EXPECT_EQ(update.JournalRecordCount(), 10);
+  EXPECT_FALSE(update.running());
+
+  // The new values are in the file.
+  for (int64_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(value(k, 4, 21), (100 + k) * 3 - 7);
+    EXPECT_EQ(value(k, 14, 181), float((k + 1) / 3.0));
+    EXPECT_EQ(value(k, 2, 71), (k + 1) * 1000);
+    EXPECT_EQ(value(k, 4, 189), -1234567890.0 + k - 5);
+  }
+  // The journal: the column block, then the old values of every changed trace.
+  const auto lines = linesOf(readText(update.JournalPath()));
+  ASSERT_EQ(lines.size(), 7u + 10u);
+  EXPECT_EQ(lines[0], "P  0 F 0 Trace index in file");
+  EXPECT_EQ(lines[1], "P 21 F 4   CDP ensemble  number ");
+  EXPECT_EQ(lines[2], "P181 F14 IEEE value");
+  EXPECT_EQ(lines[3], "P185 F24 IBM value");
+  EXPECT_EQ(lines[4], "P 71 F 2   Scaler to all coordinates");
+  EXPECT_EQ(lines[5], "P189 F 4 + Inline Number");
+  EXPECT_EQ(lines[6], "+----------+----------+----------+----------+----------+----------");
+  std::istringstream first(lines[7]);
+  double number, cdp, ieee, ibm, sac, inl;
+  first >> number >> cdp >> ieee >> ibm >> sac >> inl;
+  EXPECT_EQ(number, 1);
+  EXPECT_EQ(cdp, 100);
+  EXPECT_EQ(ieee, double(float(0.1)));  // read back as the very value the header held
+  EXPECT_EQ(sac, -100);
+  EXPECT_EQ(inl, -1234567890);
+  EXPECT_EQ(lines[7].substr(0, 22), "          1        100");
+
+  r = update.Undo(*file_);
+  EXPECT_EQ(r.status, OutputResult::Status::Finished);
+  EXPECT_EQ(r.message, "Undo has finished");
+  EXPECT_EQ(update.JournalRecordCount(), 0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Updating ...", "Undoing ..."}));
+  file_->close();
+  EXPECT_EQ(test::readFileBytes(source_), original_);
+  // Only once: the journal keeps its column block alone.
+  EXPECT_EQ(linesOf(readText(update.JournalPath())).size(), 7u);
+  reopen();
+  EXPECT_EQ(update.Undo(*file_).message, "Nothing to undo");
+}
+
+TEST_F(UpdateTest, PresentValuesWriteAndJournalNothing) {
+  TraceHeaderUpdate update;
+  const std::string journal = update.JournalPath();
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  const auto r = update.Update(*file_, {field("CDP"), field("SAC")},
+                               std::vector<std::string>{"H(21,4)", "N - 101"});
+  EXPECT_EQ(r.message, "Update has finished");
+  EXPECT_EQ(update.JournalRecordCount(), 0);
+  EXPECT_EQ(linesOf(readText(journal)).size(), 4u);  // the column block only
+  EXPECT_EQ(update.Undo(*file_).message, "Nothing to undo");
+  file_->close();
+  EXPECT_EQ(test::readFileBytes(source_), original_);
+}
+
+TEST_F(UpdateTest, CancelRevertsTheTracesChangedSoFar) {
+  TraceHeaderUpdate update;
+  int left = 4;
+  const auto r = update.Update(*file_, {field("CDP"), field("FIEEE")}, std::vector<std::string>{"N", "N * 0.7"},
+                               Progress{[&left](int) { return left-- > 0; }});
+  EXPECT_EQ(r.status, OutputResult::Status::Aborted);
+  EXPECT_EQ(r.message, "Update has been cancelled");
+  EXPECT_EQ(update.JournalRecordCount(), 0);
+  file_->close();
+  EXPECT_EQ(test::readFileBytes(source_), original_);
+}
+
+TEST_F(UpdateTest, OnlyTheSelectedTracesChange) {
+  intArray selection;
+  for (const int k : {7, 2, 5}) selection.Add(k);
+  file_->setSelection(selection);
+  TraceHeaderUpdate update;
+  ASSERT_TRUE(update.Update(*file_, {field("NSMP")}, std::vector<std::string>{"40000 + N"}).finished());
+  EXPECT_EQ(update.JournalRecordCount(), 3);
+  for (int64_t k = 0; k < 10; ++k) {
+    const bool chosen = k == 7 || k == 2 || k == 5;
+    EXPECT_EQ(value(k, 12, 115), chosen ? 40000 + k + 1 : 6) << k;  // unsigned 16-bit
+  }
+  const auto lines = linesOf(readText(update.JournalPath()));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[1], "P115 F12 * Number of samples in this trace");
+  EXPECT_EQ(lines[3], "          8          6");
+  EXPECT_EQ(lines[4], "          3          6");
+  EXPECT_EQ(lines[5], "          6          6");
+  ASSERT_TRUE(update.Undo(*file_).finished());
+  file_->close();
+  EXPECT_EQ(test::readFileBytes(source_), original_);
+}
+
+TEST_F(UpdateTest, JournalOfAnotherRunIsUndoneOnce) {
+  const std::string journal = dir_.file("kept.txt");
+  {
+    TraceHeaderUpdate update(journal);
+    ASSERT_TRUE(update.Update(*file_, {field("FIBM"), field("FIEEE")},
+                              std::vector<std::string>{"N / 9", "1 / N"})
+                    .finished());
+  }
+  ASSERT_TRUE(std::filesystem::exists(journal));  // kept: it is not a temporary file
+  reopen();
+  TraceHeaderUpdate later(journal);
+  EXPECT_EQ(later.LoadJournal(), 10);
+  ASSERT_TRUE(later.Undo(*file_).finished());
+  file_->close();
+  EXPECT_EQ(test::readFileBytes(source_), original_);
+  reopen();
+  TraceHeaderUpdate third(journal);
+  EXPECT_EQ(third.LoadJournal(), 0);
+  EXPECT_EQ(third.Undo(*file_).message, "Nothing to undo");
+}
+
+TEST_F(UpdateTest, RefusalsLeaveTheFileAsItWas) {
+  const std::vector<std::string> one = {"N"};
+  {
+    TraceHeaderUpdate update(dir_.file("missing/j.txt"));
+    const auto r = update.Update(*file_, {field("CDP")}, one);
+    EXPECT_EQ(r.status, OutputResult::Status::Refused);
+    EXPECT_EQ(r.message, "Cannot create file: " + dir_.file("missing/j.txt"));
+  }
+  {
+    TraceHeaderUpdate update(source_);  // the journal would overwrite the seismic file
+    const auto r = update.Update(*file_, {field("CDP")}, one);
+    EXPECT_EQ(r.status, OutputResult::Status::Refused);
+    EXPECT_EQ(r.message, "Cannot write into the file that is open for reading: " + source_);
+  }
+  if (::access("/dev/full", W_OK) == 0) {
+    TraceHeaderUpdate update("/dev/full");
+    const auto r = update.Update(*file_, {field("CDP")}, one);
+    EXPECT_EQ(r.status, OutputResult::Status::Refused);
+    EXPECT_EQ(r.message, "Cannot write the undo journal: /dev/full");
+  }
+  EXPECT_EQ(test::readFileBytes(source_), original_);
+
+  // A file opened for reading only (marked directly: a test run as root may write any file).
+  struct ReadOnlySegy : SegyFile {
+    void markReadOnly() { readOnly_ = true; }
+  } readOnly;
+  ASSERT_GE(readOnly.open(source_), 0);
+  readOnly.markReadOnly();
+  TraceHeaderUpdate update;
+  auto r = update.Update(readOnly, {field("CDP")}, one);
+  EXPECT_EQ(r.status, OutputResult::Status::Refused);
+  EXPECT_EQ(r.message, "The file is read-only: " + readOnly.fullPath());
+  EXPECT_EQ(update.JournalRecordCount(), 0);
+  EXPECT_EQ(test::readFileBytes(source_), original_);
+}
+
+TEST_F(UpdateTest, TemporaryJournalIsRemovedWithTheObject) {
+  std::string path;
+  {
+    TraceHeaderUpdate update;
+    path = update.JournalPath();
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(update.Update(*file_, {field("CDP")}, std::vector<std::string>{"N"}).finished());
+    EXPECT_TRUE(std::filesystem::exists(path));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(JournalFieldTest, EveryValueReadsBackExactly) {
+  EXPECT_EQ(TraceHeaderUpdate::JournalField(5), "          5");
+  EXPECT_EQ(TraceHeaderUpdate::JournalField(-5), "         -5");
+  EXPECT_EQ(TraceHeaderUpdate::JournalField(-2147483648.0), " -2147483648");
+  for (const double v : {double(0.1f), double(-123456.789f), 1e-30, 3.4028234663852886e38, 1.0 / 3}) {
+    const std::string field = TraceHeaderUpdate::JournalField(v);
+    EXPECT_EQ(field[0], ' ') << field;
+    EXPECT_EQ(std::stod(field), v) << field;
+  }
+}
+
+}  // namespace
+}  // namespace lumbra
