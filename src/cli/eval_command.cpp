@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
-#include "data/cst_file.h"
-#include "data/segy_file.h"
+#include "cli/cli_file.h"
 #include "expr/expr_eval.h"
 #include "expr/expr_language.h"
 #include "util/byte_order.h"
@@ -104,23 +103,9 @@ int runEval(const std::vector<std::string>& argv) {
   int64_t traceNumber = 0;
   int64_t traceCount = 0;
   if (path) {
-    if (isCstFile(*path))
-      file = std::make_unique<CstFile>();
-    else
-      file = std::make_unique<SegyFile>();
-    const int result = file->open(*path);
-    if (result == kOpenCannotOpen) {
-      std::fprintf(stderr, "Cannot open file: %s\n", path->c_str());
-      return kExitUsage;
-    }
-    if (result == kOpenTooShort) {
-      std::fprintf(stderr, "Invalid file (too short): %s\n", path->c_str());
-      return kExitUsage;
-    }
-    if (result == kOpenRecovery) {
-      std::fprintf(stderr, "%s(Invalid File Format  - Recovery mode)\n", file->fullPath().c_str());
-      return kExitRecovery;
-    }
+    CliFile opened = openCliFile("eval", *path, CatalogueUse::Keep);
+    if (opened.exitCode) return *opened.exitCode;
+    file = std::move(opened.file);
     const int64_t count = file->traceCount();
     if (number < 1 || number > count) {
       std::fprintf(stderr, "lumbra-cli eval: trace %lld is outside the file (traces 1 to %lld)\n",

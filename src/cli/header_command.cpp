@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "cli/cli_command.h"
-#include "data/cst_file.h"
-#include "data/segy_file.h"
-#include "headers/cst_hdr_descr.h"
-#include "headers/segy_hdr_descr.h"
+#include "cli/cli_file.h"
+#include "headers/seis_hdr_descr.h"
 
 namespace lumbra::cli {
 
@@ -47,32 +45,13 @@ int runHeader(const std::vector<std::string>& argv) {
 
   // The file object and the catalogue (with the user's custom headers of that kind) that the
   // desktop program chooses when it opens the file.
-  std::unique_ptr<SeisFile> file;
-  if (isCstFile(path)) {
-    file = std::make_unique<CstFile>();
-    setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-  } else {
-    file = std::make_unique<SegyFile>();
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  }
+  CliFile opened = openCliFile("header", path, CatalogueUse::OfKindAndCustom, true);
+  if (opened.exitCode) return *opened.exitCode;
+  SeisFile* file = opened.file.get();
   SeisHdrDescr& descr = currentHdrDescr();
-  if (descr.loadCustomHeaders() != 0)
-    std::fprintf(stderr, "lumbra-cli header: the custom headers could not all be read\n");
-
-  const int result = file->open(path);
-  if (result == kOpenCannotOpen) {
-    std::fprintf(stderr, "Cannot open file: %s\n", path.c_str());
-    return kExitUsage;
-  }
-  if (result == kOpenTooShort) {
-    std::fprintf(stderr, "Invalid file (too short): %s\n", path.c_str());
-    return kExitUsage;
-  }
   // In recovery mode the panel shows the first trace's header, which can still be read.
-  const bool recovery = result == kOpenRecovery;
+  const bool recovery = opened.recovery();
   const int64_t count = recovery ? 1 : file->traceCount();
-  if (recovery)
-    std::fprintf(stderr, "%s(Invalid File Format  - Recovery mode)\n", file->fullPath().c_str());
   if (number < 1 || number > count) {
     std::fprintf(stderr, "lumbra-cli header: trace %lld is outside the file (traces 1 to %lld)\n",
                  number, static_cast<long long>(count));

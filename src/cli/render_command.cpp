@@ -13,14 +13,11 @@
 #include <vector>
 
 #include "cli/cli_command.h"
-#include "data/cst_file.h"
-#include "data/segy_file.h"
+#include "cli/cli_file.h"
 #include "graphics/gfx.h"
 #include "graphics/image_file_writer.h"
 #include "graphics/palette.h"
 #include "graphics/palette_store.h"
-#include "headers/cst_hdr_descr.h"
-#include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"
 #include "plot/gfx_seis_section.h"
 #include "plot/t_pick_set.h"
@@ -208,27 +205,9 @@ int runRender(const std::vector<std::string>& argv) {
       densityMode == 1 ? GreyPalette() : userPalette(args.value("--palette").value_or(""));
 
   // ----- the file -----
-  std::unique_ptr<SeisFile> file;
-  if (isCstFile(path)) {
-    file = std::make_unique<CstFile>();
-    setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-  } else {
-    file = std::make_unique<SegyFile>();
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  }
-  const int result = file->open(path);
-  if (result == kOpenCannotOpen) {
-    std::fprintf(stderr, "Cannot open file: %s\n", path.c_str());
-    return kExitUsage;
-  }
-  if (result == kOpenTooShort) {
-    std::fprintf(stderr, "Invalid file (too short): %s\n", path.c_str());
-    return kExitUsage;
-  }
-  if (result == kOpenRecovery) {
-    std::fprintf(stderr, "%s(Invalid File Format  - Recovery mode)\n", file->fullPath().c_str());
-    return kExitRecovery;
-  }
+  CliFile opened = openCliFile("render", path, CatalogueUse::OfKind);
+  if (opened.exitCode) return *opened.exitCode;
+  SeisFile* file = opened.file.get();
   const int64_t traces = file->displayCount();
   const int samples = file->sampleCount(true);
   const double interval = file->sampleInterval();
@@ -304,7 +283,7 @@ int runRender(const std::vector<std::string>& argv) {
   // ----- the section -----
   const auto palette = expand(density);
   GfxSeisSection section;
-  section.SetFile(file.get());
+  section.SetFile(file);
   section.SetGeometry(0, cmPerSec * 10, 0, 10 / tracesPerCm);
   section.SetResolution(dpi, dpi);
   section.SetMode((wiggles ? GfxSeisObj::kModeWiggle : 0) |

@@ -1,8 +1,6 @@
 // lumbra-cli save-as FILE OUT: a new SEG-Y, SU or text file from chosen traces of a file, as the
 // Save As dialog writes it.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -10,10 +8,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
-#include "data/cst_file.h"
-#include "data/segy_file.h"
-#include "headers/cst_hdr_descr.h"
-#include "headers/segy_hdr_descr.h"
+#include "cli/cli_file.h"
 #include "output/save_as.h"
 #include "output/trace_choice_text.h"
 #include "util/error.h"
@@ -77,33 +72,14 @@ int runSaveAs(const std::vector<std::string>& argv) {
     tmMax = v->substr(colon + 1);
   }
 
-  // The file object and catalogue (with the user's custom headers) the desktop program takes.
-  std::unique_ptr<SeisFile> file;
-  if (isCstFile(path)) {
-    file = std::make_unique<CstFile>();
-    setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-  } else {
-    file = std::make_unique<SegyFile>();
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  }
-  if (currentHdrDescr().loadCustomHeaders() != 0)
-    std::fprintf(stderr, "lumbra-cli save-as: the custom headers could not all be read\n");
-  const int opened = file->open(path);
-  if (opened == kOpenCannotOpen || opened == kOpenTooShort) {
-    std::fprintf(stderr, opened == kOpenCannotOpen ? "Cannot open file: %s\n"
-                                                   : "Invalid file (too short): %s\n",
-                 path.c_str());
-    return kExitUsage;
-  }
-  if (opened == kOpenRecovery) {
-    std::fprintf(stderr, "%s(Invalid File Format  - Recovery mode)\n", file->fullPath().c_str());
-    return kExitRecovery;
-  }
+  // The file object and catalogue the desktop program takes.
+  CliFile opened = openCliFile("save-as", path, CatalogueUse::OfKindAndCustom);
+  if (opened.exitCode) return *opened.exitCode;
+  SeisFile* file = opened.file.get();
 
   SaveAsParams params;
   try {
-    const TraceChoiceText choice = TraceChoiceText::Parse(
-        args.value("--traces"), args.value("--header"), args.value("--range"), args.value("--expr"));
+    const TraceChoiceText choice = parseTraceChoice(args);
     SaveAsEdits edits = choice.saveAsEdits();
     edits.wholeTraces = !args.has("--time");
     edits.tmMin = tmMin;
@@ -138,24 +114,11 @@ int runSaveAs(const std::vector<std::string>& argv) {
   params.processing = agcMs > 0 || args.has("--normalize") || args.has("--invert") ||
                       args.has("--weight") || args.has("--filter");
 
-  const bool terminal = ::isatty(2) == 1;
-  Progress progress;
-  if (terminal) {
-    progress.step = [last = -1](int percent) mutable {
-      if (percent != last) std::fprintf(stderr, "\rSaving %3d%%", percent);
-      last = percent;
-      return true;
-    };
-  }
+  TerminalProgress progress("Saving");
   SaveAs saver(*file, params);
-  const OutputResult result = saver.Save(progress);
-  if (terminal) std::fprintf(stderr, "\r           \r");
-  if (!result.finished()) {
-    std::fprintf(stderr, "%s\n", result.message.c_str());
-    return kExitFailed;
-  }
-  std::printf("%s\n", result.message.c_str());
-  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+  const OutputResult result = saver.Save(progress.progress());
+  progress.finish();
+  return reportOutcome(result.finished(), result.message);
 }
 
 const CliRegistration registration(

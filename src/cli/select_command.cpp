@@ -1,17 +1,12 @@
 // lumbra-cli select FILE: the traces a selection chooses, as the selection dialog makes it.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/cli_command.h"
-#include "data/cst_file.h"
-#include "data/segy_file.h"
-#include "headers/cst_hdr_descr.h"
-#include "headers/segy_hdr_descr.h"
+#include "cli/cli_file.h"
 #include "output/trace_choice_text.h"
 #include "util/error.h"
 
@@ -24,54 +19,15 @@ int runSelect(const std::vector<std::string>& argv) {
   const std::string& path = args.require(0, "FILE");
   if (args.positional().size() > 1) throw UsageError{"unexpected argument " + args.positional()[1]};
 
-  // The file object and catalogue (with the user's custom headers) the desktop program takes.
-  std::unique_ptr<SeisFile> file;
-  if (isCstFile(path)) {
-    file = std::make_unique<CstFile>();
-    setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-  } else {
-    file = std::make_unique<SegyFile>();
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  }
-  if (currentHdrDescr().loadCustomHeaders() != 0)
-    std::fprintf(stderr, "lumbra-cli select: the custom headers could not all be read\n");
-  const int opened = file->open(path);
-  if (opened == kOpenCannotOpen || opened == kOpenTooShort) {
-    std::fprintf(stderr, opened == kOpenCannotOpen ? "Cannot open file: %s\n"
-                                                   : "Invalid file (too short): %s\n",
-                 path.c_str());
-    return kExitUsage;
-  }
-  if (opened == kOpenRecovery) {
-    std::fprintf(stderr, "%s(Invalid File Format  - Recovery mode)\n", file->fullPath().c_str());
-    return kExitRecovery;
-  }
+  // The file object and catalogue the desktop program takes.
+  CliFile opened = openCliFile("select", path, CatalogueUse::OfKindAndCustom);
+  if (opened.exitCode) return *opened.exitCode;
+  SeisFile* file = opened.file.get();
 
-  TraceChoiceText choice;
-  try {
-    choice = TraceChoiceText::Parse(args.value("--traces"), args.value("--header"),
-                                    args.value("--range"), args.value("--expr"));
-  } catch (const Error& e) {
-    throw UsageError{e.what()};
-  }
-
-  const bool terminal = ::isatty(2) == 1;
-  Progress progress;
-  if (terminal) {
-    progress.step = [last = -1](int percent) mutable {
-      if (percent != last) std::fprintf(stderr, "\rSelecting %3d%%", percent);
-      last = percent;
-      return true;
-    };
-  }
+  const TraceChoiceText choice = parseTraceChoice(args);
+  TerminalProgress progress("Selecting");
   SelectionResult result;
-  std::string error;
-  const bool ok = choice.Select(*file, result, error, progress);
-  if (terminal) std::fprintf(stderr, "\r              \r");
-  if (!ok) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return kExitUsage;
-  }
+  if (auto stop = selectTraces(choice, *file, result, progress)) return *stop;
 
   // An empty list stands for every trace.
   std::string out;

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
-#include "data/cst_file.h"
-#include "data/segy_file.h"
+#include "cli/cli_file.h"
 
 namespace lumbra::cli {
 
@@ -33,24 +32,9 @@ int runTrace(const std::vector<std::string>& argv) {
   const long long number = parseInt64Option("N", args.require(1, "trace number N"));
   if (args.positional().size() > 2) throw UsageError{"unexpected argument " + args.positional()[2]};
 
-  std::unique_ptr<SeisFile> file;
-  if (isCstFile(path))
-    file = std::make_unique<CstFile>();
-  else
-    file = std::make_unique<SegyFile>();
-  const int result = file->open(path);
-  if (result == kOpenCannotOpen) {
-    std::fprintf(stderr, "Cannot open file: %s\n", path.c_str());
-    return kExitUsage;
-  }
-  if (result == kOpenTooShort) {
-    std::fprintf(stderr, "Invalid file (too short): %s\n", path.c_str());
-    return kExitUsage;
-  }
-  if (result == kOpenRecovery) {
-    std::fprintf(stderr, "%s(Invalid File Format  - Recovery mode)\n", file->fullPath().c_str());
-    return kExitRecovery;
-  }
+  CliFile opened = openCliFile("trace", path, CatalogueUse::Keep);
+  if (opened.exitCode) return *opened.exitCode;
+  SeisFile* file = opened.file.get();
   const int64_t count = file->traceCount();
   if (number < 1 || number > count) {
     std::fprintf(stderr, "lumbra-cli trace: trace %lld is outside the file (traces 1 to %lld)\n",

@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
-#include "data/cst_file.h"
-#include "data/segy_file.h"
-#include "headers/cst_hdr_descr.h"
-#include "headers/segy_hdr_descr.h"
+#include "cli/cli_file.h"
 #include "output/trace_header_update.h"
 
 namespace lumbra::cli {
@@ -26,25 +23,9 @@ int runUndoHeaders(const std::vector<std::string>& argv) {
   const auto journal = args.value("--journal");
   if (!journal || journal->empty()) throw UsageError{"missing --journal PATH"};
 
-  std::unique_ptr<SeisFile> file;
-  if (isCstFile(path)) {
-    file = std::make_unique<CstFile>();
-    setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-  } else {
-    file = std::make_unique<SegyFile>();
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  }
-  const int opened = file->open(path);
-  if (opened == kOpenCannotOpen || opened == kOpenTooShort) {
-    std::fprintf(stderr, opened == kOpenCannotOpen ? "Cannot open file: %s\n"
-                                                   : "Invalid file (too short): %s\n",
-                 path.c_str());
-    return kExitUsage;
-  }
-  if (opened == kOpenRecovery) {
-    std::fprintf(stderr, "%s(Invalid File Format  - Recovery mode)\n", file->fullPath().c_str());
-    return kExitRecovery;
-  }
+  CliFile opened = openCliFile("undo-headers", path, CatalogueUse::OfKind);
+  if (opened.exitCode) return *opened.exitCode;
+  SeisFile* file = opened.file.get();
 
   TraceHeaderUpdate update(*journal);
   if (::access(journal->c_str(), R_OK) != 0) {
@@ -52,23 +33,10 @@ int runUndoHeaders(const std::vector<std::string>& argv) {
     return kExitFailed;
   }
   update.LoadJournal();
-  const bool terminal = ::isatty(2) == 1;
-  Progress progress;
-  if (terminal) {
-    progress.step = [last = -1](int percent) mutable {
-      if (percent != last) std::fprintf(stderr, "\rUndoing ... %3d%%", percent);
-      last = percent;
-      return true;
-    };
-  }
-  const OutputResult result = update.Undo(*file, progress);
-  if (terminal) std::fprintf(stderr, "\r                 \r");
-  if (!result.finished()) {
-    std::fprintf(stderr, "%s\n", result.message.c_str());
-    return kExitFailed;
-  }
-  std::printf("%s\n", result.message.c_str());
-  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+  TerminalProgress progress("Undoing ...");
+  const OutputResult result = update.Undo(*file, progress.progress());
+  progress.finish();
+  return reportOutcome(result.finished(), result.message);
 }
 
 const CliRegistration registration(

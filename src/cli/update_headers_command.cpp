@@ -1,19 +1,15 @@
 // lumbra-cli update-headers FILE --set NAME=EXPR --journal PATH: trace headers of the selected
 // traces set to values computed by expressions, in place, with an undo journal (undo-headers).
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/cli_command.h"
-#include "data/cst_file.h"
-#include "data/segy_file.h"
+#include "cli/cli_file.h"
+#include "headers/seis_hdr_descr.h"
 #include "expr/expr_eval.h"
-#include "headers/cst_hdr_descr.h"
-#include "headers/segy_hdr_descr.h"
 #include "output/trace_choice_text.h"
 #include "output/trace_header_update.h"
 #include "util/error.h"
@@ -31,17 +27,10 @@ int runUpdateHeaders(const std::vector<std::string>& argv) {
   const auto journal = args.value("--journal");
   if (!journal || journal->empty()) throw UsageError{"missing --journal PATH"};
 
-  std::unique_ptr<SeisFile> file;
-  if (isCstFile(path)) {
-    file = std::make_unique<CstFile>();
-    setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-  } else {
-    file = std::make_unique<SegyFile>();
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  }
+  CliFile opened = openCliFile("update-headers", path, CatalogueUse::OfKindAndCustom);
+  if (opened.exitCode) return *opened.exitCode;
+  SeisFile* file = opened.file.get();
   SeisHdrDescr& descr = currentHdrDescr();
-  if (descr.loadCustomHeaders() != 0)
-    std::fprintf(stderr, "lumbra-cli update-headers: the custom headers could not all be read\n");
 
   // Only headers stored in the trace header can be set; each expression must parse.
   std::vector<int> headers;
@@ -63,54 +52,19 @@ int runUpdateHeaders(const std::vector<std::string>& argv) {
     expressions.push_back(set.substr(eq + 1));
   }
 
-  const int opened = file->open(path);
-  if (opened == kOpenCannotOpen || opened == kOpenTooShort) {
-    std::fprintf(stderr, opened == kOpenCannotOpen ? "Cannot open file: %s\n"
-                                                   : "Invalid file (too short): %s\n",
-                 path.c_str());
-    return kExitUsage;
-  }
-  if (opened == kOpenRecovery) {
-    std::fprintf(stderr, "%s(Invalid File Format  - Recovery mode)\n", file->fullPath().c_str());
-    return kExitRecovery;
-  }
-
-  TraceChoiceText choice;
-  try {
-    choice = TraceChoiceText::Parse(args.value("--traces"), args.value("--header"),
-                                    args.value("--range"), args.value("--expr"));
-  } catch (const Error& e) {
-    throw UsageError{e.what()};
-  }
-  const bool terminal = ::isatty(2) == 1;
-  Progress progress;
-  if (terminal) {
-    progress.step = [last = -1](int percent) mutable {
-      if (percent != last) std::fprintf(stderr, "\r%3d%%", percent);
-      last = percent;
-      return true;
-    };
-  }
+  const TraceChoiceText choice = parseTraceChoice(args);
+  TerminalProgress progress;
   SelectionResult selection;
-  std::string error;
-  if (!choice.Select(*file, selection, error, progress)) {
-    if (terminal) std::fprintf(stderr, "\r    \r");
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return kExitUsage;
-  }
+  if (auto stop = selectTraces(choice, *file, selection, progress)) return *stop;
   file->setSelection(selection.list);
 
   TraceHeaderUpdate update(*journal);
-  const OutputResult result = update.Update(*file, headers, expressions, progress);
-  if (terminal) std::fprintf(stderr, "\r    \r");
-  if (!result.finished()) {
-    std::fprintf(stderr, "%s\n", result.message.c_str());
-    return kExitFailed;
-  }
-  std::fprintf(stderr, "%lld trace(s) changed; undo with: lumbra-cli undo-headers FILE --journal %s\n",
-               static_cast<long long>(update.JournalRecordCount()), journal->c_str());
-  std::printf("%s\n", result.message.c_str());
-  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+  const OutputResult result = update.Update(*file, headers, expressions, progress.progress());
+  progress.finish();
+  if (result.finished())
+    std::fprintf(stderr, "%lld trace(s) changed; undo with: lumbra-cli undo-headers FILE --journal %s\n",
+                 static_cast<long long>(update.JournalRecordCount()), journal->c_str());
+  return reportOutcome(result.finished(), result.message);
 }
 
 const CliRegistration registration(

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "data/seis_file.h"
+#include "util/progress.h"
+
+namespace lumbra {
+class TraceChoiceText;
+struct SelectionResult;
+}  // namespace lumbra
+
+namespace lumbra::cli {
+
+class CliArgs;
+
+// Which header catalogue a command works with.
+enum class CatalogueUse {
+  Keep,            // the command names no headers: the current catalogue stays
+  OfKind,          // the catalogue of the file's kind (SEG-Y or CST)
+  OfKindAndCustom  // that catalogue with the user's custom headers, as the desktop program takes it
+};
+
+// A command's file: the file object of the kind the desktop program takes for the path, opened.
+// On a file that cannot be opened the alert is printed and exitCode holds kExitUsage; in recovery
+// mode the recovery line is printed and, unless the command accepts recovery, exitCode holds
+// kExitRecovery. With exitCode empty the command goes on.
+struct CliFile {
+  std::unique_ptr<SeisFile> file;
+  int openResult = 0;
+  std::optional<int> exitCode;
+  bool recovery() const { return openResult == kOpenRecovery; }
+};
+CliFile openCliFile(const std::string& command, const std::string& path, CatalogueUse catalogue,
+                    bool acceptRecovery = false);
+
+// Percentages on stderr while it is a terminal ("\r<label> 42%"); nothing otherwise.
+class TerminalProgress {
+ public:
+  explicit TerminalProgress(std::string label = std::string());
+  Progress& progress() { return progress_; }
+  void setLabel(const std::string& label) { *label_ = label; }
+  // Clears the progress line.
+  void finish();
+
+ private:
+  std::shared_ptr<std::string> label_;
+  std::shared_ptr<size_t> width_;
+  bool terminal_ = false;
+  Progress progress_;
+};
+
+// The trace choice of --traces, --header/--range or --expr; a malformed choice is a usage error.
+TraceChoiceText parseTraceChoice(const CliArgs& args);
+
+// Runs the choice over the file; on failure prints the reason and gives kExitUsage.
+std::optional<int> selectTraces(const TraceChoiceText& choice, SeisFile& file, SelectionResult& result,
+                                TerminalProgress& progress);
+
+// The end of an output command: a finished result's message on stdout (exit 0, or 1 when stdout
+// cannot be written), any other result's message on stderr (exit 1).
+int reportOutcome(bool finished, const std::string& message);
+
+}  // namespace lumbra::cli
