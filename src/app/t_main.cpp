@@ -40,7 +40,9 @@
 #include "headers/cst_hdr_descr.h"
 #include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"
+#include "util/text_util.h"
 #include "util/version.h"
+#include "view/t_seis_win_tmp.h"
 
 namespace lumbra {
 
@@ -131,9 +133,13 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   row->setSpacing(0);
   CreateToolPanel();
   CreatePanels();
+  CreateOptPanel();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
+  // The window takes the size the settings give it, however small: the panels are clipped then
+  // rather than the window growing to fit every control.
+  setMinimumSize(200, 150);
   resize(1024, 768);
 
   // Until the settings say otherwise: the information pages shown, the other panels hidden.
@@ -144,7 +150,10 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   RefreshUpdateBar();
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() {
+  // The controls go after this body; none of their last events is to be handled.
+  qApp->removeEventFilter(this);
+}
 
 QString TMain::startCaption() {
   QString caption;
@@ -228,6 +237,8 @@ void TMain::CreateMenus() {
     mnOpts_->setChecked(!optPanel_->isHidden());
   });
   connect(mnDir_, &QAction::triggered, this, [this] { ShowDirectoryPanel(dirPanel_->isHidden()); });
+  connect(mnSeisPal_, &QAction::triggered, this, [this] { SeismicDefaultsClick(); });
+  connect(mnVelPal_, &QAction::triggered, this, [this] { VelocityDefaultsClick(); });
   connect(userManualEng_, &QAction::triggered, this,
           [this] { OpenHelpFile(QStringLiteral("Lumbra User Guide (Eng).htm")); });
   connect(userManualRus_, &QAction::triggered, this,
@@ -240,8 +251,8 @@ void TMain::CreateMenus() {
   // import dialogs, the display controls, the axes, palette, processing and About dialogs (the
   // About box holds the home-page address) and the directory browser.
   for (QAction* a : {mnOpenDirectory_, mnSaveAs_, traceSelection1_, loadTextHeader_, saveTextHeader_,
-                     mnSaveTrcHdrs_, mnLoadTrcHdrs_, mnSeisPal_, mnVelPal_, mnViewOpts_, mnPalette_,
-                     mnOpts_, mnDir_, procMn_, mnAbout_, mnHomePg_})
+                     mnSaveTrcHdrs_, mnLoadTrcHdrs_, mnViewOpts_, mnPalette_, mnDir_, procMn_, mnAbout_,
+                     mnHomePg_})
     SetCommandAvailable(a, false);
 }
 
@@ -320,6 +331,13 @@ void TMain::CreateToolPanel() {
   column->addStretch(1);
 
   connect(sbOpen_, &QToolButton::clicked, this, [this] { MnOpenClick(); });
+  connect(sbPrev_, &QToolButton::clicked, this, [this] { seisWin_->PrevTrace(TraceStep()); });
+  connect(sbNext_, &QToolButton::clicked, this, [this] { seisWin_->NextTrace(TraceStep()); });
+  connect(sbZoomA_, &QToolButton::clicked, this, [this] { seisWin_->Zoom(ScalingMode(1, 7, 6)); });
+  connect(sbZoomW_, &QToolButton::clicked, this, [this] { seisWin_->Zoom(2); });
+  connect(sbZoomP_, &QToolButton::clicked, this, [this] { seisWin_->Zoom(3); });
+  connect(sbZoomIn_, &QToolButton::clicked, this, [this] { seisWin_->Zoom(ScalingMode(4, 8, 10)); });
+  connect(sbZoomOut_, &QToolButton::clicked, this, [this] { seisWin_->Zoom(ScalingMode(5, 9, 11)); });
   connect(sbHdr_, &QToolButton::clicked, this, [this] {
     ShowHeaderPanel(hdrPanel_->isHidden());
     RefreshUpdateBar();
@@ -331,10 +349,9 @@ void TMain::CreateToolPanel() {
   connect(sbDir_, &QToolButton::clicked, this, [this] { ShowDirectoryPanel(dirPanel_->isHidden()); });
 
   SetCommandEnabled(sbSaveAs_, false);
-  // The seismic view, its zoom engine and the dialogs behind these buttons come later.
-  for (QWidget* w : std::initializer_list<QWidget*>{sbOptPanel_, sbSaveAs_, sbPrev_, sbNext_, ckA_, ckH_, ckV_,
-                                                    sbZoomA_, sbZoomW_, sbZoomP_, sbZoomIn_, sbZoomOut_, sbProc_,
-                                                    sbOpts_, sbPalette_, sbDir_, sbSelect_, exportView_})
+  // The dialogs and windows behind these buttons are not part of the program yet.
+  for (QWidget* w : std::initializer_list<QWidget*>{sbSaveAs_, sbProc_, sbOpts_, sbPalette_, sbDir_,
+                                                    sbSelect_, exportView_})
     SetCommandAvailable(w, false);
 }
 
@@ -348,7 +365,13 @@ void TMain::CreateStatusBar() {
     label->setFixedWidth(kStatusWidths[i]);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
-    bar->addWidget(label);
+    if (i == 0) {
+      // The message panel gives way when the window is narrower than all six panels, so that
+      // the read-out panels never overlap it.
+      label->setMinimumWidth(60);
+      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    bar->addWidget(label, i == 0 ? 1 : 0);
     statusPanels_[static_cast<size_t>(i)] = label;
   }
 }
@@ -474,6 +497,12 @@ void TMain::CreatePanels() {
   seisPanel_ = new QWidget(seisPage);
   seisPanel_->setObjectName(QStringLiteral("SeisPanel"));
   seisLayout->addWidget(seisPanel_);
+  auto* seisWinLayout = new QVBoxLayout(seisPanel_);
+  seisWinLayout->setContentsMargins(0, 0, 0, 0);
+  seisWin_ = new TSeisWinTmp(services_, seisPanel_);
+  seisWin_->setObjectName(QStringLiteral("SeisWin"));
+  seisWinLayout->addWidget(seisWin_);
+  ConnectSeisWin();
   hdrListPage_ = new QWidget(tabControl1_);
   hdrListPage_->setObjectName(QStringLiteral("HdrListTab"));
   hardcopyPage_ = new QWidget(tabControl1_);
@@ -486,6 +515,9 @@ void TMain::CreatePanels() {
   splitHdr_->setStretchFactor(1, 1);
   splitDir_->setSizes({164, 860});
   splitHdr_->setSizes({340, 520});
+  // The panel widths are remembered while the panels are shown, for the settings.
+  connect(splitHdr_, &QSplitter::splitterMoved, this, [this] { hdrWidth_ = PanelWidth(hdrPanel_, hdrWidth_); });
+  connect(splitDir_, &QSplitter::splitterMoved, this, [this] { dirWidth_ = PanelWidth(dirPanel_, dirWidth_); });
 
   connect(tabControl1_, &QTabWidget::currentChanged, this, [this](int index) {
     if (selectingTab_) return;
@@ -515,6 +547,8 @@ void TMain::showEvent(QShowEvent* event) {
 
 void TMain::FormShow() {
   setWindowTitle(startCaption());
+  LoadSettings();
+  SyncDisplayControls();
   const QStringList args = startArgsSet_ ? startArgs_ : QCoreApplication::arguments().mid(1);
   if (!args.isEmpty()) {
     // Opened once the window is on the screen, so that an alert appears over it.
@@ -534,6 +568,7 @@ void TMain::closeEvent(QCloseEvent* event) {
     }
     if (answer == QMessageBox::Yes && hooks_.writeBack) hooks_.writeBack();
   }
+  SaveSettings();
   event->accept();
 }
 
@@ -583,8 +618,9 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
 
   const QString path = givenPath.isEmpty() ? givenPath : QFileInfo(givenPath).absoluteFilePath();
 
-  // The current catalogue's custom headers are kept before the catalogue may be replaced.
-  currentHdrDescr().saveCustomHeaders();
+  // The current catalogue's custom headers, checked headers and header labels are kept before the
+  // catalogue may be replaced.
+  SaveHeaderSettings();
 
   const int result = LoadIntoView(path);
   readOnly_ = result >= 0 && (result & kOpenWritable) == 0;
@@ -602,14 +638,14 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     } else {
       ShowHeaderPanel(true);
       setWindowTitle(path + QStringLiteral("(Invalid File Format  - Recovery mode)"));
-      info_->ShowSummary(file_.get(), true);
+      info_->ShowSummary(File(), true);
       SetPageVisible(txthTab_, true);
       SetPageVisible(binhTab_, true);
     }
   } else {
     QString caption = path;
     if (readOnly_) caption += QStringLiteral(" (read only)");
-    const std::string& type = file_->typeName();
+    const std::string& type = File()->typeName();
     if (type == "SEG-Y") {
       SetPageVisible(txthTab_, (result & kOpenSu) == 0);
       for (QWidget* p : {binhTab_, trchTab_, trcdTab_, specTab_}) SetPageVisible(p, true);
@@ -624,9 +660,9 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     }
     setWindowTitle(caption);
     ShowStatus((QStringLiteral("File: ") + path + QStringLiteral(" traces: ") +
-                QString::number(static_cast<qlonglong>(file_->displayCount())))
+                QString::number(static_cast<qlonglong>(File()->displayCount())))
                    .toStdString());
-    info_->ShowSummary(file_.get(), false);
+    info_->ShowSummary(File(), false);
     openDialogDir_ = QFileInfo(path).absolutePath();
     updatePan_->setVisible(false);
     updateBtn_->setVisible(false);
@@ -641,7 +677,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   } else {
     SetCommandEnabled(loadTextHeader_, true);
     SetCommandEnabled(saveTextHeader_, true);
-    const bool segy = file_->typeName() == "SEG-Y";
+    const bool segy = File()->typeName() == "SEG-Y";
     SetCommandEnabled(mnSaveAs_, segy);
     SetCommandEnabled(sbSaveAs_, segy);
     SetCommandEnabled(mnSaveTrcHdrs_, true);
@@ -660,25 +696,54 @@ int TMain::LoadIntoView(const QString& path) {
   if (isCstFile(name)) {
     // A CST file after another CST file keeps the file object and the catalogue.
     const bool cstCatalogue = currentHdrDescr().catalogueName() == "CST";
-    if (!cstCatalogue || !file_ || file_->typeName() != "CST") fresh = std::make_unique<CstFile>();
+    if (!cstCatalogue || !File() || File()->typeName() != "CST") fresh = std::make_unique<CstFile>();
     if (!cstCatalogue) {
       setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
       currentHdrDescr().loadCustomHeaders();
+      LoadCheckedHeaders();
+      LoadAxisLabels();
     }
   } else {
     fresh = std::make_unique<SegyFile>();
     setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     currentHdrDescr().loadCustomHeaders();
+    LoadCheckedHeaders();
+    LoadAxisLabels();
   }
-  // What the view's LoadFile(name, fresh) will do: take the new object, open, reset the selection
-  // read-out.
-  if (fresh) {
-    file_.reset();  // the old file is closed before the new object takes its place
-    file_ = std::move(fresh);
+  return seisWin_->LoadFile(name, std::move(fresh));
+}
+
+SeisFile* TMain::File() const { return seisWin_ ? seisWin_->File() : nullptr; }
+
+void TMain::ConnectSeisWin() {
+  seisWin_->OnSelectionStatus = [this](const std::string& text) {
+    SetStatusText(4, QString::fromStdString(text));
+  };
+  seisWin_->OnCurrentTrace = [this](int n) { ShowCurrentTrace(n); };
+  seisWin_->OnScalesChanged = [this] { UpdateScaleEdits(); };
+  seisWin_->OnStatusText = [this](int panel, const std::string& text) {
+    SetStatusText(panel, QString::fromStdString(text));
+  };
+  seisWin_->SetColorTable(colorTable_);
+}
+
+void TMain::ShowCurrentTrace(int n) {
+  const QString text = n < 0 ? QStringLiteral("Trc# N/A") : QStringLiteral("Trc# ") + QString::number(n);
+  for (QLabel* label : trcNoLab_) label->setText(text);
+}
+
+int TMain::TraceStep() const {
+  try {
+    return parseInt(edStp_->text().toStdString());
+  } catch (const Error&) {
+    return 1;
   }
-  const int result = file_->open(name);
-  SetStatusText(4, QStringLiteral("ALL"));
-  return result;
+}
+
+int TMain::ScalingMode(int both, int horizontal, int vertical) const {
+  if (ckH_->isChecked()) return horizontal;
+  if (ckV_->isChecked()) return vertical;
+  return both;
 }
 
 // ----- recent files -----
@@ -718,6 +783,7 @@ void TMain::RebuildReopenMenu() {
 // ----- panels and tabs -----
 
 void TMain::ShowHeaderPanel(bool visible) {
+  hdrWidth_ = PanelWidth(hdrPanel_, hdrWidth_);
   hdrPanel_->setVisible(visible);
   mnHdrs_->setChecked(visible);
   setGlyph(sbHdr_, visible ? "HDROF" : "HDRON");
@@ -727,6 +793,7 @@ void TMain::ShowHeaderPanel(bool visible) {
 }
 
 void TMain::ShowDirectoryPanel(bool visible) {
+  dirWidth_ = PanelWidth(dirPanel_, dirWidth_);
   dirPanel_->setVisible(visible);
   mnDir_->setChecked(visible);
   setGlyph(sbDir_, visible ? "DIROF" : "DIRON");

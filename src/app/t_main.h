@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "util/message_services.h"
 
 class QAction;
+class QCheckBox;
+class QComboBox;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -27,7 +30,10 @@ class QToolButton;
 namespace lumbra {
 
 class SeisFile;
+class SettingsStore;
 class TInfo;
+class TScrollSlider;
+class TSeisWinTmp;
 class TWarn;
 class WarnMessageServices;
 
@@ -81,9 +87,9 @@ class TMain : public QMainWindow, public MessageServices {
   using ConfirmBox = std::function<QMessageBox::StandardButton(const QString& question)>;
   void SetConfirmBox(ConfirmBox box) { confirm_ = std::move(box); }
 
-  // The open file object; null before the first open. FileName() is empty when no file is open
+  // The open file object (owned by the seismic view); FileName() is empty when no file is open
   // (the object may still exist after a failed open).
-  SeisFile* File() const { return file_.get(); }
+  SeisFile* File() const;
   const QString& FileName() const { return fileName_; }
   bool FileReadOnly() const { return readOnly_; }
   bool RecoveryMode() const { return recovery_; }
@@ -146,6 +152,50 @@ class TMain : public QMainWindow, public MessageServices {
   const QString& DirDialogDir() const { return dirDialogDir_; }
   void SetDirDialogDir(const QString& dir) { dirDialogDir_ = dir; }
 
+  // ----- display controls -----
+
+  // Fills every display control from the view's state (handlers do not react meanwhile).
+  void SyncDisplayControls();
+  // TrEd, TmEd, GwEd and GcEd show the view's traces per cm, cm per second and the two gains.
+  void UpdateScaleEdits();
+
+  // ----- settings -----
+
+  // The key all settings live under.
+  static constexpr const char* kSettingsKey = "\\software\\VEK\\lumbra\\1\\";
+  // Reads the settings at the first showing (first-run defaults when none are stored); a value of
+  // the wrong kind ends the reading where it stands, silently.
+  void LoadSettings();
+  // Writes the settings at close; a store error is shown in status panel 0.
+  void SaveSettings();
+  void SaveRecentFiles();
+  void LoadRecentFiles();
+  // The view's header labels and the checked headers, under the keys of the current catalogue's
+  // kind (SEG-Y and SU files, or CST files).
+  void SaveAxisLabels();
+  void LoadAxisLabels();
+  void SaveCheckedHeaders();
+  void LoadCheckedHeaders();
+
+  // Catalogue indices of the headers checked in the trace-headers list (from 1).
+  const std::set<int>& CheckedHeaders() const { return checkedHeaders_; }
+  void SetCheckedHeaders(std::set<int> indices) { checkedHeaders_ = std::move(indices); }
+  bool HeaderChecked(int index) const { return checkedHeaders_.count(index) != 0; }
+  void SetHeaderChecked(int index, bool on);
+
+  // Kept for the hardcopy window: its orientation setting (0 or 1) and its label box.
+  int PrnOrient() const { return prnOrient_; }
+  void SetPrnOrient(int orientation) { prnOrient_ = orientation; }
+  bool PrnLabel() const { return prnLabel_; }
+  void SetPrnLabel(bool on) { prnLabel_ = on; }
+  // Start folders of the text-header open and save dialogs and of the Save As file dialog.
+  const QString& TxtOpenDir() const { return txtOpenDir_; }
+  void SetTxtOpenDir(const QString& dir) { txtOpenDir_ = dir; }
+  const QString& TxtSaveDir() const { return txtSaveDir_; }
+  void SetTxtSaveDir(const QString& dir) { txtSaveDir_ = dir; }
+  const QString& SaveAsDir() const { return saveAsDir_; }
+  void SetSaveAsDir(const QString& dir) { saveAsDir_ = dir; }
+
   // ----- controls the other windows are placed into -----
 
   TInfo* Info() const { return info_; }
@@ -155,6 +205,7 @@ class TMain : public QMainWindow, public MessageServices {
   QWidget* DirPanel() const { return dirPanel_; }
   QWidget* HdrPanel() const { return hdrPanel_; }
   QWidget* SeisPanel() const { return seisPanel_; }
+  TSeisWinTmp* SeisWin() const { return seisWin_; }
   QTabWidget* InfoTabs() const { return infoTabs_; }
   QTabWidget* TabControl1() const { return tabControl1_; }
   QWidget* InfoTab() const { return infoTab_; }
@@ -175,6 +226,8 @@ class TMain : public QMainWindow, public MessageServices {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Wheel events over the main window's own controls, and the scale edits losing the focus.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateMenus();
@@ -190,17 +243,66 @@ class TMain : public QMainWindow, public MessageServices {
   void OpenHelpFile(const QString& name);
   QMessageBox::StandardButton Confirm(const QString& question);
 
+  // ----- display controls -----
+  void CreateOptPanel();
+  void DisplayModeClick(QCheckBox* clicked);
+  void FillClick();
+  void ColorChange();
+  void TimeLinesClick();
+  void DirectionClick();
+  void ProcessingClick();
+  void DelayClick();
+  // TrEd or TmEd on Enter or on leaving it.
+  void ScaleEditDone(QLineEdit* edit);
+  // GwEd or GcEd on Enter or on leaving it.
+  void GainEditDone(QLineEdit* edit);
+  // Parses an edit as a real number; on failure the edit is focused with its text selected and
+  // the error is shown.
+  bool ParseEdit(QLineEdit* edit, double& value);
+  void SliderScroll(TScrollSlider* slider, int code);
+  // The wheel over the main window: delta in eighths of a degree, the pointer's global position.
+  void MainMouseWheel(int delta, const QPoint& globalPos);
+  void AutoGainClick(bool wiggle);
+  void SeismicDefaultsClick();
+  void VelocityDefaultsClick();
+  // The hardcopy preview follows the display (its window does not exist yet: these do nothing).
+  void HardcopyRefresh();
+  void HardcopyOutline();
+  // The trace-headers list follows the direction (its window does not exist yet: does nothing).
+  void RefreshHdrList();
+
+  // ----- settings -----
+  void LoadStoredSettings(const std::shared_ptr<SettingsStore>& store);
+  void ApplyFirstRunSettings();
+  void SaveRecentFiles(const std::shared_ptr<SettingsStore>& store);
+  void LoadRecentFiles(const std::shared_ptr<SettingsStore>& store);
+  void SaveAxisLabels(const std::shared_ptr<SettingsStore>& store);
+  void LoadAxisLabels(const std::shared_ptr<SettingsStore>& store);
+  void SaveCheckedHeaders(const std::shared_ptr<SettingsStore>& store);
+  void LoadCheckedHeaders(const std::shared_ptr<SettingsStore>& store);
+  // Before a file is opened: the current catalogue's custom headers, checked headers and header
+  // labels are stored (errors are dropped, as each of these reports only through its result).
+  void SaveHeaderSettings();
+  // The key of the per-kind header settings: base for SEG-Y and SU, "Cst" + base for CST.
+  static std::string KindKey(const char* base);
+  // Width of the header or directory panel: its own while shown, else the last one it had.
+  int PanelWidth(QWidget* panel, int remembered) const;
+  void ApplyPanelWidth(QSplitter* splitter, int width);
+
   // ----- file currently open -----
-  // Until the seismic view window exists, the main window holds the open file object itself;
-  // the view will own it, File() and FileName() will ask the view, and LoadIntoView becomes the
-  // view's LoadFile.
   // OpenFile runs the whole open workflow after the prompt: the CST test and the file object of
   // that kind with its header catalogue, the open result turned into alerts, caption suffixes,
   // pages, menus and the summary.
   void OpenFile(const QString& path, bool syncDirectory);
-  // Makes the file object (and catalogue) fit the kind of path and opens it; the open result.
+  // Makes the file object (and catalogue) fit the kind of path and opens it in the view; the open
+  // result.
   int LoadIntoView(const QString& path);
-  std::unique_ptr<SeisFile> file_;
+  void ConnectSeisWin();
+  void ShowCurrentTrace(int n);
+  // The trace step of EdStp; a text that does not parse counts as 1.
+  int TraceStep() const;
+  // The zoom mode of a tool-panel zoom button by the scaling radios (both, horizontal, vertical).
+  int ScalingMode(int both, int horizontal, int vertical) const;
   QString fileName_;  // empty when no file is open
   bool readOnly_ = false;
   bool recovery_ = false;
@@ -222,6 +324,23 @@ class TMain : public QMainWindow, public MessageServices {
   QString openDialogDir_;
   QString dirDialogDir_;
   QStringList startArgs_;
+  std::set<int> checkedHeaders_;
+  int prnOrient_ = 0;
+  bool prnLabel_ = false;
+  QString txtOpenDir_;
+  QString txtSaveDir_;
+  QString saveAsDir_;
+  int hdrWidth_ = 340;  // last widths of the header and directory panels while shown
+  int dirWidth_ = 164;
+  // Slider base values, taken at the first tracking event of a drag, and the drag flags (the two
+  // gain sliders share one).
+  double posiBase_ = 0;
+  double timeBase_ = 0;
+  double wGainBase_ = 0;
+  double cGainBase_ = 0;
+  bool posiDrag_ = false;
+  bool timeDrag_ = false;
+  bool gainDrag_ = false;
   bool startArgsSet_ = false;
   bool shown_ = false;
   bool selectingTab_ = false;
@@ -306,10 +425,44 @@ class TMain : public QMainWindow, public MessageServices {
   QPushButton* updateBtn_ = nullptr;
   QTabWidget* tabControl1_ = nullptr;
   QWidget* seisPanel_ = nullptr;
+  TSeisWinTmp* seisWin_ = nullptr;
   QWidget* hdrListPage_ = nullptr;
   QWidget* hardcopyPage_ = nullptr;
   TInfo* info_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;
+
+  // ----- display controls -----
+  QCheckBox* ckWiggle_ = nullptr;
+  QCheckBox* ckGray_ = nullptr;
+  QCheckBox* ckColor_ = nullptr;
+  QCheckBox* ckTlines_ = nullptr;
+  QRadioButton* rbFilNon_ = nullptr;
+  QRadioButton* rbFilPos_ = nullptr;
+  QRadioButton* rbFilNeg_ = nullptr;
+  QComboBox* wColor_ = nullptr;
+  QComboBox* vColor_ = nullptr;
+  QComboBox* sColor_ = nullptr;
+  TScrollSlider* posiSlider_ = nullptr;
+  TScrollSlider* timeSlider_ = nullptr;
+  TScrollSlider* wGainSlider_ = nullptr;
+  TScrollSlider* cGainSlider_ = nullptr;
+  QLineEdit* trEd_ = nullptr;
+  QLineEdit* tmEd_ = nullptr;
+  QLineEdit* gwEd_ = nullptr;
+  QLineEdit* gcEd_ = nullptr;
+  QToolButton* btnZoomAH_ = nullptr;
+  QToolButton* btnZoomAV_ = nullptr;
+  QToolButton* btnAutoWGain_ = nullptr;
+  QToolButton* btnAutoCGain_ = nullptr;
+  QCheckBox* ckGain_ = nullptr;
+  QRadioButton* rbNorm_ = nullptr;
+  QRadioButton* rbRev_ = nullptr;
+  QCheckBox* ckInv_ = nullptr;
+  QCheckBox* ckFlt_ = nullptr;
+  QCheckBox* ckAgc_ = nullptr;
+  QCheckBox* ckWgt_ = nullptr;
+  QCheckBox* ckNrm_ = nullptr;
+  QCheckBox* ckDelay_ = nullptr;
 };
 
 }  // namespace lumbra

@@ -1,9 +1,13 @@
 #include "view/t_seis_win_tmp.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -17,6 +21,7 @@
 #include "util/message_services.h"
 #include "view/t_s_pnt_box.h"
 #include "view/t_vek_scroll_box.h"
+#include "view/view_cursors.h"
 
 namespace lumbra {
 
@@ -49,8 +54,10 @@ TSeisWinTmp::TSeisWinTmp(MessageServices* messages, QWidget* parent)
   hdrsLabPanel_->setPalette(pal);
   hdrsLab_ = new TSPntBox(hdrsLabPanel_);
   curHdrsPanel_ = new QWidget(hdrsLabPanel_);
+  curHdrsPanel_->setObjectName(QStringLiteral("CurHdrsPanel"));
   curHdrsPanel_->setAutoFillBackground(true);
   curHdrsPanel_->hide();
+  curHdrsBox_ = new TSPntBox(curHdrsPanel_);
   panel1_ = new QWidget(panel2_);
   scrollBox_ = new TVekScrollBox(panel1_);
   scrollBox_->PaintBox()->BgErase = false;
@@ -60,6 +67,40 @@ TSeisWinTmp::TSeisWinTmp(MessageServices* messages, QWidget* parent)
   timeLab_->OnPaint = [this](QObject*) { PaintTimeAxis(); };
   hdrsLab_->OnPaint = [this](QObject*) { PaintHdrsLab(); };
   corner_->OnPaint = [this](QObject*) { PaintCorner(); };
+  curHdrsBox_->OnPaint = [this](QObject*) { PaintPointerMarks(); };
+
+  // Pointer events of the section, the header-label strip and the header-value panel.
+  TSPntBox* box = scrollBox_->PaintBox();
+  box->OnMouseDown = [this](QObject*, QMouseEvent* e) { SectionMouseDown(e); };
+  box->OnMouseUp = [this](QObject*, QMouseEvent* e) { SectionMouseUp(e); };
+  box->OnMouseMove = [this](QObject*, QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    PointerMove(Source::Section, p.x(), p.y());
+  };
+  hdrsLab_->OnMouseMove = [this](QObject*, QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    PointerMove(Source::Strip, p.x(), p.y());
+  };
+  curHdrsBox_->OnMouseMove = [this](QObject*, QMouseEvent* e) {
+    const QPoint p = e->position().toPoint() + curHdrsPanel_->pos();
+    PointerMove(Source::Panel, p.x(), p.y());
+  };
+  box->OnMouseLeave = [this](QObject*) { PointerLeave(); };
+  hdrsLab_->OnMouseLeave = [this](QObject*) { PointerLeave(); };
+  curHdrsBox_->OnMouseLeave = [this](QObject*) { PointerLeave(); };
+
+  timer1_ = new QTimer(this);
+  timer1_->setObjectName(QStringLiteral("Timer1"));
+  timer1_->setInterval(1000);
+  connect(timer1_, &QTimer::timeout, this, [this] { CheckPointerPanel(); });
+  timer1_->start();
+
+  for (int i = 0; i < 16; ++i) {
+    const PalEntry c = Gfx::FixedColours()[static_cast<size_t>(i)];
+    colorTable_[static_cast<size_t>(i)] = c.red + 256u * c.green + 65536u * c.blue;
+  }
+  linesObj_.SetPicks(&picks_);
+  BuildPickTools();
 
   sectionCanvas_.SetTargetDevice(&sectionDevice_);
   timeCanvas_.SetTargetDevice(&timeDevice_);
@@ -71,6 +112,7 @@ TSeisWinTmp::TSeisWinTmp(MessageServices* messages, QWidget* parent)
 
   AssemblePlot();
   plot_.SetResolution(logicalDpiX(), logicalDpiY());
+  linesObj_.SetResolution(logicalDpiX(), logicalDpiY());
   ApplyGeometry();
   plot_.SetWiggleAmp(1.0 / gain_);
   plot_.SetDensityAmp(1.0 / cgain_);
@@ -83,8 +125,10 @@ TSeisWinTmp::TSeisWinTmp(MessageServices* messages, QWidget* parent)
 }
 
 TSeisWinTmp::~TSeisWinTmp() {
+  SetScreenCursor(false);
   // The plot objects only point at the file; detach them before it goes.
   plot_.SetFile(nullptr);
+  linesObj_.SetFile(nullptr);
 }
 
 // --- composition ---------------------------------------------------------------------------------
@@ -104,6 +148,7 @@ void TSeisWinTmp::AssemblePlot() {
 
 void TSeisWinTmp::ApplyGeometry() {
   plot_.SetGeometry(0, timeScale_, 0, traceScale_);
+  linesObj_.SetGeometry(0, timeScale_, 0, traceScale_);
   traceFile_.SetSteps(traceFile_.PixelsPerTrace());
 }
 
@@ -130,6 +175,7 @@ int TSeisWinTmp::LoadFile(const std::string& path, std::unique_ptr<SeisFile> fil
 
   if (fileObject) {
     plot_.SetFile(nullptr);
+    linesObj_.SetFile(nullptr);
     trace_.ClearTrace();
     file_ = std::move(fileObject);
   }
@@ -143,6 +189,7 @@ int TSeisWinTmp::LoadFile(const std::string& path, std::unique_ptr<SeisFile> fil
   ScanTraceHeaders();
 
   plot_.SetFile(file_.get());
+  linesObj_.SetFile(file_.get());
   trace_.ClearTrace();
   if (gain_ != 0) plot_.SetWiggleAmp(1.0 / gain_);
   if (cgain_ != 0) plot_.SetDensityAmp(1.0 / cgain_);
@@ -172,7 +219,17 @@ int TSeisWinTmp::LoadFile(const std::string& path, std::unique_ptr<SeisFile> fil
 
 void TSeisWinTmp::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  panel2_->setGeometry(rect());
+  LayoutPanels();
+}
+
+// The pick toolbar, when shown, sits above the rest of the window.
+void TSeisWinTmp::LayoutPanels() {
+  int top = 0;
+  if (linePanel_ && linePanel_->isVisibleTo(this)) {
+    top = linePanel_->sizeHint().height();
+    linePanel_->setGeometry(0, 0, width(), top);
+  }
+  panel2_->setGeometry(0, top, width(), std::max(0, height() - top));
   LayoutAxes();
 }
 
@@ -211,13 +268,20 @@ void TSeisWinTmp::LayoutAxes() {
   hdrsLab_->update();
   corner_->update();
 
+  // The header-value panel: 56 pixels wide over the strip's height, one value label per header
+  // label, centred.
   for (QLabel* label : curHdrsLabels_) delete label;
   curHdrsLabels_.clear();
   curHdrsPanel_->hide();
+  curHdrsPanel_->setGeometry(curHdrsPanel_->x(), 0, kCurHdrsWidth, h + 4);
+  curHdrsBox_->setGeometry(0, 0, kCurHdrsWidth, h + 4);
   const int th = LabelTextHeight();
   for (int i = 0; i < labCount_; ++i) {
-    auto* label = new QLabel(curHdrsPanel_);
-    label->move(2, i * th + 1);
+    auto* label = new QLabel(curHdrsBox_);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setGeometry(0, i * th + 1, kCurHdrsWidth, th);
+    label->show();
     curHdrsLabels_.push_back(label);
   }
 }
@@ -280,6 +344,7 @@ void TSeisWinTmp::PaintSection() {
   sectionDevice_.SetPainter(painter);
   sectionCanvas_.Copy2Dc();
   sectionDevice_.SetPainter(nullptr);
+  PaintOverlay(*painter);
 }
 
 void TSeisWinTmp::PaintTimeAxis() {
@@ -570,8 +635,8 @@ void TSeisWinTmp::Zoom(int mode) {
   if (!HasFile()) return;
   curHdrsPanel_->hide();
   if (mode == 2) {
-    windowZoomArmed_ = true;
-    scrollBox_->PaintBox()->setCursor(Qt::CrossCursor);
+    zoomState_ = 1;
+    scrollBox_->PaintBox()->setCursor(ViewCursors::Cursor(ViewCursors::kZoomWindow));
     return;
   }
   if (mode == 3) {
@@ -616,7 +681,7 @@ void TSeisWinTmp::Zoom(int mode) {
 }
 
 void TSeisWinTmp::ZoomToRect(int x0, int y0, int x1, int y1) {
-  windowZoomArmed_ = false;
+  zoomState_ = 0;
   scrollBox_->PaintBox()->unsetCursor();
   if (!HasFile()) return;
   curHdrsPanel_->hide();
@@ -734,6 +799,7 @@ void TSeisWinTmp::SetUseDelay(bool on) {
 void TSeisWinTmp::ReattachFile() {
   if (!HasFile()) return;
   plot_.SetFile(file_.get());
+  linesObj_.SetFile(file_.get());
   // Handing over the file revives the current-trace object; it stays cleared without a trace.
   if (curTrace_ < 1 || curTrace_ > file_->displayCount()) {
     trace_.ClearTrace();

@@ -12,14 +12,22 @@
 #include "plot/gfx_file_hdrs_axis.h"
 #include "plot/gfx_file_time_axis.h"
 #include "plot/gfx_file_time_lines.h"
+#include "plot/gfx_lines_obj.h"
 #include "plot/gfx_seis_obj_group.h"
 #include "plot/gfx_trace.h"
 #include "plot/gfx_trace_file.h"
+#include "plot/t_pick_set.h"
 #include "util/bit_array.h"
 #include "view/qt_target_device.h"
 #include "view/zstack.h"
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QToolButton;
 
 namespace lumbra {
 
@@ -38,6 +46,8 @@ class TSeisWinTmp : public QWidget {
 
  public:
   static constexpr int kMaxLabels = 100;
+  // Width of the floating header-value panel.
+  static constexpr int kCurHdrsWidth = 56;
 
   // messages receives the wait box and progress of the header scan (not owned, may be null).
   explicit TSeisWinTmp(MessageServices* messages, QWidget* parent = nullptr);
@@ -74,6 +84,8 @@ class TSeisWinTmp : public QWidget {
   double ColorGain() const { return cgain_; }
   void SetFilter(bool on);
   void SetFilterCorners(float f1, float f2, float f3, float f4);
+  // Band-pass corner i (0 ... 3) in Hz.
+  float FilterCorner(int i) const { return filterF_[i & 3]; }
   void SetAgc(bool on);
   void SetAgcWindow(float ms) { agcWin_ = ms; }
   void SetNormalize(bool on);
@@ -108,6 +120,9 @@ class TSeisWinTmp : public QWidget {
   int WiggleMode() const { return wtype_; }
   int FillMode() const { return wfill_; }
   int LabelCount() const { return labCount_; }
+  int LabelHeader(int i) const { return labHdr_.at(static_cast<size_t>(i)); }
+  int LabelFrom(int i) const { return labFrom_.at(static_cast<size_t>(i)); }
+  int LabelStep(int i) const { return labStep_.at(static_cast<size_t>(i)); }
   const bitArray& LabelMarks(int i) const { return labMarks_.at(static_cast<size_t>(i)); }
   int DelayMin() const { return delayMin_; }
   int DelayMax() const { return delayMax_; }
@@ -127,7 +142,10 @@ class TSeisWinTmp : public QWidget {
   // The end of a window-zoom drag: the rectangle between two canvas pixel corners is fitted to
   // the window and scrolled to its top-left.
   void ZoomToRect(int x0, int y0, int x1, int y1);
-  bool WindowZoomArmed() const { return windowZoomArmed_; }
+  // The window zoom is armed or its rubber band is being dragged.
+  bool WindowZoomArmed() const { return zoomState_ != 0; }
+  // 0 idle, 1 armed (the next press starts the rubber band), 2 dragging.
+  int WindowZoomState() const { return zoomState_; }
   const ZSTACK& ZoomStack() const { return zstack_; }
   void AutoGain(int which);
 
@@ -164,7 +182,72 @@ class TSeisWinTmp : public QWidget {
   int HorzPosition() const;
   int VertPosition() const;
 
+  // --- pointer tools -----------------------------------------------------------------------------
+  // The 16 drawing colours of the main window (red + 256 * green + 65536 * blue): the pick lines
+  // and the colour box of the pick toolbar show them.
+  void SetColorTable(const std::array<uint32_t, 16>& colours);
+  const std::array<uint32_t, 16>& ColorTable() const { return colorTable_; }
+  // Wheel zoom about the pointer at global position: delta in eighths of a degree (one notch is
+  // 120); traces and/or time scale change.
+  void WheelZoom(int delta, const QPoint& globalPos, bool traces, bool time);
+  // Timer1's check: hides the header-value panel while the application is active and the pointer
+  // is over neither the header-label strip nor the section.
+  void CheckPointerPanel();
+  bool Panning() const { return panning_; }
+  bool Picking() const { return picking_; }
+  bool MovingSelection() const { return moving_; }
+  // 0 none, 1 pick-line sets, 2 lines, 3 points, 4 move.
+  int SelectionMode() const { return selMode_; }
+  // How far the pointer marks of the header-value panel sit left of its centre (0 or less).
+  int PointerShift() const { return pointerShift_; }
+  // The rubber band of the window zoom in paint-box pixels.
+  QRect RubberBand() const;
+
+  // --- pick lines --------------------------------------------------------------------------------
+  // The view's pick-line sets. Their trace coordinates are data positions: with the direction
+  // reversed, trace coordinate c shows at display position (trace count + 1 - c).
+  TPickSet& Picks() { return picks_; }
+  GfxLinesObj& PickLines() { return linesObj_; }
+  // (time, pick trace coordinate) under a paint-box pixel, and back to a paint-box pixel.
+  DataPoint PickPosition(int x, int y) const;
+  QPoint PickToBox(double time, double trace) const;
+  // The pick toolbar's actions (its buttons and boxes call these).
+  void PickButtonClick();
+  void SelectionButtonClick(int mode);
+  void DelSelBtnClick();
+  void PkUpdBtnClick();
+  void SaveBtnClick();
+  void LoadBtnClick();
+  void LnameChange(const QString& text);
+  // The pop-up menu's actions.
+  void BreakLine();
+  void RemoveLastPoint();
+  void CancelLastLine();
+  void EndPicking();
+  // LnameCb gets the names of all sets; the current one is selected with its colour and width.
+  void RefreshPickNames();
+  // Shows the canvas again with the pick overlay and rubber band, without rendering the section.
+  void RefreshOverlay();
+
+  QWidget* LinePanel() const { return linePanel_; }
+  QToolBar* ToolBar2() const { return toolBar2_; }
+  QMenu* SelMenu() const { return selMenu_; }
+  QTimer* Timer1() const { return timer1_; }
+  TSPntBox* CurHdrsBox() const { return curHdrsBox_; }
+  const std::vector<QLabel*>& CurHdrsLabels() const { return curHdrsLabels_; }
+
   // --- notifications to the owner ----------------------------------------------------------------
+  // The cursor read-out: panel 1 "Trc=...", 2 "Time=...", 3 "Smp=..." of the main window's
+  // status bar.
+  std::function<void(int panel, const std::string& text)> OnStatusText;
+  // The read-out points at sample j of the current read-out trace (the trace-data panel marks it).
+  std::function<void(int sample)> OnSampleMarked;
+  // Replaces the pop-up of SelMenu at a global position when set (the default pops the menu up).
+  std::function<void(const QPoint& globalPos)> PopupSelMenu;
+  // Supply the picks file to write or read instead of the save and open dialogs when set; an
+  // empty name cancels.
+  std::function<std::string()> PickSaveFileName;
+  std::function<std::string()> PickLoadFileName;
   // The current trace changed: n is the 1-based display number shown, or negative when none
   // (the header, data and spectrum panels and the page labels follow it).
   std::function<void(int n)> OnCurrentTrace;
@@ -177,6 +260,8 @@ class TSeisWinTmp : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void AssemblePlot();
@@ -195,6 +280,29 @@ class TSeisWinTmp : public QWidget {
   int PageHeight() const;
   void ExpandPaletteToCanvas(const uint32_t* colours, const int32_t* values, int count);
   int LabelTextHeight() const;
+  void LayoutPanels();
+
+  // Pointer handling; the source says which paint box the event came from.
+  enum class Source { Section, Strip, Panel };
+  void SectionMouseDown(QMouseEvent* event);
+  void SectionMouseUp(QMouseEvent* event);
+  void PointerMove(Source source, int x, int y);
+  void PointerLeave();
+  void ReadOut(Source source, int x, int y);
+  void StartPan(int x, int y);
+  void EndPan(const QPoint& globalPos);
+  void SelectPicksAt(int x, int y, bool add);
+  void AddPickPoint(int x, int y);
+  bool PointerOver(const QWidget* w) const;
+  void SetScreenCursor(bool hand);
+  void Status(int panel, const std::string& text);
+  void PaintOverlay(QPainter& painter);
+  void PaintPointerMarks();
+  void BuildPickTools();
+  void UpdateSelectionButtons();
+  void UpdateColourBox();
+  double PickWidthFromEdit() const;
+  QColor TableColour(int index) const;
 
   MessageServices* messages_ = nullptr;
   std::unique_ptr<SeisFile> file_;
@@ -234,7 +342,22 @@ class TSeisWinTmp : public QWidget {
   int delayMin_ = 0;
   int delayMax_ = 0;
   bool useDelay_ = false;
-  bool windowZoomArmed_ = false;
+  // Pointer tools.
+  int zoomState_ = 0;
+  int rx1_ = 0, rx2_ = 0, ry1_ = 0, ry2_ = 0;  // rubber band; x1/y1 also the last pan point
+  bool panning_ = false;
+  bool panMoved_ = false;
+  bool screenCursorSet_ = false;
+  bool picking_ = false;
+  int selMode_ = 0;
+  bool moving_ = false;
+  DataPoint dragPoint_;
+  bool rubberLine_ = false;  // dragPoint_ is the end of the rubber line while picking
+  int pointerShift_ = 0;
+  std::array<uint32_t, 16> colorTable_{};
+  TPickSet picks_;
+  GfxLinesObj linesObj_;
+  bool updatingNames_ = false;
 
   ZSTACK zstack_;
 
@@ -263,6 +386,25 @@ class TSeisWinTmp : public QWidget {
   std::vector<QLabel*> curHdrsLabels_;
   QWidget* panel1_ = nullptr;
   TVekScrollBox* scrollBox_ = nullptr;
+  TSPntBox* curHdrsBox_ = nullptr;
+  QTimer* timer1_ = nullptr;
+  QMenu* selMenu_ = nullptr;
+
+  // The pick toolbar.
+  QWidget* linePanel_ = nullptr;
+  QToolBar* toolBar2_ = nullptr;
+  QToolButton* pickButton_ = nullptr;
+  QToolButton* pkSelBtn_ = nullptr;
+  QToolButton* lnSelBtn_ = nullptr;
+  QToolButton* ptSelBtn_ = nullptr;
+  QToolButton* movSelBtn_ = nullptr;
+  QToolButton* delSelBtn_ = nullptr;
+  QComboBox* lnameCb_ = nullptr;
+  QLineEdit* lwidthEd_ = nullptr;
+  QComboBox* lcolorCb_ = nullptr;
+  QToolButton* pkUpdBtn_ = nullptr;
+  QToolButton* saveBtn_ = nullptr;
+  QToolButton* loadBtn_ = nullptr;
 };
 
 }  // namespace lumbra

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +30,12 @@
 #include "app/t_info.h"
 #include "app/t_main.h"
 #include "app/t_warn.h"
+#include "view/t_s_pnt_box.h"
+#include "view/t_seis_win_tmp.h"
+#include "view/t_vek_scroll_box.h"
+#include "view/zstack.h"
 #include "data/seis_file.h"
+#include "gui/main_window_fixture.h"
 #include "gui/qt_app.h"
 #include "headers/seis_hdr_descr.h"
 #include "support/fixture_writer.h"
@@ -47,41 +53,13 @@ using Kind = MessageCall::Kind;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // A main window with recorded messages, its own settings file and fixtures in a temporary folder.
-class MainWindowTest : public ::testing::Test, public test::WithQtApp {
+class MainWindowTest : public test::MainWindowFixture {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("LUMBRA_SETTINGS");
-    oldSettings_ = old ? old : "";
-    setenv("LUMBRA_SETTINGS", dir.file("settings.json").c_str(), 1);
-    setFileBigEndian(true);
-    window = std::make_unique<TMain>(&messages);
-  }
-  void TearDown() override {
-    window.reset();
-    setenv("LUMBRA_SETTINGS", oldSettings_.c_str(), 1);
-    setFileBigEndian(true);
+    MainWindowFixture::SetUp();
+    makeWindow();
   }
 
-  std::string write(const SeismicFixture& f, const std::string& name) {
-    const std::string path = dir.file(name);
-    f.write(path);
-    return path;
-  }
-  std::string segy(const std::string& name, int64_t traces = 6) {
-    SeismicFixture f;
-    f.traces = traces;
-    f.samples = 40;
-    return write(f, name);
-  }
-  std::string cst(const std::string& name) {
-    SeismicFixture f;
-    f.layout = FixtureLayout::Cst;
-    f.format = 1;
-    f.traces = 4;
-    f.samples = 250;
-    f.intervalUs = 2000;
-    return write(f, name);
-  }
   std::string tooShort(const std::string& name) {
     const std::string path = dir.file(name);
     test::writeFileBytes(path, std::vector<uint8_t>(100, 0x40));
@@ -93,16 +71,7 @@ class MainWindowTest : public ::testing::Test, public test::WithQtApp {
     return write(f, name);
   }
 
-  void show() {
-    window->show();
-    QCoreApplication::sendPostedEvents();
-  }
   void open(const std::string& path) { window->OpenSeismicFile(q(path), true); }
-
-  template <class T>
-  T* find(const char* name) const {
-    return window->findChild<T*>(QString::fromLatin1(name));
-  }
   QAction* action(const char* name) const { return find<QAction>(name); }
 
   // Names of the information pages shown, in page order.
@@ -115,18 +84,6 @@ class MainWindowTest : public ::testing::Test, public test::WithQtApp {
   }
 
   std::string caption() const { return window->windowTitle().toStdString(); }
-  std::vector<std::string> alerts() const {
-    std::vector<std::string> out;
-    for (const auto& c : messages.callsOf(Kind::Alert)) out.push_back(c.text);
-    return out;
-  }
-
-  test::TempDir dir;
-  RecordingMessageServices messages;
-  std::unique_ptr<TMain> window;
-
- private:
-  std::string oldSettings_;
 };
 
 const std::vector<std::string> kSummaryOnly = {"&Summary"};
@@ -139,19 +96,36 @@ TEST_F(MainWindowTest, StartStateAndCaption) {
   EXPECT_EQ(visiblePages(), kSummaryOnly);
   EXPECT_EQ(window->Info()->Txt()->toPlainText(), "File is not opened");
   EXPECT_FALSE(window->Info()->RecBox()->isVisible());
-  EXPECT_EQ(window->File(), nullptr);
+  // The view starts with a SEG-Y file object that has nothing open.
+  ASSERT_NE(window->File(), nullptr);
+  EXPECT_EQ(window->File()->typeName(), "SEG-Y");
   EXPECT_TRUE(window->FileName().isEmpty());
+  EXPECT_FALSE(window->SeisWin()->HasFile());
   EXPECT_TRUE(window->RecentFiles().isEmpty());
   EXPECT_EQ(currentHdrDescr().catalogueName(), "SEG-Y");
 
-  // The status bar: six panels of fixed widths and their start texts.
+  // The status bar: six panels of fixed widths and their start texts. The message panel gives way
+  // in a narrow window so that no two panels overlap.
   const int widths[6] = {350, 70, 75, 180, 25, 50};
   const char* texts[6] = {"", "Trc=", "Time=", "Smp=", "ALL", ""};
-  for (int i = 0; i < 6; ++i) {
-    auto* panel = find<QLabel>(QStringLiteral("StatusPanel%1").arg(i).toLatin1().constData());
-    ASSERT_NE(panel, nullptr) << i;
-    EXPECT_EQ(panel->width(), widths[i]) << i;
-    EXPECT_EQ(window->StatusText(i).toStdString(), texts[i]) << i;
+  auto panelAt = [this](int i) {
+    return find<QLabel>(QStringLiteral("StatusPanel%1").arg(i).toLatin1().constData());
+  };
+  for (int width : {1200, 600}) {
+    window->resize(width, 500);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 6; ++i) {
+      QLabel* panel = panelAt(i);
+      ASSERT_NE(panel, nullptr) << i;
+      if (i == 0 && width < 800) {
+        EXPECT_LT(panel->width(), widths[0]);
+        EXPECT_GE(panel->width(), 60);
+      } else {
+        EXPECT_EQ(panel->width(), widths[i]) << i << " at " << width;
+      }
+      if (i > 0) EXPECT_GE(panel->x(), panelAt(i - 1)->geometry().right()) << i << " at " << width;
+      EXPECT_EQ(window->StatusText(i).toStdString(), texts[i]) << i;
+    }
   }
 
   QTabWidget* tabs = window->TabControl1();
@@ -611,7 +585,12 @@ TEST_F(MainWindowTest, LockedControlsRefuseTabChanges) {
 
 TEST_F(MainWindowTest, HeaderPanelToggle) {
   show();
+  // A first run starts with the header panel hidden.
   auto* sbHdr = find<QToolButton>("SbHdr");
+  EXPECT_TRUE(window->HdrPanel()->isHidden());
+  QTest::mouseClick(sbHdr, Qt::LeftButton);
+  EXPECT_FALSE(window->HdrPanel()->isHidden());
+  EXPECT_TRUE(action("MnHdrs")->isChecked());
   QTest::mouseClick(sbHdr, Qt::LeftButton);
   EXPECT_TRUE(window->HdrPanel()->isHidden());
   EXPECT_FALSE(action("MnHdrs")->isChecked());
@@ -630,6 +609,70 @@ TEST_F(MainWindowTest, HeaderPanelToggle) {
   EXPECT_FALSE(window->OptPanel()->isHidden());
   EXPECT_EQ(window->OptPanel()->height(), 96);
   EXPECT_EQ(find<QToolButton>("SbOptPanel")->property("glyph").toString(), "OPTPOF");
+}
+
+// The view lives in the seismic page: it owns the file the main window opened, and the tool panel
+// drives its zoom and current trace.
+TEST_F(MainWindowTest, ViewShowsTheOpenedFileAndFollowsTheToolPanel) {
+  show();
+  window->resize(1000, 700);
+  const std::string first = segy("first.sgy", 30);
+  open(first);
+  TSeisWinTmp* view = window->SeisWin();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->FileName(), first);
+  EXPECT_EQ(window->File(), view->File());
+  EXPECT_EQ(window->StatusText(4), "ALL");
+
+  // Zoom buttons: with "both" scaling the two scales grow by 1.5; "horizontal" only the traces.
+  const double traceScale = view->TraceScale();
+  const double timeScale = view->TimeScale();
+  find<QToolButton>("SbZoomIn")->click();
+  EXPECT_DOUBLE_EQ(view->TraceScale(), traceScale * 1.5);
+  EXPECT_DOUBLE_EQ(view->TimeScale(), timeScale * 1.5);
+  window->findChild<QAbstractButton*>("CkH")->click();
+  find<QToolButton>("SbZoomOut")->click();
+  EXPECT_DOUBLE_EQ(view->TraceScale(), traceScale * 1.5 * 2.0 / 3.0);
+  EXPECT_DOUBLE_EQ(view->TimeScale(), timeScale * 1.5);
+  EXPECT_EQ(view->ZoomStack().Count(), 2);
+  find<QToolButton>("SbZoomP")->click();
+  find<QToolButton>("SbZoomP")->click();
+  EXPECT_DOUBLE_EQ(view->TraceScale(), traceScale);
+  EXPECT_DOUBLE_EQ(view->TimeScale(), timeScale);
+
+  // Next/previous trace by the step in EdStp; the trace pages carry the number.
+  find<QLineEdit>("EdStp")->setText("5");
+  find<QToolButton>("SbNext")->click();
+  EXPECT_EQ(view->CurrentTrace(), 4);
+  EXPECT_EQ(window->TrcNoLab(0)->text(), "Trc# 4");
+  find<QToolButton>("SbNext")->click();
+  EXPECT_EQ(view->CurrentTrace(), 9);
+  find<QLineEdit>("EdStp")->setText("");  // no number counts as 1
+  find<QToolButton>("SbPrev")->click();
+  EXPECT_EQ(view->CurrentTrace(), 8);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(window->TrcNoLab(i)->text(), "Trc# 8");
+
+  // The read-out under the pointer reaches the status bar.
+  const PixelPoint p = view->WorldToPixel(0.040, 3.0);
+  QTest::mouseMove(view->ScrollBox()->PaintBox(),
+                   QPoint(static_cast<int>(p.x) - view->HorzPosition(), static_cast<int>(p.y) - view->VertPosition()));
+  EXPECT_EQ(window->StatusText(1), "Trc=3");
+  EXPECT_TRUE(window->StatusText(2).startsWith("Time=")) << window->StatusText(2).toStdString();
+  EXPECT_TRUE(window->StatusText(3).startsWith("Smp=")) << window->StatusText(3).toStdString();
+
+  // Another file keeps the scales; a failed open leaves no file shown.
+  find<QToolButton>("SbZoomIn")->click();
+  const double zoomed = view->TraceScale();
+  const std::string second = segy("second.sgy", 12);
+  open(second);
+  EXPECT_EQ(view->FileName(), second);
+  EXPECT_DOUBLE_EQ(view->TraceScale(), zoomed);
+  EXPECT_EQ(view->CurrentTrace(), -1);
+  EXPECT_EQ(window->TrcNoLab(0)->text(), "Trc# N/A");
+  open(tooShort("short.sgy"));
+  EXPECT_FALSE(view->HasFile());
+  EXPECT_TRUE(window->FileName().isEmpty());
 }
 
 TEST_F(MainWindowTest, MessageServicesReachTheRecorderAndStatusPanel) {

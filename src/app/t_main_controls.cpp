@@ -1,0 +1,615 @@
+// The display controls of the main window: the panel across the top (display mode, fill, colours,
+// scales and gains, direction, processing, header delay) and what each control does to the view.
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "app/t_main.h"
+#include "app/t_scroll_slider.h"
+#include "graphics/palette.h"
+#include "graphics/palette_store.h"
+#include "util/error.h"
+#include "util/text_util.h"
+#include "view/t_seis_win_tmp.h"
+
+namespace lumbra {
+
+namespace {
+
+constexpr int kColorItemHeight = 13;
+constexpr int kColorItemWidth = 34;
+
+// Sets a flag for the life of the scope and restores its previous value.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = old_; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+QColor tableColour(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// A colour item: the colour filling the item, one pixel in from its edges.
+QIcon colourSwatch(uint32_t colour) {
+  QPixmap pixmap(kColorItemWidth, kColorItemHeight);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.fillRect(QRect(1, 1, kColorItemWidth - 2, kColorItemHeight - 2), tableColour(colour));
+  return QIcon(pixmap);
+}
+
+QString formatG(double value) { return QString::fromStdString(formatText("%g", value)); }
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, const QString& hint = QString()) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(QString::fromLatin1(name));
+  if (!hint.isEmpty()) {
+    box->setToolTip(hint);
+    box->setStatusTip(hint);
+  }
+  return box;
+}
+
+QRadioButton* radioButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* radio = new QRadioButton(caption, parent);
+  radio->setObjectName(QString::fromLatin1(name));
+  return radio;
+}
+
+QGroupBox* group(QWidget* parent, const QString& title) {
+  auto* box = new QGroupBox(title, parent);
+  return box;
+}
+
+template <class Layout>
+Layout* tightLayout(QWidget* parent) {
+  auto* layout = new Layout(parent);
+  layout->setContentsMargins(4, 1, 4, 1);
+  layout->setSpacing(1);
+  return layout;
+}
+
+}  // namespace
+
+// ----- construction -----
+
+void TMain::CreateOptPanel() {
+  auto* row = new QHBoxLayout(optPanel_);
+  row->setContentsMargins(2, 0, 2, 0);
+  row->setSpacing(4);
+
+  // Display mode.
+  QGroupBox* mode = group(optPanel_, QStringLiteral("Display Mode"));
+  mode->setObjectName(QStringLiteral("DisplayModeBox"));
+  auto* modeColumn = tightLayout<QVBoxLayout>(mode);
+  ckWiggle_ = checkBox(mode, "CkWiggle", QStringLiteral("W&iggle"));
+  ckGray_ = checkBox(mode, "CkGray", QStringLiteral("&Gray"));
+  ckColor_ = checkBox(mode, "CkColor", QStringLiteral("&Color"));
+  ckTlines_ = checkBox(mode, "CkTlines", QStringLiteral("Time&lines"));
+  ckWiggle_->setChecked(true);
+  ckTlines_->setChecked(true);
+  for (QCheckBox* b : {ckWiggle_, ckGray_, ckColor_, ckTlines_}) modeColumn->addWidget(b);
+  row->addWidget(mode);
+
+  // Wiggle fill.
+  QGroupBox* fill = group(optPanel_, QStringLiteral("Wiggle Fill"));
+  fill->setObjectName(QStringLiteral("WiggleFillBox"));
+  auto* fillColumn = tightLayout<QVBoxLayout>(fill);
+  rbFilNon_ = radioButton(fill, "RbFilNon", QStringLiteral("&None"));
+  rbFilPos_ = radioButton(fill, "RbFilPos", QStringLiteral("Positive (&+) "));
+  rbFilNeg_ = radioButton(fill, "RbFilNeg", QStringLiteral("Negative(&-) "));
+  rbFilPos_->setChecked(true);
+  for (QRadioButton* r : {rbFilNon_, rbFilPos_, rbFilNeg_}) fillColumn->addWidget(r);
+  fillColumn->addStretch(1);
+  row->addWidget(fill);
+
+  // Colours: the 16 colours of the table in each combo.
+  QGroupBox* colours = group(optPanel_, QStringLiteral("Colors"));
+  colours->setObjectName(QStringLiteral("ColorsBox"));
+  auto* colourGrid = tightLayout<QGridLayout>(colours);
+  auto colourCombo = [this, colours](const char* name) {
+    auto* combo = new QComboBox(colours);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setIconSize(QSize(kColorItemWidth, kColorItemHeight));
+    for (uint32_t c : colorTable_) combo->addItem(colourSwatch(c), QString(), static_cast<uint>(c));
+    combo->setFixedHeight(kColorItemHeight + 8);
+    return combo;
+  };
+  wColor_ = colourCombo("WColor");
+  vColor_ = colourCombo("VColor");
+  sColor_ = colourCombo("SColor");
+  wColor_->setCurrentIndex(15);
+  vColor_->setCurrentIndex(15);
+  sColor_->setCurrentIndex(3);
+  const std::pair<QString, QComboBox*> colourRows[] = {
+      {QStringLiteral("Wi&ggle"), wColor_}, {QStringLiteral("&Fill"), vColor_}, {QStringLiteral("&Selected"), sColor_}};
+  int r = 0;
+  for (const auto& [caption, combo] : colourRows) {
+    auto* label = new QLabel(caption, colours);
+    label->setBuddy(combo);
+    colourGrid->addWidget(label, r, 0);
+    colourGrid->addWidget(combo, r, 1);
+    ++r;
+  }
+  row->addWidget(colours);
+
+  // Scales and gains: a spring-loaded slider and an edit per row.
+  QGroupBox* scale = group(optPanel_, QStringLiteral(" Scale"));
+  scale->setObjectName(QStringLiteral("ScaleBox"));
+  auto* scaleGrid = tightLayout<QGridLayout>(scale);
+  scaleGrid->setVerticalSpacing(0);
+  auto slider = [this, scale](const char* name) {
+    auto* s = new TScrollSlider(scale);
+    s->setObjectName(QString::fromLatin1(name));
+    s->SetMin(-100);
+    s->SetPosition(0);
+    s->setFixedWidth(90);
+    s->setFixedHeight(16);
+    s->OnScroll = [this, s](int code) { SliderScroll(s, code); };
+    return s;
+  };
+  auto edit = [scale](const char* name, const QString& hint = QString()) {
+    auto* e = new QLineEdit(scale);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setFixedWidth(62);
+    e->setFixedHeight(17);
+    if (!hint.isEmpty()) {
+      e->setToolTip(hint);
+      e->setStatusTip(hint);
+    }
+    return e;
+  };
+  auto button = [this, scale](const char* name, const QString& text, const QString& hint) {
+    auto* b = new QToolButton(scale);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setStatusTip(hint);
+    b->setAutoRaise(true);
+    b->setFixedSize(20, 17);
+    return b;
+  };
+  posiSlider_ = slider("PosiSlider");
+  timeSlider_ = slider("TimeSlider");
+  wGainSlider_ = slider("WGainSlider");
+  cGainSlider_ = slider("CGainSlider");
+  trEd_ = edit("TrEd");
+  tmEd_ = edit("TmEd");
+  const QString wheelHint = QStringLiteral("Use Mouse Wheel to Adjust Gain");
+  gwEd_ = edit("GwEd", wheelHint);
+  gcEd_ = edit("GcEd", wheelHint);
+  btnZoomAH_ = button("BtnZoomAH", QStringLiteral("<>"), QStringLiteral("Zoom to fit"));
+  btnZoomAV_ = button("BtnZoomAV", QStringLiteral("^v"), QStringLiteral("Zoom to fit"));
+  btnAutoWGain_ = button("BtnAutoWGain", QStringLiteral("A"), QStringLiteral("Wiggle Auto Gain "));
+  btnAutoCGain_ = button("BtnAutoCGain", QStringLiteral("A"), QStringLiteral("Color Auto Gain "));
+  for (QToolButton* b : {btnAutoWGain_, btnAutoCGain_}) {
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText, Qt::red);
+    b->setPalette(pal);
+    QFont bold = b->font();
+    bold.setBold(true);
+    b->setFont(bold);
+  }
+  ckGain_ = checkBox(scale, "CkGain", QString());
+  ckGain_->setChecked(true);
+  const std::pair<QString, TScrollSlider*> sliderRows[] = {{QStringLiteral("&Traces"), posiSlider_},
+                                                          {QStringLiteral("Ti&me"), timeSlider_},
+                                                          {QStringLiteral("Gain-w"), wGainSlider_},
+                                                          {QStringLiteral("Gain-c"), cGainSlider_}};
+  r = 0;
+  for (const auto& [caption, s] : sliderRows) {
+    auto* label = new QLabel(caption, scale);
+    label->setBuddy(s);
+    scaleGrid->addWidget(label, r, 0);
+    scaleGrid->addWidget(s, r, 1);
+    ++r;
+  }
+  scaleGrid->addWidget(trEd_, 0, 2);
+  scaleGrid->addWidget(tmEd_, 1, 2);
+  scaleGrid->addWidget(gwEd_, 2, 2);
+  scaleGrid->addWidget(gcEd_, 3, 2);
+  scaleGrid->addWidget(new QLabel(QStringLiteral("trc/cm"), scale), 0, 3);
+  scaleGrid->addWidget(new QLabel(QStringLiteral("cm/sec"), scale), 1, 3);
+  scaleGrid->addWidget(btnZoomAH_, 0, 4);
+  scaleGrid->addWidget(btnZoomAV_, 1, 4);
+  scaleGrid->addWidget(btnAutoWGain_, 2, 4);
+  scaleGrid->addWidget(btnAutoCGain_, 3, 4);
+  auto* link = new QWidget(scale);
+  auto* linkRow = new QHBoxLayout(link);
+  linkRow->setContentsMargins(0, 0, 0, 0);
+  linkRow->setSpacing(1);
+  linkRow->addWidget(new QLabel(QStringLiteral("="), link));
+  linkRow->addWidget(ckGain_);
+  scaleGrid->addWidget(link, 2, 3, 2, 1);
+  row->addWidget(scale);
+
+  // Direction.
+  QGroupBox* direction = group(optPanel_, QStringLiteral("Direction"));
+  direction->setObjectName(QStringLiteral("DirectionBox"));
+  auto* directionColumn = tightLayout<QVBoxLayout>(direction);
+  rbNorm_ = radioButton(direction, "RbNorm", QStringLiteral("N&ormal"));
+  rbRev_ = radioButton(direction, "RbRev", QStringLiteral("&Reversed"));
+  rbNorm_->setChecked(true);
+  directionColumn->addWidget(rbNorm_);
+  directionColumn->addWidget(rbRev_);
+  directionColumn->addStretch(1);
+  row->addWidget(direction);
+
+  // Processing switches.
+  QGroupBox* processing = group(optPanel_, QStringLiteral("Processing"));
+  processing->setObjectName(QStringLiteral("ProcessingBox"));
+  auto* procGrid = tightLayout<QGridLayout>(processing);
+  const QString agcHint = QStringLiteral("Apply Automatic Gain Control");
+  ckInv_ = checkBox(processing, "CkInv", QStringLiteral("&Inversion"), QStringLiteral("Sample inversion"));
+  ckFlt_ = checkBox(processing, "CkFlt", QStringLiteral("Fi&lter"), QStringLiteral("Apply Bandpass Filter"));
+  ckAgc_ = checkBox(processing, "CkAgc", QStringLiteral("&Agc"), agcHint);
+  ckWgt_ = checkBox(processing, "CkWgt", QStringLiteral("&Weight"), agcHint);
+  ckNrm_ = checkBox(processing, "CkNrm", QStringLiteral("&Norm"), agcHint);
+  procGrid->addWidget(ckInv_, 0, 0);
+  procGrid->addWidget(ckFlt_, 1, 0);
+  procGrid->addWidget(ckAgc_, 2, 0);
+  procGrid->addWidget(ckWgt_, 0, 1);
+  procGrid->addWidget(ckNrm_, 1, 1);
+  row->addWidget(processing);
+
+  ckDelay_ = checkBox(optPanel_, "CkDelay", QStringLiteral("Use &Delay  Header"), QStringLiteral("Apply Delay from Header"));
+  row->addWidget(ckDelay_, 0, Qt::AlignVCenter);
+  row->addStretch(1);
+
+  // The two radio groups are exclusive each on its own.
+  auto* fillGroup = new QButtonGroup(fill);
+  for (QRadioButton* rb : {rbFilNon_, rbFilPos_, rbFilNeg_}) fillGroup->addButton(rb);
+  auto* directionGroup = new QButtonGroup(direction);
+  directionGroup->addButton(rbNorm_);
+  directionGroup->addButton(rbRev_);
+
+  // Handlers. Clicks are the user's; the combos also change when the controls are filled, which
+  // the updating flag covers.
+  for (QCheckBox* b : {ckWiggle_, ckGray_, ckColor_})
+    connect(b, &QCheckBox::clicked, this, [this, b] { DisplayModeClick(b); });
+  for (QRadioButton* rb : {rbFilNon_, rbFilPos_, rbFilNeg_})
+    connect(rb, &QRadioButton::clicked, this, [this] { FillClick(); });
+  for (QComboBox* c : {wColor_, vColor_, sColor_})
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { ColorChange(); });
+  connect(ckTlines_, &QCheckBox::clicked, this, [this] { TimeLinesClick(); });
+  for (QRadioButton* rb : {rbNorm_, rbRev_}) connect(rb, &QRadioButton::clicked, this, [this] { DirectionClick(); });
+  for (QCheckBox* b : {ckInv_, ckFlt_, ckAgc_, ckWgt_, ckNrm_})
+    connect(b, &QCheckBox::clicked, this, [this] { ProcessingClick(); });
+  connect(ckDelay_, &QCheckBox::clicked, this, [this] { DelayClick(); });
+  connect(trEd_, &QLineEdit::returnPressed, this, [this] { ScaleEditDone(trEd_); });
+  connect(tmEd_, &QLineEdit::returnPressed, this, [this] { ScaleEditDone(tmEd_); });
+  connect(gwEd_, &QLineEdit::returnPressed, this, [this] { GainEditDone(gwEd_); });
+  connect(gcEd_, &QLineEdit::returnPressed, this, [this] { GainEditDone(gcEd_); });
+  connect(btnZoomAH_, &QToolButton::clicked, this, [this] { seisWin_->Zoom(7); });
+  connect(btnZoomAV_, &QToolButton::clicked, this, [this] { seisWin_->Zoom(6); });
+  connect(btnAutoWGain_, &QToolButton::clicked, this, [this] { AutoGainClick(true); });
+  connect(btnAutoCGain_, &QToolButton::clicked, this, [this] { AutoGainClick(false); });
+
+  // Leaving a scale edit and the wheel over the window's controls are seen here.
+  qApp->installEventFilter(this);
+}
+
+// ----- filling the controls -----
+
+void TMain::UpdateScaleEdits() {
+  trEd_->setText(formatG(seisWin_->TracesPerCm()));
+  tmEd_->setText(formatG(seisWin_->CmPerSec()));
+  gwEd_->setText(formatG(seisWin_->WiggleGain()));
+  gcEd_->setText(formatG(seisWin_->ColorGain()));
+}
+
+void TMain::SyncDisplayControls() {
+  FlagScope updating(updating_);
+  const TSeisWinTmp& v = *seisWin_;
+  const int fillMode = v.FillMode();
+  (fillMode == 0 ? rbFilNon_ : fillMode == 2 ? rbFilNeg_ : rbFilPos_)->setChecked(true);
+  ckWiggle_->setChecked(v.WiggleMode() == 1);
+  ckColor_->setChecked(v.DensityMode() == 2);
+  ckGray_->setChecked(v.DensityMode() == 1);
+  auto select = [](QComboBox* combo, int index) {
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+  };
+  select(wColor_, v.WiggleColor());
+  select(vColor_, v.FillColor());
+  select(sColor_, v.SelectedColor());
+  (v.Reversed() ? rbRev_ : rbNorm_)->setChecked(true);
+  UpdateScaleEdits();
+  ckInv_->setChecked(v.UseInversion());
+  ckWgt_->setChecked(v.UseWeighting());
+  ckFlt_->setChecked(v.UseFilter());
+  ckAgc_->setChecked(v.UseAgc());
+  ckNrm_->setChecked(v.UseNormalize());
+  // The time-lines and delay boxes show the view's switches as well.
+  ckTlines_->setChecked(v.TimeLines());
+  ckDelay_->setChecked(v.UseDelay());
+}
+
+// ----- handlers -----
+
+void TMain::DisplayModeClick(QCheckBox* clicked) {
+  if (updating_) return;
+  if (clicked == ckGray_ && ckGray_->isChecked()) ckColor_->setChecked(false);
+  if (clicked == ckColor_ && ckColor_->isChecked()) ckGray_->setChecked(false);
+  // One display is always on.
+  if (!ckWiggle_->isChecked() && !ckGray_->isChecked() && !ckColor_->isChecked()) ckWiggle_->setChecked(true);
+  seisWin_->SetWiggleMode(ckWiggle_->isChecked());
+  seisWin_->SetDensityMode(ckColor_->isChecked() ? 2 : ckGray_->isChecked() ? 1 : 0);
+  seisWin_->Redraw();
+  HardcopyRefresh();
+}
+
+void TMain::FillClick() {
+  if (updating_) return;
+  const int mode = rbFilNon_->isChecked() ? 0 : rbFilNeg_->isChecked() ? 2 : 1;
+  seisWin_->SetFillMode(mode);
+  if (seisWin_->WiggleMode() != 0) seisWin_->Redraw();
+  HardcopyRefresh();
+}
+
+void TMain::ColorChange() {
+  if (updating_) return;
+  if (wColor_->currentIndex() >= 0) seisWin_->SetWiggleColor(wColor_->currentIndex());
+  if (vColor_->currentIndex() >= 0) seisWin_->SetFillColor(vColor_->currentIndex());
+  if (sColor_->currentIndex() >= 0) seisWin_->SetSelectedColor(sColor_->currentIndex());
+  seisWin_->Redraw();
+  HardcopyRefresh();
+}
+
+void TMain::TimeLinesClick() {
+  seisWin_->SetTimeLines(ckTlines_->isChecked());
+  seisWin_->Redraw();
+  HardcopyRefresh();
+}
+
+void TMain::DirectionClick() {
+  seisWin_->SetReversed(!rbNorm_->isChecked());
+  seisWin_->Relayout();
+  seisWin_->ReselectTrace();
+  HardcopyRefresh();
+  RefreshHdrList();
+}
+
+void TMain::ProcessingClick() {
+  if (updating_) return;
+  TSeisWinTmp& v = *seisWin_;
+  if (ckInv_->isChecked() != v.UseInversion()) v.SetInversion(ckInv_->isChecked());
+  if (ckWgt_->isChecked() != v.UseWeighting()) v.SetWeighting(ckWgt_->isChecked());
+  if (ckAgc_->isChecked() != v.UseAgc()) {
+    if (!(v.AgcWindow() > 0)) v.SetAgcWindow(1000.0f);
+    v.SetAgc(ckAgc_->isChecked());
+  }
+  if (ckNrm_->isChecked() != v.UseNormalize()) v.SetNormalize(ckNrm_->isChecked());
+  if (ckFlt_->isChecked() != v.UseFilter()) v.SetFilter(ckFlt_->isChecked());
+  HardcopyRefresh();
+}
+
+void TMain::DelayClick() {
+  // Without a file the view only keeps the switch for the next header scan.
+  seisWin_->SetUseDelay(ckDelay_->isChecked());
+}
+
+bool TMain::ParseEdit(QLineEdit* edit, double& value) {
+  try {
+    value = parseReal(edit->text().toStdString());
+    return true;
+  } catch (const Error& e) {
+    edit->setFocus();
+    edit->selectAll();
+    ShowAlert(std::string("Error : ") + e.what());
+    return false;
+  }
+}
+
+void TMain::ScaleEditDone(QLineEdit* edit) {
+  const bool traces = edit == trEd_;
+  double value = 0;
+  if (!ParseEdit(edit, value)) return;
+  // An infinite scale would leave no room for a trace or a second on the screen.
+  if (!(value > 0) || !std::isfinite(value)) {
+    ShowAlert(traces ? "Traces per cm value should be > 0" : "Cm per sec value should be > 0");
+    return;
+  }
+  if (traces) {
+    if (value == seisWin_->TracesPerCm()) return;
+    seisWin_->SetTracesPerCm(value);
+  } else {
+    if (value == seisWin_->CmPerSec()) return;
+    seisWin_->SetCmPerSec(value);
+  }
+  seisWin_->Relayout();
+  HardcopyRefresh();
+}
+
+void TMain::GainEditDone(QLineEdit* edit) {
+  if (ckGain_->isChecked()) (edit == gwEd_ ? gcEd_ : gwEd_)->setText(edit->text());
+  double wiggle = 0;
+  if (!ParseEdit(gwEd_, wiggle)) return;
+  if (!(wiggle > 0) || !std::isfinite(wiggle)) {
+    ShowAlert("Wgain should be > 0");
+    return;
+  }
+  if (wiggle != seisWin_->WiggleGain()) {
+    seisWin_->SetWiggleGain(wiggle);
+    seisWin_->Redraw();
+    HardcopyRefresh();
+  }
+  double colour = 0;
+  if (!ParseEdit(gcEd_, colour)) return;
+  if (!(colour > 0) || !std::isfinite(colour)) {
+    ShowAlert("Cgain should be > 0");
+    return;
+  }
+  if (colour != seisWin_->ColorGain()) {
+    seisWin_->SetColorGain(colour);
+    seisWin_->Redraw();
+    HardcopyRefresh();
+  }
+}
+
+void TMain::SliderScroll(TScrollSlider* slider, int code) {
+  bool& drag = slider == posiSlider_ ? posiDrag_ : slider == timeSlider_ ? timeDrag_ : gainDrag_;
+  if (code != TScrollSlider::kTrack) {
+    // The knob springs back; the value reached stays.
+    drag = false;
+    slider->SetPosition(0);
+    HardcopyRefresh();
+    return;
+  }
+  TSeisWinTmp& v = *seisWin_;
+  if (!drag) {
+    if (slider == posiSlider_) posiBase_ = v.TracesPerCm();
+    else if (slider == timeSlider_) timeBase_ = v.CmPerSec();
+    else if (slider == wGainSlider_) wGainBase_ = v.WiggleGain();
+    else cGainBase_ = v.ColorGain();
+  }
+  const int p = slider->Position();
+  const double c = p / 100.0;
+  // Halves at one end and doubles at the other.
+  auto grow = [p, c](double base) { return p <= 0 ? base / (1 - c) : base * (1 + c); };
+  if (slider == posiSlider_) {
+    v.SetTracesPerCm(p <= 0 ? posiBase_ * (1 - c) : posiBase_ / (1 + c));
+    v.Relayout();
+  } else if (slider == timeSlider_) {
+    v.SetCmPerSec(grow(timeBase_));
+    v.Relayout();
+  } else if (slider == wGainSlider_) {
+    const double g = grow(wGainBase_);
+    v.SetWiggleGain(g);
+    if (ckGain_->isChecked()) v.SetColorGain(g);
+    v.Redraw();
+  } else {
+    const double g = grow(cGainBase_);
+    v.SetColorGain(g);
+    if (ckGain_->isChecked()) v.SetWiggleGain(g);
+    v.Redraw();
+  }
+  HardcopyOutline();
+  drag = true;
+  UpdateScaleEdits();
+}
+
+void TMain::MainMouseWheel(int delta, const QPoint& globalPos) {
+  double f = 1 + 0.002 * std::abs(delta);
+  if (delta < 0) f = 1 / f;
+  auto under = [&globalPos](QWidget* w) {
+    return w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(globalPos);
+  };
+  TSeisWinTmp& v = *seisWin_;
+  bool scale = false;
+  if (under(gwEd_)) {
+    const double g = v.WiggleGain() * f;
+    v.SetWiggleGain(g);
+    if (ckGain_->isChecked()) v.SetColorGain(g);
+  } else if (under(gcEd_)) {
+    const double g = v.ColorGain() * f;
+    v.SetColorGain(g);
+    if (ckGain_->isChecked()) v.SetWiggleGain(g);
+  } else if (under(trEd_)) {
+    v.SetTracesPerCm(v.TracesPerCm() * f);
+    scale = true;
+  } else if (under(tmEd_)) {
+    v.SetCmPerSec(v.CmPerSec() * f);
+    scale = true;
+  } else {
+    return;
+  }
+  UpdateScaleEdits();
+  if (scale) v.Relayout();
+  v.Redraw();
+  HardcopyOutline();
+  gainDrag_ = false;
+}
+
+void TMain::AutoGainClick(bool wiggle) {
+  seisWin_->AutoGain(ckGain_->isChecked() ? 3 : (wiggle ? 1 : 2));
+  UpdateScaleEdits();
+  HardcopyRefresh();
+}
+
+void TMain::SeismicDefaultsClick() {
+  paletteName_.clear();
+  const PalettePoints points = PaletteStore().LoadPalette(paletteName_.toStdString());
+  seisWin_->SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
+  seisWin_->SetDensityMode(seisWin_->DensityMode());
+  seisWin_->AutoGain(3);
+  ckGain_->setChecked(true);
+  UpdateScaleEdits();
+  HardcopyRefresh();
+}
+
+void TMain::VelocityDefaultsClick() {
+  TSeisWinTmp& v = *seisWin_;
+  v.SetWiggleMode(false);
+  v.SetColorGain(0.0001);
+  v.SetWiggleGain(0.0001);
+  paletteName_ = QString::fromLatin1(kVelocityPaletteName);
+  const PalettePoints points = PaletteStore().LoadPalette(kVelocityPaletteName);
+  v.SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
+  v.SetDensityMode(2);
+  v.SetAgc(false);
+  v.SetNormalize(false);
+  v.SetFilter(false);
+  v.SetInversion(false);
+  {
+    FlagScope updating(updating_);
+    ckWiggle_->setChecked(false);
+    ckGray_->setChecked(false);
+    ckColor_->setChecked(true);
+    for (QCheckBox* b : {ckAgc_, ckNrm_, ckFlt_, ckInv_}) b->setChecked(false);
+  }
+  UpdateScaleEdits();
+  HardcopyRefresh();
+}
+
+void TMain::HardcopyRefresh() {}
+
+void TMain::HardcopyOutline() {}
+
+void TMain::RefreshHdrList() {}
+
+// ----- events -----
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::FocusOut) {
+    // Leaving an edit (not the window losing the activation, as when a message box comes up).
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+      if (watched == trEd_ || watched == tmEd_) ScaleEditDone(static_cast<QLineEdit*>(watched));
+      else if (watched == gwEd_ || watched == gcEd_) GainEditDone(static_cast<QLineEdit*>(watched));
+    }
+  } else if (type == QEvent::Wheel && watched->isWidgetType()) {
+    // The wheel over the main window's own controls; the windows placed into it (the view, the
+    // information pages, the lists) keep their own wheel handling.
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->window() == this && !tabControl1_->isAncestorOf(w) && !hdrPanel_->isAncestorOf(w) &&
+        !dirPanel_->isAncestorOf(w) && w != tabControl1_ && w != hdrPanel_ && w != dirPanel_) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      MainMouseWheel(wheel->angleDelta().y(), wheel->globalPosition().toPoint());
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace lumbra

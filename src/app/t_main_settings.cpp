@@ -1,0 +1,481 @@
+// The main window's settings in the settings store: read once at the first showing, written at
+// close; the per-kind header settings (checked headers, header labels) also around every open.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QAction>
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "app/t_main.h"
+#include "data/processing.h"
+#include "data/seis_file.h"
+#include "graphics/palette.h"
+#include "graphics/palette_store.h"
+#include "headers/seis_hdr_descr.h"
+#include "platform/settings_store.h"
+#include "platform/t_my_registry.h"
+#include "util/error.h"
+#include "view/t_seis_win_tmp.h"
+
+namespace lumbra {
+
+namespace {
+
+// First-run values, also taken for stored values out of their range.
+constexpr int kFirstSelectedColor = 3;
+constexpr int kFirstFillColor = 15;
+constexpr int kFirstWiggleColor = 15;
+constexpr int kFirstDensityMode = 0;
+constexpr int kFirstWiggleMode = 1;
+constexpr int kFirstFillMode = 1;
+constexpr int kFirstLeft = 80;
+constexpr int kFirstTop = 80;
+constexpr int kFirstWidth = 720;
+constexpr int kFirstHeight = 520;
+constexpr int kMaxRecentStored = 9;
+
+std::string key(const char* sub = "") { return std::string(TMain::kSettingsKey) + sub; }
+
+int inRangeOr(int value, int low, int high, int fallback) {
+  return value >= low && value <= high ? value : fallback;
+}
+
+// Floats kept by the view are single precision; a larger stored value becomes the largest float.
+float toFloat(double value) {
+  if (std::isnan(value)) return static_cast<float>(value);
+  return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
+// Truncated toward zero into the int range (NaN gives 0).
+int truncToInt(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<int>(std::clamp(std::trunc(value), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+// The number n of a key named "Header<n>" (any letter case), or -1.
+long long headerNumber(const std::string& name) {
+  static const std::string prefix = "header";
+  if (name.size() <= prefix.size() || name.size() > prefix.size() + 12) return -1;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != prefix[i]) return -1;
+  long long n = 0;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return -1;
+    n = n * 10 + (name[i] - '0');
+  }
+  return n;
+}
+
+QRect desktopRect() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->virtualGeometry() : QRect(0, 0, 1024, 768);
+}
+
+std::shared_ptr<SettingsStore> userStore() { return std::make_shared<SettingsStore>(); }
+
+}  // namespace
+
+std::string TMain::KindKey(const char* base) {
+  const bool cst = hasCurrentHdrDescr() && currentHdrDescr().catalogueName() == "CST";
+  return key(cst ? "Cst" : "") + base;
+}
+
+void TMain::SetHeaderChecked(int index, bool on) {
+  if (on) checkedHeaders_.insert(index);
+  else checkedHeaders_.erase(index);
+}
+
+int TMain::PanelWidth(QWidget* panel, int remembered) const {
+  return panel->isVisible() && panel->width() > 0 ? panel->width() : remembered;
+}
+
+void TMain::ApplyPanelWidth(QSplitter* splitter, int width) {
+  QList<int> sizes = splitter->sizes();
+  if (sizes.size() < 2) return;
+  int total = 0;
+  for (int s : sizes) total += s;
+  total = std::max(total, splitter->width());
+  sizes[0] = width;
+  sizes[1] = std::max(1, total - width);
+  splitter->setSizes(sizes);
+  (splitter == splitHdr_ ? hdrWidth_ : dirWidth_) = width;
+}
+
+// ----- loading -----
+
+void TMain::LoadSettings() {
+  try {
+    auto store = userStore();
+    TMyRegistry reg(store);
+    if (reg.OpenKey(key(), false)) LoadStoredSettings(store);
+    else ApplyFirstRunSettings();
+  } catch (const Error&) {
+    // A value of another kind ends the reading here; it is not reported.
+  }
+}
+
+void TMain::LoadStoredSettings(const std::shared_ptr<SettingsStore>& store) {
+  TMyRegistry reg(store);
+  reg.OpenKey(key(), false);
+  TSeisWinTmp& v = *seisWin_;
+
+  int left = reg.ReadInt("MNleft");
+  int top = reg.ReadInt("MNtop");
+  int width = reg.ReadInt("MNwidth");
+  int height = reg.ReadInt("MNheight");
+  // Missing or damaged modes and colours never reach the view: the first-run values stand in.
+  const int ctype = inRangeOr(reg.ReadInt("CType"), 0, 2, kFirstDensityMode);
+  int wtype = inRangeOr(reg.ReadInt("WType"), 0, 1, kFirstWiggleMode);
+  const int wfill = inRangeOr(reg.ReadInt("WFill"), 0, 2, kFirstFillMode);
+  double gain = reg.ReadFloat("Gain");
+
+  bool linked = reg.ReadInt("Ckg") != 0;
+  double cgain = linked ? gain : reg.ReadFloat("CGain");
+  if (!(cgain > 0)) {
+    cgain = gain;
+    linked = true;
+  }
+  ckGain_->setChecked(linked);
+
+  double trcCm = reg.ReadFloat("TrcCm");
+  double cmSec = reg.ReadFloat("CmSec");
+  const QString palette = QString::fromStdString(reg.ReadStr("Palette"));
+  if (wtype == 0 && ctype == 0) wtype = 1;
+
+  v.SetSelectedColor(inRangeOr(reg.ReadInt("Scolor"), 0, 15, kFirstSelectedColor));
+  v.SetFillColor(inRangeOr(reg.ReadInt("Vcolor"), 0, 15, kFirstFillColor));
+  v.SetWiggleColor(inRangeOr(reg.ReadInt("Wcolor"), 0, 15, kFirstWiggleColor));
+
+  double step = reg.ReadFloat("TmAxStep");
+  if (!(step >= 0.01)) step = 100;
+  v.SetTimeAxisStep(step);
+
+  const float f1 = toFloat(reg.ReadFloat("FilterF1"));
+  const float f2 = toFloat(reg.ReadFloat("FilterF2"));
+  const float f3 = toFloat(reg.ReadFloat("FilterF3"));
+  const float f4 = toFloat(reg.ReadFloat("FilterF4"));
+  v.SetFilterCorners(f1, f2, f3, f4);
+  v.SetFilter(reg.ReadBool("UseFilter"));
+  // Corners that do not rise from a non-negative first one (or that are not numbers) switch it off.
+  if (!(f1 >= 0 && f1 < f2 && f2 < f3 && f3 < f4)) v.SetFilter(false);
+
+  const float agcWin = toFloat(reg.ReadFloat("AgcWin"));
+  v.SetAgcWindow(agcWin);
+  v.SetAgc(reg.ReadBool("UseAgc"));
+  v.SetNormalize(reg.ReadBool("UseNrm"));
+  v.SetInversion(reg.ReadBool("UseInv"));
+  v.SetWeighting(reg.ReadBool("UseWgt"));
+  ckDelay_->setChecked(reg.ReadBool("UseDelay"));
+  v.SetUseDelay(ckDelay_->isChecked());
+  if (!(agcWin > 0)) {
+    v.SetAgcWindow(1000.0f);
+    v.SetAgc(false);
+  }
+
+  v.SetReversed(reg.ReadBool("Revers"));
+
+  openDialogDir_ = QString::fromStdString(reg.ReadStr("InitialDir"));
+  dirDialogDir_ = openDialogDir_;
+  txtOpenDir_ = QString::fromStdString(reg.ReadStr("TxtOpenDir"));
+  txtSaveDir_ = QString::fromStdString(reg.ReadStr("TxtSaveDir"));
+  saveAsDir_ = QString::fromStdString(reg.ReadStr("SaveAsDir"));
+
+  ckTlines_->setChecked(!reg.ReadBool("NoTimeLines"));
+  v.SetTimeLines(ckTlines_->isChecked());
+
+  const QRect desk = desktopRect();
+  const bool optVisible = reg.ReadBool("OptVisible");
+  const bool hdrVisible = reg.ReadBool("HdrVisible");
+  const bool dirVisible = reg.ReadBool("DirVisible");
+  const int hdrWidth = reg.ReadInt("HdrWidth");
+  const int dirWidth = reg.ReadInt("DirWidth");
+  mnOpts_->setChecked(optVisible);
+  mnHdrs_->setChecked(hdrVisible);
+  mnDir_->setChecked(dirVisible);
+  ShowOptionsPanel(optVisible);
+  ShowHeaderPanel(hdrVisible);
+  ShowDirectoryPanel(dirVisible);
+  // A width wider than the desktop (a missing value among them) keeps the layout's width.
+  if (hdrWidth > 20 && hdrWidth <= desk.width()) ApplyPanelWidth(splitHdr_, hdrWidth);
+  if (dirWidth > 20 && dirWidth <= desk.width()) ApplyPanelWidth(splitDir_, dirWidth);
+
+  prnOrient_ = reg.ReadBool("PrnOrient") ? 1 : 0;
+  prnLabel_ = reg.ReadBool("PrnLabel");
+
+  v.LayoutAxes();
+
+  if (left < 0 || left > desk.width()) left = 0;
+  if (top < 0 || top > desk.height()) top = 0;
+  if (width < 1) width = 700;
+  if (height < 1) height = 500;
+  // A window larger than the desktop (a missing value among them) opens at the first-run size.
+  if (width > desk.width()) width = kFirstWidth;
+  if (height > desk.height()) height = kFirstHeight;
+  // A gain or scale that is not a positive number would turn the section over or make it vanish.
+  if (!(gain > 0) || !std::isfinite(gain)) gain = 1;
+  if (!(cgain > 0) || !std::isfinite(cgain)) cgain = 1;
+  if (!(trcCm > 0) || !std::isfinite(trcCm)) trcCm = 4;
+  if (!(cmSec > 0) || !std::isfinite(cmSec)) cmSec = 5;
+  move(left, top);
+  resize(width, height);
+
+  v.SetWiggleGain(gain);
+  v.SetColorGain(cgain);
+  v.SetCmPerSec(cmSec);
+  v.SetTracesPerCm(trcCm);
+
+  const PalettePoints points = PaletteStore(store).LoadPalette(palette.toStdString());
+  v.SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
+  v.SetDensityMode(ctype);
+  v.SetWiggleMode(wtype != 0);
+  v.SetFillMode(wfill);
+  paletteName_ = palette;
+
+  currentHdrDescr().loadCustomHeaders(store);
+  LoadCheckedHeaders(store);
+  LoadAxisLabels(store);
+  v.LayoutAxes();
+
+  reg.CloseKey();
+  LoadRecentFiles(store);
+  RebuildReopenMenu();
+}
+
+void TMain::ApplyFirstRunSettings() {
+  TSeisWinTmp& v = *seisWin_;
+  v.SetSelectedColor(kFirstSelectedColor);
+  v.SetFillColor(kFirstFillColor);
+  v.SetWiggleColor(kFirstWiggleColor);
+  v.SetTimeAxisStep(100);
+  v.SetFilterCorners(10, 20, 100, 150);
+  v.SetFilter(false);
+  v.SetReversed(false);
+  prnOrient_ = 0;
+  // The time-lines box starts checked: the lines are on with it.
+  v.SetTimeLines(ckTlines_->isChecked());
+  ShowOptionsPanel(true);
+  mnOpts_->setChecked(true);
+  ShowHeaderPanel(false);
+  v.SetHeaderLabels(0, nullptr, nullptr, nullptr);
+  v.LayoutAxes();
+  v.SetWiggleGain(1);
+  v.SetCmPerSec(5);
+  v.SetTracesPerCm(5);
+  move(kFirstLeft, kFirstTop);
+  resize(kFirstWidth, kFirstHeight);
+  v.SetDensityMode(kFirstDensityMode);
+  v.SetWiggleMode(kFirstWiggleMode != 0);
+  v.SetFillMode(kFirstFillMode);
+  const PalettePoints points = SeismicDefaultPalette();
+  v.SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
+}
+
+void TMain::LoadRecentFiles() { LoadRecentFiles(userStore()); }
+
+void TMain::LoadRecentFiles(const std::shared_ptr<SettingsStore>& store) {
+  try {
+    TMyRegistry reg(store);
+    if (!reg.OpenKey(key("RecentFiles"), false)) return;
+    for (const std::string& name : reg.GetValueNames())
+      recentFiles_.append(QString::fromStdString(reg.ReadString(name)));
+  } catch (const Error&) {
+    // Ignored: the list keeps what was read.
+  }
+}
+
+void TMain::LoadAxisLabels() { LoadAxisLabels(userStore()); }
+
+void TMain::LoadAxisLabels(const std::shared_ptr<SettingsStore>& store) {
+  TSeisWinTmp& v = *seisWin_;
+  v.SetHeaderLabels(0, nullptr, nullptr, nullptr);
+  std::vector<int> headers, from, steps;
+  try {
+    TMyRegistry reg(store);
+    const std::string labelsKey = KindKey("HdrAxisLabs");
+    if (reg.OpenKey(labelsKey, false)) {
+      std::vector<std::pair<long long, std::string>> numbered;
+      for (const std::string& name : reg.GetKeyNames()) {
+        const long long n = headerNumber(name);
+        if (n >= 0) numbered.emplace_back(n, name);
+      }
+      std::stable_sort(numbered.begin(), numbered.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& entry : numbered) {
+        if (static_cast<int>(headers.size()) >= TSeisWinTmp::kMaxLabels) break;
+        reg.OpenKey(labelsKey + "\\" + entry.second, false);
+        const double f = reg.ReadFloat("From");
+        const double s = reg.ReadFloat("Step");
+        const int index = currentHdrDescr().findByName(reg.ReadStr("Name"));
+        if (index < 0) continue;  // no longer in the catalogue
+        headers.push_back(index);
+        from.push_back(truncToInt(f));
+        steps.push_back(truncToInt(s));
+      }
+    }
+  } catch (const Error&) {
+    // Ends the reading; the labels read so far stay.
+  }
+  v.SetHeaderLabels(static_cast<int>(headers.size()), headers.data(), from.data(), steps.data());
+}
+
+void TMain::LoadCheckedHeaders() { LoadCheckedHeaders(userStore()); }
+
+void TMain::LoadCheckedHeaders(const std::shared_ptr<SettingsStore>& store) {
+  // The list is filled anew for the catalogue: only what is stored for it is checked.
+  checkedHeaders_.clear();
+  try {
+    TMyRegistry reg(store);
+    if (!reg.OpenKey(KindKey("CheckedHdrs"), false)) return;
+    for (const std::string& name : reg.GetValueNames()) {
+      const int index = currentHdrDescr().findByName(name);
+      if (index >= 1) checkedHeaders_.insert(index);
+    }
+  } catch (const Error&) {
+  }
+}
+
+// ----- saving -----
+
+void TMain::SaveSettings() {
+  try {
+    auto store = userStore();
+    SettingsStore::Batch batch(*store);
+    TMyRegistry reg(store);
+    reg.OpenKey(key(), true);
+    const TSeisWinTmp& v = *seisWin_;
+    reg.WriteInteger("MNleft", x());
+    reg.WriteInteger("MNtop", y());
+    reg.WriteInteger("MNwidth", width());
+    reg.WriteInteger("MNheight", height());
+    const Qt::WindowStates state = windowState();
+    reg.WriteInteger("MNstate", state.testFlag(Qt::WindowMinimized) ? 1 : state.testFlag(Qt::WindowMaximized) ? 2 : 0);
+    reg.WriteInteger("CType", v.DensityMode());
+    reg.WriteInteger("WType", v.WiggleMode());
+    reg.WriteInteger("WFill", v.FillMode());
+    reg.WriteFloat("Gain", v.WiggleGain());
+    reg.WriteFloat("CGain", v.ColorGain());
+    reg.WriteInteger("Ckg", ckGain_->isChecked() ? 1 : 0);
+    reg.WriteFloat("TrcCm", v.TracesPerCm());
+    reg.WriteFloat("CmSec", v.CmPerSec());
+    reg.WriteBool("HdrVisible", !hdrPanel_->isHidden());
+    reg.WriteInteger("HdrWidth", PanelWidth(hdrPanel_, hdrWidth_));
+    reg.WriteBool("DirVisible", !dirPanel_->isHidden());
+    reg.WriteInteger("DirWidth", PanelWidth(dirPanel_, dirWidth_));
+    reg.WriteBool("OptVisible", !optPanel_->isHidden());
+    reg.WriteBool("PrnOrient", prnOrient_ != 0);
+    reg.WriteBool("PrnLabel", prnLabel_);
+    reg.WriteBool("NoTimeLines", !ckTlines_->isChecked());
+    reg.WriteBool("Revers", v.Reversed());
+    reg.WriteString("Palette", paletteName_.toStdString());
+    if (!openDialogDir_.isEmpty()) reg.WriteString("InitialDir", openDialogDir_.toStdString());
+    reg.WriteString("TxtOpenDir", txtOpenDir_.toStdString());
+    reg.WriteString("TxtSaveDir", txtSaveDir_.toStdString());
+    reg.WriteString("SaveAsDir", saveAsDir_.toStdString());
+    reg.WriteInteger("Vcolor", v.FillColor());
+    reg.WriteInteger("Wcolor", v.WiggleColor());
+    reg.WriteInteger("Scolor", v.SelectedColor());
+    reg.WriteFloat("TmAxStep", v.TimeAxisStep());
+    reg.WriteFloat("FilterF1", v.FilterCorner(0));
+    reg.WriteFloat("FilterF2", v.FilterCorner(1));
+    reg.WriteFloat("FilterF3", v.FilterCorner(2));
+    reg.WriteFloat("FilterF4", v.FilterCorner(3));
+    reg.WriteBool("UseFilter", v.UseFilter());
+    reg.WriteFloat("AgcWin", v.AgcWindow());
+    reg.WriteBool("UseAgc", v.UseAgc());
+    reg.WriteBool("UseNrm", v.UseNormalize());
+    reg.WriteBool("UseInv", v.UseInversion());
+    reg.WriteBool("UseWgt", v.UseWeighting());
+    reg.WriteBool("UseDelay", ckDelay_->isChecked());
+    currentHdrDescr().saveCustomHeaders(store);
+    reg.CloseKey();
+    SaveRecentFiles(store);
+    SaveAxisLabels(store);
+    SaveCheckedHeaders(store);
+    batch.commit();
+  } catch (const Error& e) {
+    ShowStatus(e.what());
+  }
+}
+
+void TMain::SaveRecentFiles() { SaveRecentFiles(userStore()); }
+
+void TMain::SaveRecentFiles(const std::shared_ptr<SettingsStore>& store) {
+  try {
+    SettingsStore::Batch batch(*store);
+    TRegistry reg(store);
+    const std::string recentKey = key("RecentFiles");
+    if (reg.KeyExists(recentKey)) reg.DeleteKey(recentKey);
+    const int n = std::min<int>(static_cast<int>(recentFiles_.size()), kMaxRecentStored);
+    for (int i = 1; i <= n; ++i) {
+      reg.OpenKey(recentKey, true);
+      reg.WriteString("File" + std::to_string(i), recentFiles_[i - 1].toStdString());
+    }
+    batch.commit();
+  } catch (const Error&) {
+    // Ignored.
+  }
+}
+
+void TMain::SaveAxisLabels() { SaveAxisLabels(userStore()); }
+
+void TMain::SaveAxisLabels(const std::shared_ptr<SettingsStore>& store) {
+  try {
+    SettingsStore::Batch batch(*store);
+    TRegistry reg(store);
+    const std::string labelsKey = KindKey("HdrAxisLabs");
+    if (reg.KeyExists(labelsKey)) reg.DeleteKey(labelsKey);
+    const TSeisWinTmp& v = *seisWin_;
+    for (int i = 0; i < v.LabelCount(); ++i) {
+      reg.OpenKey(labelsKey + "\\Header" + std::to_string(i + 1), true);
+      reg.WriteString("Name", currentHdrDescr().fieldName(v.LabelHeader(i)));
+      reg.WriteFloat("From", v.LabelFrom(i));
+      reg.WriteFloat("Step", v.LabelStep(i));
+    }
+    batch.commit();
+  } catch (const Error&) {
+    // Ignored.
+  }
+}
+
+void TMain::SaveCheckedHeaders() { SaveCheckedHeaders(userStore()); }
+
+void TMain::SaveCheckedHeaders(const std::shared_ptr<SettingsStore>& store) {
+  try {
+    SettingsStore::Batch batch(*store);
+    TRegistry reg(store);
+    const std::string checkedKey = KindKey("CheckedHdrs");
+    if (reg.KeyExists(checkedKey)) reg.DeleteKey(checkedKey);
+    reg.OpenKey(checkedKey, true);
+    const SeisHdrDescr& catalogue = currentHdrDescr();
+    for (int index : checkedHeaders_)
+      if (index >= 1 && index < catalogue.fieldCount()) reg.WriteBool(catalogue.fieldName(index), true);
+    batch.commit();
+  } catch (const Error&) {
+    // Ignored.
+  }
+}
+
+void TMain::SaveHeaderSettings() {
+  auto store = userStore();
+  try {
+    SettingsStore::Batch batch(*store);
+    currentHdrDescr().saveCustomHeaders(store);
+    SaveCheckedHeaders(store);
+    SaveAxisLabels(store);
+    batch.commit();
+  } catch (const Error&) {
+    // Each of these reports only through its result.
+  }
+}
+
+}  // namespace lumbra
