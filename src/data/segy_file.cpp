@@ -350,10 +350,10 @@ bool SegyFile::readTrace(int64_t k, uint8_t* buffer, bool reverse) {
 void SegyFile::loadTrace(int64_t k) {
   if (handle_ < 0 || k < 0 || k >= cache_.indexCount()) return;
   if (recordSize_ <= 0 || traceBuffer_.size() < static_cast<size_t>(recordSize_)) return;
-  uint8_t* record = traceBuffer_.data();
-  const int64_t got = readRecord(k, record, recordSize_);
-  // Whatever could not be read is zero, never a previous trace's bytes.
-  if (got < recordSize_) std::memset(record + got, 0, static_cast<size_t>(recordSize_ - got));
+  // Decoded straight from the read-ahead buffer when it holds the record; whatever could not be
+  // read is zero, never a previous trace's bytes.
+  const uint8_t* record = recordAt(traceOffset(k));
+  if (!record) return;
 
   uint8_t* slot = cache_.PutObject(k);
   if (!slot) return;

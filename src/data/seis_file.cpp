@@ -357,13 +357,13 @@ int64_t SeisFile::readFull(int64_t offset, uint8_t* dst, int64_t n) {
   return done;
 }
 
-int64_t SeisFile::readAt(int64_t offset, void* dst, int64_t n) {
-  if (handle_ < 0 || offset < 0 || n <= 0 || offset > INT64_MAX - n) return 0;
-  auto* out = static_cast<uint8_t*>(dst);
+const uint8_t* SeisFile::viewAt(int64_t offset, int64_t n, uint8_t* scratch, int64_t& got) {
+  got = 0;
+  if (handle_ < 0 || offset < 0 || n <= 0 || offset > INT64_MAX - n) return scratch;
   const int64_t end = offset + n;
-  int64_t got;
+  const uint8_t* where = scratch;
   if (aheadLength_ > 0 && offset >= aheadStart_ && end <= aheadStart_ + aheadLength_) {
-    std::memcpy(out, readAhead_.get() + (offset - aheadStart_), static_cast<size_t>(n));
+    where = readAhead_.get() + (offset - aheadStart_);
     got = n;
   } else {
     if (!readAhead_) {
@@ -382,17 +382,35 @@ int64_t SeisFile::readAt(int64_t offset, void* dst, int64_t n) {
       const int64_t start = forward ? offset : std::max<int64_t>(0, end - capacity);
       aheadStart_ = start;
       aheadLength_ = readFull(start, readAhead_.get(), capacity);
-      const int64_t available = std::clamp<int64_t>(aheadStart_ + aheadLength_ - offset, 0, n);
-      if (available > 0)
-        std::memcpy(out, readAhead_.get() + (offset - aheadStart_), static_cast<size_t>(available));
-      got = available;
+      got = std::clamp<int64_t>(aheadStart_ + aheadLength_ - offset, 0, n);
+      if (got > 0) where = readAhead_.get() + (offset - aheadStart_);
     } else {
-      got = readFull(offset, out, n);
+      got = readFull(offset, scratch, n);
     }
   }
   lastReadStart_ = offset;
   lastReadEnd_ = end;
+  return where;
+}
+
+int64_t SeisFile::readAt(int64_t offset, void* dst, int64_t n) {
+  auto* out = static_cast<uint8_t*>(dst);
+  int64_t got = 0;
+  const uint8_t* where = viewAt(offset, n, out, got);
+  if (got > 0 && where != out) std::memcpy(out, where, static_cast<size_t>(got));
   return got;
+}
+
+const uint8_t* SeisFile::recordAt(int64_t offset) {
+  if (recordSize_ <= 0 || traceBuffer_.size() < static_cast<size_t>(recordSize_)) return nullptr;
+  uint8_t* buffer = traceBuffer_.data();
+  int64_t got = 0;
+  const uint8_t* where = offset < 0 ? buffer : viewAt(offset, recordSize_, buffer, got);
+  if (got == recordSize_) return where;
+  // A short record: what was read, then zeros, in the trace buffer.
+  if (got > 0 && where != buffer) std::memmove(buffer, where, static_cast<size_t>(got));
+  std::memset(buffer + got, 0, static_cast<size_t>(recordSize_ - got));
+  return buffer;
 }
 
 bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {

@@ -199,6 +199,12 @@ class SeisFile {
   int64_t fileSize();
   // Up to n bytes at a file offset; returns the number of bytes read (0 on any failure).
   int64_t readAt(int64_t offset, void* dst, int64_t n);
+  // The record of recordSize() bytes at a file offset, read as readAt reads, but without copying
+  // when the read-ahead buffer holds it: a pointer into that buffer, or else into the trace buffer,
+  // where whatever could not be read (all of it for a negative offset) is zero, never a previous
+  // record's bytes. Valid until the next read or write through this object; null when there is no
+  // trace buffer of one record.
+  const uint8_t* recordAt(int64_t offset);
   // Writes n bytes at a file offset through the handle; true when all were written. Keeps the
   // read-ahead buffer consistent with the file.
   bool writeAt(int64_t offset, const void* src, int64_t n);
@@ -266,6 +272,9 @@ class SeisFile {
   // per record; any other read goes straight to the file.
   static constexpr int64_t kReadAheadSize = int64_t{2} << 20;
   int64_t readFull(int64_t offset, uint8_t* dst, int64_t n);
+  // The readAt logic without the final copy: returns where the bytes are, either in the read-ahead
+  // buffer or in scratch (n bytes), and sets got to the number of bytes there.
+  const uint8_t* viewAt(int64_t offset, int64_t n, uint8_t* scratch, int64_t& got);
   std::unique_ptr<uint8_t[]> readAhead_;
   int64_t aheadCapacity_ = 0;
   int64_t aheadStart_ = 0;
