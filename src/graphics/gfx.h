@@ -163,6 +163,8 @@ class Gfx {
   std::vector<uint8_t*> rows_;
   // Scratch lists of the two-trace kernels, kept between calls so drawing does not allocate.
   std::vector<int32_t> scratchRowsA_, scratchIdxA_, scratchRowsB_, scratchIdxB_;
+  // Deflections or density indices of one trace's listed samples.
+  std::vector<int32_t> scratchDeflections_;
 };
 
 }  // namespace lumbra

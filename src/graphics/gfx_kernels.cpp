@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/gfx.h"
 #include "graphics/trace_rows.h"
 
@@ -103,29 +107,39 @@ class FixedDivisor {
   double inverse_;
 };
 
-}  // namespace
+// RoundLimited(samples[idx[k]] x gain, limit) for k = 0 ... n - 1 into out, two at a time where
+// the processor allows; the same operations as RoundLimited, so the same results.
+void roundedProducts(const int32_t* idx, int32_t n, const float* samples, double gain,
+                     int32_t limit, int32_t* out) {
+  int32_t k = 0;
+#if defined(__SSE2__)
+  const __m128d g = _mm_set1_pd(gain);
+  const __m128d hiLimit = _mm_set1_pd(static_cast<double>(limit));
+  const __m128d loLimit = _mm_set1_pd(-static_cast<double>(limit));
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d minusHalf = _mm_set1_pd(-0.5);
+  for (; k + 2 <= n; k += 2) {
+    __m128d x = _mm_mul_pd(_mm_set_pd(static_cast<double>(samples[idx[k + 1]]),
+                                      static_cast<double>(samples[idx[k]])), g);
+    x = _mm_and_pd(x, _mm_cmpord_pd(x, x));  // NaN gives 0
+    x = _mm_max_pd(_mm_min_pd(x, hiLimit), loLimit);
+    const __m128i i = _mm_cvttpd_epi32(x);  // exact: |x| <= 2147483647
+    const __m128d f = _mm_sub_pd(x, _mm_cvtepi32_pd(i));
+    // All ones where true; the low words of the two 64-bit lanes moved next to each other.
+    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(f, half)), 0x08);
+    const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmple_pd(f, minusHalf)), 0x08);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_add_epi32(_mm_sub_epi32(i, up), down));
+  }
+#endif
+  for (; k < n; ++k) out[k] = RoundLimited(static_cast<double>(samples[idx[k]]) * gain, limit);
+}
 
-template <bool kLR>
-void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
-                 const float* samples, int32_t fill, double gain, int32_t clip, int32_t fillIndex,
-                 int32_t lineIndex) {
-  if (n <= 0 || !idx || !pos || !samples) return;
-  if (clip <= 0) clip = 1;
-  // "across" is the deflection axis (x for TB), "along" the time axis.
-  const int64_t acrossOrigin = kLR ? originY_ : originX_;
-  const int64_t acrossExtent = kLR ? height_ : width_;
-  const int64_t alongOrigin = kLR ? originX_ : originY_;
-  const int64_t alongExtent = kLR ? width_ : height_;
-  const int64_t b = int64_t{base} - acrossOrigin;
-  if ((b - clip < 0 && b + clip < 0) || (b - clip > acrossExtent && b + clip > acrossExtent)) return;
-  if (rows_.empty()) return;
-  const TracePlane<kLR> plane{rows_.data(), width_, height_};
-  const auto fc = static_cast<uint8_t>(fillIndex);
-  const auto lc = static_cast<uint8_t>(lineIndex);
-
-  auto deflection = [&](int32_t k) {
-    return RoundLimited(static_cast<double>(samples[idx[k]]) * gain, clip);
-  };
+// The runs of a wiggle trace, in drawing order, on a plane (TracePlane or WindowPlane); deflection(k)
+// is the rounded, limited deflection of listed sample k.
+template <typename Plane, typename Deflection>
+void wiggleRuns(Plane& plane, int64_t b, const int32_t* pos, int32_t n, int64_t alongOrigin,
+                     int64_t alongExtent, int32_t fill, uint8_t fc, uint8_t lc,
+                     Deflection deflection) {
   // Point (p, d) fills its row when its side is filled, then joins (p + 1, dNext).
   auto point = [&](int64_t p, int32_t d, int32_t dNext) {
     if ((fill < 0 && d < 0) || (fill > 0 && d > 0)) plane.Run(p, b, b + d, fc);
@@ -192,6 +206,113 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
     }
   }
   flush();
+}
+
+// The wiggle of wiggleRuns for the common screen layout, a row at a time: pos rising by 0 or 1 from
+// one listed sample to the next, one index for every pixel (no fill, or fill and line alike) and
+// every deflection inside the canvas. Then the runs a row receives (the join from the row above,
+// the stroke of the samples on the row, the fill and the join to the row below) all touch the
+// deflection of one of the row's samples, so they form one run, and with one index their order
+// does not matter: each row is written once with that run. d holds the deflections of the listed
+// samples; p0 is pos[0] in canvas rows.
+void wiggleRowsUniform(uint8_t* const* rows, int64_t height, int64_t b, const int32_t* pos,
+                       const int32_t* d, int32_t n, int64_t p0, int32_t fill, uint8_t c) {
+  int32_t k = 0;
+  int32_t previousLast = -1;  // the last sample of the row above, when it has samples
+  int64_t p = p0;
+  while (k < n) {
+    const int32_t first = k;
+    int32_t lo = d[k], hi = d[k];
+    while (k + 1 < n && pos[k + 1] == pos[k]) {
+      ++k;
+      lo = std::min(lo, d[k]);
+      hi = std::max(hi, d[k]);
+    }
+    const int32_t last = k++;
+    if (p >= height) break;
+    if (p >= 0) {
+      if (previousLast >= 0) {
+        // The join from the row above ends here, from where it left that row.
+        const int32_t u = d[previousLast], v = d[first];
+        const int32_t stay = ((v >= u ? v - u : u - v) + 1) / 2;
+        const int32_t start = v >= u ? u + stay : u - stay;
+        lo = std::min(lo, start);
+        hi = std::max(hi, start);
+      }
+      if (k < n) {
+        // The fill and the first part of the join to the row below start from the last sample.
+        const int32_t u = d[last], v = d[k];
+        if ((fill < 0 && u < 0) || (fill > 0 && u > 0)) {
+          lo = std::min(lo, 0);
+          hi = std::max(hi, 0);
+        }
+        const int32_t stay = std::max(((v >= u ? v - u : u - v) + 1) / 2 - 1, 0);
+        const int32_t end = v >= u ? u + stay : u - stay;
+        lo = std::min(lo, end);
+        hi = std::max(hi, end);
+      }
+      fillBytes(rows[p] + b + lo, int64_t{hi} - lo + 1, c);
+    }
+    previousLast = last;
+    ++p;
+  }
+}
+
+}  // namespace
+
+template <bool kLR>
+void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
+                 const float* samples, int32_t fill, double gain, int32_t clip, int32_t fillIndex,
+                 int32_t lineIndex) {
+  if (n <= 0 || !idx || !pos || !samples) return;
+  if (clip <= 0) clip = 1;
+  // "across" is the deflection axis (x for TB), "along" the time axis.
+  const int64_t acrossOrigin = kLR ? originY_ : originX_;
+  const int64_t acrossExtent = kLR ? height_ : width_;
+  const int64_t alongOrigin = kLR ? originX_ : originY_;
+  const int64_t alongExtent = kLR ? width_ : height_;
+  const int64_t b = int64_t{base} - acrossOrigin;
+  if ((b - clip < 0 && b + clip < 0) || (b - clip > acrossExtent && b + clip > acrossExtent)) return;
+  if (rows_.empty()) return;
+  const auto fc = static_cast<uint8_t>(fillIndex);
+  const auto lc = static_cast<uint8_t>(lineIndex);
+
+  // Time down the page: the deflections are worked out first, all at once, and when they all
+  // lie inside the canvas the common layouts are drawn a row at a time.
+  if (!kLR) {
+    scratchDeflections_.resize(static_cast<size_t>(n));
+    int32_t* d = scratchDeflections_.data();
+    roundedProducts(idx, n, samples, gain, clip, d);
+    // Deflections lie within +-clip; only a trace near a side needs its extremes.
+    bool inside = b - clip >= 0 && b + clip < acrossExtent;
+    if (!inside) {
+      int32_t lo = 0, hi = 0;
+      for (int32_t k = 0; k < n; ++k) {
+        lo = std::min(lo, d[k]);
+        hi = std::max(hi, d[k]);
+      }
+      inside = b + lo >= 0 && b + hi < acrossExtent;
+    }
+    // Whether pos rises by 0 or 1 each time: every step is 0 or 1 modulo 2^32, and the whole rise
+    // is not negative (a step that wrapped around would make it so).
+    uint32_t wide = 0;
+    for (int32_t k = 0; k + 1 < n; ++k)
+      wide |= static_cast<uint32_t>(static_cast<uint32_t>(pos[k + 1]) - static_cast<uint32_t>(pos[k]) > 1u);
+    const bool rowSteps = wide == 0 && int64_t{pos[n - 1]} >= pos[0];
+    const TracePlane<kLR> plane{rows_.data(), width_, height_};
+    if (inside && n >= 2 && rowSteps && (fill == 0 || fc == lc)) {
+      wiggleRowsUniform(rows_.data(), alongExtent, b, pos, d, n, int64_t{pos[0]} - alongOrigin, fill,
+                        lc);
+      return;
+    }
+    wiggleRuns(plane, b, pos, n, alongOrigin, alongExtent, fill, fc, lc,
+               [d](int32_t k) { return d[k]; });
+    return;
+  }
+  TracePlane<kLR> plane{rows_.data(), width_, height_};
+  wiggleRuns(plane, b, pos, n, alongOrigin, alongExtent, fill, fc, lc, [&](int32_t k) {
+    return RoundLimited(static_cast<double>(samples[idx[k]]) * gain, clip);
+  });
 }
 
 template <bool kLR>

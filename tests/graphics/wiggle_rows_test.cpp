@@ -1,0 +1,97 @@
+// The wiggle kernel draws common screen layouts (samples rising by at most one row at a time, one
+// index for line and fill, every deflection inside the canvas) a row at a time, and everything else
+// pair by pair. Both must give the pixels of the literal model: a table of layouts, fills, colours,
+// gains and trace positions (inside, at the sides, partly outside) draws many overlapping traces,
+// and every pixel is compared after each trace.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/gfx.h"
+#include "graphics/literal_trace_kernels.h"
+#include "graphics/trace_rows.h"
+
+namespace lumbra {
+namespace {
+
+std::string firstDifference(const Gfx& got, const Gfx& want) {
+  for (int32_t y = 0; y < got.Height(); ++y) {
+    if (std::memcmp(got.Row(y), want.Row(y), static_cast<size_t>(got.Stride())) == 0) continue;
+    for (int32_t x = 0; x < got.Stride(); ++x)
+      if (got.Row(y)[x] != want.Row(y)[x]) {
+        std::ostringstream s;
+        s << "pixel (" << x << ", " << y << "): " << int(got.Row(y)[x]) << " instead of "
+          << int(want.Row(y)[x]);
+        return s.str();
+      }
+  }
+  return "";
+}
+
+TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
+  struct Layout {
+    int samples, r0, r1;
+  };
+  // Compressed (the row-at-a-time layouts, forward and clipped at either end), one to one,
+  // reversed and stretched (pair by pair).
+  const Layout layouts[] = {{2000, 0, 299},  {2000, -40, 340}, {901, 5, 290},  {300, 0, 299},
+                            {2000, 299, 0},  {120, -10, 310},  {7, 100, 104},  {2, 50, 50}};
+  struct Colours {
+    int fill, fillIndex, lineIndex;
+  };
+  const Colours colours[] = {{1, 15, 15}, {-1, 15, 15}, {0, 3, 9}, {1, 7, 16}, {-1, 200, 4}};
+  struct Scale {
+    double gain;
+    int clip;
+  };
+  // Small deflections, deflections beyond the clip, deflections wider than the canvas side.
+  const Scale scales[] = {{0.001, 20}, {0.01, 6}, {0.05, 40}, {0.004, 0}};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> noise(-300, 300);
+  int drawnPixels = 0;
+  for (const Layout& lay : layouts) {
+    std::vector<int32_t> idx, pos;
+    MapSamplesToRows(0, lay.r0, lay.samples - 1, lay.r1, idx, pos);
+    const auto n = static_cast<int32_t>(idx.size());
+    for (const Colours& c : colours) {
+      for (const Scale& sc : scales) {
+        Gfx got, want;
+        for (Gfx* g : {&got, &want}) g->SetViewPort(-7, 0, 150, 300);
+        literal::Kernels model(want);
+        // Traces one pixel apart and wider, from beyond the left side to beyond the right one.
+        for (int base = -40; base < 190; base += (base < 20 || base > 120) ? 1 : 7) {
+          std::vector<float> samples(static_cast<size_t>(lay.samples));
+          float v = 0;
+          for (float& s : samples) {
+            v = 0.95f * v + static_cast<float>(noise(rng));
+            s = v;
+          }
+          if (base % 5 == 0) samples[samples.size() / 2] = std::numeric_limits<float>::quiet_NaN();
+          if (base % 7 == 0) samples[samples.size() / 3] = std::numeric_limits<float>::infinity();
+          got.DrawWiggleTraceTB(base, idx.data(), pos.data(), n, samples.data(), c.fill, sc.gain,
+                                sc.clip, c.fillIndex, c.lineIndex);
+          model.Wiggle(false, base, idx.data(), pos.data(), n, samples.data(), c.fill, sc.gain,
+                       sc.clip, c.fillIndex, c.lineIndex);
+          const std::string diff = firstDifference(got, want);
+          ASSERT_EQ(diff, "") << lay.samples << " samples on rows " << lay.r0 << " ... " << lay.r1
+                              << ", fill " << c.fill << " (" << c.fillIndex << ", "
+                              << c.lineIndex << "), gain " << sc.gain << ", clip " << sc.clip
+                              << ", trace at " << base;
+        }
+        for (int32_t y = 0; y < got.Height(); ++y)
+          for (int32_t x = 0; x < got.Width(); ++x) drawnPixels += got.Row(y)[x] != 0;
+      }
+    }
+  }
+  EXPECT_GT(drawnPixels, 500000);  // the pictures are not empty
+}
+
+}  // namespace
+}  // namespace lumbra
