@@ -2,11 +2,12 @@
 // on generated files, next to segyio doing the same work in the same run on the same files.
 //
 //   lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open]
-//                [--pictures FOLDER] [--reps N] [--frames N]
+//                [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]
 //
 // --only runs one measurement (for profiling); --pictures keeps the last frame of every rendering
 // case as a PPM file, to see what was timed; --reps and --frames change the repetitions of the file
-// passes and the timed frames per rendering case.
+// passes and the timed frames per rendering case; --case keeps only the rendering cases whose label
+// contains TEXT (for profiling one of them).
 //
 // The data files are written into FOLDER and removed at the end. Every time is taken with the
 // monotonic clock; each measurement is repeated, the sides alternate, and the median is reported
@@ -32,6 +33,7 @@
 #include "bench_data.h"
 #include "bench_render.h"
 #include "segyio_peer.h"
+#include "data/header_scan.h"
 #include "data/segy_file.h"
 #include "headers/seis_hdr_descr.h"
 #include "output/save_as.h"
@@ -50,6 +52,7 @@ struct Config {
   int frames = 25;      // timed frames per rendering case
   std::string only;     // one measurement, or all when empty
   std::string pictures; // where rendered frames are kept, or nowhere when empty
+  std::string renderCase; // only the rendering cases whose label contains this
 };
 
 // ----- output ----------------------------------------------------------------------------------
@@ -158,6 +161,19 @@ int64_t oursHeaderScanValues(const std::string& path) {
   return sum;
 }
 
+// The view's header pass (HeaderScan) with one label on the scanned field, step 1 (every trace is
+// marked), delay range included; the number of marks.
+int64_t oursViewScan(const std::string& path) {
+  std::unique_ptr<SegyFile> f = openOurs(path);
+  bitArray marks;
+  HeaderScan scan;
+  scan.AddLabel(scanField(), 0, 1, &marks);
+  check(scan.Run(*f), "HeaderScan stopped");
+  int64_t count = 0;
+  for (int i = 0; i < marks.Count(); ++i) count += marks[i];
+  return count;
+}
+
 // ----- measurements --------------------------------------------------------------------------
 
 // Runs the sides in turn, rotating which goes first, reps times.
@@ -208,8 +224,17 @@ void measureHeaderScan(const Config& c, const std::string& path) {
   line("header scan: segyio / readTraceHeader",
        fmt("%.2fx faster (cpu %.2fx)   (for reference)", rawRatio.wall, rawRatio.cpu));
   if (oursSum != peerSum || rawSum != peerSum) line("WARNING", "the sides read different header values");
-  line("ScanTraceHeaders of the view",
-       "not yet measured: the view window's ScanTraceHeaders does not exist yet");
+  Timings view, viewPeer;
+  int64_t viewMarks = 0;
+  alternate(c.reps, {[&] { view.add(timeRun([&] { viewMarks = oursViewScan(path); })); },
+                     [&] { viewPeer.add(timeRun([&] { peerSum = peerHeaderScan(path, kScanFieldPosition); })); }});
+  line("ScanTraceHeaders of the view (HeaderScan, 1 label)", "ours   " + timeText(view));
+  line("segyio segy_field_forall", "segyio " + timeText(viewPeer));
+  const Ratio viewRatio = ratioOf(viewPeer, view);
+  line("view header scan: segyio / HeaderScan",
+       fmt("%.2fx faster (cpu %.2fx)   target >= 2x: ", viewRatio.wall, viewRatio.cpu) +
+           verdict(viewRatio.wall >= 2.0, viewRatio.cpu >= 2.0));
+  if (viewMarks != c.section.traces) line("WARNING", "the view's header pass did not mark every trace");
 }
 
 // Whether two IEEE SEG-Y files hold the same samples in every trace: the same size and, trace by
@@ -279,7 +304,7 @@ void measureSaveAs(const Config& c, const std::string& path) {
 void measureRender(const Config& c, const std::string& path) {
   std::printf("\n[4] Rendering: the view's picture, %dx%d canvas, warm trace cache, one thread\n", 1920, 1080);
   std::unique_ptr<SegyFile> f = openOurs(path);
-  for (const RenderOutcome& o : measureRendering(*f, c.frames, c.pictures)) {
+  for (const RenderOutcome& o : measureRendering(*f, c.frames, c.pictures, c.renderCase)) {
     if (!o.measured) {
       line(o.label, o.reason);
       continue;
@@ -348,7 +373,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 
 constexpr const char* kUsage =
     "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open]\n"
-    "                    [--pictures FOLDER] [--reps N] [--frames N]\n";
+    "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
   Config c;
@@ -360,6 +385,8 @@ int run(int argc, char** argv) {
       c.dir = argv[++i];
     } else if (a == "--only" && i + 1 < argc) {
       c.only = argv[++i];
+    } else if (a == "--case" && i + 1 < argc) {
+      c.renderCase = argv[++i];
     } else if (a == "--pictures" && i + 1 < argc) {
       c.pictures = argv[++i];
     } else if ((a == "--reps" || a == "--frames") && i + 1 < argc) {

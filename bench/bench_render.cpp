@@ -67,7 +67,8 @@ void writePicture(const Gfx& gfx, const std::string& path) {
 
 }  // namespace
 
-std::vector<RenderOutcome> measureRendering(SeisFile& file, int frames, const std::string& pictures) {
+std::vector<RenderOutcome> measureRendering(SeisFile& file, int frames, const std::string& pictures,
+                                            const std::string& only) {
   std::vector<RenderOutcome> out;
   PalEntry grey[256], colour[256];
   CreatePalette(GreyPalette(), grey);
@@ -75,6 +76,7 @@ std::vector<RenderOutcome> measureRendering(SeisFile& file, int frames, const st
   const double duration = file.sampleCount() * file.sampleInterval();
   for (const Case& c : kCases) {
     for (double spacing : kSpacings) {
+      if (!only.empty() && caseLabel(c, spacing).find(only) == std::string::npos) continue;
       RenderOutcome o{caseLabel(c, spacing), false, "", {}};
       Gfx gfx;
       gfx.SetPalette(c.colour ? colour : grey);

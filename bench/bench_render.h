@@ -20,7 +20,8 @@ struct RenderOutcome {
 // Times every rendering case on an open file. Before each case the trace cache is emptied and one
 // picture brings the visible traces into it, so the timed frames read no file. frames is the most
 // timed frames per case. With a pictures folder, the last frame of every case is written there as
-// a PPM file.
-std::vector<RenderOutcome> measureRendering(SeisFile& file, int frames, const std::string& pictures);
+// a PPM file. A non-empty `only` keeps the cases whose label contains it.
+std::vector<RenderOutcome> measureRendering(SeisFile& file, int frames, const std::string& pictures,
+                                            const std::string& only = {});
 
 }  // namespace lumbra::bench

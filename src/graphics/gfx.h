@@ -102,6 +102,45 @@ class Gfx {
   void Draw2ColorTraceLR(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
                          const float* samplesA, int32_t baseB, const int32_t* idxB,
                          const int32_t* posB, int32_t nB, const float* samplesB, double gain);
+  // A trace's density indices per row (TB) or column (LR) over the part of its listed positions
+  // the canvas shows, made once by PrepareColorTrace and then drawn by Draw2ColorTrace as the
+  // band on either side of the trace. Valid for the viewport it was made on.
+  struct ColorTrace {
+    int64_t lo = 0, hi = -1;  // the range of positions it covers; nothing when lo > hi
+    std::vector<int32_t> rows, indices;
+  };
+  void PrepareColorTraceTB(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+                           double gain, ColorTrace& out);
+  void PrepareColorTraceLR(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+                           double gain, ColorTrace& out);
+  // The band of Draw2ColorTraceTB/LR between two prepared traces; both must come from the same
+  // position list on the current viewport (otherwise nothing is drawn).
+  void Draw2ColorTraceTB(int32_t baseA, const ColorTrace& a, int32_t baseB, const ColorTrace& b);
+  void Draw2ColorTraceLR(int32_t baseA, const ColorTrace& a, int32_t baseB, const ColorTrace& b);
+  // A sample-to-row list (idx, pos, n as above) looked at once for the current viewport, for
+  // drawing many traces with it: when the positions move by at most one row (TB) or column (LR)
+  // from one listed sample to the next, the pairs of samples one row apart whose upper row lies
+  // on the canvas or just beyond its end, as that row and the sample on it. The kernels taking a
+  // layout draw what they draw with idx, pos and n; the lists must stay unchanged meanwhile.
+  struct RowLayout {
+    const int32_t* idx = nullptr;
+    const int32_t* pos = nullptr;
+    int32_t n = 0;
+    bool rowSteps = false;          // whether rows and starts are listed
+    int64_t origin = 0, extent = 0; // the viewport's time axis it was made for
+    std::vector<int32_t> rows, starts;
+  };
+  void PrepareRowLayoutTB(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const;
+  void PrepareRowLayoutLR(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const;
+  void DrawDensityTraceTB(int32_t base, const RowLayout& layout, const float* samples,
+                          int32_t halfWidth, double gain);
+  void DrawDensityTraceLR(int32_t base, const RowLayout& layout, const float* samples,
+                          int32_t halfWidth, double gain);
+  void PrepareColorTraceTB(const RowLayout& layout, const float* samples, double gain,
+                           ColorTrace& out);
+  void PrepareColorTraceLR(const RowLayout& layout, const float* samples, double gain,
+                           ColorTrace& out);
+
   // Run along row y from column xa (index ia) to column xb (index ib), the index stepping in
   // 16.16 fixed point from the left end to the right end.
   void DrawHRamp(int32_t y, int32_t xa, int32_t xb, int32_t ia, int32_t ib);
@@ -133,13 +172,33 @@ class Gfx {
               int32_t fill, double gain, int32_t clip, int32_t fillIndex, int32_t lineIndex);
   template <bool kLR>
   void density(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
-               const float* samples, int32_t halfWidth, double gain);
+               const float* samples, int32_t halfWidth, double gain,
+               const RowLayout* layout = nullptr);
+  template <bool kLR>
+  void prepareLayout(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const;
+  template <bool kLR>
+  bool layoutFits(const RowLayout& layout) const;
   template <bool kLR>
   void twoColor(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
                 const float* samplesA, int32_t baseB, const int32_t* idxB, const int32_t* posB,
                 int32_t nB, const float* samplesB, double gain);
   template <bool kLR>
   void ramp(int32_t line, int32_t a, int32_t b, int32_t ia, int32_t ib);
+  template <bool kLR>
+  void prepareColor(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+                    double gain, ColorTrace& out, const RowLayout* layout = nullptr);
+  // Fills rows and indices as PrepareColorTrace does for the rows lo ... hi.
+  void colorRows(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+                 double gain, int32_t lo, int32_t hi, std::vector<int32_t>& rows,
+                 std::vector<int32_t>& indices);
+  // The ramps of a band: row (TB) or column (LR) rows[i] from baseA with index indexA[i] to baseB
+  // with indexB[i], for the first `count` entries.
+  template <bool kLR>
+  void band(int32_t baseA, int32_t baseB, const int32_t* rows, const int32_t* indexA,
+            const int32_t* indexB, int64_t count);
+  // The ramp step of every index difference -255 ... 255 for ramps `divisor` pixels long (0 for a
+  // ramp of one pixel), kept while the length stays the same.
+  const int64_t* rampSteps(int64_t divisor);
 
   // Canvas-space versions (origin already subtracted, 64-bit so nothing overflows).
   void hRun(int64_t y, int64_t x1, int64_t x2, int64_t t, uint8_t c);
@@ -165,6 +224,10 @@ class Gfx {
   std::vector<int32_t> scratchRowsA_, scratchIdxA_, scratchRowsB_, scratchIdxB_;
   // Deflections or density indices of one trace's listed samples.
   std::vector<int32_t> scratchDeflections_;
+  // Rows and sample numbers of the pairs of listed samples one row apart.
+  std::vector<int32_t> scratchStartRows_, scratchStartSamples_;
+  std::vector<int64_t> rampSteps_;
+  int64_t rampStepsDivisor_ = -1;
 };
 
 }  // namespace lumbra

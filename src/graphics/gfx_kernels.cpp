@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define LUMBRA_GFX_AVX2 1
+#endif
 
 #include "graphics/gfx.h"
 #include "graphics/trace_rows.h"
@@ -107,11 +111,54 @@ class FixedDivisor {
   double inverse_;
 };
 
-// RoundLimited(samples[idx[k]] x gain, limit) for k = 0 ... n - 1 into out, two at a time where
+#if defined(LUMBRA_GFX_AVX2)
+bool avx2Available() {
+  static const bool available = __builtin_cpu_supports("avx2") != 0;
+  return available;
+}
+
+// RoundLimited(s[k] x gain, limit) for k = 0 ... 4 floor(n / 4) - 1 into out, four at a time;
+// returns how many were done.
+__attribute__((target("avx2"))) int32_t roundedRunAvx2(const float* s, int32_t n, double gain,
+                                                       int32_t limit, int32_t* out) {
+  const __m256d g = _mm256_set1_pd(gain);
+  const __m256d hiLimit = _mm256_set1_pd(static_cast<double>(limit));
+  const __m256d loLimit = _mm256_set1_pd(-static_cast<double>(limit));
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d minusHalf = _mm256_set1_pd(-0.5);
+  const __m256d one = _mm256_set1_pd(1.0);
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    __m256d x = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(s + k)), g);
+    x = _mm256_and_pd(x, _mm256_cmp_pd(x, x, _CMP_ORD_Q));  // NaN gives 0
+    x = _mm256_max_pd(_mm256_min_pd(x, hiLimit), loLimit);
+    const __m128i i = _mm256_cvttpd_epi32(x);  // exact: |x| <= 2147483647
+    const __m256d f = _mm256_sub_pd(x, _mm256_cvtepi32_pd(i));
+    // 1 where the fraction rounds away from zero, as integers.
+    const __m128i up = _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(f, half, _CMP_GE_OQ), one));
+    const __m128i down =
+        _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(f, minusHalf, _CMP_LE_OQ), one));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_sub_epi32(_mm_add_epi32(i, up), down));
+  }
+  return k;
+}
+#endif
+
+// RoundLimited(samples[idx[k]] x gain, limit) for k = 0 ... n - 1 into out, several at a time where
 // the processor allows; the same operations as RoundLimited, so the same results.
 void roundedProducts(const int32_t* idx, int32_t n, const float* samples, double gain,
                      int32_t limit, int32_t* out) {
   int32_t k = 0;
+#if defined(LUMBRA_GFX_AVX2)
+  // Consecutive sample numbers (every sample listed once) are read straight from the trace.
+  if (n >= 8 && avx2Available()) {
+    const auto first = static_cast<uint32_t>(idx[0]);
+    uint32_t off = 0;
+    for (int32_t j = 0; j < n; ++j)
+      off |= (static_cast<uint32_t>(idx[j]) - first) ^ static_cast<uint32_t>(j);
+    if (off == 0) k = roundedRunAvx2(samples + idx[0], n, gain, limit, out);
+  }
+#endif
 #if defined(__SSE2__)
   const __m128d g = _mm_set1_pd(gain);
   const __m128d hiLimit = _mm_set1_pd(static_cast<double>(limit));
@@ -132,6 +179,40 @@ void roundedProducts(const int32_t* idx, int32_t n, const float* samples, double
   }
 #endif
   for (; k < n; ++k) out[k] = RoundLimited(static_cast<double>(samples[idx[k]]) * gain, limit);
+}
+
+// For listed positions that all rise by 0 or 1 from one sample to the next (or all fall so): the
+// pairs of samples one row apart whose upper row lies in lo ... hi, in list order, as that row and
+// the number of the sample on it. rows and starts need room for n - 1 entries. Returns the count,
+// or -1 when the positions move otherwise. The loop has no branch that depends on the data.
+int32_t rowStarts(const int32_t* idx, const int32_t* pos, int32_t n, int64_t lo, int64_t hi,
+                  int32_t* rows, int32_t* starts) {
+  if (n < 2) return 0;
+  int32_t c = 0;
+  uint32_t wide = 0;
+  if (int64_t{pos[n - 1]} >= pos[0]) {
+    // Rising: a pair starts on the row of its first sample. Every step is 0 or 1 modulo 2^32 and
+    // the whole rise is not negative, so none wrapped around.
+    for (int32_t k = 0; k + 1 < n; ++k) {
+      const int32_t r = pos[k];
+      const uint32_t d = static_cast<uint32_t>(pos[k + 1]) - static_cast<uint32_t>(r);
+      wide |= static_cast<uint32_t>(d > 1u);
+      rows[c] = r;
+      starts[c] = idx[k];
+      c += static_cast<int32_t>((d != 0) & (r >= lo) & (r <= hi));
+    }
+  } else {
+    // Falling: a pair starts on the row of its second sample.
+    for (int32_t k = 0; k + 1 < n; ++k) {
+      const int32_t r = pos[k + 1];
+      const uint32_t d = static_cast<uint32_t>(pos[k]) - static_cast<uint32_t>(r);
+      wide |= static_cast<uint32_t>(d > 1u);
+      rows[c] = r;
+      starts[c] = idx[k + 1];
+      c += static_cast<int32_t>((d != 0) & (r >= lo) & (r <= hi));
+    }
+  }
+  return wide ? -1 : c;
 }
 
 // The runs of a wiggle trace, in drawing order, on a plane (TracePlane or WindowPlane); deflection(k)
@@ -316,8 +397,50 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
 }
 
 template <bool kLR>
+void Gfx::prepareLayout(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const {
+  out.idx = idx;
+  out.pos = pos;
+  out.n = n;
+  out.rowSteps = false;
+  out.origin = kLR ? originX_ : originY_;
+  out.extent = kLR ? width_ : height_;
+  out.rows.clear();
+  out.starts.clear();
+  if (n < 2 || !idx || !pos) return;
+  const auto size = static_cast<size_t>(n);
+  out.rows.resize(size);
+  out.starts.resize(size);
+  const int32_t count =
+      rowStarts(idx, pos, n, out.origin, out.origin + out.extent, out.rows.data(), out.starts.data());
+  if (count < 0) {
+    out.rows.clear();
+    out.starts.clear();
+    return;
+  }
+  out.rows.resize(static_cast<size_t>(count));
+  out.starts.resize(static_cast<size_t>(count));
+  out.rowSteps = true;
+}
+
+template <bool kLR>
+bool Gfx::layoutFits(const RowLayout& layout) const {
+  return layout.rowSteps && layout.origin == (kLR ? originX_ : originY_) &&
+         layout.extent == (kLR ? width_ : height_) && layout.rows.size() == layout.starts.size();
+}
+
+void Gfx::PrepareRowLayoutTB(const int32_t* idx, const int32_t* pos, int32_t n,
+                             RowLayout& out) const {
+  prepareLayout<false>(idx, pos, n, out);
+}
+
+void Gfx::PrepareRowLayoutLR(const int32_t* idx, const int32_t* pos, int32_t n,
+                             RowLayout& out) const {
+  prepareLayout<true>(idx, pos, n, out);
+}
+
+template <bool kLR>
 void Gfx::density(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
-                  const float* samples, int32_t halfWidth, double gain) {
+                  const float* samples, int32_t halfWidth, double gain, const RowLayout* layout) {
   if (n <= 0 || !idx || !pos || !samples || rows_.empty()) return;
   const int64_t acrossOrigin = kLR ? originY_ : originX_;
   const int64_t acrossExtent = kLR ? height_ : width_;
@@ -330,6 +453,44 @@ void Gfx::density(int32_t base, const int32_t* idx, const int32_t* pos, int32_t 
   const int64_t q1 = std::min<int64_t>(b + h, acrossExtent - 1);
   if (q0 > q1) return;
   const TracePlane<kLR> plane{rows_.data(), width_, height_};
+
+  // Positions moving by at most one row at a time: every pair paints at most its upper row, with
+  // the index of the sample on it, so those rows are listed first and their indices worked out
+  // all at once.
+  if (n >= 2) {
+    const auto size = static_cast<size_t>(n);
+    const int32_t* r = nullptr;
+    const int32_t* starts = nullptr;
+    int32_t count = -1;
+    if (layout && layoutFits<kLR>(*layout)) {
+      // Listed up to the row just beyond the canvas, which is at one end of the list since the
+      // rows rise (or fall) strictly.
+      r = layout->rows.data();
+      starts = layout->starts.data();
+      count = static_cast<int32_t>(layout->rows.size());
+      if (count > 0 && r[count - 1] >= alongOrigin + alongExtent) --count;
+      if (count > 0 && r[0] >= alongOrigin + alongExtent) {
+        ++r;
+        ++starts;
+        --count;
+      }
+    } else {
+      scratchStartRows_.resize(size);
+      scratchStartSamples_.resize(size);
+      count = rowStarts(idx, pos, n, alongOrigin, alongOrigin + alongExtent - 1,
+                        scratchStartRows_.data(), scratchStartSamples_.data());
+      r = scratchStartRows_.data();
+      starts = scratchStartSamples_.data();
+    }
+    if (count >= 0) {
+      scratchDeflections_.resize(size);
+      int32_t* v = scratchDeflections_.data();
+      roundedProducts(starts, count, samples, gain, 119, v);
+      for (int32_t i = 0; i < count; ++i)
+        plane.Fill(int64_t{r[i]} - alongOrigin, q0, q1, static_cast<uint8_t>(v[i] + 136));
+      return;
+    }
+  }
 
   // Index of the last sample looked at, which the next pair usually needs again.
   int32_t cachedK = -1;
@@ -398,26 +559,40 @@ void Gfx::ramp(int32_t at, int32_t a, int32_t b, int32_t ia, int32_t ib) {
   }
 }
 
-template <bool kLR>
-void Gfx::twoColor(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
-                   const float* samplesA, int32_t baseB, const int32_t* idxB, const int32_t* posB,
-                   int32_t nB, const float* samplesB, double gain) {
-  if (nA <= 0 || nB <= 0 || !idxA || !posA || !samplesA || !idxB || !posB || !samplesB) return;
-  const int64_t alongOrigin = kLR ? originX_ : originY_;
-  const int64_t alongExtent = kLR ? width_ : height_;
-  int64_t lo = std::max(std::min(posA[0], posA[nA - 1]), std::min(posB[0], posB[nB - 1]));
-  int64_t hi = std::min(std::max(posA[0], posA[nA - 1]), std::max(posB[0], posB[nB - 1]));
-  if (lo > hi) return;
-  lo = std::max(lo, alongOrigin);
-  hi = std::min(hi, alongOrigin + alongExtent);
-  if (lo > hi) return;
-  const int32_t l = static_cast<int32_t>(lo), h = static_cast<int32_t>(hi);
-  PrepareColorTrace(idxA, posA, nA, samplesA, gain, l, h, scratchRowsA_, scratchIdxA_);
-  PrepareColorTrace(idxB, posB, nB, samplesB, gain, l, h, scratchRowsB_, scratchIdxB_);
-  const int64_t count = std::min<int64_t>(
-      {hi - lo, static_cast<int64_t>(scratchRowsA_.size()), static_cast<int64_t>(scratchRowsB_.size())});
-  if (count <= 0 || rows_.empty()) return;
+void Gfx::colorRows(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+                    double gain, int32_t lo, int32_t hi, std::vector<int32_t>& rows,
+                    std::vector<int32_t>& indices) {
+  if (n >= 2 && idx && pos && samples && lo <= hi) {
+    const auto size = static_cast<size_t>(n);
+    rows.resize(size);
+    scratchStartSamples_.resize(size);
+    const int32_t count = rowStarts(idx, pos, n, lo, hi, rows.data(), scratchStartSamples_.data());
+    if (count >= 0) {
+      rows.resize(static_cast<size_t>(count));
+      indices.resize(static_cast<size_t>(count));
+      int32_t* v = indices.data();
+      roundedProducts(scratchStartSamples_.data(), count, samples, gain, 119, v);
+      for (int32_t i = 0; i < count; ++i) v[i] += 136;
+      return;
+    }
+  }
+  PrepareColorTrace(idx, pos, n, samples, gain, lo, hi, rows, indices);
+}
 
+const int64_t* Gfx::rampSteps(int64_t divisor) {
+  if (divisor != rampStepsDivisor_ || rampSteps_.size() != 511) {
+    rampSteps_.resize(511);
+    for (int64_t j = 0; j < 511; ++j)
+      rampSteps_[static_cast<size_t>(j)] = divisor > 0 ? (j - 255) * 65536 / divisor : 0;
+    rampStepsDivisor_ = divisor;
+  }
+  return rampSteps_.data();
+}
+
+template <bool kLR>
+void Gfx::band(int32_t baseA, int32_t baseB, const int32_t* rows, const int32_t* indexA,
+               const int32_t* indexB, int64_t count) {
+  if (count <= 0 || rows_.empty()) return;
   // One ramp per listed row of A, from A's baseline to B's; the ends, and so the columns written
   // and the divisor of the step, are the same on every row.
   const int64_t lineOrigin = kLR ? originX_ : originY_;
@@ -432,24 +607,135 @@ void Gfx::twoColor(int32_t baseA, const int32_t* idxA, const int32_t* posA, int3
   const int64_t q0 = std::max<int64_t>(qa, 0);
   const int64_t q1 = std::min<int64_t>(qb, runExtent - 1);
   if (q0 > q1) return;
+  // Indices lie in 0 ... 255, so the steps come from a table; anything else is divided.
+  const int64_t* steps = rampSteps(qb - qa);
   const FixedDivisor divisor(qb > qa ? qb - qa : 1);
-  const std::vector<int32_t>& startIndex = swapped ? scratchIdxB_ : scratchIdxA_;
-  const std::vector<int32_t>& endIndex = swapped ? scratchIdxA_ : scratchIdxB_;
+  const int32_t* startIndex = swapped ? indexB : indexA;
+  const int32_t* endIndex = swapped ? indexA : indexB;
+  const int64_t skip = q0 - qa;
+  uint8_t* const* table = rows_.data();
   for (int64_t i = 0; i < count; ++i) {
-    const auto s = static_cast<size_t>(i);
-    const int64_t line = int64_t{scratchRowsA_[s]} - lineOrigin;
-    if (line < 0 || line >= lineExtent) continue;
-    const int64_t is = startIndex[s], ie = endIndex[s];
-    const int64_t step = qb == qa ? 0 : divisor.Divide(ie * 65536 - is * 65536);
-    int64_t acc = is * 65536 + (q0 - qa) * step;
+    const int64_t line = int64_t{rows[i]} - lineOrigin;
+    if (static_cast<uint64_t>(line) >= static_cast<uint64_t>(lineExtent)) continue;
+    const int64_t is = startIndex[i];
+    const int64_t diff = int64_t{endIndex[i]} - is;
+    int64_t step;
+    if (static_cast<uint64_t>(diff + 255) <= 510u)
+      step = steps[diff + 255];
+    else
+      step = qb == qa ? 0 : divisor.Divide(diff * 65536);
+    int64_t acc = is * 65536 + skip * step;
     if (kLR) {
       for (int64_t q = q0; q <= q1; ++q, acc += step)
-        rows_[static_cast<size_t>(q)][line] = static_cast<uint8_t>(acc >> 16);
+        table[q][line] = static_cast<uint8_t>(acc >> 16);
     } else {
-      uint8_t* row = rows_[static_cast<size_t>(line)];
+      uint8_t* row = table[line];
       for (int64_t q = q0; q <= q1; ++q, acc += step) row[q] = static_cast<uint8_t>(acc >> 16);
     }
   }
+}
+
+template <bool kLR>
+void Gfx::twoColor(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
+                   const float* samplesA, int32_t baseB, const int32_t* idxB, const int32_t* posB,
+                   int32_t nB, const float* samplesB, double gain) {
+  if (nA <= 0 || nB <= 0 || !idxA || !posA || !samplesA || !idxB || !posB || !samplesB) return;
+  const int64_t alongOrigin = kLR ? originX_ : originY_;
+  const int64_t alongExtent = kLR ? width_ : height_;
+  int64_t lo = std::max(std::min(posA[0], posA[nA - 1]), std::min(posB[0], posB[nB - 1]));
+  int64_t hi = std::min(std::max(posA[0], posA[nA - 1]), std::max(posB[0], posB[nB - 1]));
+  if (lo > hi) return;
+  lo = std::max(lo, alongOrigin);
+  hi = std::min(hi, alongOrigin + alongExtent);
+  if (lo > hi) return;
+  const int32_t l = static_cast<int32_t>(lo), h = static_cast<int32_t>(hi);
+  colorRows(idxA, posA, nA, samplesA, gain, l, h, scratchRowsA_, scratchIdxA_);
+  colorRows(idxB, posB, nB, samplesB, gain, l, h, scratchRowsB_, scratchIdxB_);
+  const int64_t count = std::min<int64_t>(
+      {hi - lo, static_cast<int64_t>(scratchRowsA_.size()), static_cast<int64_t>(scratchRowsB_.size())});
+  band<kLR>(baseA, baseB, scratchRowsA_.data(), scratchIdxA_.data(), scratchIdxB_.data(), count);
+}
+
+template <bool kLR>
+void Gfx::prepareColor(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+                       double gain, ColorTrace& out, const RowLayout* layout) {
+  out.lo = 0;
+  out.hi = -1;
+  out.rows.clear();
+  out.indices.clear();
+  if (n <= 0 || !idx || !pos || !samples) return;
+  const int64_t alongOrigin = kLR ? originX_ : originY_;
+  const int64_t alongExtent = kLR ? width_ : height_;
+  const int64_t lo = std::max<int64_t>(std::min(pos[0], pos[n - 1]), alongOrigin);
+  const int64_t hi = std::min<int64_t>(std::max(pos[0], pos[n - 1]), alongOrigin + alongExtent);
+  if (lo > hi) return;
+  out.lo = lo;
+  out.hi = hi;
+  if (layout && layoutFits<kLR>(*layout)) {
+    // Every listed start lies in lo ... hi: it is a position below the largest one, at least the
+    // smallest one, and at least the canvas's first row and at most the row beyond its last.
+    const size_t count = layout->rows.size();
+    out.rows.assign(layout->rows.begin(), layout->rows.end());
+    out.indices.resize(count);
+    int32_t* v = out.indices.data();
+    roundedProducts(layout->starts.data(), static_cast<int32_t>(count), samples, gain, 119, v);
+    for (size_t i = 0; i < count; ++i) v[i] += 136;
+    return;
+  }
+  colorRows(idx, pos, n, samples, gain, static_cast<int32_t>(lo), static_cast<int32_t>(hi),
+            out.rows, out.indices);
+}
+
+void Gfx::PrepareColorTraceTB(const int32_t* idx, const int32_t* pos, int32_t n,
+                              const float* samples, double gain, ColorTrace& out) {
+  prepareColor<false>(idx, pos, n, samples, gain, out);
+}
+
+void Gfx::PrepareColorTraceLR(const int32_t* idx, const int32_t* pos, int32_t n,
+                              const float* samples, double gain, ColorTrace& out) {
+  prepareColor<true>(idx, pos, n, samples, gain, out);
+}
+
+void Gfx::PrepareColorTraceTB(const RowLayout& layout, const float* samples, double gain,
+                              ColorTrace& out) {
+  prepareColor<false>(layout.idx, layout.pos, layout.n, samples, gain, out, &layout);
+}
+
+void Gfx::PrepareColorTraceLR(const RowLayout& layout, const float* samples, double gain,
+                              ColorTrace& out) {
+  prepareColor<true>(layout.idx, layout.pos, layout.n, samples, gain, out, &layout);
+}
+
+void Gfx::DrawDensityTraceTB(int32_t base, const RowLayout& layout, const float* samples,
+                             int32_t halfWidth, double gain) {
+  density<false>(base, layout.idx, layout.pos, layout.n, samples, halfWidth, gain, &layout);
+}
+
+void Gfx::DrawDensityTraceLR(int32_t base, const RowLayout& layout, const float* samples,
+                             int32_t halfWidth, double gain) {
+  density<true>(base, layout.idx, layout.pos, layout.n, samples, halfWidth, gain, &layout);
+}
+
+namespace {
+
+// The entries of a band between two prepared traces, or 0 when they do not belong together.
+int64_t bandCount(const Gfx::ColorTrace& a, const Gfx::ColorTrace& b) {
+  if (a.lo > a.hi || a.lo != b.lo || a.hi != b.hi) return 0;
+  if (a.rows.size() != a.indices.size() || b.rows.size() != b.indices.size()) return 0;
+  return std::min<int64_t>({a.hi - a.lo, static_cast<int64_t>(a.rows.size()),
+                            static_cast<int64_t>(b.rows.size())});
+}
+
+}  // namespace
+
+void Gfx::Draw2ColorTraceTB(int32_t baseA, const ColorTrace& a, int32_t baseB,
+                            const ColorTrace& b) {
+  band<false>(baseA, baseB, a.rows.data(), a.indices.data(), b.indices.data(), bandCount(a, b));
+}
+
+void Gfx::Draw2ColorTraceLR(int32_t baseA, const ColorTrace& a, int32_t baseB,
+                            const ColorTrace& b) {
+  band<true>(baseA, baseB, a.rows.data(), a.indices.data(), b.indices.data(), bandCount(a, b));
 }
 
 void Gfx::DrawWiggleTraceTB(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,

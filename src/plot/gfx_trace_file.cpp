@@ -103,10 +103,16 @@ void GfxTraceFile::DrawColumns(Gfx& canvas, int64_t vis0, int64_t vis1) {
     if (drawn && x <= last) continue;
     const float* s = file_->traceSamples(k, reversed);
     if (!s) continue;
+    if (!drawn) {
+      if (lr)
+        canvas.PrepareRowLayoutLR(index_.data(), rows_.data(), n, layout_);
+      else
+        canvas.PrepareRowLayoutTB(index_.data(), rows_.data(), n, layout_);
+    }
     if (lr)
-      canvas.DrawDensityTraceLR(x, index_.data(), rows_.data(), n, s, h, gain);
+      canvas.DrawDensityTraceLR(x, layout_, s, h, gain);
     else
-      canvas.DrawDensityTraceTB(x, index_.data(), rows_.data(), n, s, h, gain);
+      canvas.DrawDensityTraceTB(x, layout_, s, h, gain);
     drawn = true;
     last = x;
     if (!monotone) break;  // no later position can lie beyond this one
@@ -181,34 +187,48 @@ void GfxTraceFile::DrawInterpolated(Gfx& canvas, int64_t vis0, int64_t vis1) {
     while (p - step >= 0 && TracePixel(p - step) == m) p -= step;
     open = true;
   }
-  // The previous trace's samples must survive reading the next one; a cache of one slot would
-  // reuse the memory, so then they are copied.
-  const bool copyPrevious = file_->cache().slotCount() < 2;
+  // Each trace's indices are prepared once: the band ending at a trace starts the next band.
+  bandTrace_ = -1;
+  if (lr)
+    canvas.PrepareRowLayoutLR(idx, pos, n, layout_);
+  else
+    canvas.PrepareRowLayoutTB(idx, pos, n, layout_);
   for (; k < traceCount_; k += step) {
     const int32_t t = TracePixel(k);
     if (open && t <= m) continue;
     if (open) {
-      if (m > vis1) break;
-      // The band from m to t meets the viewport.
-      if (t >= vis0 && m <= vis1) {
-        if (int64_t{t} - m >= 2) {
-          const float* a = file_->traceSamples(p, reversed);
-          if (a && copyPrevious) {
-            previous_.assign(a, a + sampleCount_);
-            a = previous_.data();
+      // A band covers m ... t, a column of half width 1 at m (t = m + 1) covers m - 1 ... m + 1.
+      if (int64_t{m} - 1 > vis1) break;
+      const bool band = int64_t{t} - m >= 2;
+      if (t >= vis0 && (band ? m <= vis1 : int64_t{m} - 1 <= vis1)) {
+        if (band) {
+          if (bandTrace_ != p) {
+            bandTrace_ = -1;
+            if (const float* a = file_->traceSamples(p, reversed)) {
+              if (lr)
+                canvas.PrepareColorTraceLR(layout_, a, gain, bandA_);
+              else
+                canvas.PrepareColorTraceTB(layout_, a, gain, bandA_);
+              bandTrace_ = p;
+            }
           }
-          const float* b = a ? file_->traceSamples(k, reversed) : nullptr;
-          if (a && b) {
-            if (lr)
-              canvas.Draw2ColorTraceLR(m, idx, pos, n, a, t, idx, pos, n, b, gain);
-            else
-              canvas.Draw2ColorTraceTB(m, idx, pos, n, a, t, idx, pos, n, b, gain);
+          const float* b = bandTrace_ == p ? file_->traceSamples(k, reversed) : nullptr;
+          if (b) {
+            if (lr) {
+              canvas.PrepareColorTraceLR(layout_, b, gain, bandB_);
+              canvas.Draw2ColorTraceLR(m, bandA_, t, bandB_);
+            } else {
+              canvas.PrepareColorTraceTB(layout_, b, gain, bandB_);
+              canvas.Draw2ColorTraceTB(m, bandA_, t, bandB_);
+            }
+            std::swap(bandA_, bandB_);
+            bandTrace_ = k;
           }
         } else if (const float* b = file_->traceSamples(k, reversed)) {
           if (lr)
-            canvas.DrawDensityTraceLR(m, idx, pos, n, b, 1, gain);
+            canvas.DrawDensityTraceLR(m, layout_, b, 1, gain);
           else
-            canvas.DrawDensityTraceTB(m, idx, pos, n, b, 1, gain);
+            canvas.DrawDensityTraceTB(m, layout_, b, 1, gain);
         }
       }
     }

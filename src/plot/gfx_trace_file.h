@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/gfx.h"
 #include "plot/gfx_seis_obj.h"
 
 namespace lumbra {
@@ -61,7 +62,11 @@ class GfxTraceFile : public GfxSeisObj {
   int32_t wiggleStep_ = 1;
   std::vector<int32_t> index_;
   std::vector<int32_t> rows_;
-  std::vector<float> previous_;  // copy of the previous trace when the file caches a single trace
+  // The density indices of the traces at either side of the band being drawn; bandA_ belongs to
+  // display index bandTrace_ (-1: to none) and to the current picture.
+  Gfx::ColorTrace bandA_, bandB_;
+  Gfx::RowLayout layout_;  // the sample-to-row lists seen by the canvas being drawn
+  int64_t bandTrace_ = -1;
 };
 
 }  // namespace lumbra

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 
+#include "data/header_scan.h"
 #include "data/segy_file.h"
 #include "data/seis_file.h"
 #include "graphics/palette.h"
@@ -19,6 +20,7 @@
 #include "util/error.h"
 #include "util/header_field.h"
 #include "util/message_services.h"
+#include "util/progress.h"
 #include "view/t_s_pnt_box.h"
 #include "view/t_vek_scroll_box.h"
 #include "view/view_cursors.h"
@@ -737,44 +739,22 @@ void TSeisWinTmp::ScanTraceHeaders() {
   if (!anyStep && !useDelay_) return;
 
   if (messages_) messages_->ShowWait(kScanWait);
-  const int64_t total = file_->isOpen() ? file_->traceCount() : 0;
-  // The marks are indexed by int: traces beyond that range never carry a label.
-  const int markBits = static_cast<int>(std::min<int64_t>(total, INT_MAX - 8));
+  HeaderScan scan;
   for (int i = 0; i < labCount_; ++i) {
-    if (labStep_[static_cast<size_t>(i)] > 0) {
-      labMarks_[static_cast<size_t>(i)].Reset(markBits);
-      labMarks_[static_cast<size_t>(i)].Fill(0);
-    }
+    const auto u = static_cast<size_t>(i);
+    scan.AddLabel(labHdr_[u], labFrom_[u], labStep_[u], &labMarks_[u]);
   }
-
-  const int recordSize = file_->headerRecordSize();
-  std::vector<uint8_t> header(static_cast<size_t>(std::max(recordSize, 240)));
-  bool first = true;
-  int lastPercent = -1;
-  for (int64_t t = 0; t < total; ++t) {
-    const int percent = static_cast<int>(t * 100 / total);
-    if (messages_ && percent != lastPercent) messages_->ShowProgress(percent);
-    lastPercent = percent;
-    if (!file_->readTraceHeader(t, header.data())) continue;
-    if (t < markBits) {
-      for (int i = 0; i < labCount_; ++i) {
-        const int step = labStep_[static_cast<size_t>(i)];
-        if (step <= 0) continue;
-        const double v = file_->headerValueOf(t, labHdr_[static_cast<size_t>(i)], header.data());
-        const double x = (v - labFrom_[static_cast<size_t>(i)]) / step;
-        if (std::isfinite(x) && x == std::floor(x)) {
-          labMarks_[static_cast<size_t>(i)].Set(1, static_cast<int>(t));
-        }
-      }
-    }
-    const int delay = static_cast<int>(readField(2, header.data(), 109, recordSize));
-    if (first) {
-      delayMin_ = delayMax_ = delay;
-      first = false;
-    } else {
-      delayMin_ = std::min(delayMin_, delay);
-      delayMax_ = std::max(delayMax_, delay);
-    }
+  Progress progress;
+  if (messages_) {
+    progress.step = [this](int percent) {
+      messages_->ShowProgress(percent);
+      return true;
+    };
+  }
+  scan.Run(*file_, progress);
+  if (scan.DelayFound()) {
+    delayMin_ = scan.DelayMin();
+    delayMax_ = scan.DelayMax();
   }
 
   if (useDelay_) file_->setHeaderDelay(delayMin_, delayMax_);
