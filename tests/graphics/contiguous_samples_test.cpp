@@ -12,18 +12,12 @@
 #include "graphics/gfx.h"
 #include "graphics/literal_trace_kernels.h"
 #include "graphics/trace_rows.h"
+#include "support/canvas_difference.h"
 
 namespace lumbra {
 namespace {
 
-std::string firstDifference(const Gfx& got, const Gfx& want) {
-  for (int32_t y = 0; y < got.Height(); ++y)
-    for (int32_t x = 0; x < got.Width(); ++x)
-      if (got.Row(y)[x] != want.Row(y)[x])
-        return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " +
-               std::to_string(got.Row(y)[x]) + " instead of " + std::to_string(want.Row(y)[x]);
-  return {};
-}
+using test::firstDifference;
 
 TEST(ContiguousSamples, WigglesAndColumnsMatchTheLiteralKernels) {
   const float inf = std::numeric_limits<float>::infinity();

@@ -14,9 +14,12 @@
 #include "graphics/gfx.h"
 #include "graphics/trace_rows.h"
 #include "graphics/literal_trace_kernels.h"
+#include "support/canvas_difference.h"
 
 namespace lumbra {
 namespace {
+
+using test::firstDifference;
 
 struct RandomTrace {
   std::vector<int32_t> idx, pos;
@@ -92,23 +95,6 @@ class Picker {
   std::mt19937 rng_;
 };
 
-// Both pictures in full, padding included.
-std::string firstDifference(const Gfx& got, const Gfx& want) {
-  if (got.Width() != want.Width() || got.Height() != want.Height() || got.Stride() != want.Stride())
-    return "canvas sizes differ";
-  for (int32_t y = 0; y < got.Height(); ++y) {
-    if (std::memcmp(got.Row(y), want.Row(y), static_cast<size_t>(got.Stride())) == 0) continue;
-    for (int32_t x = 0; x < got.Stride(); ++x)
-      if (got.Row(y)[x] != want.Row(y)[x]) {
-        std::ostringstream s;
-        s << "pixel (" << x << ", " << y << "): " << int(got.Row(y)[x]) << " instead of "
-          << int(want.Row(y)[x]);
-        return s.str();
-      }
-  }
-  return "";
-}
-
 TEST(TraceKernelsDifferential, RandomPicturesMatchTheLiteralKernels) {
   int compared = 0, drawn = 0;
   for (uint32_t seed = 1; seed <= 1500; ++seed) {
@@ -177,7 +163,7 @@ TEST(TraceKernelsDifferential, RandomPicturesMatchTheLiteralKernels) {
         model.TwoColor(lr, base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), baseB,
                        b.idx.data(), b.pos.data(), b.n(), b.samples.data(), gain);
       }
-      const std::string diff = firstDifference(got, want);
+      const std::string diff = firstDifference(got, want, true);
       ASSERT_EQ(diff, "") << "seed " << seed << (lr ? " LR" : " TB") << " canvas " << along << "x"
                           << across << " at " << alongOrigin << "," << acrossOrigin << ":"
                           << log.str();
@@ -246,7 +232,7 @@ TEST(TraceKernelsDifferential, ScreenLayoutsMatchTheLiteralKernels) {
           model.Wiggle(lr, base, t[k].idx.data(), t[k].pos.data(), t[k].n(), t[k].samples.data(),
                        fill, wg, 12, 7, 16);
         }
-      ASSERT_EQ(firstDifference(got, want), "")
+      ASSERT_EQ(firstDifference(got, want, true), "")
           << lay.samples << " samples on rows " << lay.r0 << " ... " << lay.r1 << (lr ? " LR" : " TB");
     }
   }

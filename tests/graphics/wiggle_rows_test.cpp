@@ -17,23 +17,12 @@
 #include "graphics/gfx.h"
 #include "graphics/literal_trace_kernels.h"
 #include "graphics/trace_rows.h"
+#include "support/canvas_difference.h"
 
 namespace lumbra {
 namespace {
 
-std::string firstDifference(const Gfx& got, const Gfx& want) {
-  for (int32_t y = 0; y < got.Height(); ++y) {
-    if (std::memcmp(got.Row(y), want.Row(y), static_cast<size_t>(got.Stride())) == 0) continue;
-    for (int32_t x = 0; x < got.Stride(); ++x)
-      if (got.Row(y)[x] != want.Row(y)[x]) {
-        std::ostringstream s;
-        s << "pixel (" << x << ", " << y << "): " << int(got.Row(y)[x]) << " instead of "
-          << int(want.Row(y)[x]);
-        return s.str();
-      }
-  }
-  return "";
-}
+using test::firstDifference;
 
 TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
   struct Layout {
@@ -79,7 +68,7 @@ TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
                                 sc.clip, c.fillIndex, c.lineIndex);
           model.Wiggle(false, base, idx.data(), pos.data(), n, samples.data(), c.fill, sc.gain,
                        sc.clip, c.fillIndex, c.lineIndex);
-          const std::string diff = firstDifference(got, want);
+          const std::string diff = firstDifference(got, want, true);
           ASSERT_EQ(diff, "") << lay.samples << " samples on rows " << lay.r0 << " ... " << lay.r1
                               << ", fill " << c.fill << " (" << c.fillIndex << ", "
                               << c.lineIndex << "), gain " << sc.gain << ", clip " << sc.clip

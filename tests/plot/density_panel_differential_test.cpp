@@ -17,9 +17,12 @@
 #include "plot/gfx_seis_obj.h"
 #include "plot/gfx_trace_file.h"
 #include "plot_test_file.h"
+#include "support/canvas_difference.h"
 
 namespace lumbra {
 namespace {
+
+using test::firstDifference;
 
 using test::CountingFile;
 
@@ -79,15 +82,6 @@ void drawModel(Gfx& g, SeisFile& file, const GfxTraceFile& panel, int mode, int3
     p = k;
     open = true;
   }
-}
-
-std::string firstDifference(const Gfx& got, const Gfx& want) {
-  for (int32_t y = 0; y < got.Height(); ++y)
-    for (int32_t x = 0; x < got.Width(); ++x)
-      if (got.Row(y)[x] != want.Row(y)[x])
-        return "first difference at (" + std::to_string(x) + ", " + std::to_string(y) + "): " +
-               std::to_string(got.Row(y)[x]) + " instead of " + std::to_string(want.Row(y)[x]);
-  return {};
 }
 
 TEST(DensityPanelDifferential, PicturesMatchThePlainModel) {
