@@ -376,7 +376,11 @@ void TSeisWinTmp::PaintHdrsLab() {
   const int width = hdrsLab_->width();
   const int height = hdrsLab_->height();
   if (HasFile() && labCount_ > 0 && isVisible() && width > 0 && height > 0) {
-    hdrsCanvas_.SetViewPort(HorzPosition(), 0, width, height);
+    // The label band is aligned with the bottom of the strip, next to the traces: the strip is a
+    // few pixels taller than the band, and the top row of labels starts half a millimetre above
+    // the band, which a viewport from 0 would cut off.
+    const int bandTop = static_cast<int>(hdrsAxis_.TimeExtent()) - height;
+    hdrsCanvas_.SetViewPort(HorzPosition(), std::min(bandTop, 0), width, height);
     hdrsAxis_.Draw(hdrsCanvas_);
     hdrsDevice_.SetPainter(painter);
     hdrsCanvas_.Copy2Dc();

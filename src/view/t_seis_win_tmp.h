@@ -179,6 +179,7 @@ class TSeisWinTmp : public QWidget {
   GfxFileTimeAxis& TimeAxis() { return timeAxis_; }
   GfxFileHdrsAxis& HdrsAxis() { return hdrsAxis_; }
   const Gfx& SectionCanvas() const { return sectionCanvas_; }
+  const Gfx& HdrsCanvas() const { return hdrsCanvas_; }
   int HorzPosition() const;
   int VertPosition() const;
 

@@ -327,6 +327,21 @@ TEST_F(SeisViewTest, HeaderScanMarksLabelsReportsProgressAndAppliesTheDelay) {
   EXPECT_EQ(view.DelayMax(), 4 * 29);
   EXPECT_GT(view.HdrsLabPanel()->height(), 4);
 
+  // The labels stand inside the strip: nothing is drawn in its top two pixel rows (a label cut by
+  // the top edge would show there), while the rows below do hold the labels.
+  view.HdrsLab()->grab();  // paints the strip now
+  const lumbra::Gfx& strip = view.HdrsCanvas();
+  ASSERT_GT(strip.Height(), 6);
+  auto inkInRow = [&](int y) {
+    int ink = 0;
+    for (int x = 0; x < strip.Width(); ++x) ink += strip.Row(y)[x] != strip.Row(0)[0];
+    return ink;
+  };
+  EXPECT_EQ(inkInRow(0) + inkInRow(1), 0);
+  int below = 0;
+  for (int y = 2; y < strip.Height(); ++y) below += inkInRow(y);
+  EXPECT_GT(below, 0);
+
   // The delay: the file shifts each trace and the canvas grows by the delay range.
   const int vBefore = vRange();
   view.SetUseDelay(true);
