@@ -123,7 +123,9 @@ TEST_F(MainWindowTest, StartStateAndCaption) {
       } else {
         EXPECT_EQ(panel->width(), widths[i]) << i << " at " << width;
       }
-      if (i > 0) EXPECT_GE(panel->x(), panelAt(i - 1)->geometry().right()) << i << " at " << width;
+      if (i > 0) {
+        EXPECT_GE(panel->x(), panelAt(i - 1)->geometry().right()) << i << " at " << width;
+      }
       EXPECT_EQ(window->StatusText(i).toStdString(), texts[i]) << i;
     }
   }

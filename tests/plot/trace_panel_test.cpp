@@ -159,8 +159,9 @@ TEST(TracePanel, DensityColumnsAndInterpolation) {
     for (int r = 0; r < 4; ++r)
       for (int x = 0; x < 50; ++x) put(want, tr, x, r, c.expected(x, r));
     EXPECT_EQ(test::canvasRows(canvas), want);
-    if (c.flags & GfxSeisObj::kTraceReversed)
+    if (c.flags & GfxSeisObj::kTraceReversed) {
       for (const auto& read : file.reads) EXPECT_TRUE(read.second);
+    }
   }
 }
 
