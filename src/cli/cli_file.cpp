@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "cli/cli_command.h"
@@ -82,6 +83,47 @@ std::optional<int> selectTraces(const TraceChoiceText& choice, SeisFile& file, S
   if (ok) return std::nullopt;
   std::fprintf(stderr, "%s\n", error.c_str());
   return kExitUsage;
+}
+
+ProcessingOptions parseProcessingOptions(const CliArgs& args) {
+  ProcessingOptions out;
+  if (auto v = args.value("--agc")) {
+    out.agcMs = parseDoubleOption("--agc", *v);
+    if (!(out.agcMs > 0) || !std::isfinite(out.agcMs)) throw UsageError{"option --agc: must be above 0 ms"};
+  }
+  out.normalize = args.has("--normalize");
+  out.invert = args.has("--invert");
+  out.weight = args.has("--weight");
+  if (auto v = args.value("--filter")) {
+    out.filter = true;
+    std::string text = *v;
+    double f[4];
+    for (int i = 0; i < 4; ++i) {
+      const size_t comma = text.find(',');
+      if ((i < 3) != (comma != std::string::npos))
+        throw UsageError{"option --filter: expected F1,F2,F3,F4 in Hz"};
+      f[i] = parseDoubleOption("--filter", text.substr(0, comma));
+      text = comma == std::string::npos ? "" : text.substr(comma + 1);
+    }
+    if (!(f[0] >= 0 && f[0] < f[1] && f[1] < f[2] && f[2] < f[3]) || !std::isfinite(f[3]))
+      throw UsageError{"option --filter: the corners must satisfy 0 <= F1 < F2 < F3 < F4"};
+    for (int i = 0; i < 4; ++i) out.corners[i] = static_cast<float>(f[i]);
+  }
+  return out;
+}
+
+void ProcessingOptions::applyTo(SeisFile& file) const {
+  if (agcMs > 0) {
+    file.setAgcWindow(agcMs);
+    file.setAgcOn(true);
+  }
+  if (normalize) file.setNormOn(true);
+  if (invert) file.setInversionOn(true);
+  if (weight) file.setWeightingOn(true);
+  if (filter) {
+    file.setBandPassCorners(corners[0], corners[1], corners[2], corners[3]);
+    file.setBandPassOn(true);
+  }
 }
 
 int reportOutcome(bool finished, const std::string& message) {

@@ -59,6 +59,21 @@ TraceChoiceText parseTraceChoice(const CliArgs& args);
 std::optional<int> selectTraces(const TraceChoiceText& choice, SeisFile& file, SelectionResult& result,
                                 TerminalProgress& progress);
 
+// The display processing options --agc MS, --normalize, --invert, --weight and
+// --filter F1,F2,F3,F4 (Hz); a malformed value is a usage error.
+struct ProcessingOptions {
+  double agcMs = 0;  // 0: no AGC
+  bool normalize = false;
+  bool invert = false;
+  bool weight = false;
+  bool filter = false;
+  float corners[4] = {0, 0, 0, 0};
+  bool any() const { return agcMs > 0 || normalize || invert || weight || filter; }
+  // Switches the chosen processing on in the file, as the view hands it over.
+  void applyTo(SeisFile& file) const;
+};
+ProcessingOptions parseProcessingOptions(const CliArgs& args);
+
 // The end of an output command: a finished result's message on stdout (exit 0, or 1 when stdout
 // cannot be written), any other result's message on stderr (exit 1).
 int reportOutcome(bool finished, const std::string& message);

@@ -176,27 +176,7 @@ int runRender(const std::vector<std::string>& argv) {
     if (!(tickMs >= 0.01) || !std::isfinite(tickMs))
       throw UsageError{"option --tick: must be at least 0.01 ms"};
   }
-  double agcMs = 0;
-  if (auto v = args.value("--agc")) {
-    agcMs = parseDoubleOption("--agc", *v);
-    if (!(agcMs > 0) || !std::isfinite(agcMs)) throw UsageError{"option --agc: must be above 0 ms"};
-  }
-  float corners[4] = {0, 0, 0, 0};
-  const bool filter = args.has("--filter");
-  if (filter) {
-    std::string text = *args.value("--filter");
-    double f[4];
-    for (int i = 0; i < 4; ++i) {
-      const size_t comma = text.find(',');
-      if ((i < 3) != (comma != std::string::npos))
-        throw UsageError{"option --filter: expected F1,F2,F3,F4 in Hz"};
-      f[i] = parseDoubleOption("--filter", text.substr(0, comma));
-      text = comma == std::string::npos ? "" : text.substr(comma + 1);
-    }
-    if (!(f[0] >= 0 && f[0] < f[1] && f[1] < f[2] && f[2] < f[3]) || !std::isfinite(f[3]))
-      throw UsageError{"option --filter: the corners must satisfy 0 <= F1 < F2 < F3 < F4"};
-    for (int i = 0; i < 4; ++i) corners[i] = static_cast<float>(f[i]);
-  }
+  const ProcessingOptions processing = parseProcessingOptions(args);
   const auto labelTexts = args.values("--label");
   if (static_cast<int>(labelTexts.size()) > kMaxLabels)
     throw UsageError{"option --label: at most " + std::to_string(kMaxLabels) + " rows"};
@@ -268,17 +248,7 @@ int runRender(const std::vector<std::string>& argv) {
   }
 
   // Display processing, as the view hands it to the file.
-  if (agcMs > 0) {
-    file->setAgcWindow(agcMs);
-    file->setAgcOn(true);
-  }
-  if (args.has("--normalize")) file->setNormOn(true);
-  if (args.has("--invert")) file->setInversionOn(true);
-  if (args.has("--weight")) file->setWeightingOn(true);
-  if (filter) {
-    file->setBandPassCorners(corners[0], corners[1], corners[2], corners[3]);
-    file->setBandPassOn(true);
-  }
+  processing.applyTo(*file);
 
   // ----- the section -----
   const auto palette = expand(density);

@@ -42,26 +42,7 @@ int runSaveAs(const std::vector<std::string>& argv) {
     throw UsageError{"--include-headers and --columns go together"};
 
   // Processing switches.
-  double agcMs = 0;
-  if (auto v = args.value("--agc")) {
-    agcMs = parseDoubleOption("--agc", *v);
-    if (!(agcMs > 0) || !std::isfinite(agcMs)) throw UsageError{"option --agc: must be above 0 ms"};
-  }
-  float corners[4] = {0, 0, 0, 0};
-  if (auto v = args.value("--filter")) {
-    std::string text = *v;
-    double f[4];
-    for (int i = 0; i < 4; ++i) {
-      const size_t comma = text.find(',');
-      if ((i < 3) != (comma != std::string::npos))
-        throw UsageError{"option --filter: expected F1,F2,F3,F4 in Hz"};
-      f[i] = parseDoubleOption("--filter", text.substr(0, comma));
-      text = comma == std::string::npos ? "" : text.substr(comma + 1);
-    }
-    if (!(f[0] >= 0 && f[0] < f[1] && f[1] < f[2] && f[2] < f[3]) || !std::isfinite(f[3]))
-      throw UsageError{"option --filter: the corners must satisfy 0 <= F1 < F2 < F3 < F4"};
-    for (int i = 0; i < 4; ++i) corners[i] = static_cast<float>(f[i]);
-  }
+  const ProcessingOptions processing = parseProcessingOptions(args);
   std::string tmMin, tmMax;
   if (auto v = args.value("--time")) {
     const size_t colon = v->find(':');
@@ -100,19 +81,8 @@ int runSaveAs(const std::vector<std::string>& argv) {
   params.includeHeaders = args.has("--include-headers");
 
   // Any processing switch turns "Apply Processing" on, with the file's processing chain.
-  if (agcMs > 0) {
-    file->setAgcWindow(agcMs);
-    file->setAgcOn(true);
-  }
-  if (args.has("--normalize")) file->setNormOn(true);
-  if (args.has("--invert")) file->setInversionOn(true);
-  if (args.has("--weight")) file->setWeightingOn(true);
-  if (args.has("--filter")) {
-    file->setBandPassCorners(corners[0], corners[1], corners[2], corners[3]);
-    file->setBandPassOn(true);
-  }
-  params.processing = agcMs > 0 || args.has("--normalize") || args.has("--invert") ||
-                      args.has("--weight") || args.has("--filter");
+  processing.applyTo(*file);
+  params.processing = processing.any();
 
   TerminalProgress progress("Saving");
   SaveAs saver(*file, params);

@@ -14,15 +14,10 @@
 namespace lumbra {
 namespace {
 
+using test::readText;
+
 using test::FixtureField;
 using test::SeismicFixture;
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ExportHeadersCommandTest : public ::testing::Test {
  protected:

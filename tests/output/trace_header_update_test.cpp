@@ -22,22 +22,11 @@
 namespace lumbra {
 namespace {
 
+using test::readText;
+using test::linesOf;
+
 using test::FixtureField;
 using test::SeismicFixture;
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
 
 class UpdateTest : public ::testing::Test {
  protected:

@@ -24,6 +24,8 @@
 namespace lumbra {
 namespace {
 
+using test::readText;
+
 std::string errorOf(const std::function<void()>& f) {
   try {
     f();
@@ -31,13 +33,6 @@ std::string errorOf(const std::function<void()>& f) {
     return e.what();
   }
   return "(no error)";
-}
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 void writeText(const std::string& path, const std::string& text) {

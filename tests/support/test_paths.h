@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace lumbra::test {
 
@@ -33,5 +34,10 @@ struct CommandResult {
   std::string err;
 };
 CommandResult runCommand(const std::string& command);
+
+// The whole content of a file as bytes in a string (empty when it cannot be read).
+std::string readText(const std::string& path);
+// The lines of a text, without their line feeds.
+std::vector<std::string> linesOf(const std::string& text);
 
 }  // namespace lumbra::test
