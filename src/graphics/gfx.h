@@ -129,11 +129,32 @@ class Gfx {
     bool rowSteps = false;          // whether rows and starts are listed
     int64_t origin = 0, extent = 0; // the viewport's time axis it was made for
     std::vector<int32_t> rows, starts;
+    // With rising positions (rowSteps and pos[n - 1] >= pos[0]): the canvas rows firstRow ...
+    // firstRow + lastOnRow.size() - 1 that hold listed samples, with the listed number (k) of the
+    // last sample on each, and firstOnFirstRow for the first sample on the first of them.
+    bool rising = false;
+    bool consecutive = false;  // idx[k] = idx[0] + k throughout
+    int64_t firstRow = 0;
+    int32_t firstOnFirstRow = 0;
+    std::vector<int32_t> lastOnRow;
+    int32_t mostOnRow = 0;  // the most listed samples on one of those rows
+    // The listed samples those rows and their neighbours use are neededFrom ... neededTo: the
+    // first is where the join into the first row starts (the last sample of the row above, or
+    // the first row's own first sample at the start of the list), the last where the join out
+    // of the last row ends (the first sample of the row below, or the last row's own last). Bit i
+    // of lastBits[j] (firstBits[j]) is set when sample neededFrom + 8 j + i is the last (first)
+    // one on one of the rows.
+    int32_t neededFrom = 0, neededTo = -1;
+    std::vector<uint8_t> lastBits, firstBits;
   };
   void PrepareRowLayoutTB(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const;
   void PrepareRowLayoutLR(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const;
   void DrawDensityTraceTB(int32_t base, const RowLayout& layout, const float* samples,
                           int32_t halfWidth, double gain);
+  void DrawWiggleTraceTB(int32_t base, const RowLayout& layout, const float* samples, int32_t fill,
+                         double gain, int32_t clip, int32_t fillIndex, int32_t lineIndex);
+  void DrawWiggleTraceLR(int32_t base, const RowLayout& layout, const float* samples, int32_t fill,
+                         double gain, int32_t clip, int32_t fillIndex, int32_t lineIndex);
   void DrawDensityTraceLR(int32_t base, const RowLayout& layout, const float* samples,
                           int32_t halfWidth, double gain);
   void PrepareColorTraceTB(const RowLayout& layout, const float* samples, double gain,
@@ -169,7 +190,10 @@ class Gfx {
  private:
   template <bool kLR>
   void wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
-              int32_t fill, double gain, int32_t clip, int32_t fillIndex, int32_t lineIndex);
+              int32_t fill, double gain, int32_t clip, int32_t fillIndex, int32_t lineIndex,
+              const RowLayout* layout = nullptr);
+  // scratchLast_ and scratchFirst_ with room for the row ends of a layout of `rows` rows.
+  void rowEndScratch(size_t rows, int32_t*& last, int32_t*& first);
   template <bool kLR>
   void density(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
                const float* samples, int32_t halfWidth, double gain,
@@ -226,6 +250,8 @@ class Gfx {
   std::vector<int32_t> scratchDeflections_;
   // Rows and sample numbers of the pairs of listed samples one row apart.
   std::vector<int32_t> scratchStartRows_, scratchStartSamples_;
+  // Deflections at the last and at the first sample of each row.
+  std::vector<int32_t> scratchLast_, scratchFirst_;
   std::vector<int64_t> rampSteps_;
   int64_t rampStepsDivisor_ = -1;
 };

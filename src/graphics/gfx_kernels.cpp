@@ -117,47 +117,66 @@ bool avx2Available() {
   return available;
 }
 
+// RoundLimited(s[k] x gain, limit) for four samples at s, with the constants of RoundingAvx2.
+struct RoundingAvx2 {
+  __m256d gain, hiLimit, loLimit, half, minusHalf, one;
+  __attribute__((target("avx2"))) RoundingAvx2(double g, int32_t limit)
+      : gain(_mm256_set1_pd(g)),
+        hiLimit(_mm256_set1_pd(static_cast<double>(limit))),
+        loLimit(_mm256_set1_pd(-static_cast<double>(limit))),
+        half(_mm256_set1_pd(0.5)),
+        minusHalf(_mm256_set1_pd(-0.5)),
+        one(_mm256_set1_pd(1.0)) {}
+  __attribute__((target("avx2"), always_inline)) inline __m128i Four(const float* s) const {
+    __m256d x = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(s)), gain);
+    x = _mm256_and_pd(x, _mm256_cmp_pd(x, x, _CMP_ORD_Q));  // NaN gives 0
+    x = _mm256_max_pd(_mm256_min_pd(x, hiLimit), loLimit);
+    // The integer part and the fraction are exact; a fraction of a half or more moves the
+    // integer one away from zero, and the whole number that gives converts exactly.
+    const __m256d i = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d f = _mm256_sub_pd(x, i);
+    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(f, half, _CMP_GE_OQ), one);
+    const __m256d down = _mm256_and_pd(_mm256_cmp_pd(f, minusHalf, _CMP_LE_OQ), one);
+    return _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(i, up), down));
+  }
+};
+
 // RoundLimited(s[k] x gain, limit) for k = 0 ... 4 floor(n / 4) - 1 into out, four at a time;
 // returns how many were done.
 __attribute__((target("avx2"))) int32_t roundedRunAvx2(const float* s, int32_t n, double gain,
                                                        int32_t limit, int32_t* out) {
-  const __m256d g = _mm256_set1_pd(gain);
-  const __m256d hiLimit = _mm256_set1_pd(static_cast<double>(limit));
-  const __m256d loLimit = _mm256_set1_pd(-static_cast<double>(limit));
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d minusHalf = _mm256_set1_pd(-0.5);
-  const __m256d one = _mm256_set1_pd(1.0);
+  const RoundingAvx2 rounding(gain, limit);
   int32_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    __m256d x = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(s + k)), g);
-    x = _mm256_and_pd(x, _mm256_cmp_pd(x, x, _CMP_ORD_Q));  // NaN gives 0
-    x = _mm256_max_pd(_mm256_min_pd(x, hiLimit), loLimit);
-    const __m128i i = _mm256_cvttpd_epi32(x);  // exact: |x| <= 2147483647
-    const __m256d f = _mm256_sub_pd(x, _mm256_cvtepi32_pd(i));
-    // 1 where the fraction rounds away from zero, as integers.
-    const __m128i up = _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(f, half, _CMP_GE_OQ), one));
-    const __m128i down =
-        _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(f, minusHalf, _CMP_LE_OQ), one));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_sub_epi32(_mm_add_epi32(i, up), down));
-  }
+  for (; k + 4 <= n; k += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), rounding.Four(s + k));
   return k;
 }
 #endif
 
+// Whether idx[k] = idx[0] + k for k = 0 ... n - 1 (every sample listed once, in order).
+bool consecutiveSamples(const int32_t* idx, int32_t n) {
+  if (n <= 0) return false;
+  const auto first = static_cast<uint32_t>(idx[0]);
+  uint32_t off = 0;
+  for (int32_t j = 0; j < n; ++j)
+    off |= (static_cast<uint32_t>(idx[j]) - first) ^ static_cast<uint32_t>(j);
+  return off == 0;
+}
+
 // RoundLimited(samples[idx[k]] x gain, limit) for k = 0 ... n - 1 into out, several at a time where
-// the processor allows; the same operations as RoundLimited, so the same results.
+// the processor allows; the same operations as RoundLimited, so the same results. consecutive
+// says whether the sample numbers are consecutive (1), are not (0) or are to be looked at (-1).
 void roundedProducts(const int32_t* idx, int32_t n, const float* samples, double gain,
-                     int32_t limit, int32_t* out) {
+                     int32_t limit, int32_t* out, int consecutive = -1) {
   int32_t k = 0;
 #if defined(LUMBRA_GFX_AVX2)
   // Consecutive sample numbers (every sample listed once) are read straight from the trace.
   if (n >= 8 && avx2Available()) {
-    const auto first = static_cast<uint32_t>(idx[0]);
-    uint32_t off = 0;
-    for (int32_t j = 0; j < n; ++j)
-      off |= (static_cast<uint32_t>(idx[j]) - first) ^ static_cast<uint32_t>(j);
-    if (off == 0) k = roundedRunAvx2(samples + idx[0], n, gain, limit, out);
+    if (consecutive < 0) consecutive = consecutiveSamples(idx, n) ? 1 : 0;
+    if (consecutive == 1) k = roundedRunAvx2(samples + idx[0], n, gain, limit, out);
   }
+#else
+  (void)consecutive;
 #endif
 #if defined(__SSE2__)
   const __m128d g = _mm_set1_pd(gain);
@@ -339,12 +358,251 @@ void wiggleRowsUniform(uint8_t* const* rows, int64_t height, int64_t b, const in
   }
 }
 
+// Pixels q ... q + len - 1 (len >= 1) of a row set to c, where q + 16 <= the end of the row's
+// storage allows a masked 16-byte write for short runs: the bytes beyond the run are written back
+// unchanged, and the run's length decides nothing but the mask.
+#if defined(__SSE2__)
+inline void shortRun(uint8_t* q, int64_t len, bool roomFor16, uint8_t c, __m128i colour,
+                     __m128i lanes) {
+  if (len <= 16 && roomFor16) {
+    const __m128i mask = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(len)), lanes);
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q),
+                     _mm_or_si128(_mm_andnot_si128(mask, old), _mm_and_si128(mask, colour)));
+  } else {
+    fillBytes(q, len, c);
+  }
+}
+#endif
+
+// The rows of wiggleRowsUniform taken from a prepared layout instead of walking the positions,
+// with each row's run worked out without branching on the data: rows of one or two samples, the
+// usual screen zooms, take a few instructions each. The join from the row above and the one to
+// the row below are both there except on the first and last listed rows, where the neighbouring
+// deflection is taken as the row's own, which makes each join a point already in the run; the
+// fill is not there on the last listed row either. d[k - k0] is the deflection of listed sample k
+// for every k the rows use (one before the first row's samples to one after the last row's).
+void wiggleRowsLayout(uint8_t* const* rows, int64_t stride, int64_t b, const Gfx::RowLayout& L,
+                      const int32_t* d, int32_t k0, int32_t fill, uint8_t c) {
+  const int32_t n = L.n;
+  const int32_t* lastOnRow = L.lastOnRow.data();
+  const auto count = static_cast<int64_t>(L.lastOnRow.size());
+  const bool fillNegative = fill < 0, fillPositive = fill > 0;
+#if defined(__SSE2__)
+  const __m128i colour = _mm_set1_epi8(static_cast<char>(c));
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+#endif
+  int32_t f = L.firstOnFirstRow;
+  for (int64_t j = 0; j < count; ++j) {
+    const int32_t l = lastOnRow[j];
+    const int32_t a = d[f - k0], z = d[l - k0];
+    int32_t lo = std::min(a, z), hi = std::max(a, z);
+    for (int32_t k = f + 1; k < l; ++k) {
+      lo = std::min(lo, d[k - k0]);
+      hi = std::max(hi, d[k - k0]);
+    }
+    // Signs and choices as masks (0 or -1): x ^ m - m is x for m = 0 and -x for m = -1.
+    const int32_t u = d[f - static_cast<int32_t>(f > 0) - k0];
+    const int32_t down = -static_cast<int32_t>(a < u);
+    const int32_t rise = ((((a - u) ^ down) - down) + 1) >> 1;
+    const int32_t start = u + ((rise ^ down) - down);
+    const bool more = l < n - 1;
+    const int32_t v = d[l + static_cast<int32_t>(more) - k0];
+    const int32_t up = -static_cast<int32_t>(v < z);
+    const int32_t half = ((((v - z) ^ up) - up) + 1) >> 1;
+    const int32_t stay = half - static_cast<int32_t>(half > 0);
+    const int32_t end = z + ((stay ^ up) - up);
+    const bool filled = more & ((fillNegative & (z < 0)) | (fillPositive & (z > 0)));
+    const int32_t axis = z & (static_cast<int32_t>(filled) - 1);
+    lo = std::min({lo, start, end, axis});
+    hi = std::max({hi, start, end, axis});
+    uint8_t* q = rows[L.firstRow + j] + b + lo;
+    const int64_t len = int64_t{hi} - lo + 1;
+#if defined(__SSE2__)
+    shortRun(q, len, b + lo + 16 <= stride, c, colour, lanes);
+#else
+    fillBytes(q, len, c);
+#endif
+    f = l + 1;
+  }
+}
+
+#if defined(LUMBRA_GFX_AVX2)
+// For each of the 256 sets of eight lanes, the lanes of the set moved to the front, in order.
+struct LanePicks {
+  alignas(32) int32_t lanes[256][8];
+  LanePicks() {
+    for (int m = 0; m < 256; ++m) {
+      int c = 0;
+      for (int i = 0; i < 8; ++i)
+        if (m & (1 << i)) lanes[m][c++] = i;
+      while (c < 8) lanes[m][c++] = 0;
+    }
+  }
+};
+const LanePicks kLanePicks;
+
+// The lanes of v picked by lastBits to toLast and by firstBits to toFirst, each moved on by the
+// number it received.
+__attribute__((target("avx2"), always_inline)) inline void pickEight(__m256i v, uint8_t lastBits,
+                                                                     uint8_t firstBits,
+                                                                     int32_t*& toLast,
+                                                                     int32_t*& toFirst) {
+  const __m256i lastOrder =
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePicks.lanes[lastBits]));
+  const __m256i firstOrder =
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePicks.lanes[firstBits]));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(toLast), _mm256_permutevar8x32_epi32(v, lastOrder));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(toFirst), _mm256_permutevar8x32_epi32(v, firstOrder));
+  toLast += __builtin_popcount(lastBits);
+  toFirst += __builtin_popcount(firstBits);
+}
+
+// The deflections d[i] whose bit is set in lastBits[i / 8] (firstBits[i / 8]), in order, to last
+// (first), for the whole eights of d that the bits cover; both need room for eight more than
+// they receive.
+__attribute__((target("avx2"))) void pickDeflections(const int32_t* d, const uint8_t* lastBits,
+                                                     const uint8_t* firstBits, int64_t blocks,
+                                                     int32_t* last, int32_t* first) {
+  for (int64_t i = 0; i < blocks; ++i)
+    pickEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 8 * i)), lastBits[i],
+              firstBits[i], last, first);
+}
+
+// pickDeflections straight from the samples: the deflections RoundLimited(s[i] x gain, limit) for
+// i = 0 ... m - 1 whose bit is set in lastBits (firstBits) to last (first), eight at a time
+// without keeping the others.
+__attribute__((target("avx2"))) void pickRoundedAvx2(const float* s, int32_t m, double gain,
+                                                     int32_t limit, const uint8_t* lastBits,
+                                                     const uint8_t* firstBits, int32_t* last,
+                                                     int32_t* first) {
+  const RoundingAvx2 rounding(gain, limit);
+  int32_t* toLast = last;
+  int32_t* toFirst = first;
+  int64_t i = 0;
+  for (; 8 * i + 8 <= m; ++i)
+    pickEight(_mm256_set_m128i(rounding.Four(s + 8 * i + 4), rounding.Four(s + 8 * i)),
+              lastBits[i], firstBits[i], toLast, toFirst);
+  if (8 * i < m) {
+    alignas(32) int32_t tail[8] = {};
+    for (int64_t k = 8 * i; k < m; ++k)
+      tail[k - 8 * i] = RoundLimited(static_cast<double>(s[k]) * gain, limit);
+    pickEight(_mm256_load_si256(reinterpret_cast<const __m256i*>(tail)), lastBits[i],
+              firstBits[i], toLast, toFirst);
+  }
+}
+
+// wiggleRowsLayout for layouts with at most two samples on a row, eight rows at a time. A row's
+// first sample follows the last one of the row above, so with the deflections at every row's
+// last sample (z) and first sample (a) picked out in row order, the row above's last one (u) and
+// the row below's first one (v) are the neighbouring entries. last[j + 1] and first[j] hold z and
+// a of row j, last[0] the u of the first row and first[count] the v of the last row; both have
+// room for 16 more. The rows lie stride bytes apart.
+__attribute__((target("avx2"))) void wiggleRowsLayoutAvx2(uint8_t* const* rows, int64_t stride,
+                                                          int64_t b, const Gfx::RowLayout& L,
+                                                          const int32_t* last,
+                                                          const int32_t* first, int32_t fill,
+                                                          uint8_t c) {
+  const auto count = static_cast<int64_t>(L.lastOnRow.size());
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i fillNegative = _mm256_set1_epi32(fill < 0 ? -1 : 0);
+  const __m256i fillPositive = _mm256_set1_epi32(fill > 0 ? -1 : 0);
+  // Rows before this one fill; the last listed row does not.
+  const bool endsList = L.lastOnRow.back() == L.n - 1;
+  const __m256i filledBefore = _mm256_set1_epi32(static_cast<int32_t>(endsList ? count - 1 : count));
+  const __m256i rowStep = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i colour = _mm_set1_epi8(static_cast<char>(c));
+  const __m256i sixteen = _mm256_set1_epi32(16);
+  const __m256i room = _mm256_set1_epi32(static_cast<int32_t>(std::min<int64_t>(stride - b, 1 << 30)));
+  // 16 bytes from ones + 16 - len select the first len bytes (1 <= len <= 16).
+  alignas(16) static const uint8_t ones[32] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                               255, 255, 255, 255, 255, 255, 255, 255};
+  const __m256i rowsLow = _mm256_setr_epi64x(0, stride, 2 * stride, 3 * stride);
+  const __m256i rowsHigh = _mm256_setr_epi64x(4 * stride, 5 * stride, 6 * stride, 7 * stride);
+  alignas(32) int32_t lo[8], len[8];
+  for (int64_t j = 0; j < count; j += 8) {
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + j));
+    const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + j + 1));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + j));
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + j + 1));
+    // The join from the row above ends ceil(|a - u| / 2) from u towards a.
+    const __m256i rise = _mm256_srai_epi32(_mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(a, u)), one), 1);
+    const __m256i start = _mm256_blendv_epi8(_mm256_add_epi32(u, rise), _mm256_sub_epi32(u, rise),
+                                             _mm256_cmpgt_epi32(u, a));
+    // The join to the row below leaves z and stays on this row ceil(|v - z| / 2) - 1 further.
+    const __m256i half = _mm256_srai_epi32(_mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(v, z)), one), 1);
+    const __m256i stay = _mm256_max_epi32(_mm256_sub_epi32(half, one), zero);
+    const __m256i end = _mm256_blendv_epi8(_mm256_add_epi32(z, stay), _mm256_sub_epi32(z, stay),
+                                           _mm256_cmpgt_epi32(z, v));
+    // The fill from z to the axis.
+    const __m256i more = _mm256_cmpgt_epi32(filledBefore, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(j)), rowStep));
+    const __m256i filled = _mm256_and_si256(
+        more, _mm256_or_si256(_mm256_and_si256(fillNegative, _mm256_cmpgt_epi32(zero, z)),
+                              _mm256_and_si256(fillPositive, _mm256_cmpgt_epi32(z, zero))));
+    const __m256i axis = _mm256_andnot_si256(filled, z);
+    __m256i low = _mm256_min_epi32(_mm256_min_epi32(a, z), _mm256_min_epi32(start, end));
+    __m256i high = _mm256_max_epi32(_mm256_max_epi32(a, z), _mm256_max_epi32(start, end));
+    low = _mm256_min_epi32(low, axis);
+    high = _mm256_max_epi32(high, axis);
+    const __m256i length = _mm256_add_epi32(_mm256_sub_epi32(high, low), one);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lo), low);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(len), length);
+    // Runs of at most 16 pixels whose 16 bytes stay inside the row's storage are written masked.
+    const __m256i tooLong = _mm256_or_si256(_mm256_cmpgt_epi32(length, sixteen),
+                                            _mm256_cmpgt_epi32(_mm256_add_epi32(low, sixteen), room));
+    const int64_t here = std::min<int64_t>(8, count - j);
+    uint8_t* row = rows[L.firstRow + j] + b;
+    if (here == 8 && _mm256_testz_si256(tooLong, tooLong)) {
+      // Where each run starts from the first row of the eight, and where its mask starts in ones.
+      alignas(32) int64_t at[8], maskAt[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                         _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(low)), rowsLow));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at + 4),
+                         _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(low, 1)), rowsHigh));
+      const __m256i maskStart = _mm256_sub_epi32(sixteen, length);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(maskAt),
+                         _mm256_cvtepi32_epi64(_mm256_castsi256_si128(maskStart)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(maskAt + 4),
+                         _mm256_cvtepi32_epi64(_mm256_extracti128_si256(maskStart, 1)));
+      for (int r = 0; r < 8; ++r) {
+        uint8_t* q = row + at[r];
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ones + maskAt[r]));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_blendv_epi8(old, colour, mask));
+      }
+      continue;
+    }
+    for (int64_t r = 0; r < here; ++r, row += stride) {
+      uint8_t* q = row + lo[r];
+      if (len[r] <= 16 && b + lo[r] + 16 <= stride) {
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ones + 16 - len[r]));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_blendv_epi8(old, colour, mask));
+      } else {
+        fillBytes(q, len[r], c);
+      }
+    }
+  }
+}
+#endif
+
 }  // namespace
+
+void Gfx::rowEndScratch(size_t rows, int32_t*& last, int32_t*& first) {
+  // Room for the picks of a whole eight beyond the rows and for reading eight rows at a time.
+  if (scratchLast_.size() < rows + 17) {
+    scratchLast_.resize(rows + 17);
+    scratchFirst_.resize(rows + 17);
+  }
+  last = scratchLast_.data();
+  first = scratchFirst_.data();
+}
 
 template <bool kLR>
 void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
                  const float* samples, int32_t fill, double gain, int32_t clip, int32_t fillIndex,
-                 int32_t lineIndex) {
+                 int32_t lineIndex, const RowLayout* layout) {
   if (n <= 0 || !idx || !pos || !samples) return;
   if (clip <= 0) clip = 1;
   // "across" is the deflection axis (x for TB), "along" the time axis.
@@ -357,6 +615,64 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
   if (rows_.empty()) return;
   const auto fc = static_cast<uint8_t>(fillIndex);
   const auto lc = static_cast<uint8_t>(lineIndex);
+
+  // A prepared layout with rising rows gives the rows the canvas shows and the samples on each:
+  // only their deflections are worked out, and when those lie inside the canvas the rows are
+  // drawn straight from the layout.
+  if (!kLR && layout && (fill == 0 || fc == lc) && layoutFits<kLR>(*layout) && layout->rising) {
+    if (layout->lastOnRow.empty()) return;  // no listed sample on the canvas rows
+    const int32_t k0 = layout->neededFrom;
+    const int32_t m = layout->neededTo - k0 + 1;
+#if defined(LUMBRA_GFX_AVX2)
+    // Away from the sides, with every sample listed once and at most two on a row, only the
+    // deflections at the first and last sample of each row are kept.
+    if (b - clip >= 0 && b + clip < acrossExtent && layout->consecutive &&
+        layout->mostOnRow <= 2 && avx2Available()) {
+      int32_t* last = nullptr;
+      int32_t* first = nullptr;
+      rowEndScratch(layout->lastOnRow.size(), last, first);
+      const float* s = samples + idx[k0];
+      pickRoundedAvx2(s, m, gain, clip, layout->lastBits.data(), layout->firstBits.data(),
+                      last + 1, first);
+      last[0] = RoundLimited(static_cast<double>(s[0]) * gain, clip);
+      first[layout->lastOnRow.size()] = RoundLimited(static_cast<double>(s[m - 1]) * gain, clip);
+      wiggleRowsLayoutAvx2(rows_.data(), stride_, b, *layout, last, first, fill, lc);
+      return;
+    }
+#endif
+    // Whole eights, for picking the deflections of the rows out eight at a time.
+    if (scratchDeflections_.size() < static_cast<size_t>(m) + 8)
+      scratchDeflections_.resize(static_cast<size_t>(m) + 8);
+    int32_t* d = scratchDeflections_.data();
+    roundedProducts(idx + k0, m, samples, gain, clip, d, layout->consecutive ? 1 : 0);
+    bool inside = b - clip >= 0 && b + clip < acrossExtent;
+    if (!inside) {
+      int32_t lo = 0, hi = 0;
+      for (int32_t k = 0; k < m; ++k) {
+        lo = std::min(lo, d[k]);
+        hi = std::max(hi, d[k]);
+      }
+      inside = b + lo >= 0 && b + hi < acrossExtent;
+    }
+    if (inside) {
+#if defined(LUMBRA_GFX_AVX2)
+      if (layout->mostOnRow <= 2 && avx2Available()) {
+        int32_t* last = nullptr;
+        int32_t* first = nullptr;
+        rowEndScratch(layout->lastOnRow.size(), last, first);
+        const auto blocks = static_cast<int64_t>(layout->lastBits.size());
+        pickDeflections(d, layout->lastBits.data(), layout->firstBits.data(), blocks, last + 1,
+                        first);
+        last[0] = d[0];
+        first[layout->lastOnRow.size()] = d[m - 1];
+        wiggleRowsLayoutAvx2(rows_.data(), stride_, b, *layout, last, first, fill, lc);
+        return;
+      }
+#endif
+      wiggleRowsLayout(rows_.data(), stride_, b, *layout, d, k0, fill, lc);
+      return;
+    }
+  }
 
   // Time down the page: the deflections are worked out first, all at once, and when they all
   // lie inside the canvas the common layouts are drawn a row at a time.
@@ -406,6 +722,16 @@ void Gfx::prepareLayout(const int32_t* idx, const int32_t* pos, int32_t n, RowLa
   out.extent = kLR ? width_ : height_;
   out.rows.clear();
   out.starts.clear();
+  out.rising = false;
+  out.consecutive = false;
+  out.firstRow = 0;
+  out.firstOnFirstRow = 0;
+  out.lastOnRow.clear();
+  out.mostOnRow = 0;
+  out.neededFrom = 0;
+  out.neededTo = -1;
+  out.lastBits.clear();
+  out.firstBits.clear();
   if (n < 2 || !idx || !pos) return;
   const auto size = static_cast<size_t>(n);
   out.rows.resize(size);
@@ -420,6 +746,38 @@ void Gfx::prepareLayout(const int32_t* idx, const int32_t* pos, int32_t n, RowLa
   out.rows.resize(static_cast<size_t>(count));
   out.starts.resize(static_cast<size_t>(count));
   out.rowSteps = true;
+  out.consecutive = consecutiveSamples(idx, n);
+  out.rising = int64_t{pos[n - 1]} >= pos[0];
+  if (!out.rising) return;
+  // Rising by 0 or 1, every row from the first position to the last holds a listed sample.
+  const int64_t lo = std::max<int64_t>(int64_t{pos[0]} - out.origin, 0);
+  const int64_t hi = std::min<int64_t>(int64_t{pos[n - 1]} - out.origin, out.extent - 1);
+  if (lo > hi) return;
+  out.firstRow = lo;
+  out.lastOnRow.assign(static_cast<size_t>(hi - lo + 1), 0);
+  out.firstOnFirstRow = -1;
+  for (int32_t k = 0; k < n; ++k) {
+    const int64_t p = int64_t{pos[k]} - out.origin;
+    if (p < lo || p > hi) continue;
+    if (out.firstOnFirstRow < 0) out.firstOnFirstRow = k;
+    out.lastOnRow[static_cast<size_t>(p - lo)] = k;
+  }
+  out.neededFrom = std::max(out.firstOnFirstRow - 1, 0);
+  out.neededTo = std::min(out.lastOnRow.back() + 1, n - 1);
+  const auto blocks = static_cast<size_t>((out.neededTo - out.neededFrom + 8) / 8);
+  out.lastBits.assign(blocks, 0);
+  out.firstBits.assign(blocks, 0);
+  auto mark = [&](std::vector<uint8_t>& bits, int32_t k) {
+    const int32_t i = k - out.neededFrom;
+    bits[static_cast<size_t>(i / 8)] |= static_cast<uint8_t>(1u << (i % 8));
+  };
+  int32_t f = out.firstOnFirstRow;
+  for (const int32_t l : out.lastOnRow) {
+    out.mostOnRow = std::max(out.mostOnRow, l - f + 1);
+    mark(out.firstBits, f);
+    mark(out.lastBits, l);
+    f = l + 1;
+  }
 }
 
 template <bool kLR>
@@ -748,6 +1106,20 @@ void Gfx::DrawWiggleTraceLR(int32_t base, const int32_t* idx, const int32_t* pos
                             const float* samples, int32_t fill, double gain, int32_t clip,
                             int32_t fillIndex, int32_t lineIndex) {
   wiggle<true>(base, idx, pos, n, samples, fill, gain, clip, fillIndex, lineIndex);
+}
+
+void Gfx::DrawWiggleTraceTB(int32_t base, const RowLayout& layout, const float* samples,
+                            int32_t fill, double gain, int32_t clip, int32_t fillIndex,
+                            int32_t lineIndex) {
+  wiggle<false>(base, layout.idx, layout.pos, layout.n, samples, fill, gain, clip, fillIndex,
+                lineIndex, &layout);
+}
+
+void Gfx::DrawWiggleTraceLR(int32_t base, const RowLayout& layout, const float* samples,
+                            int32_t fill, double gain, int32_t clip, int32_t fillIndex,
+                            int32_t lineIndex) {
+  wiggle<true>(base, layout.idx, layout.pos, layout.n, samples, fill, gain, clip, fillIndex,
+               lineIndex, &layout);
 }
 
 void Gfx::DrawDensityTraceTB(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,

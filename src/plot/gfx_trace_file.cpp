@@ -137,12 +137,16 @@ void GfxTraceFile::DrawWiggles(Gfx& canvas, int64_t vis0, int64_t vis1) {
     if (drawn && x <= last) continue;
     const float* s = file_->traceSamples(k, reversed);
     if (!s) continue;
+    if (!drawn) {
+      if (lr)
+        canvas.PrepareRowLayoutLR(index_.data(), rows_.data(), n, layout_);
+      else
+        canvas.PrepareRowLayoutTB(index_.data(), rows_.data(), n, layout_);
+    }
     if (lr)
-      canvas.DrawWiggleTraceLR(x, index_.data(), rows_.data(), n, s, fill_, gain, c, fillIndex_,
-                               lineIndex_);
+      canvas.DrawWiggleTraceLR(x, layout_, s, fill_, gain, c, fillIndex_, lineIndex_);
     else
-      canvas.DrawWiggleTraceTB(x, index_.data(), rows_.data(), n, s, fill_, gain, c, fillIndex_,
-                               lineIndex_);
+      canvas.DrawWiggleTraceTB(x, layout_, s, fill_, gain, c, fillIndex_, lineIndex_);
     drawn = true;
     last = x;
     if (!monotone) break;

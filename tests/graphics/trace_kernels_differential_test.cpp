@@ -121,14 +121,28 @@ TEST(TraceKernelsDifferential, RandomPicturesMatchTheLiteralKernels) {
       if (kind == 0) {
         const int fill = pick.Int(-1, 1), clip = pick.Int(-2, 60);
         const int fillIndex = pick.Int(0, 255), lineIndex = pick.Int(0, 255);
+        // Half the pictures draw their wiggles through a layout prepared for the trace's lists.
+        const bool viaLayout = seed % 4 >= 2;
         log << " wiggle(base " << base << ", n " << a.n() << ", fill " << fill << ", gain " << gain
-            << ", clip " << clip << ")";
-        if (lr)
+            << ", clip " << clip << (viaLayout ? ", layout" : "") << ")";
+        if (viaLayout) {
+          Gfx::RowLayout layout;
+          if (lr) {
+            got.PrepareRowLayoutLR(a.idx.data(), a.pos.data(), a.n(), layout);
+            got.DrawWiggleTraceLR(base, layout, a.samples.data(), fill, gain, clip, fillIndex,
+                                  lineIndex);
+          } else {
+            got.PrepareRowLayoutTB(a.idx.data(), a.pos.data(), a.n(), layout);
+            got.DrawWiggleTraceTB(base, layout, a.samples.data(), fill, gain, clip, fillIndex,
+                                  lineIndex);
+          }
+        } else if (lr) {
           got.DrawWiggleTraceLR(base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), fill,
                                 gain, clip, fillIndex, lineIndex);
-        else
+        } else {
           got.DrawWiggleTraceTB(base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), fill,
                                 gain, clip, fillIndex, lineIndex);
+        }
         model.Wiggle(lr, base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), fill, gain,
                      clip, fillIndex, lineIndex);
       } else if (kind == 1) {

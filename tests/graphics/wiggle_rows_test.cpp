@@ -28,10 +28,11 @@ TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
   struct Layout {
     int samples, r0, r1;
   };
-  // Compressed (the row-at-a-time layouts, forward and clipped at either end), one to one,
-  // reversed and stretched (pair by pair).
-  const Layout layouts[] = {{2000, 0, 299},  {2000, -40, 340}, {901, 5, 290},  {300, 0, 299},
-                            {2000, 299, 0},  {120, -10, 310},  {7, 100, 104},  {2, 50, 50}};
+  // Compressed (the row-at-a-time layouts, forward and clipped at either end; one or two samples
+  // a row as on a screen, and more), one to one, reversed and stretched (pair by pair).
+  const Layout layouts[] = {{2000, 0, 299}, {2000, -40, 340}, {901, 5, 290}, {560, -20, 320},
+                            {590, 0, 299},  {450, 10, 290},   {300, 0, 299}, {2000, 299, 0},
+                            {120, -10, 310}, {7, 100, 104},   {2, 50, 50}};
   struct Colours {
     int fill, fillIndex, lineIndex;
   };
@@ -40,8 +41,10 @@ TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
     double gain;
     int clip;
   };
-  // Small deflections, deflections beyond the clip, deflections wider than the canvas side.
-  const Scale scales[] = {{0.001, 20}, {0.01, 6}, {0.05, 40}, {0.004, 0}};
+  // Small deflections, deflections beyond the clip, deflections wider than the canvas side, and
+  // large steps from sample to sample under a clip that reaches beyond a side the trace stays
+  // inside of.
+  const Scale scales[] = {{0.001, 20}, {0.01, 6}, {0.05, 40}, {0.004, 0}, {0.02, 60}};
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> noise(-300, 300);
   int drawnPixels = 0;
@@ -51,8 +54,12 @@ TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
     const auto n = static_cast<int32_t>(idx.size());
     for (const Colours& c : colours) {
       for (const Scale& sc : scales) {
-        Gfx got, want;
-        for (Gfx* g : {&got, &want}) g->SetViewPort(-7, 0, 150, 300);
+        // The same traces drawn from the lists, from a layout prepared once, and by the model.
+        Gfx got, gotLayout, want;
+        // 296 rows: the last eight rows of the canvas are drawn together.
+        for (Gfx* g : {&got, &gotLayout, &want}) g->SetViewPort(-7, 0, 150, 296);
+        Gfx::RowLayout layout;
+        gotLayout.PrepareRowLayoutTB(idx.data(), pos.data(), n, layout);
         literal::Kernels model(want);
         // Traces one pixel apart and wider, from beyond the left side to beyond the right one.
         for (int base = -40; base < 190; base += (base < 20 || base > 120) ? 1 : 7) {
@@ -66,9 +73,13 @@ TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
           if (base % 7 == 0) samples[samples.size() / 3] = std::numeric_limits<float>::infinity();
           got.DrawWiggleTraceTB(base, idx.data(), pos.data(), n, samples.data(), c.fill, sc.gain,
                                 sc.clip, c.fillIndex, c.lineIndex);
+          gotLayout.DrawWiggleTraceTB(base, layout, samples.data(), c.fill, sc.gain, sc.clip,
+                                      c.fillIndex, c.lineIndex);
           model.Wiggle(false, base, idx.data(), pos.data(), n, samples.data(), c.fill, sc.gain,
                        sc.clip, c.fillIndex, c.lineIndex);
-          const std::string diff = firstDifference(got, want, true);
+          std::string diff = firstDifference(got, want, true);
+          if (diff.empty() && !(diff = firstDifference(gotLayout, want, true)).empty())
+            diff = "with the layout: " + diff;
           ASSERT_EQ(diff, "") << lay.samples << " samples on rows " << lay.r0 << " ... " << lay.r1
                               << ", fill " << c.fill << " (" << c.fillIndex << ", "
                               << c.lineIndex << "), gain " << sc.gain << ", clip " << sc.clip
