@@ -38,6 +38,7 @@
 #include "headers/seis_hdr_descr.h"
 #include "output/save_as.h"
 #include "util/byte_order.h"
+#include "util/ibm_float.h"
 
 namespace lumbra::bench {
 namespace {
@@ -132,6 +133,31 @@ int64_t plainRead(const std::string& path) {
   return total;
 }
 
+// The least one thread does for the decode: the plain read, whole records at a time into one
+// buffer of at most 2 MiB, with each trace's samples converted from IBM into one reused array of
+// floats (no cache, no headers kept); the same checksum as oursDecodeAll.
+double readAndConvert(const std::string& path, const SectionGeometry& g) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  check(fd >= 0, "cannot open " + path);
+  const int64_t record = g.recordSize();
+  std::vector<uint8_t> buf(static_cast<size_t>(std::max<int64_t>(1, (int64_t{2} << 20) / record) * record));
+  std::vector<float> samples(static_cast<size_t>(g.samples));
+  double sum = 0;
+  int64_t k = 0;
+  off_t at = 3600;
+  for (;;) {
+    const ssize_t got = ::pread(fd, buf.data(), buf.size(), at);
+    if (got <= 0) break;
+    at += got;
+    for (int64_t p = 0; p + record <= got; p += record, ++k) {
+      ibmToIeeeArray(buf.data() + p + 240, samples.data(), g.samples);
+      sum += samples[static_cast<size_t>(k % g.samples)];
+    }
+  }
+  ::close(fd);
+  return sum;
+}
+
 int64_t oursHeaderScanRaw(const std::string& path) {
   std::unique_ptr<SegyFile> f = openOurs(path);
   uint8_t h[240];
@@ -185,15 +211,18 @@ void alternate(int reps, const std::vector<std::function<void()>>& sides) {
 
 void measureDecode(const Config& c, const std::string& path) {
   std::printf("\n[1] Full-file decode: every trace read and converted to 32-bit floats, in file order\n");
-  Timings ours, peer, read;
-  double oursSum = 0, peerSum = 0;
+  Timings ours, peer, read, floor;
+  double oursSum = 0, peerSum = 0, floorSum = 0;
   int64_t readBytes = 0;
   alternate(c.reps, {[&] { ours.add(timeRun([&] { oursSum = oursDecodeAll(path); })); },
                      [&] { peer.add(timeRun([&] { peerSum = peerDecodeAll(path); })); },
-                     [&] { read.add(timeRun([&] { readBytes = plainRead(path); })); }});
+                     [&] { read.add(timeRun([&] { readBytes = plainRead(path); })); },
+                     [&] { floor.add(timeRun([&] { floorSum = readAndConvert(path, c.section); })); }});
   check(readBytes == c.section.fileSize(), "the plain read did not read the whole file");
   const Ratio ratio = ratioOf(peer, ours);
   const Ratio toRead = ratioOf(ours, read);
+  const Ratio floorToRead = ratioOf(floor, read);
+  const Ratio toFloor = ratioOf(ours, floor);
   line("SeisFile traceSamples, every display index", "ours   " + timeText(ours));
   line("segyio segy_readtrace + segy_to_native", "segyio " + timeText(peer));
   line("plain sequential read (the machine's limit)", "read   " + timeText(read) +
@@ -202,8 +231,15 @@ void measureDecode(const Config& c, const std::string& path) {
                                     verdict(ratio.wall >= 3.0, ratio.cpu >= 3.0));
   line("decode: ours / plain read", fmt("%.2fx the read time (cpu %.2fx)   target <= 2x: ", toRead.wall, toRead.cpu) +
                                         verdict(toRead.wall <= 2.0, toRead.cpu <= 2.0));
+  // What the read and the conversion alone take on one thread, for judging the line above.
+  line("plain read + IBM conversion into one buffer", "floor  " + timeText(floor));
+  line("  (read + conversion) / plain read", fmt("%.2fx the read time (cpu %.2fx)", floorToRead.wall, floorToRead.cpu));
+  line("  ours / (read + conversion)", fmt("%.2fx (cpu %.2fx): the cache and headers on top of that",
+                                          toFloor.wall, toFloor.cpu));
   if (oursSum != peerSum)
     line("WARNING", fmt("the two sides decoded different values (checksums %.17g and %.17g)", oursSum, peerSum));
+  if (oursSum != floorSum)
+    line("WARNING", fmt("the floor decoded different values (checksums %.17g and %.17g)", oursSum, floorSum));
 }
 
 void measureHeaderScan(const Config& c, const std::string& path) {
