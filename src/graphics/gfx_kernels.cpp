@@ -119,25 +119,23 @@ bool avx2Available() {
 
 // RoundLimited(s[k] x gain, limit) for four samples at s, with the constants of RoundingAvx2.
 struct RoundingAvx2 {
-  __m256d gain, hiLimit, loLimit, half, minusHalf, one;
+  __m256d gain, hiLimit, loLimit, sign, belowHalf;
   __attribute__((target("avx2"))) RoundingAvx2(double g, int32_t limit)
       : gain(_mm256_set1_pd(g)),
         hiLimit(_mm256_set1_pd(static_cast<double>(limit))),
         loLimit(_mm256_set1_pd(-static_cast<double>(limit))),
-        half(_mm256_set1_pd(0.5)),
-        minusHalf(_mm256_set1_pd(-0.5)),
-        one(_mm256_set1_pd(1.0)) {}
+        sign(_mm256_set1_pd(-0.0)),
+        belowHalf(_mm256_set1_pd(0.49999999999999994)) {}
   __attribute__((target("avx2"), always_inline)) inline __m128i Four(const float* s) const {
     __m256d x = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(s)), gain);
     x = _mm256_and_pd(x, _mm256_cmp_pd(x, x, _CMP_ORD_Q));  // NaN gives 0
     x = _mm256_max_pd(_mm256_min_pd(x, hiLimit), loLimit);
-    // The integer part and the fraction are exact; a fraction of a half or more moves the
-    // integer one away from zero, and the whole number that gives converts exactly.
-    const __m256d i = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256d f = _mm256_sub_pd(x, i);
-    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(f, half, _CMP_GE_OQ), one);
-    const __m256d down = _mm256_and_pd(_mm256_cmp_pd(f, minusHalf, _CMP_LE_OQ), one);
-    return _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(i, up), down));
+    // Halves away from zero: |x| plus the double just below a half, truncated. With |x| < 2^31 a
+    // fraction under a half stays more than half an ulp short of the next whole number, so the
+    // sum never rounds up to it; a fraction of exactly a half lands 2^-54 below it and rounds to
+    // it; a larger one is past it already.
+    const __m256d nudge = _mm256_or_pd(_mm256_and_pd(x, sign), belowHalf);
+    return _mm256_cvttpd_epi32(_mm256_add_pd(x, nudge));
   }
 };
 

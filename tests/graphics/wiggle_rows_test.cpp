@@ -93,5 +93,41 @@ TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
   EXPECT_GT(drawnPixels, 500000);  // the pictures are not empty
 }
 
+// Deflections on and next to halves of a pixel, for gains that put products exactly on a half or
+// one double below it: every rounding path of the kernel must round as the literal model does
+// (halves away from zero, anything below a half towards it).
+TEST(WiggleRows, DeflectionsAtHalvesRoundAsTheLiteralKernel) {
+  const double gains[] = {0.5, -0.5, 0.49999999999999994, -0.49999999999999994, 2.4999999999999996,
+                          1.4999999999999998, 0.5000000000000001, 1.5, 7.5};
+  std::vector<float> values;
+  for (int v = -9; v <= 9; ++v) {
+    values.push_back(static_cast<float>(v));
+    values.push_back(std::nextafter(static_cast<float>(v), 100.0f));
+    values.push_back(std::nextafter(static_cast<float>(v), -100.0f));
+  }
+  // One sample a row, and two: both layouts the screen uses.
+  for (const int samplesPerTwoRows : {2, 3}) {
+    for (const double gain : gains) {
+      const int rows = 2 * static_cast<int>(values.size()) / samplesPerTwoRows + 2;
+      std::vector<int32_t> idx, pos;
+      MapSamplesToRows(0, 0, static_cast<int32_t>(values.size()) - 1, rows - 1, idx, pos);
+      const auto n = static_cast<int32_t>(idx.size());
+      Gfx got, gotLayout, want;
+      for (Gfx* g : {&got, &gotLayout, &want}) g->SetViewPort(0, 0, 300, rows);
+      Gfx::RowLayout layout;
+      gotLayout.PrepareRowLayoutTB(idx.data(), pos.data(), n, layout);
+      literal::Kernels model(want);
+      for (const int fill : {-1, 1}) {
+        const int base = fill < 0 ? 100 : 200;
+        got.DrawWiggleTraceTB(base, idx.data(), pos.data(), n, values.data(), fill, gain, 90, 15, 15);
+        gotLayout.DrawWiggleTraceTB(base, layout, values.data(), fill, gain, 90, 15, 15);
+        model.Wiggle(false, base, idx.data(), pos.data(), n, values.data(), fill, gain, 90, 15, 15);
+      }
+      EXPECT_EQ(firstDifference(got, want, true), "") << "gain " << gain;
+      EXPECT_EQ(firstDifference(gotLayout, want, true), "") << "gain " << gain << ", layout";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumbra
