@@ -198,6 +198,18 @@ void roundedProducts(const int32_t* idx, int32_t n, const float* samples, double
   for (; k < n; ++k) out[k] = RoundLimited(static_cast<double>(samples[idx[k]]) * gain, limit);
 }
 
+// Whether a trace at b with the deflections d[0 ... n - 1] (within +-clip) stays inside 0 ... extent
+// - 1; only a trace near a side needs its extremes.
+bool deflectionsInside(const int32_t* d, int32_t n, int64_t b, int32_t clip, int64_t extent) {
+  if (b - clip >= 0 && b + clip < extent) return true;
+  int32_t lo = 0, hi = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    lo = std::min(lo, d[k]);
+    hi = std::max(hi, d[k]);
+  }
+  return b + lo >= 0 && b + hi < extent;
+}
+
 // For listed positions that all rise by 0 or 1 from one sample to the next (or all fall so): the
 // pairs of samples one row apart whose upper row lies in lo ... hi, in list order, as that row and
 // the number of the sample on it. rows and starts need room for n - 1 entries. Returns the count,
@@ -643,16 +655,7 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
       scratchDeflections_.resize(static_cast<size_t>(m) + 8);
     int32_t* d = scratchDeflections_.data();
     roundedProducts(idx + k0, m, samples, gain, clip, d, layout->consecutive ? 1 : 0);
-    bool inside = b - clip >= 0 && b + clip < acrossExtent;
-    if (!inside) {
-      int32_t lo = 0, hi = 0;
-      for (int32_t k = 0; k < m; ++k) {
-        lo = std::min(lo, d[k]);
-        hi = std::max(hi, d[k]);
-      }
-      inside = b + lo >= 0 && b + hi < acrossExtent;
-    }
-    if (inside) {
+    if (deflectionsInside(d, m, b, clip, acrossExtent)) {
 #if defined(LUMBRA_GFX_AVX2)
       if (layout->mostOnRow <= 2 && avx2Available()) {
         int32_t* last = nullptr;
@@ -678,16 +681,7 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
     scratchDeflections_.resize(static_cast<size_t>(n));
     int32_t* d = scratchDeflections_.data();
     roundedProducts(idx, n, samples, gain, clip, d);
-    // Deflections lie within +-clip; only a trace near a side needs its extremes.
-    bool inside = b - clip >= 0 && b + clip < acrossExtent;
-    if (!inside) {
-      int32_t lo = 0, hi = 0;
-      for (int32_t k = 0; k < n; ++k) {
-        lo = std::min(lo, d[k]);
-        hi = std::max(hi, d[k]);
-      }
-      inside = b + lo >= 0 && b + hi < acrossExtent;
-    }
+    const bool inside = deflectionsInside(d, n, b, clip, acrossExtent);
     // Whether pos rises by 0 or 1 each time: every step is 0 or 1 modulo 2^32, and the whole rise
     // is not negative (a step that wrapped around would make it so).
     uint32_t wide = 0;
