@@ -415,21 +415,28 @@ const uint8_t* SeisFile::recordAt(int64_t offset) {
 
 bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
   if (handle_ < 0 || offset < 0 || n < 0 || offset > INT64_MAX - n) return false;
-  // Whatever the buffer held of this range is out of date now.
-  if (aheadLength_ > 0 && offset < aheadStart_ + aheadLength_ && offset + n > aheadStart_)
-    aheadLength_ = 0;
   const auto* in = static_cast<const uint8_t*>(src);
+  // The part of this range the read-ahead buffer holds.
+  const int64_t from = std::max(offset, aheadStart_);
+  const int64_t to = std::min(offset + n, aheadStart_ + aheadLength_);
+  const bool held = aheadLength_ > 0 && from < to;
   int64_t done = 0;
   while (done < n) {
     const ssize_t put = ::pwrite(handle_, in + done, static_cast<size_t>(n - done),
                                  static_cast<off_t>(offset + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      // What the file holds of the range now is not known: the buffer forgets it all.
+      if (held) aheadLength_ = 0;
       return false;
     }
-    if (put == 0) return false;
     done += put;
   }
+  // The buffer takes the written bytes, so that reading on (as header updates do, a record at a
+  // time) goes on from it instead of reading the buffer's worth again after every write.
+  if (held)
+    std::memcpy(readAhead_.get() + (from - aheadStart_), in + (from - offset),
+                static_cast<size_t>(to - from));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/data_storage.h"
@@ -208,6 +209,10 @@ class SeisFile {
   // Writes n bytes at a file offset through the handle; true when all were written. Keeps the
   // read-ahead buffer consistent with the file.
   bool writeAt(int64_t offset, const void* src, int64_t n);
+  // The file bytes the read-ahead buffer holds: from the first to the second, not included.
+  std::pair<int64_t, int64_t> readAheadSpan() const {
+    return {aheadStart_, aheadStart_ + aheadLength_};
+  }
   // Builds the cache for the current geometry: trace count indexes, slots of the header record
   // plus sampleCount() floats.
   bool buildCache();

@@ -450,6 +450,8 @@ TEST_F(TraceAccessTest, ShortReadLeavesZerosNotAnotherTrace) {
 // Gives the tests the write path the header writers use.
 class WritableSegyFile : public SegyFile {
  public:
+  using SeisFile::readAheadSpan;
+  using SeisFile::readAt;
   using SeisFile::writeAt;
 };
 
@@ -468,6 +470,62 @@ TEST_F(TraceAccessTest, WritesThroughTheObjectAreReadBack) {
   EXPECT_EQ(readInt32At(header, 1), 777);
   EXPECT_EQ(readInt32At(file.traceHeader(20), 1), 777);
   EXPECT_EQ(test::readFileBytes(path)[f.traceOffset(20) + 3], 777 & 0xFF);
+}
+
+// Writes inside, across either end of and beyond the bytes the read-ahead buffer holds: whatever
+// is read afterwards, record by record, equals the file. The file is larger than the buffer, so
+// that reading 150 headers on from trace s moves the buffer along the file.
+TEST_F(TraceAccessTest, ReadsAfterWritesEqualTheFile) {
+  SeismicFixture f;
+  f.traces = 300;
+  f.samples = 2000;  // 2.4 MiB
+  const std::string pristine = writeNumbered(f, "pristine.sgy");
+  const std::string path = dir.file("f.sgy");
+  const int64_t stride = f.traceStride();
+  struct Write {
+    int64_t from, length;  // from counted from the buffer's start; -1 length: to the buffer's end
+  };
+  const Write writes[] = {{-5, 20}, {100, 50}, {-30, -1}, {-3 * stride, -2}, {0, 240}, {7, -3}};
+  uint8_t seed = 1;
+  int moved = 0;
+  for (const int64_t s : {int64_t{0}, int64_t{40}, int64_t{120}}) {
+    for (const Write& w : writes) {
+      // The last case may have written over anything.
+      std::filesystem::copy_file(pristine, path, std::filesystem::copy_options::overwrite_existing);
+      WritableSegyFile file;
+      ASSERT_EQ(file.open(path), kOpenWritable);
+      uint8_t header[240];
+      for (int64_t k = s; k < s + 150; ++k) ASSERT_TRUE(file.readTraceHeader(k, header));
+      const auto [start, end] = file.readAheadSpan();
+      ASSERT_LT(start, end);
+      moved += start > 0;
+      const int64_t at = std::max<int64_t>(0, start + w.from);
+      // Lengths -1, -2, -3: to 10 bytes past the buffer's end, to 20 past it, to 5 short of it.
+      const int64_t reach = w.length == -1 ? end + 10 : w.length == -2 ? end + 20
+                          : w.length == -3 ? end - 5 : at + w.length;
+      const int64_t length = std::min(reach, f.fileSize()) - at;
+      std::vector<uint8_t> bytes(static_cast<size_t>(length));
+      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(seed + 7 * i);
+      ++seed;
+      ASSERT_TRUE(file.writeAt(at, bytes.data(), length));
+      const std::vector<uint8_t> want = test::readFileBytes(path);
+      std::vector<uint8_t> got(static_cast<size_t>(stride));
+      // The traces the buffer holds first, while it holds them, then all.
+      std::vector<int64_t> order;
+      for (int64_t k = 0; k < f.traces; ++k)
+        if (f.traceOffset(k) >= start && f.traceOffset(k) + stride <= end) order.push_back(k);
+      ASSERT_FALSE(order.empty());
+      for (int64_t k = 0; k < f.traces; ++k) order.push_back(k);
+      for (const int64_t k : order) {
+        const int64_t offset = f.traceOffset(k);
+        ASSERT_EQ(file.readAt(offset, got.data(), stride), stride);
+        ASSERT_EQ(0, std::memcmp(got.data(), want.data() + offset, static_cast<size_t>(stride)))
+            << "trace " << k << " after " << length << " bytes at " << at << ", buffer at "
+            << start << " ... " << end;
+      }
+    }
+  }
+  EXPECT_GT(moved, 0);  // some buffers started inside the file, so writes crossed their start
 }
 
 TEST_F(TraceAccessTest, FilesBeyondFourGigabytesUse64BitOffsets) {
