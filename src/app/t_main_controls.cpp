@@ -442,28 +442,27 @@ void TMain::ScaleEditDone(QLineEdit* edit) {
 
 void TMain::GainEditDone(QLineEdit* edit) {
   if (ckGain_->isChecked()) (edit == gwEd_ ? gcEd_ : gwEd_)->setText(edit->text());
-  double wiggle = 0;
-  if (!ParseEdit(gwEd_, wiggle)) return;
-  if (!(wiggle > 0) || !std::isfinite(wiggle)) {
-    ShowAlert("Wgain should be > 0");
+  // A gain edit's value taken over when it is a positive number; false when it is not.
+  auto take = [this](QLineEdit* from, const char* alert, double current,
+                     const std::function<void(double)>& set) {
+    double gain = 0;
+    if (!ParseEdit(from, gain)) return false;
+    if (!(gain > 0) || !std::isfinite(gain)) {
+      ShowAlert(alert);
+      return false;
+    }
+    if (gain != current) {
+      set(gain);
+      seisWin_->Redraw();
+      HardcopyRefresh();
+    }
+    return true;
+  };
+  if (!take(gwEd_, "Wgain should be > 0", seisWin_->WiggleGain(),
+            [this](double g) { seisWin_->SetWiggleGain(g); }))
     return;
-  }
-  if (wiggle != seisWin_->WiggleGain()) {
-    seisWin_->SetWiggleGain(wiggle);
-    seisWin_->Redraw();
-    HardcopyRefresh();
-  }
-  double colour = 0;
-  if (!ParseEdit(gcEd_, colour)) return;
-  if (!(colour > 0) || !std::isfinite(colour)) {
-    ShowAlert("Cgain should be > 0");
-    return;
-  }
-  if (colour != seisWin_->ColorGain()) {
-    seisWin_->SetColorGain(colour);
-    seisWin_->Redraw();
-    HardcopyRefresh();
-  }
+  take(gcEd_, "Cgain should be > 0", seisWin_->ColorGain(),
+       [this](double g) { seisWin_->SetColorGain(g); });
 }
 
 void TMain::SliderScroll(TScrollSlider* slider, int code) {

@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QAction>
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <cfloat>
 #include <climits>
@@ -45,6 +46,21 @@ constexpr int kFirstHeight = 520;
 constexpr int kMaxRecentStored = 9;
 
 std::string key(const char* sub = "") { return std::string(TMain::kSettingsKey) + sub; }
+
+// Replaces the settings under key k (and its subkeys) by what write puts there, in one batch.
+// Failures are ignored: the stored settings then stay as they were.
+void replaceKey(const std::shared_ptr<SettingsStore>& store, const std::string& k,
+                const std::function<void(TRegistry&)>& write) {
+  try {
+    SettingsStore::Batch batch(*store);
+    TRegistry reg(store);
+    if (reg.KeyExists(k)) reg.DeleteKey(k);
+    write(reg);
+    batch.commit();
+  } catch (const Error&) {
+    // Ignored.
+  }
+}
 
 int inRangeOr(int value, int low, int high, int fallback) {
   return value >= low && value <= high ? value : fallback;
@@ -410,30 +426,21 @@ void TMain::SaveSettings() {
 void TMain::SaveRecentFiles() { SaveRecentFiles(userStore()); }
 
 void TMain::SaveRecentFiles(const std::shared_ptr<SettingsStore>& store) {
-  try {
-    SettingsStore::Batch batch(*store);
-    TRegistry reg(store);
-    const std::string recentKey = key("RecentFiles");
-    if (reg.KeyExists(recentKey)) reg.DeleteKey(recentKey);
+  const std::string recentKey = key("RecentFiles");
+  replaceKey(store, recentKey, [&](TRegistry& reg) {
     const int n = std::min<int>(static_cast<int>(recentFiles_.size()), kMaxRecentStored);
     for (int i = 1; i <= n; ++i) {
       reg.OpenKey(recentKey, true);
       reg.WriteString("File" + std::to_string(i), recentFiles_[i - 1].toStdString());
     }
-    batch.commit();
-  } catch (const Error&) {
-    // Ignored.
-  }
+  });
 }
 
 void TMain::SaveAxisLabels() { SaveAxisLabels(userStore()); }
 
 void TMain::SaveAxisLabels(const std::shared_ptr<SettingsStore>& store) {
-  try {
-    SettingsStore::Batch batch(*store);
-    TRegistry reg(store);
-    const std::string labelsKey = KindKey("HdrAxisLabs");
-    if (reg.KeyExists(labelsKey)) reg.DeleteKey(labelsKey);
+  const std::string labelsKey = KindKey("HdrAxisLabs");
+  replaceKey(store, labelsKey, [&](TRegistry& reg) {
     const TSeisWinTmp& v = *seisWin_;
     for (int i = 0; i < v.LabelCount(); ++i) {
       reg.OpenKey(labelsKey + "\\Header" + std::to_string(i + 1), true);
@@ -441,28 +448,19 @@ void TMain::SaveAxisLabels(const std::shared_ptr<SettingsStore>& store) {
       reg.WriteFloat("From", v.LabelFrom(i));
       reg.WriteFloat("Step", v.LabelStep(i));
     }
-    batch.commit();
-  } catch (const Error&) {
-    // Ignored.
-  }
+  });
 }
 
 void TMain::SaveCheckedHeaders() { SaveCheckedHeaders(userStore()); }
 
 void TMain::SaveCheckedHeaders(const std::shared_ptr<SettingsStore>& store) {
-  try {
-    SettingsStore::Batch batch(*store);
-    TRegistry reg(store);
-    const std::string checkedKey = KindKey("CheckedHdrs");
-    if (reg.KeyExists(checkedKey)) reg.DeleteKey(checkedKey);
+  const std::string checkedKey = KindKey("CheckedHdrs");
+  replaceKey(store, checkedKey, [&](TRegistry& reg) {
     reg.OpenKey(checkedKey, true);
     const SeisHdrDescr& catalogue = currentHdrDescr();
     for (int index : checkedHeaders_)
       if (index >= 1 && index < catalogue.fieldCount()) reg.WriteBool(catalogue.fieldName(index), true);
-    batch.commit();
-  } catch (const Error&) {
-    // Ignored.
-  }
+  });
 }
 
 void TMain::SaveHeaderSettings() {

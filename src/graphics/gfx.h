@@ -252,6 +252,8 @@ class Gfx {
   std::vector<int32_t> scratchStartRows_, scratchStartSamples_;
   // Deflections at the last and at the first sample of each row.
   std::vector<int32_t> scratchLast_, scratchFirst_;
+  // The layout a wiggle drawn from bare lists makes for itself.
+  RowLayout scratchLayout_;
   std::vector<int64_t> rampSteps_;
   int64_t rampStepsDivisor_ = -1;
 };

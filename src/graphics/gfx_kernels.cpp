@@ -318,56 +318,6 @@ void wiggleRuns(Plane& plane, int64_t b, const int32_t* pos, int32_t n, int64_t 
   flush();
 }
 
-// The wiggle of wiggleRuns for the common screen layout, a row at a time: pos rising by 0 or 1 from
-// one listed sample to the next, one index for every pixel (no fill, or fill and line alike) and
-// every deflection inside the canvas. Then the runs a row receives (the join from the row above,
-// the stroke of the samples on the row, the fill and the join to the row below) all touch the
-// deflection of one of the row's samples, so they form one run, and with one index their order
-// does not matter: each row is written once with that run. d holds the deflections of the listed
-// samples; p0 is pos[0] in canvas rows.
-void wiggleRowsUniform(uint8_t* const* rows, int64_t height, int64_t b, const int32_t* pos,
-                       const int32_t* d, int32_t n, int64_t p0, int32_t fill, uint8_t c) {
-  int32_t k = 0;
-  int32_t previousLast = -1;  // the last sample of the row above, when it has samples
-  int64_t p = p0;
-  while (k < n) {
-    const int32_t first = k;
-    int32_t lo = d[k], hi = d[k];
-    while (k + 1 < n && pos[k + 1] == pos[k]) {
-      ++k;
-      lo = std::min(lo, d[k]);
-      hi = std::max(hi, d[k]);
-    }
-    const int32_t last = k++;
-    if (p >= height) break;
-    if (p >= 0) {
-      if (previousLast >= 0) {
-        // The join from the row above ends here, from where it left that row.
-        const int32_t u = d[previousLast], v = d[first];
-        const int32_t stay = ((v >= u ? v - u : u - v) + 1) / 2;
-        const int32_t start = v >= u ? u + stay : u - stay;
-        lo = std::min(lo, start);
-        hi = std::max(hi, start);
-      }
-      if (k < n) {
-        // The fill and the first part of the join to the row below start from the last sample.
-        const int32_t u = d[last], v = d[k];
-        if ((fill < 0 && u < 0) || (fill > 0 && u > 0)) {
-          lo = std::min(lo, 0);
-          hi = std::max(hi, 0);
-        }
-        const int32_t stay = std::max(((v >= u ? v - u : u - v) + 1) / 2 - 1, 0);
-        const int32_t end = v >= u ? u + stay : u - stay;
-        lo = std::min(lo, end);
-        hi = std::max(hi, end);
-      }
-      fillBytes(rows[p] + b + lo, int64_t{hi} - lo + 1, c);
-    }
-    previousLast = last;
-    ++p;
-  }
-}
-
 // Pixels q ... q + len - 1 (len >= 1) of a row set to c, where q + 16 <= the end of the row's
 // storage allows a masked 16-byte write for short runs: the bytes beyond the run are written back
 // unchanged, and the run's length decides nothing but the mask.
@@ -385,9 +335,14 @@ inline void shortRun(uint8_t* q, int64_t len, bool roomFor16, uint8_t c, __m128i
 }
 #endif
 
-// The rows of wiggleRowsUniform taken from a prepared layout instead of walking the positions,
-// with each row's run worked out without branching on the data: rows of one or two samples, the
-// usual screen zooms, take a few instructions each. The join from the row above and the one to
+// The wiggle of wiggleRuns for the common screen layout, a row at a time, from a prepared layout
+// with rising rows: one index for every pixel (no fill, or fill and line alike) and every
+// deflection inside the canvas. Then the runs a row receives (the join from the row above, the
+// stroke of the samples on the row, the fill and the join to the row below) all touch the
+// deflection of one of the row's samples, so they form one run, and with one index their order
+// does not matter: each row is written once with that run, worked out without branching on the
+// data, so that rows of one or two samples, the usual screen zooms, take a few instructions
+// each. The join from the row above and the one to
 // the row below are both there except on the first and last listed rows, where the neighbouring
 // deflection is taken as the row's own, which makes each join a point already in the run; the
 // fill is not there on the last listed row either. d[k - k0] is the deflection of listed sample k
@@ -626,6 +581,11 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
   const auto fc = static_cast<uint8_t>(fillIndex);
   const auto lc = static_cast<uint8_t>(lineIndex);
 
+  // Time down the page in one index: lists without a prepared layout get one for this trace.
+  if (!kLR && !layout && n >= 2 && (fill == 0 || fc == lc)) {
+    prepareLayout<kLR>(idx, pos, n, scratchLayout_);
+    layout = &scratchLayout_;
+  }
   // A prepared layout with rising rows gives the rows the canvas shows and the samples on each:
   // only their deflections are worked out, and when those lie inside the canvas the rows are
   // drawn straight from the layout.
@@ -675,25 +635,12 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
     }
   }
 
-  // Time down the page: the deflections are worked out first, all at once, and when they all
-  // lie inside the canvas the common layouts are drawn a row at a time.
+  // Pair by pair; time down the page with the deflections worked out first, all at once.
   if (!kLR) {
     scratchDeflections_.resize(static_cast<size_t>(n));
     int32_t* d = scratchDeflections_.data();
     roundedProducts(idx, n, samples, gain, clip, d);
-    const bool inside = deflectionsInside(d, n, b, clip, acrossExtent);
-    // Whether pos rises by 0 or 1 each time: every step is 0 or 1 modulo 2^32, and the whole rise
-    // is not negative (a step that wrapped around would make it so).
-    uint32_t wide = 0;
-    for (int32_t k = 0; k + 1 < n; ++k)
-      wide |= static_cast<uint32_t>(static_cast<uint32_t>(pos[k + 1]) - static_cast<uint32_t>(pos[k]) > 1u);
-    const bool rowSteps = wide == 0 && int64_t{pos[n - 1]} >= pos[0];
     const TracePlane<kLR> plane{rows_.data(), width_, height_};
-    if (inside && n >= 2 && rowSteps && (fill == 0 || fc == lc)) {
-      wiggleRowsUniform(rows_.data(), alongExtent, b, pos, d, n, int64_t{pos[0]} - alongOrigin, fill,
-                        lc);
-      return;
-    }
     wiggleRuns(plane, b, pos, n, alongOrigin, alongExtent, fill, fc, lc,
                [d](int32_t k) { return d[k]; });
     return;

@@ -258,35 +258,30 @@ void TSeisWinTmp::PkUpdBtnClick() {
   RefreshOverlay();
 }
 
+namespace {
+
+// The pick-set file chosen in a file dialog (for saving or for loading an existing file); empty
+// when none was.
+std::string askPickFile(QWidget* parent, bool save) {
+  QFileDialog dialog(parent);
+  dialog.setObjectName(QLatin1String(save ? "PickSaveDialog" : "PickLoadDialog"));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (!save) dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilter(QLatin1String(kPickFilter));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
+}
+
+}  // namespace
+
 void TSeisWinTmp::SaveBtnClick() {
-  std::string path;
-  if (PickSaveFileName) {
-    path = PickSaveFileName();
-  } else {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("PickSaveDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QLatin1String(kPickFilter));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-      path = dialog.selectedFiles().front().toStdString();
-  }
+  const std::string path = PickSaveFileName ? PickSaveFileName() : askPickFile(this, true);
   if (path.empty()) return;
   picks_.SavePicks(path, messages_);
 }
 
 void TSeisWinTmp::LoadBtnClick() {
-  std::string path;
-  if (PickLoadFileName) {
-    path = PickLoadFileName();
-  } else {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("PickLoadDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QLatin1String(kPickFilter));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-      path = dialog.selectedFiles().front().toStdString();
-  }
+  const std::string path = PickLoadFileName ? PickLoadFileName() : askPickFile(this, false);
   if (path.empty()) return;
   picks_.LoadPicks(path, messages_);
   RefreshPickNames();
