@@ -32,6 +32,7 @@
 #include <clocale>
 
 #include "app/t_info.h"
+#include "app/t_main_header_panels.h"
 #include "app/t_warn.h"
 #include "app/warn_message_services.h"
 #include "data/cst_file.h"
@@ -134,6 +135,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   CreateToolPanel();
   CreatePanels();
   CreateOptPanel();
+  headerPanels_ = new HeaderPanels(this);
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
@@ -247,11 +249,10 @@ void TMain::CreateMenus() {
   // Disabled until a file is open.
   for (QAction* a : {mnSaveAs_, loadTextHeader_, saveTextHeader_, mnSaveTrcHdrs_, mnLoadTrcHdrs_})
     SetCommandEnabled(a, false);
-  // Their windows are not part of the program yet: the Save As, selection, text-header, export and
-  // import dialogs, the display controls, the axes, palette, processing and About dialogs (the
+  // Their windows are not part of the program yet: the Save As, selection, export and import
+  // dialogs, the display controls, the axes, palette, processing and About dialogs (the
   // About box holds the home-page address) and the directory browser.
-  for (QAction* a : {mnOpenDirectory_, mnSaveAs_, traceSelection1_, loadTextHeader_, saveTextHeader_,
-                     mnSaveTrcHdrs_, mnLoadTrcHdrs_, mnViewOpts_, mnPalette_, mnDir_, procMn_, mnAbout_,
+  for (QAction* a : {mnOpenDirectory_, mnSaveAs_, traceSelection1_, mnSaveTrcHdrs_, mnLoadTrcHdrs_, mnViewOpts_, mnPalette_, mnDir_, procMn_, mnAbout_,
                      mnHomePg_})
     SetCommandAvailable(a, false);
 }
@@ -481,9 +482,6 @@ void TMain::CreatePanels() {
   updateRow->addWidget(resetBtn_);
   updateRow->addWidget(updateBtn_);
   hdrColumn->addWidget(updatePan_);
-  // The header panels behind these buttons come later.
-  for (QWidget* w : std::initializer_list<QWidget*>{getTxtBtn_, rptTxtBtn_, resetBtn_, updateBtn_})
-    SetCommandAvailable(w, false);
 
   splitHdr_->addWidget(hdrPanel_);
 
@@ -558,6 +556,7 @@ void TMain::FormShow() {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
+  headerPanels_->Closing();
   const bool textModified = hooks_.textModified && hooks_.textModified();
   const bool binaryModified = hooks_.binaryModified && hooks_.binaryModified();
   if (textModified || binaryModified) {
@@ -566,7 +565,11 @@ void TMain::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
-    if (answer == QMessageBox::Yes && hooks_.writeBack) hooks_.writeBack();
+    // Edits that could not be written are not dropped by closing.
+    if (answer == QMessageBox::Yes && hooks_.writeBack && !hooks_.writeBack()) {
+      event->ignore();
+      return;
+    }
   }
   SaveSettings();
   event->accept();
@@ -582,7 +585,8 @@ bool TMain::ConfirmPendingChanges() {
   if (!(hooks_.textModified && hooks_.textModified())) return true;
   const auto answer = Confirm(QStringLiteral("Text header has been modified. Do you want to save changes?"));
   if (answer == QMessageBox::Cancel) return false;
-  if (answer == QMessageBox::Yes && hooks_.writeBack) hooks_.writeBack();
+  // Edits that could not be written keep the file open.
+  if (answer == QMessageBox::Yes && hooks_.writeBack && !hooks_.writeBack()) return false;
   return true;
 }
 
@@ -621,6 +625,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   // The current catalogue's custom headers, checked headers and header labels are kept before the
   // catalogue may be replaced.
   SaveHeaderSettings();
+  headerPanels_->BeforeOpen();
 
   const int result = LoadIntoView(path);
   readOnly_ = result >= 0 && (result & kOpenWritable) == 0;
@@ -667,6 +672,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     updatePan_->setVisible(false);
     updateBtn_->setVisible(false);
   }
+  headerPanels_->AfterOpen(result);
 
   RefreshUpdateBar();
 
