@@ -64,7 +64,7 @@ HeaderPanels::HeaderPanels(TMain* main) : QObject(main), main_(main) {
   placeInto(main->TrcdTab(), trcData_);
   placeInto(main->SpecTab(), spec_);
   spec_->PageShown = [main] {
-    return main->InfoTabs()->currentWidget() == main->SpecTab() && main->HdrPanel()->isVisible();
+    return main->InfoTabs()->currentWidget() == main->SpecTab();
   };
 
   TMain::HeaderEditHooks hooks;
