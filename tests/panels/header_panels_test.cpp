@@ -315,6 +315,33 @@ TEST_F(HeaderPanelsTest, ReadOnlyFilesKeepTheEditorsReadOnly) {
   EXPECT_TRUE(window->UpdatePan()->isHidden());
 }
 
+// The panels on their own, with a context that says the file is read-only (the test may run with
+// rights that open any file for writing).
+TEST_F(HeaderPanelsTest, ReadOnlyContextNeverMarksEdits) {
+  const std::string path = sample("a.sgy");
+  SegyFile file;
+  ASSERT_GE(file.open(path), 0);
+  HeaderPanelContext ctx;
+  ctx.file = [&] { return &file; };
+  ctx.readOnly = [] { return true; };
+  TTextHeader textPanel;
+  TBinHeader binPanel;
+  textPanel.SetContext(ctx);
+  binPanel.SetContext(ctx);
+  textPanel.Show(false);
+  binPanel.Show(false);
+  EXPECT_TRUE(textPanel.Editor()->isReadOnly());
+  QTextCursor c(textPanel.Editor()->document());
+  c.insertText("X");
+  EXPECT_FALSE(textPanel.Modified());
+  for (int row = 0; row < kBinHeaderFieldCount; ++row)
+    EXPECT_FALSE(binPanel.Grid()->item(row, 0)->flags() & Qt::ItemIsEditable) << row;
+  binPanel.CkAll()->setChecked(true);
+  EXPECT_FALSE(binPanel.Grid()->item(5, 0)->flags() & Qt::ItemIsEditable);
+  binPanel.Grid()->item(3, 0)->setText("77");
+  EXPECT_FALSE(binPanel.Modified());
+}
+
 TEST_F(HeaderPanelsTest, SectionSpectrumStopsWhenUncheckedAndStartsAgain) {
   open(sample("a.sgy", 400));
   spec().CkSect()->setChecked(true);
