@@ -99,6 +99,7 @@ HeaderPanels::HeaderPanels(TMain* main) : QObject(main), main_(main) {
   main->SetCommandAvailable(saveText, true);
   for (QPushButton* b : {updateBtn, resetBtn, getTxtBtn, rptTxtBtn}) b->setAccessibleName(b->toolTip());
   rptTxtBtn->setAccessibleName(QStringLiteral("Load Text Header from previous file"));
+  rptTxtBtn->setFixedWidth(36);
 
   // The current trace is pushed to the trace pages; the read-out marks its sample.
   TSeisWinTmp* view = main->SeisWin();

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "data/seis_file.h"
@@ -103,7 +104,8 @@ TSpecWin::TSpecWin(QWidget* parent) : QWidget(parent) {
   initTimer_->setObjectName(QStringLiteral("InitTimer"));
   initTimer_->setInterval(1000);
 
-  connect(ckSect_, &QCheckBox::clicked, this, [this] { CkSectClick(); });
+  // Toggled rather than clicked: the keyboard and assistive technologies switch it too.
+  connect(ckSect_, &QCheckBox::toggled, this, [this] { CkSectClick(); });
   connect(ckTrace_, &QCheckBox::clicked, this, [this] { spView_->update(); });
   connect(initTimer_, &QTimer::timeout, this, [this] { InitTimerTimer(); });
 }
@@ -138,7 +140,9 @@ void TSpecWin::Reset() {
   df_ = dt > 0 ? 1.0 / (N_ * dt) : 0;
   fmax_ = N_ * df_ / 2;
   RepaintAll();
-  if (PageShown && PageShown()) ComputeSection();
+  // Started from the event loop rather than here: Reset runs inside the open workflow, which the
+  // computation's own event processing must not re-enter.
+  if (PageShown && PageShown()) QTimer::singleShot(0, this, [this] { ComputeSection(); });
 }
 
 void TSpecWin::Clear() {
@@ -297,7 +301,9 @@ void TSpecWin::PaintFrequencyAxis(QWidget* area) {
     if (labelled) {
       // Turned 90 degrees, reading upward, ending 9 pixels above the bottom edge.
       p.save();
-      p.translate(x + h / 2 - fm.descent(), H - 9);
+      // The first and last labels are kept inside the axis rather than cut at its ends.
+      const int baseline = std::clamp(x + h / 2 - fm.descent(), fm.ascent(), std::max(fm.ascent(), W - fm.descent()));
+      p.translate(baseline, H - 9);
       p.rotate(-90);
       p.drawText(0, 0, QString::asprintf("%g", static_cast<double>(f)));
       p.restore();
@@ -326,7 +332,9 @@ void TSpecWin::PaintAmplitudeAxis(QWidget* area) {
       const QString text = QString::asprintf("%g", static_cast<double>(a));
       // Right-aligned beside the ticks, so that "100" never runs into them.
       const int x = std::max(1, W - 8 - fm.horizontalAdvance(text));
-      p.drawText(x, y + fm.ascent() / 2 - 1, text);
+      // Centred on the tick, but kept inside the axis at 100 and 0.
+      const int base = std::clamp(y + fm.ascent() / 2 - 1, fm.ascent(), std::max(fm.ascent(), H - fm.descent()));
+      p.drawText(x, base, text);
     }
   }
 }

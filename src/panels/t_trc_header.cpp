@@ -122,7 +122,12 @@ void TTrcHeader::Rebuild() {
   const SeisHdrDescr& descr = currentHdrDescr();
   grid_->setRowCount(0);
   grid_->setRowCount(descr.fieldCount());
+  // Byte ranges and values line up in a fixed-pitch font.
+  QFont mono = grid_->font();
+  mono.setFamily(QStringLiteral("Monospace"));
+  mono.setStyleHint(QFont::Monospace);
   const QFontMetrics fm(grid_->font());
+  const QFontMetrics monoFm(mono);
   int descWidth = 0, bytesWidth = 0;
   for (int i = 0; i < descr.fieldCount(); ++i) {
     const QString desc = QString::fromStdString(descr.description(i));
@@ -130,8 +135,9 @@ void TTrcHeader::Rebuild() {
     grid_->setItem(i, 0, cell(QString()));
     grid_->setItem(i, 1, cell(desc));
     grid_->setItem(i, 2, cell(bytes));
+    grid_->item(i, 2)->setFont(mono);
     descWidth = std::max(descWidth, fm.horizontalAdvance(desc));
-    bytesWidth = std::max(bytesWidth, fm.horizontalAdvance(bytes));
+    bytesWidth = std::max(bytesWidth, monoFm.horizontalAdvance(bytes));
   }
   grid_->setColumnWidth(1, descWidth + 12);
   grid_->setColumnWidth(2, bytesWidth + 12);
@@ -142,6 +148,7 @@ void TTrcHeader::Rebuild() {
   dumpGrid_->setRowCount(rows);
   for (int r = 0; r < rows; ++r) {
     dumpGrid_->setItem(r, 0, cell(QString::fromStdString(dumpBytesText(b, w, r))));
+    dumpGrid_->item(r, 0)->setFont(mono);
     dumpGrid_->setItem(r, 1, cell(QString()));
   }
   ShowValues(false);

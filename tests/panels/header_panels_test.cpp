@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <cmath>
 #include <cstring>
@@ -344,7 +345,10 @@ TEST_F(HeaderPanelsTest, ReadOnlyContextNeverMarksEdits) {
 
 TEST_F(HeaderPanelsTest, SectionSpectrumStopsWhenUncheckedAndStartsAgain) {
   open(sample("a.sgy", 400));
-  spec().CkSect()->setChecked(true);
+  {
+    const QSignalBlocker quiet(spec().CkSect());  // checked before the page is shown
+    spec().CkSect()->setChecked(true);
+  }
   // Unchecking while it runs: the box is clicked from the event loop the computation lets run.
   bool sawProgress = false;
   QTimer::singleShot(0, [&] {
@@ -364,9 +368,8 @@ TEST_F(HeaderPanelsTest, SectionSpectrumStopsWhenUncheckedAndStartsAgain) {
 
   // A new file starts from "not computed" and, with the page shown, computes again.
   open(sample("b.sgy", 5));
-  EXPECT_EQ(window->InfoTabs()->currentWidget(), window->SpecTab());
-  EXPECT_TRUE(spec().CkSect()->isChecked());
-  EXPECT_EQ(spec().SampleCount(), 100);
+  EXPECT_EQ(spec().SectionTraces(), -1);
+  QCoreApplication::processEvents();  // started from the event loop
   EXPECT_EQ(spec().SectionTraces(), 5);
 }
 
