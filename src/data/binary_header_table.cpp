@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 namespace lumbra {
 

@@ -6,8 +6,8 @@
 
 #include "data/processing.h"
 #include "data/seis_file.h"
-#include "util/byte_order.h"
-#include "util/sample_codec.h"
+#include "codec/byte_order.h"
+#include "codec/sample_codec.h"
 #include "util/text_util.h"
 
 namespace lumbra {

@@ -6,7 +6,7 @@
 
 #include "data/seis_file.h"
 #include "headers/seis_hdr_descr.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 namespace lumbra {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/binary_header_table.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 namespace lumbra {
 namespace {

@@ -25,7 +25,7 @@
 
 #include "app/t_main_header_panels.h"
 #include "data/segy_file.h"
-#include "gui/main_window_fixture.h"
+#include "app/main_window_fixture.h"
 #include "panels/t_bin_header.h"
 #include "panels/t_spec_win.h"
 #include "panels/t_text_header.h"
