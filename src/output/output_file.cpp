@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 
+#include "util/file_io.h"
+
 namespace lumbra {
 
 namespace {
@@ -89,7 +91,7 @@ OutputFile::OpenResult OutputFile::create(const std::string& path, const std::st
 bool OutputFile::writeOut(const uint8_t* data, size_t n) {
   size_t done = 0;
   while (done < n) {
-    const ssize_t put = ::write(fd_, data + done, n - done);
+    const ssize_t put = ioWrite(fd_, data + done, n - done);
     if (put < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
@@ -111,6 +113,15 @@ bool OutputFile::flush() {
   const size_t n = used_;
   used_ = 0;
   return writeOut(buffer_.get(), n);
+}
+
+bool OutputFile::sync() {
+  if (!flush()) return false;
+  if (ioFsync(fd_) != 0) {
+    failed_ = true;
+    return false;
+  }
+  return true;
 }
 
 bool OutputFile::write(const void* data, size_t n) {

@@ -52,6 +52,17 @@ class TraceHeaderUpdate {
   // data lines after its column block; 0 when it is missing or not in the layout.
   int64_t LoadJournal();
 
+  // Whether the last update with this journal started and did not finish (it was killed or the
+  // machine stopped): its journal holds the old values of every header it may have changed, and
+  // an undo puts them back. A new update with this journal is refused until then.
+  bool Interrupted() const;
+  // The marker file beside a journal that says an update with it is under way.
+  static std::string runningMarker(const std::string& journal);
+  static std::string interruptedMessage(const std::string& journal);
+
+  // Journal lines synced to the disk at once, before the headers they cover are written.
+  static constexpr int64_t kJournalBatch = 4096;
+
   // Texts shown while running: "Updating ...", "Undoing ...".
   void setStatusText(StatusText status) { status_ = std::move(status); }
   bool running() const { return running_; }
@@ -61,6 +72,7 @@ class TraceHeaderUpdate {
   static std::string JournalField(double value);
 
  private:
+  bool markRunning(const std::string& seismicPath);
   void show(const char* text) const {
     if (status_) status_(text);
   }
