@@ -17,6 +17,7 @@
 #include "headers/seis_hdr_descr.h"
 #include "util/file_io.h"
 #include "util/header_field.h"
+#include "util/sample_codec.h"
 
 namespace lumbra {
 
@@ -280,6 +281,7 @@ void SeisFile::setWeightingOn(bool on) {
 // ----- opening --------------------------------------------------------------------------------
 
 void SeisFile::resetForOpen() {
+  setIbmSamplesLittleEndian(false);  // until a file's samples say otherwise
   readOnly_ = false;
   headerDelay_ = false;
   extendedCount_ = false;
