@@ -62,8 +62,10 @@ OutputFile::OpenResult OutputFile::create(const std::string& path, const std::st
   if (path.empty()) return OpenResult::CannotCreate;
   // Opened without truncation first: an existing file is cut only once it is known not to be the
   // source.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Without waiting: a FIFO that nobody reads is refused (ENXIO) instead of blocking for ever.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return OpenResult::CannotCreate;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat out;
   if (::fstat(fd, &out) != 0 || S_ISDIR(out.st_mode)) {
     ::close(fd);

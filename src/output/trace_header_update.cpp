@@ -278,6 +278,7 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
   const int64_t total = records_;
   int64_t done = 0;
   bool complete = true;
+  bool writeFailed = false;  // a header that could not be written back: the journal must stay
   char* buffer = nullptr;
   size_t capacity = 0;
   std::vector<double> values;
@@ -303,7 +304,10 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
       const int result = file.updateHeaderRaw(static_cast<int64_t>(number) - 1, positions.data(),
                                               types.data(), values.data() + 1,
                                               static_cast<int>(count - 1));
-      if (result < 0) complete = false;  // kept in the journal: a later undo tries again
+      if (result < 0) {
+        complete = false;
+        writeFailed = writeFailed || result != kUpdateReadFailed;
+      }
     } else {
       complete = false;
     }
@@ -314,14 +318,16 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
   records_ = 0;
   running_ = false;
   file.resetCache();
-  if (!complete) {
-    // Whatever could not be put back stays in the journal for another try.
+  if (writeFailed) {
+    // Old values that could not be written back stay in the journal (and its marker, if any)
+    // for another try: emptying it would lose them.
     records_ = total;
     return OutputResult::make(Status::Failed, "Error!");
   }
   // Read to its end: the journal keeps only its column block, so it cannot be undone twice.
   if (done == total && dataStart >= 0) (void)::truncate(journal_.c_str(), static_cast<off_t>(dataStart));
   ::unlink(runningMarker(journal_).c_str());
+  if (!complete) return OutputResult::make(Status::Failed, "Error!");
   return OutputResult::make(Status::Finished, "Undo has finished");
 }
 
