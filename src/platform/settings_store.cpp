@@ -738,8 +738,10 @@ struct SettingsStore::Impl {
 
   void commitBatch(const std::string& path) {
     if (batchDepth == 0 || !batchDirty) return;
-    save(path, tree);
+    // A commit that failed is not tried again at the end of the batch: the caller was told the
+    // changes were not saved, and so they stay.
     batchDirty = false;
+    save(path, tree);
   }
 
   void endBatch(const std::string& path) {
