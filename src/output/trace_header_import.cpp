@@ -214,6 +214,12 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
   } unlock{file};
   const bool ownJournal = params.journalPath.empty();
   const std::string journalPath = ownJournal ? tempFileName() : params.journalPath;
+  // A named journal of a change that did not finish holds the only record of the old values.
+  if (!ownJournal && TraceHeaderUpdate(journalPath).Interrupted()) {
+    r.status = Status::Refused;
+    r.message = TraceHeaderUpdate::interruptedMessage(journalPath);
+    return r;
+  }
   struct RemoveJournal {
     const std::string& path;
     bool own;
@@ -231,7 +237,9 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
     block += TraceHeaderExport::SeparatorLine(static_cast<int>(count - 1));
     if (journalPath.empty() ||
         journal.create(journalPath, file.fullPath(), 1 << 16) != OutputFile::OpenResult::Created ||
-        !journal.write(block) || !journal.sync()) {
+        !journal.write(block) || !journal.sync() ||
+        (!ownJournal && !TraceHeaderUpdate::MarkRunning(journalPath, file.fullPath()))) {
+      ::unlink(TraceHeaderUpdate::runningMarker(journalPath).c_str());
       r.status = Status::Refused;
       r.message = "Cannot write the undo journal: " + journalPath;
       return r;
@@ -242,10 +250,12 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
   auto revert = [&](const std::string& message) {
     journal.close();
     TraceHeaderUpdate undo(journalPath);
-    if (undo.LoadJournal() > 0 && !undo.Undo(file).finished())
+    if (undo.LoadJournal() > 0 && !undo.Undo(file).finished()) {
       r.message = message + "; the old values could not all be restored, journal: " + journalPath;
-    else
+    } else {
       r.message = message;
+      ::unlink(TraceHeaderUpdate::runningMarker(journalPath).c_str());
+    }
     progress(0);
     file.resetCache();
     r.status = Status::Failed;
@@ -335,6 +345,7 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
     }
   }
   if (!journal.close()) return revert("Cannot write the undo journal: " + journalPath);
+  if (!ownJournal) ::unlink(TraceHeaderUpdate::runningMarker(journalPath).c_str());
   progress(0);
   file.resetCache();
   show("Done");

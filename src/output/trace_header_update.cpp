@@ -105,7 +105,7 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   for (const int h : headers)
     block += TraceHeaderExport::ColumnLine(descr.position(h), descr.typeCode(h), descr.description(h));
   block += TraceHeaderExport::SeparatorLine(count);
-  if (!journal.write(block) || !journal.sync() || !markRunning(file.fullPath())) {
+  if (!journal.write(block) || !journal.sync() || !MarkRunning(journal_, file.fullPath())) {
     journal.close();
     ::unlink(runningMarker(journal_).c_str());
     return OutputResult::make(Status::Refused, journalMessage(journal_));
@@ -216,10 +216,10 @@ std::string TraceHeaderUpdate::interruptedMessage(const std::string& journal) {
   return "The last update with this journal did not finish; undo it first: " + journal;
 }
 
-bool TraceHeaderUpdate::markRunning(const std::string& seismicPath) {
+bool TraceHeaderUpdate::MarkRunning(const std::string& journal, const std::string& seismicPath) {
   OutputFile marker;
-  if (marker.create(runningMarker(journal_)) != OutputFile::OpenResult::Created) return false;
-  return marker.write("An update of " + seismicPath + " with the journal " + journal_ +
+  if (marker.create(runningMarker(journal)) != OutputFile::OpenResult::Created) return false;
+  return marker.write("A change of " + seismicPath + " with the journal " + journal +
                       " has started and not finished.\n") &&
          marker.sync() && marker.close();
 }

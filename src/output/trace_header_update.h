@@ -59,6 +59,8 @@ class TraceHeaderUpdate {
   // The marker file beside a journal that says an update with it is under way.
   static std::string runningMarker(const std::string& journal);
   static std::string interruptedMessage(const std::string& journal);
+  // Writes the marker beside journal (synced to the disk); false when it cannot be written.
+  static bool MarkRunning(const std::string& journal, const std::string& seismicPath);
 
   // Journal lines synced to the disk at once, before the headers they cover are written.
   static constexpr int64_t kJournalBatch = 4096;
@@ -72,7 +74,6 @@ class TraceHeaderUpdate {
   static std::string JournalField(double value);
 
  private:
-  bool markRunning(const std::string& seismicPath);
   void show(const char* text) const {
     if (status_) status_(text);
   }

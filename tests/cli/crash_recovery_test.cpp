@@ -105,6 +105,29 @@ TEST(CrashRecoveryTest, UndoAfterSigkillGivesBackTheOriginalBytes) {
   if (killedMidway == 0) GTEST_SKIP() << "every update finished before it could be killed";
 }
 
+TEST(CrashRecoveryTest, AnImportWithAJournalIsUndoneLikeAnUpdate) {
+  test::TempDir dir;
+  test::SeismicFixture f;
+  f.traces = 12;
+  const std::string path = dir.file("a.sgy");
+  f.write(path);
+  const auto original = test::readFileBytes(path);
+  const std::string text = "P  0 F 0 Trace index in file\nP  9 F 4 FFID\nP 21 F 4 CDP\n"
+                           "+----------+----------+----------\n 2 77 -5\n 9 1 2\n 30 4 4\n";
+  test::writeFileBytes(dir.file("h.txt"), std::vector<uint8_t>(text.begin(), text.end()));
+  const std::string journal = dir.file("import-journal.txt");
+  const auto import = test::runCommand("'" + test::cliPath() + "' import-headers '" + path + "' '" +
+                                       dir.file("h.txt") + "' --journal '" + journal + "'");
+  ASSERT_EQ(import.status, 0) << import.err;
+  EXPECT_FALSE(test::readFileBytes(path) == original);
+  EXPECT_FALSE(TraceHeaderUpdate(journal).Interrupted());  // it finished
+  const auto undo = test::runCommand("'" + test::cliPath() + "' undo-headers '" + path +
+                                     "' --journal '" + journal + "'");
+  ASSERT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(undo.err, "");
+  EXPECT_TRUE(test::readFileBytes(path) == original);
+}
+
 TEST(CrashRecoveryTest, OneWriterAtATimeReadersNeverWait) {
   test::TempDir dir;
   test::SeismicFixture f;
