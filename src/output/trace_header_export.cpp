@@ -1,6 +1,9 @@
 #include "output/trace_header_export.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "data/seis_file.h"
 #include "headers/seis_hdr_descr.h"
@@ -89,7 +92,7 @@ OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& param
   }
 
   OutputFile out;
-  const auto opened = out.create(params.path, file.fullPath());
+  const auto opened = out.createReplacing(params.path, file.fullPath());
   if (opened != OutputFile::OpenResult::Created)
     return OutputResult::make(Status::Refused, OutputFile::openMessage(opened, params.path));
   if (params.writeInfo) out.write(ColumnBlock(columns));
@@ -99,22 +102,29 @@ OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& param
   Status status = Status::Finished;
   std::string line;
   char number[32];
+  // Only the header records are read, straight from the file: the samples are never decoded.
+  std::vector<uint8_t> header(static_cast<size_t>(std::max(file.headerRecordSize(), 256)));
   for (int64_t k = 0; k < n; ++k) {
     if (!progress(percent(k, n))) {
       status = Status::Aborted;
       break;
     }
     const int64_t p = params.reverse ? n - k - 1 : k;
-    std::snprintf(number, sizeof number, "%11lld", static_cast<long long>(file.fileTraceIndex(p) + 1));
+    const int64_t f = file.fileTraceIndex(p);
+    std::snprintf(number, sizeof number, "%11lld", static_cast<long long>(f + 1));
     line = number;
-    for (size_t c = 0; c < columns.size(); ++c) line += ValueField(file.headerValue(p, columns[c]), exact[c]);
+    const bool read = file.readTraceHeader(f, header.data());
+    for (size_t c = 0; c < columns.size(); ++c)
+      line += ValueField(read ? file.headerValueOf(f, columns[c], header.data()) : 0.0, exact[c]);
     line += '\n';
     if (!out.write(line)) {
       status = Status::Failed;
       break;
     }
   }
-  const bool closed = out.close();
+  // Only a complete file gets the chosen name; an aborted or failed one is removed.
+  if (status != Status::Finished) out.discard();
+  const bool closed = status == Status::Finished && out.close();
   if (status == Status::Finished && !closed) status = Status::Failed;
   switch (status) {
     case Status::Finished: return OutputResult::make(status, "Saving successfully finished");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "data/seis_file.h"
 #include "output/output_file.h"
@@ -216,8 +217,15 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
         ++r.unchanged;
       else if (result == kUpdateReadFailed)
         ++r.skipped;
-      else
-        return fail();  // read-only or a failed write
+      else if (result == kUpdateWriteFailed) {
+        // Which trace failed, and how to get back what the lines before it wrote.
+        fail();
+        r.message = "Error! Cannot write the header of trace " + std::to_string(k + 1) + " (line " +
+                    std::to_string(line) + " after the column block); the lines before it were " +
+                    "written. To undo, import a header file exported before this import.";
+        return r;
+      } else
+        return fail();  // read-only
     }
   }
   progress(0);

@@ -3,7 +3,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <memory>
 
@@ -35,6 +37,15 @@ std::string writeRefusal(const SeisFile& file) {
   return {};
 }
 std::string journalMessage(const std::string& path) { return "Cannot write the undo journal: " + path; }
+
+constexpr const char* kWriteFailedStart = "Cannot write the header of trace ";
+
+// Which trace failed and how to put the traces written so far back.
+std::string writeFailedMessage(int64_t f, int64_t journalled) {
+  return kWriteFailedStart + std::to_string(f + 1) + "; the update stopped there. " +
+         std::to_string(journalled) + " trace(s), that one included, keep their old values in " +
+         "the undo journal: Undo restores them.";
+}
 
 }  // namespace
 
@@ -104,6 +115,8 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   show("Updating ...");
   const int64_t n = file.displayCount();
   std::vector<double> oldValues(headers.size()), newValues(headers.size());
+  // Only the header records are read, straight from the file: the samples are never decoded.
+  std::vector<uint8_t> header(static_cast<size_t>(std::max(file.headerRecordSize(), 256)));
   std::string line;
   char number[32];
   Status status = Status::Finished;
@@ -115,11 +128,13 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
       message = "Update has been cancelled";
       break;
     }
+    if (!file.readTraceHeader(f, header.data())) continue;  // not written, not journalled
     for (int i = 0; i < count; ++i) {
-      oldValues[i] = file.headerValue(s, headers[i]);
-      newValues[i] = file.evalCached(s, *expressions[i]);
+      oldValues[i] = file.headerValueOf(f, headers[i], header.data());
+      newValues[i] = file.evalFromFile(f, *expressions[i]);
     }
-    if (file.updateHeaderFields(f, headers.data(), newValues.data(), count) != kUpdateWritten) continue;
+    const int written = file.updateHeaderFields(f, headers.data(), newValues.data(), count);
+    if (written != kUpdateWritten && written != kUpdateWriteFailed) continue;
     {
       CNumericLocale c;
       std::snprintf(number, sizeof number, "%11lld", static_cast<long long>(f + 1));
@@ -136,6 +151,12 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
       break;
     }
     ++records_;
+    if (written == kUpdateWriteFailed) {
+      // The header may be half written: it is journalled with the others, and the user decides.
+      status = Status::Failed;
+      message = writeFailedMessage(f, records_);
+      break;
+    }
   }
   const bool journalClosed = journal.close();
   running_ = false;
@@ -146,6 +167,9 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   }
   if (status != Status::Finished) {
     show(message.c_str());
+    // A trace that could not be written leaves the journal for the user's Undo: undoing at once
+    // would write into the same failing file.
+    if (records_ > 0 && message.rfind(kWriteFailedStart, 0) == 0) return OutputResult::make(status, message);
     Undo(file, {});
     return OutputResult::make(status, message);
   }

@@ -1,6 +1,7 @@
 // Export of trace headers to the trace-header text file.
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <unistd.h>
 
 #include <fstream>
@@ -139,7 +140,26 @@ TEST_F(ExportTest, AbortRefusalAndWriteFailure) {
   auto r = TraceHeaderExport::Export(*file_, p, Progress{[&left](int) { return left-- > 0; }});
   EXPECT_EQ(r.status, OutputResult::Status::Aborted);
   EXPECT_EQ(r.message, "Saving has been aborted!");
-  EXPECT_EQ(linesOf(readText(p.path)).size(), 3u + 2u);  // block (3 lines) and two traces
+  EXPECT_EQ(::access(p.path.c_str(), F_OK), -1);  // no partial file under the chosen name
+  // A file already there keeps its bytes, and nothing is left beside it.
+  ASSERT_TRUE(TraceHeaderExport::Export(*file_, p).finished());
+  const std::string complete = readText(p.path);
+  left = 2;
+  r = TraceHeaderExport::Export(*file_, p, Progress{[&left](int) { return left-- > 0; }});
+  EXPECT_EQ(r.status, OutputResult::Status::Aborted);
+  EXPECT_EQ(readText(p.path), complete);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+
+  // The open file under another name, through a symbolic or a hard link, is refused untouched.
+  for (const bool hard : {false, true}) {
+    p.path = dir_.file(hard ? "hard.sgy" : "soft.sgy");
+    ASSERT_EQ(hard ? ::link(source_.c_str(), p.path.c_str()) : ::symlink(source_.c_str(), p.path.c_str()), 0);
+    r = TraceHeaderExport::Export(*file_, p);
+    EXPECT_EQ(r.status, OutputResult::Status::Refused);
+    EXPECT_EQ(r.message, "Cannot write into the file that is open for reading: " + p.path);
+    EXPECT_EQ(test::readFileBytes(source_), before);
+  }
 
   p.path = dir_.file("missing/a.txt");
   r = TraceHeaderExport::Export(*file_, p);
