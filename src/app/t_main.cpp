@@ -134,6 +134,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   CreateToolPanel();
   CreatePanels();
   CreateOptPanel();
+  CreateOutputDialogs();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
@@ -682,6 +683,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     SetCommandEnabled(sbSaveAs_, segy);
     SetCommandEnabled(mnSaveTrcHdrs_, true);
     SetCommandEnabled(mnLoadTrcHdrs_, true);
+    ResetOutputDialogs();
     AddRecentFile(path);
     if (syncDirectory) {
       const QString dir = withoutTrailingSeparator(QFileInfo(path).absolutePath());

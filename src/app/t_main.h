@@ -32,8 +32,13 @@ namespace lumbra {
 class SeisFile;
 class SettingsStore;
 class TInfo;
+class TLoadTrcHdrsDlg;
+class TSaveAsDlg;
+class TSaveTrcHdrsDlg;
 class TScrollSlider;
 class TSeisWinTmp;
+class TSelection;
+class TUpdateTrcHdrsDlg;
 class TWarn;
 class WarnMessageServices;
 
@@ -223,6 +228,26 @@ class TMain : public QMainWindow, public MessageServices {
   // Whether the information page is shown in InfoTabs.
   bool PageVisible(QWidget* page) const;
 
+  // ----- output dialogs (t_main_output.cpp) -----
+
+  TSelection* Selection() const { return selection_; }
+  TSaveAsDlg* SaveAsDlg() const { return saveAsDlg_; }
+  TSaveTrcHdrsDlg* SaveTrcHdrsDlg() const { return saveTrcHdrsDlg_; }
+  TLoadTrcHdrsDlg* LoadTrcHdrsDlg() const { return loadTrcHdrsDlg_; }
+  TUpdateTrcHdrsDlg* UpdateTrcHdrsDlg() const { return updateTrcHdrsDlg_; }
+  // What the windows that do not exist yet hook in: the views that follow a new selection
+  // (trace headers list, spectrum, hardcopy) and changed trace headers, and the trace headers
+  // list's ShowExportDialog (without it the export takes the checked headers directly).
+  struct OutputHooks {
+    std::function<void()> selectionChanged;
+    std::function<void()> headersChanged;
+    std::function<void()> showExportDialog;
+  };
+  void SetOutputHooks(OutputHooks hooks) { outputHooks_ = std::move(hooks); }
+  // The selection dialog's "&OK" and the imports and updates end here: the views follow.
+  void SelectionChanged();
+  void TraceHeadersChanged();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -271,6 +296,16 @@ class TMain : public QMainWindow, public MessageServices {
   // The trace-headers list follows the direction (its window does not exist yet: does nothing).
   void RefreshHdrList();
 
+  // ----- output dialogs (t_main_output.cpp) -----
+  void CreateOutputDialogs();
+  bool HasOpenFile() const;
+  // After a file is opened: the selection and Save As dialogs take the new file's ranges.
+  void ResetOutputDialogs();
+  void ShowSaveAs();
+  void ShowSelection();
+  void ShowExport();
+  void ShowImport();
+
   // ----- settings -----
   void LoadStoredSettings(const std::shared_ptr<SettingsStore>& store);
   void ApplyFirstRunSettings();
@@ -306,6 +341,14 @@ class TMain : public QMainWindow, public MessageServices {
   QString fileName_;  // empty when no file is open
   bool readOnly_ = false;
   bool recovery_ = false;
+
+  // ----- output dialogs -----
+  TSelection* selection_ = nullptr;
+  TSaveAsDlg* saveAsDlg_ = nullptr;
+  TSaveTrcHdrsDlg* saveTrcHdrsDlg_ = nullptr;
+  TLoadTrcHdrsDlg* loadTrcHdrsDlg_ = nullptr;
+  TUpdateTrcHdrsDlg* updateTrcHdrsDlg_ = nullptr;
+  OutputHooks outputHooks_;
 
   // ----- message services -----
   std::unique_ptr<TWarn> ownedWarn_;
