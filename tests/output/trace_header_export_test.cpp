@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -190,6 +192,17 @@ TEST(ExportFieldTest, ValueFieldsAsTheLayoutWritesThem) {
   EXPECT_EQ(TraceHeaderExport::ValueField(1.0 / 3, true), " 0.3333333333333333");
   EXPECT_EQ(TraceHeaderExport::ColumnLine(189, 4, "Inline"), "P189 F 4 Inline\n");
   EXPECT_EQ(TraceHeaderExport::SeparatorLine(0), "+----------\n");
+  // Whole numbers take a shorter road than the formatter: the same text, with the blank before a
+  // negative value that fills its field, as the formatter's text gets it.
+  for (const double v : {0.0, -0.0, 1.0, -1.0, 9.0, 10.0, -10.0, 65535.0, -32768.0, 123456789.0,
+                         -123456789.0, 1234567890.0, -1234567890.0, 9999999999.0, -9999999999.0,
+                         1e10, -1e10, 12345678901.0, 4294967295.0, 0.5, -2.5}) {
+    char text[64];
+    std::snprintf(text, sizeof text, "% 11.10g", v);
+    const std::string expected = text[0] == ' ' ? std::string(text) : " " + std::string(text);
+    EXPECT_EQ(TraceHeaderExport::ValueField(v, false), expected) << v;
+    if (std::fabs(v) <= 1e10) EXPECT_EQ(TraceHeaderExport::ValueField(v, true), expected) << v;
+  }
 }
 
 }  // namespace
