@@ -1,7 +1,7 @@
 // lumbra_bench: times the program's file reading, header scanning, Save As, rendering and opening
 // on generated files, next to segyio doing the same work in the same run on the same files.
 //
-//   lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open]
+//   lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|output]
 //                [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]
 //
 // --only runs one measurement (for profiling); --pictures keeps the last frame of every rendering
@@ -409,7 +409,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|output]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -439,7 +439,8 @@ int run(int argc, char** argv) {
     }
   }
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" ||
-                         c.only == "saveas" || c.only == "render" || c.only == "open";
+                         c.only == "saveas" || c.only == "render" || c.only == "open" ||
+                         c.only == "output";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -466,7 +467,7 @@ int run(int argc, char** argv) {
   if (wanted("saveas")) measureSaveAs(c, path);
   if (wanted("render")) measureRender(c, path);
   if (wanted("open")) measureOpen(c, path);
-  if (c.only.empty()) measureOutput(c.dir, path, c.saveReps);
+  if (wanted("output")) measureOutput(c.dir, path, c.saveReps);
   ::unlink(path.c_str());
   return 0;
 }

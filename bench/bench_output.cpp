@@ -4,6 +4,7 @@
 #include "bench_output.h"
 
 #include <segyio/segy.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -184,8 +185,21 @@ void measureDialogs(const std::string& dir, const std::string& path, int reps) {
   saveAs.show();
   QCoreApplication::processEvents();
   Timings dialog, batch;
-  alternate(reps, {[&] { dialog.add(timeRun([&] { saveAs.SbExportClick(); })); },
-                   [&] { batch.add(timeRun([&] { batchSaveAs(*f, out); })); }});
+  // Both sides must write the whole file: a run that stopped early would time nothing.
+  const int64_t outSize = 3600 + f->traceCount() * (240 + int64_t{4} * f->sampleCount());
+  auto complete = [&](const char* side) {
+    struct stat st;
+    check(::stat(out.c_str(), &st) == 0 && st.st_size == outSize, std::string(side) + " Save As incomplete");
+    ::unlink(out.c_str());
+  };
+  alternate(reps, {[&] {
+                     dialog.add(timeRun([&] { saveAs.SbExportClick(); }));
+                     complete("dialog");
+                   },
+                   [&] {
+                     batch.add(timeRun([&] { batchSaveAs(*f, out); }));
+                     complete("batch");
+                   }});
   saveAs.hide();
   line("Save As through TSaveAsDlg (IEEE, all traces)", "dialog " + timeText(dialog));
   line("Save As as lumbra-cli save-as calls it", "batch  " + timeText(batch));
@@ -201,7 +215,9 @@ void measureDialogs(const std::string& dir, const std::string& path, int reps) {
   });
   Timings dialogExport, batchExport;
   alternate(reps, {[&] {
+                     // Shown and painted before the click, as the user sees it.
                      exportDlg.show();
+                     QCoreApplication::processEvents();
                      dialogExport.add(timeRun([&] { exportDlg.SbExportClick(); }));
                    },
                    [&] {

@@ -12,11 +12,13 @@ Progress DialogProgress::progress() {
 }
 
 bool DialogProgress::step(int percent) {
-  if (percent != last_) {
-    last_ = percent;
-    if (bar_) bar_->setValue(percent);
-  }
+  // The bar paints itself at once when its value changes: it is given the value only when the
+  // window's events run, and only when the whole per cent changed.
   if (sinceEvents_.elapsed() >= kEventInterval) {
+    if (percent != last_) {
+      last_ = percent;
+      if (bar_) bar_->setValue(percent);
+    }
     QCoreApplication::processEvents();
     sinceEvents_.restart();
   }

@@ -9,7 +9,8 @@
 namespace lumbra {
 
 // The progress of a long core loop as the output dialogs show it: the bar is redrawn only when its
-// whole per cent changes, and pending window events run often enough for the window to stay
+// whole per cent changes, at most once per visit to the event queue, and pending window events run
+// often enough for the window to stay
 // responsive (and for the abort button to be clicked) without costing the loop a visit to the event
 // queue before every trace.
 class DialogProgress {
