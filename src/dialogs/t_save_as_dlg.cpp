@@ -132,8 +132,8 @@ TSaveAsDlg::TSaveAsDlg(std::function<SeisFile*()> file, MessageServices* message
   data->addLayout(buttons);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(dataGroup, 3);
-  top->addWidget(pages_->HeaderGroup, 2);
+  top->addWidget(dataGroup, 1);
+  top->addWidget(pages_->HeaderGroup, 1);  // room for the long descriptions
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
@@ -142,7 +142,7 @@ TSaveAsDlg::TSaveAsDlg(std::function<SeisFile*()> file, MessageServices* message
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
   layout->addWidget(ProgressBar1);
-  resize(680, 620);
+  resize(820, 620);
   progress_ = std::make_unique<DialogProgress>(ProgressBar1);
 
   connect(SbSel, &QToolButton::clicked, this, &TSaveAsDlg::SbSelClick);

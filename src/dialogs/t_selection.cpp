@@ -74,8 +74,8 @@ TSelection::TSelection(std::function<SeisFile*()> file, MessageServices* message
   dataLayout->addLayout(buttons);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(dataGroup, 3);
-  top->addWidget(pages_->HeaderGroup, 2);
+  top->addWidget(dataGroup, 1);
+  top->addWidget(pages_->HeaderGroup, 1);  // room for the long descriptions
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
@@ -84,7 +84,7 @@ TSelection::TSelection(std::function<SeisFile*()> file, MessageServices* message
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
   layout->addWidget(ProgressBar1);
-  resize(640, 420);
+  resize(800, 440);
   progress_ = std::make_unique<DialogProgress>(ProgressBar1);
 
   connect(SbSelect, &QPushButton::clicked, this, &TSelection::SbSelectClick);
