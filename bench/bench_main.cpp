@@ -1,7 +1,7 @@
 // lumbra_bench: times the program's file reading, header scanning, Save As, rendering and opening
 // on generated files, next to segyio doing the same work in the same run on the same files.
 //
-//   lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open]
+//   lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|output]
 //                [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]
 //
 // --only runs one measurement (for profiling); --pictures keeps the last frame of every rendering
@@ -31,6 +31,7 @@
 
 #include "bench_clock.h"
 #include "bench_data.h"
+#include "bench_output.h"
 #include "bench_render.h"
 #include "bench_spectrum.h"
 #include "segyio_peer.h"
@@ -409,7 +410,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -439,7 +440,8 @@ int run(int argc, char** argv) {
     }
   }
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" ||
-                         c.only == "saveas" || c.only == "render" || c.only == "open" || c.only == "spectrum";
+                         c.only == "saveas" || c.only == "render" || c.only == "open" || c.only == "spectrum" ||
+                         c.only == "output";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -467,6 +469,7 @@ int run(int argc, char** argv) {
   if (wanted("render")) measureRender(c, path);
   if (wanted("open")) measureOpen(c, path);
   if (wanted("spectrum")) measureSpectrum(path, c.section, c.reps);
+  if (wanted("output")) measureOutput(c.dir, path, c.saveReps);
   ::unlink(path.c_str());
   return 0;
 }

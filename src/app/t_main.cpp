@@ -139,6 +139,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   CreateToolPanel();
   CreatePanels();
   headerPanels_ = new HeaderPanels(this);
+  CreateOutputDialogs();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
@@ -693,6 +694,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     SetCommandEnabled(sbSaveAs_, segy);
     SetCommandEnabled(mnSaveTrcHdrs_, true);
     SetCommandEnabled(mnLoadTrcHdrs_, true);
+    ResetOutputDialogs();
     AddRecentFile(path);
     if (syncDirectory) {
       const QString dir = withoutTrailingSeparator(QFileInfo(path).absolutePath());

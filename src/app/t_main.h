@@ -35,8 +35,13 @@ class SeisFile;
 class SettingsStore;
 class TDisplayControls;
 class TInfo;
+class TLoadTrcHdrsDlg;
 class TMainSettings;
+class TSaveAsDlg;
+class TSaveTrcHdrsDlg;
 class TSeisWinTmp;
+class TSelection;
+class TUpdateTrcHdrsDlg;
 class TWarn;
 class WarnMessageServices;
 
@@ -232,6 +237,26 @@ class TMain : public QMainWindow, public MessageServices {
   // Whether the information page is shown in InfoTabs.
   bool PageVisible(QWidget* page) const;
 
+  // ----- output dialogs (t_main_output.cpp) -----
+
+  TSelection* Selection() const { return selection_; }
+  TSaveAsDlg* SaveAsDlg() const { return saveAsDlg_; }
+  TSaveTrcHdrsDlg* SaveTrcHdrsDlg() const { return saveTrcHdrsDlg_; }
+  TLoadTrcHdrsDlg* LoadTrcHdrsDlg() const { return loadTrcHdrsDlg_; }
+  TUpdateTrcHdrsDlg* UpdateTrcHdrsDlg() const { return updateTrcHdrsDlg_; }
+  // What the windows that do not exist yet hook in: the views that follow a new selection
+  // (trace headers list, spectrum, hardcopy) and changed trace headers, and the trace headers
+  // list's ShowExportDialog (without it the export takes the checked headers directly).
+  struct OutputHooks {
+    std::function<void()> selectionChanged;
+    std::function<void()> headersChanged;
+    std::function<void()> showExportDialog;
+  };
+  void SetOutputHooks(OutputHooks hooks) { outputHooks_ = std::move(hooks); }
+  // The selection dialog's "&OK" and the imports and updates end here: the views follow.
+  void SelectionChanged();
+  void TraceHeadersChanged();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -259,6 +284,16 @@ class TMain : public QMainWindow, public MessageServices {
   void HardcopyRefresh();
   void HardcopyOutline();
   void RefreshHdrList();
+
+  // ----- output dialogs (t_main_output.cpp) -----
+  void CreateOutputDialogs();
+  bool HasOpenFile() const;
+  // After a file is opened: the selection and Save As dialogs take the new file's ranges.
+  void ResetOutputDialogs();
+  void ShowSaveAs();
+  void ShowSelection();
+  void ShowExport();
+  void ShowImport();
 
   // ----- settings -----
   friend class TMainSettings;
@@ -288,6 +323,14 @@ class TMain : public QMainWindow, public MessageServices {
   QString openMessage_;  // the opener's message for the last opening
   bool readOnly_ = false;
   bool recovery_ = false;
+
+  // ----- output dialogs -----
+  TSelection* selection_ = nullptr;
+  TSaveAsDlg* saveAsDlg_ = nullptr;
+  TSaveTrcHdrsDlg* saveTrcHdrsDlg_ = nullptr;
+  TLoadTrcHdrsDlg* loadTrcHdrsDlg_ = nullptr;
+  TUpdateTrcHdrsDlg* updateTrcHdrsDlg_ = nullptr;
+  OutputHooks outputHooks_;
 
   // ----- message services -----
   std::unique_ptr<TWarn> ownedWarn_;

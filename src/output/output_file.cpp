@@ -27,6 +27,7 @@ locale_t cLocale() {
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
+  removeTemporary();
 }
 
 std::string OutputFile::cannotCreateMessage(const std::string& path) {
@@ -59,6 +60,8 @@ OutputFile::OpenResult OutputFile::create(const std::string& path, const std::st
   failed_ = false;
   used_ = 0;
   written_ = 0;
+  target_.clear();
+  temporary_.clear();
   if (path.empty()) return OpenResult::CannotCreate;
   // Opened without truncation first: an existing file is cut only once it is known not to be the
   // source.
@@ -66,6 +69,11 @@ OutputFile::OpenResult OutputFile::create(const std::string& path, const std::st
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return OpenResult::CannotCreate;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return openChecked(fd, sourcePath, bufferSize, true);
+}
+
+OutputFile::OpenResult OutputFile::openChecked(int fd, const std::string& sourcePath,
+                                               size_t bufferSize, bool truncate) {
   struct stat out;
   if (::fstat(fd, &out) != 0 || S_ISDIR(out.st_mode)) {
     ::close(fd);
@@ -77,7 +85,7 @@ OutputFile::OpenResult OutputFile::create(const std::string& path, const std::st
     ::close(fd);
     return OpenResult::SameAsSource;
   }
-  if (S_ISREG(out.st_mode) && ::ftruncate(fd, 0) != 0) {
+  if (truncate && S_ISREG(out.st_mode) && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return OpenResult::CannotCreate;
   }
@@ -88,6 +96,62 @@ OutputFile::OpenResult OutputFile::create(const std::string& path, const std::st
   }
   fd_ = fd;
   return OpenResult::Created;
+}
+
+OutputFile::OpenResult OutputFile::createReplacing(const std::string& path,
+                                                   const std::string& sourcePath,
+                                                   size_t bufferSize) {
+  if (fd_ >= 0) close();
+  failed_ = false;
+  used_ = 0;
+  written_ = 0;
+  target_.clear();
+  temporary_.clear();
+  if (path.empty()) return OpenResult::CannotCreate;
+  struct stat existing;
+  if (::stat(path.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) return OpenResult::CannotCreate;
+    // The source under another name (a symbolic or a hard link) is refused before anything else.
+    struct stat src;
+    if (!sourcePath.empty() && ::stat(sourcePath.c_str(), &src) == 0 &&
+        src.st_dev == existing.st_dev && src.st_ino == existing.st_ino)
+      return OpenResult::SameAsSource;
+    if (!S_ISREG(existing.st_mode)) return create(path, sourcePath, bufferSize);
+  }
+  // The temporary file sits beside the target, so that the rename stays on one file system.
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return OpenResult::CannotCreate;
+  // mkostemp makes the file private; the new file gets the mode a plain create would give it.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  const OpenResult r = openChecked(fd, sourcePath, bufferSize, false);
+  if (r != OpenResult::Created) {
+    ::unlink(name.c_str());
+    return r;
+  }
+  target_ = path;
+  temporary_ = name;
+  return r;
+}
+
+void OutputFile::removeTemporary() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  target_.clear();
+}
+
+void OutputFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  buffer_.reset();
+  capacity_ = 0;
+  used_ = 0;
+  removeTemporary();
 }
 
 bool OutputFile::writeOut(const uint8_t* data, size_t n) {
@@ -170,6 +234,15 @@ bool OutputFile::close() {
   capacity_ = 0;
   used_ = 0;
   if (!flushed || !closed) failed_ = true;
+  if (!temporary_.empty()) {
+    if (!failed_ && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
+      temporary_.clear();
+      target_.clear();
+    } else {
+      failed_ = true;
+      removeTemporary();
+    }
+  }
   return !failed_;
 }
 

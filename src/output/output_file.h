@@ -22,12 +22,22 @@ class OutputFile {
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();  // closes without reporting
+  ~OutputFile();  // closes without reporting; a file of createReplacing not yet closed is removed
 
   // Creates (or truncates) path for writing. sourcePath, when not empty, names the file that must
   // not be written to. The buffer holds bufferSize bytes (at least 4096).
   OpenResult create(const std::string& path, const std::string& sourcePath = {},
                     size_t bufferSize = kDefaultBuffer);
+  // As create, but the bytes go to a new temporary file in path's folder, which close() renames
+  // to path once everything was written; a failed close, discard() or the destructor removes it.
+  // A file already at path is left untouched until then, and no file under path ever looks
+  // complete when it is not. A path that exists and is no regular file (a device) is written
+  // directly, as create does.
+  OpenResult createReplacing(const std::string& path, const std::string& sourcePath = {},
+                             size_t bufferSize = kDefaultBuffer);
+  // Closes the file without keeping it: a file of createReplacing is removed, path keeps what it
+  // held before. A file of create stays as written so far.
+  void discard();
 
   // Appends n bytes; false once any write has failed (a short write), and from then on.
   bool write(const void* data, size_t n);
@@ -43,7 +53,8 @@ class OutputFile {
   // Flushes and waits until the system has the bytes on the disk (fsync): what a journal needs
   // before the changes it covers are made. False when either fails.
   bool sync();
-  // Flushes and closes; false when anything failed. A closed file does nothing further.
+  // Flushes and closes (and renames a file of createReplacing into place); false when anything
+  // failed. A closed file does nothing further.
   bool close();
 
   bool isOpen() const { return fd_ >= 0; }
@@ -63,6 +74,8 @@ class OutputFile {
 
  private:
   bool writeOut(const uint8_t* data, size_t n);
+  OpenResult openChecked(int fd, const std::string& sourcePath, size_t bufferSize, bool truncate);
+  void removeTemporary();
 
   int fd_ = -1;
   bool failed_ = false;
@@ -70,6 +83,8 @@ class OutputFile {
   size_t capacity_ = 0;
   size_t used_ = 0;
   int64_t written_ = 0;
+  std::string target_;     // createReplacing: the name the file gets at close
+  std::string temporary_;  // createReplacing: the name it is written under
 };
 
 // Formats numbers with '.' as the decimal separator for its lifetime on the calling thread, whatever

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/header_scan.h"
 #include "data/seis_file.h"
 #include "expr/expr_eval.h"
 #include "headers/seis_hdr_descr.h"
@@ -145,14 +146,27 @@ SaveAs::SaveAs(SeisFile& file, const SaveAsParams& params) : file_(file), params
   inputBytes_ = bytesPerSample(format_);
   dt_ = file.sampleInterval();
   if (params.choice.wholeTraces || !(dt_ > 0)) {
+    // Whole traces keep every input sample: the output is long enough for the largest delay
+    // padding, so that no trace loses its end to it.
     first_ = 0;
-    last_ = ns_ - 1;
+    last_ = std::max(ns_, fileSamples_ + largestPadding()) - 1;
   } else {
     first_ = static_cast<int>(std::clamp(params.choice.tmin / dt_ + 0.5, 0.0, double(ns_)));
     last_ = static_cast<int>(std::clamp(params.choice.tmax / dt_ + 0.5, 0.0, double(ns_)));
     last_ = std::min(last_, ns_ - 1);
     if (last_ < first_) last_ = first_ - 1;  // an empty window
   }
+}
+
+int SaveAs::largestPadding() {
+  if (!(dt_ > 0) || !file_.isOpen() || file_.headerRecordSize() != kTraceHeaderSize) return 0;
+  HeaderScan scan;  // header records only
+  scan.Run(file_);
+  if (!scan.DelayFound() || scan.DelayMax() <= 0) return 0;
+  uint8_t header[kTraceHeaderSize] = {};
+  writeInt16At(header, 109, static_cast<int16_t>(scan.DelayMax()));
+  // Output samples per trace are a 16-bit field: the padding never takes the count beyond it.
+  return std::min(paddingOf(header), std::max(0, 65535 - fileSamples_));
 }
 
 bool SaveAs::checkSource(OutputResult& refusal) const {
@@ -314,7 +328,9 @@ OutputResult::Status SaveAs::forEachTrace(const Progress& progress, Write write)
 
 OutputResult SaveAs::finish(OutputFile& out, OutputResult::Status status) {
   using Status = OutputResult::Status;
-  const bool closed = out.close();
+  // Only a complete file gets the chosen name; an aborted or failed one is removed.
+  if (status != Status::Finished) out.discard();
+  const bool closed = status == Status::Finished && out.close();
   if (status == Status::Finished && !closed) status = Status::Failed;
   switch (status) {
     case Status::Finished: return OutputResult::make(status, kSaved);
@@ -335,7 +351,7 @@ OutputResult SaveAs::WriteSegy(SaveKind kind, const Progress& progress) {
   if (kind == SaveKind::Text) return WriteText(progress);
   if (!checkSource(refusal)) return refusal;
   OutputFile out;
-  const auto opened = out.create(params_.path, file_.fullPath());
+  const auto opened = out.createReplacing(params_.path, file_.fullPath());
   if (opened != OutputFile::OpenResult::Created)
     return OutputResult::make(OutputResult::Status::Refused,
                               OutputFile::openMessage(opened, params_.path));
@@ -362,7 +378,7 @@ OutputResult SaveAs::WriteText(const Progress& progress) {
   OutputResult refusal;
   if (!checkSource(refusal)) return refusal;
   OutputFile out;
-  const auto opened = out.create(params_.path, file_.fullPath());
+  const auto opened = out.createReplacing(params_.path, file_.fullPath());
   if (opened != OutputFile::OpenResult::Created)
     return OutputResult::make(OutputResult::Status::Refused,
                               OutputFile::openMessage(opened, params_.path));

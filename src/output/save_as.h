@@ -85,8 +85,8 @@ class SaveAs {
   OutputResult WriteSegy(SaveKind kind, const Progress& progress = {});
   OutputResult WriteText(const Progress& progress = {});
 
-  // The time window in samples of the (delay-padded) trace: 0 .. samples per trace - 1 for whole
-  // traces.
+  // The time window in samples of the (delay-padded) trace. Whole traces: 0 .. the samples per
+  // trace plus the largest delay padding of the file, less one, so that no input sample is cut off.
   int firstSample() const { return first_; }
   int lastSample() const { return last_; }
   // Samples per output trace and bytes per output record.
@@ -108,6 +108,8 @@ class SaveAs {
   // walk. Returns Finished, Aborted or Failed.
   template <typename Write>
   OutputResult::Status forEachTrace(const Progress& progress, Write write);
+  // The largest delay padding of any trace of the file (read from the header records only).
+  int largestPadding();
   // Delay padding of a record: the number of zero samples put before its first sample.
   int paddingOf(const uint8_t* record) const;
   // Decodes window samples of a record into out (outputSamples() floats), zero outside the trace.

@@ -1,7 +1,12 @@
 #include "output/trace_header_export.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
+#include "data/header_records.h"
 #include "data/seis_file.h"
 #include "headers/seis_hdr_descr.h"
 #include "output/output_file.h"
@@ -30,6 +35,23 @@ bool blankOnly(const std::string& text) {
 }
 
 int percent(int64_t i, int64_t n) { return n < 1 ? 100 : static_cast<int>(i * 100 / n); }
+
+// Appends v right-aligned in 11 characters as "%11lld" (space sign: "% 11lld") writes it, and a
+// blank before it when a negative value fills its field.
+void appendInteger(std::string& out, int64_t v, bool spaceSign) {
+  char digits[24];
+  int n = 0;
+  uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) digits[n++] = '-';
+  else if (spaceSign) digits[n++] = ' ';
+  if (n < 11) out.append(static_cast<size_t>(11 - n), ' ');
+  else if (spaceSign && v < 0) out += ' ';
+  while (n > 0) out += digits[--n];
+}
 
 }  // namespace
 
@@ -60,6 +82,13 @@ std::string TraceHeaderExport::ColumnBlock(const std::vector<int>& columns) {
 }
 
 std::string TraceHeaderExport::ValueField(double value, bool exact) {
+  // Whole numbers of up to ten digits: "% 11.10g" writes them as integers, and they read back
+  // exactly; written without the formatting machinery (most header fields are integers).
+  if (std::nearbyint(value) == value && std::fabs(value) < 1e10 && !(value == 0 && std::signbit(value))) {
+    std::string text;
+    appendInteger(text, static_cast<int64_t>(value), true);
+    return text;
+  }
   CNumericLocale c;
   char text[64];
   if (exact) {
@@ -89,7 +118,7 @@ OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& param
   }
 
   OutputFile out;
-  const auto opened = out.create(params.path, file.fullPath());
+  const auto opened = out.createReplacing(params.path, file.fullPath());
   if (opened != OutputFile::OpenResult::Created)
     return OutputResult::make(Status::Refused, OutputFile::openMessage(opened, params.path));
   if (params.writeInfo) out.write(ColumnBlock(columns));
@@ -98,23 +127,30 @@ OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& param
   const int64_t n = file.displayCount();
   Status status = Status::Finished;
   std::string line;
-  char number[32];
+  // Only the header records are read, straight from the file: the samples are never decoded.
+  std::vector<uint8_t> header(static_cast<size_t>(std::max(file.headerRecordSize(), 256)));
+  HeaderRecords records(file);
   for (int64_t k = 0; k < n; ++k) {
     if (!progress(percent(k, n))) {
       status = Status::Aborted;
       break;
     }
     const int64_t p = params.reverse ? n - k - 1 : k;
-    std::snprintf(number, sizeof number, "%11lld", static_cast<long long>(file.fileTraceIndex(p) + 1));
-    line = number;
-    for (size_t c = 0; c < columns.size(); ++c) line += ValueField(file.headerValue(p, columns[c]), exact[c]);
+    const int64_t f = file.fileTraceIndex(p);
+    line.clear();
+    appendInteger(line, f + 1, false);
+    const bool read = records.Read(f, header.data());
+    for (size_t c = 0; c < columns.size(); ++c)
+      line += ValueField(read ? file.headerValueOf(f, columns[c], header.data()) : 0.0, exact[c]);
     line += '\n';
     if (!out.write(line)) {
       status = Status::Failed;
       break;
     }
   }
-  const bool closed = out.close();
+  // Only a complete file gets the chosen name; an aborted or failed one is removed.
+  if (status != Status::Finished) out.discard();
+  const bool closed = status == Status::Finished && out.close();
   if (status == Status::Finished && !closed) status = Status::Failed;
   switch (status) {
     case Status::Finished: return OutputResult::make(status, "Saving successfully finished");

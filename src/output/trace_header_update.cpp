@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <memory>
 
@@ -126,6 +127,8 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   std::vector<Pending> pending;
   std::vector<double> pendingValues;
   std::string lines;
+  // Only the header records are read, straight from the file: the samples are never decoded.
+  std::vector<uint8_t> header(static_cast<size_t>(std::max(file.headerRecordSize(), 256)));
   std::string line;
   char number[32];
   Status status = Status::Finished;
@@ -141,14 +144,15 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
         message = "Update has been cancelled";
         break;
       }
+      const int64_t f = file.fileTraceIndex(s);
+      if (!file.readTraceHeader(f, header.data())) continue;  // not written, not journalled
       bool differs = false;
       for (int i = 0; i < count; ++i) {
-        oldValues[i] = file.headerValue(s, headers[i]);
-        newValues[i] = file.evalCached(s, *expressions[i]);
+        oldValues[i] = file.headerValueOf(f, headers[i], header.data());
+        newValues[i] = file.evalFromFile(f, *expressions[i]);
         differs = differs || oldValues[i] < newValues[i] || oldValues[i] > newValues[i];
       }
       if (!differs) continue;  // nothing would be written (a NaN changes nothing either)
-      const int64_t f = file.fileTraceIndex(s);
       {
         CNumericLocale c;
         std::snprintf(number, sizeof number, "%11lld", static_cast<long long>(f + 1));

@@ -234,11 +234,12 @@ TEST_F(MainWindowTest, GoodSegyFileOpens) {
   EXPECT_FALSE(shown.contains('\r'));
   EXPECT_FALSE(window->Info()->RecBox()->isVisible());
 
-  // The file commands follow the file; those whose windows do not exist yet stay disabled.
+  // The file commands follow the file; those whose windows exist are enabled.
   for (const char* name : {"MnSaveAs", "LoadTextHeader", "SaveTextHeader", "MnSaveTrcHdrs", "MnLoadTrcHdrs"})
     EXPECT_TRUE(TMain::CommandWanted(action(name))) << name;
   EXPECT_TRUE(TMain::CommandWanted(find<QToolButton>("SbSaveAs")));
-  EXPECT_FALSE(action("MnSaveAs")->isEnabled());
+  EXPECT_TRUE(action("MnSaveAs")->isEnabled());
+  EXPECT_TRUE(find<QToolButton>("SbSaveAs")->isEnabled());
   EXPECT_EQ(window->RecentFiles(), QStringList{q(path)});
   EXPECT_EQ(window->OpenDialogDir().toStdString(), dir.path().string());
   EXPECT_EQ(window->DirDialogDir().toStdString(), dir.path().string());

@@ -310,14 +310,18 @@ TEST_F(SaveAsTest, DelayIsPaddedWithZeroSamplesBeforeTheWindow) {
     p.kind = kind;
     p.path = dir_.file("padded.sgy");
     ASSERT_TRUE(save(p).finished());
-    Output o = readOutput(p.path, true, false, 100);
+    // Whole traces grow by the largest padding (25 samples), so trace 1 keeps its last 25 samples
+    // and every trace ends with zeros where it has no samples; the counts follow.
+    Output o = readOutput(p.path, true, false, 125);
     const int format = kind == SaveKind::IbmSegy ? 1 : 5;
-    for (int i = 0; i < 100; ++i) {
-      EXPECT_EQ(o.sample(0, i, format), i);
+    for (int i = 0; i < 125; ++i) {
+      EXPECT_EQ(o.sample(0, i, format), i < 100 ? i : 0.0);
       EXPECT_EQ(o.sample(1, i, format), i < 25 ? 0.0 : 1000 + i - 25) << i;
-      EXPECT_EQ(o.sample(2, i, format), 2000 + i);
+      EXPECT_EQ(o.sample(2, i, format), i < 100 ? 2000 + i : 0.0);
     }
     EXPECT_EQ(o.trace16(1, 109), 0);  // the output starts at time 0
+    EXPECT_EQ(o.trace16(0, 115), 125);
+    EXPECT_EQ(o.binary16(21), 125);
 
     // A window from 40 to 60 ms: samples 20 .. 30 of the padded trace.
     p.choice.wholeTraces = false;
@@ -545,11 +549,21 @@ TEST_F(SaveAsTest, ProgressCountsStepsAndAbortKeepsAPartialFile) {
               }}).finished());
   EXPECT_EQ(seen, (std::vector<int>{0, 12, 25, 37, 50, 62, 75, 87}));
 
+  // An abort leaves no file that looks complete: the file saved before keeps its bytes, and no
+  // temporary file is left beside it.
+  const auto complete = test::readFileBytes(p.path);
   int left = 3;
-  const auto r = save(p, Progress{[&left](int) { return left-- > 0; }});
+  auto r = save(p, Progress{[&left](int) { return left-- > 0; }});
   EXPECT_EQ(r.status, OutputResult::Status::Aborted);
   EXPECT_EQ(r.message, "Saving has been aborted!");
-  EXPECT_EQ(test::readFileBytes(p.path).size(), 3600u + 3 * (240 + 16));
+  EXPECT_EQ(test::readFileBytes(p.path), complete);
+  p.path = dir_.file("new.sgy");
+  left = 3;
+  r = save(p, Progress{[&left](int) { return left-- > 0; }});
+  EXPECT_EQ(r.status, OutputResult::Status::Aborted);
+  EXPECT_EQ(::access(p.path.c_str(), F_OK), -1);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();  // no temporary left
 }
 
 // ----- text output ----------------------------------------------------------------------------
@@ -579,7 +593,8 @@ TEST_F(SaveAsTest, TextOutputListsTimesAndRawSamples) {
   std::ifstream in(p.path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  // Trace 7 has a delay of 5 ms: two zero samples of padding (5 / 2.5), the last two fall off.
+  // Trace 7 has a delay of 5 ms: two zero samples of padding (5 / 2.5); whole traces grow by
+  // those two samples, so trace 7 keeps its last two and trace 8 ends with two zeros.
   const std::string expected =
       "-> Trace # 7\n"
       "H:     TRCIDX         CDP \n"
@@ -590,6 +605,8 @@ TEST_F(SaveAsTest, TextOutputListsTimesAndRawSamples) {
       "       7.5          593\n"
       "        10          586\n"
       "      12.5          579\n"
+      "        15          572\n"
+      "      17.5          565\n"
       "-> Trace # 8\n"
       "H:     TRCIDX         CDP \n"
       "H:          8         107 \n"
@@ -598,7 +615,9 @@ TEST_F(SaveAsTest, TextOutputListsTimesAndRawSamples) {
       "         5          686\n"
       "       7.5          679\n"
       "        10          672\n"
-      "      12.5          665\n";
+      "      12.5          665\n"
+      "        15            0\n"
+      "      17.5            0\n";
   EXPECT_EQ(text.str(), expected);
 }
 

@@ -1,8 +1,11 @@
 // Export of trace headers to the trace-header text file.
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -139,7 +142,26 @@ TEST_F(ExportTest, AbortRefusalAndWriteFailure) {
   auto r = TraceHeaderExport::Export(*file_, p, Progress{[&left](int) { return left-- > 0; }});
   EXPECT_EQ(r.status, OutputResult::Status::Aborted);
   EXPECT_EQ(r.message, "Saving has been aborted!");
-  EXPECT_EQ(linesOf(readText(p.path)).size(), 3u + 2u);  // block (3 lines) and two traces
+  EXPECT_EQ(::access(p.path.c_str(), F_OK), -1);  // no partial file under the chosen name
+  // A file already there keeps its bytes, and nothing is left beside it.
+  ASSERT_TRUE(TraceHeaderExport::Export(*file_, p).finished());
+  const std::string complete = readText(p.path);
+  left = 2;
+  r = TraceHeaderExport::Export(*file_, p, Progress{[&left](int) { return left-- > 0; }});
+  EXPECT_EQ(r.status, OutputResult::Status::Aborted);
+  EXPECT_EQ(readText(p.path), complete);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+
+  // The open file under another name, through a symbolic or a hard link, is refused untouched.
+  for (const bool hard : {false, true}) {
+    p.path = dir_.file(hard ? "hard.sgy" : "soft.sgy");
+    ASSERT_EQ(hard ? ::link(source_.c_str(), p.path.c_str()) : ::symlink(source_.c_str(), p.path.c_str()), 0);
+    r = TraceHeaderExport::Export(*file_, p);
+    EXPECT_EQ(r.status, OutputResult::Status::Refused);
+    EXPECT_EQ(r.message, "Cannot write into the file that is open for reading: " + p.path);
+    EXPECT_EQ(test::readFileBytes(source_), before);
+  }
 
   p.path = dir_.file("missing/a.txt");
   r = TraceHeaderExport::Export(*file_, p);
@@ -170,6 +192,17 @@ TEST(ExportFieldTest, ValueFieldsAsTheLayoutWritesThem) {
   EXPECT_EQ(TraceHeaderExport::ValueField(1.0 / 3, true), " 0.3333333333333333");
   EXPECT_EQ(TraceHeaderExport::ColumnLine(189, 4, "Inline"), "P189 F 4 Inline\n");
   EXPECT_EQ(TraceHeaderExport::SeparatorLine(0), "+----------\n");
+  // Whole numbers take a shorter road than the formatter: the same text, with the blank before a
+  // negative value that fills its field, as the formatter's text gets it.
+  for (const double v : {0.0, -0.0, 1.0, -1.0, 9.0, 10.0, -10.0, 65535.0, -32768.0, 123456789.0,
+                         -123456789.0, 1234567890.0, -1234567890.0, 9999999999.0, -9999999999.0,
+                         1e10, -1e10, 12345678901.0, 4294967295.0, 0.5, -2.5}) {
+    char text[64];
+    std::snprintf(text, sizeof text, "% 11.10g", v);
+    const std::string expected = text[0] == ' ' ? std::string(text) : " " + std::string(text);
+    EXPECT_EQ(TraceHeaderExport::ValueField(v, false), expected) << v;
+    if (std::fabs(v) <= 1e10) EXPECT_EQ(TraceHeaderExport::ValueField(v, true), expected) << v;
+  }
 }
 
 }  // namespace

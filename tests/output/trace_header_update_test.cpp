@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -249,6 +250,42 @@ TEST(JournalFieldTest, EveryValueReadsBackExactly) {
     EXPECT_EQ(field[0], ' ') << field;
     EXPECT_EQ(std::stod(field), v) << field;
   }
+}
+
+// A file whose header writes fail from one trace on, as on a disk that fills up.
+class FailingSegyFile : public SegyFile {
+ public:
+  int64_t failFrom = -1;
+  bool writeTraceHeader(int64_t k, const uint8_t* header) override {
+    if (failFrom >= 0 && k >= failFrom) {
+      // Half the header reaches the file before the write fails.
+      uint8_t half[240];
+      if (!readTraceHeader(k, half)) return false;
+      std::memcpy(half, header, 120);
+      SegyFile::writeTraceHeader(k, half);
+      return false;
+    }
+    return SegyFile::writeTraceHeader(k, header);
+  }
+};
+
+TEST_F(UpdateTest, AFailedWriteNamesTheTraceAndUndoRestoresEveryByte) {
+  auto failing = std::make_unique<FailingSegyFile>();
+  ASSERT_GE(failing->open(source_), 0);
+  failing->failFrom = 4;
+  TraceHeaderUpdate update(dir_.file("journal.txt"));
+  const std::vector<int> headers = {field("CDP"), field("INLINE#")};
+  auto r = update.Update(*failing, headers, std::vector<std::string>{"N * 7", "-N"});
+  EXPECT_EQ(r.status, OutputResult::Status::Failed);
+  EXPECT_EQ(r.message,
+            "Cannot write the header of trace 5; the update stopped there. 5 trace(s), that one "
+            "included, keep their old values in the undo journal: Undo restores them.");
+  EXPECT_EQ(update.JournalRecordCount(), 5);
+  EXPECT_NE(test::readFileBytes(source_), original_);
+  failing->failFrom = -1;
+  r = update.Undo(*failing);
+  EXPECT_TRUE(r.finished()) << r.message;
+  EXPECT_EQ(test::readFileBytes(source_), original_);
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+// The main window's output commands: "Trace &Selection" and SbSelect, "Save &As" and SbSaveAs,
+// the export and import of trace headers, the update dialog the trace headers list uses, and the
+// views following a new selection or changed trace headers.
+
+#include <QAction>
+#include <QToolButton>
+#include <algorithm>
+#include <vector>
+
+#include "app/t_main.h"
+#include "data/seis_file.h"
+#include "dialogs/t_load_trc_hdrs_dlg.h"
+#include "dialogs/t_save_as_dlg.h"
+#include "dialogs/t_save_trc_hdrs_dlg.h"
+#include "dialogs/t_selection.h"
+#include "dialogs/t_update_trc_hdrs_dlg.h"
+#include "view/t_seis_win_tmp.h"
+
+namespace lumbra {
+
+void TMain::CreateOutputDialogs() {
+  auto file = [this] { return HasOpenFile() ? File() : nullptr; };
+  // In the order the program creates its windows: Save As, selection, export, update, import.
+  saveAsDlg_ = new TSaveAsDlg(file, services_, this);
+  selection_ = new TSelection(file, services_, this);
+  saveTrcHdrsDlg_ = new TSaveTrcHdrsDlg(file, services_, this);
+  updateTrcHdrsDlg_ = new TUpdateTrcHdrsDlg(file, services_, this);
+  loadTrcHdrsDlg_ = new TLoadTrcHdrsDlg(file, services_, this);
+
+  saveAsDlg_->SetSelectionDialog(selection_);
+  saveAsDlg_->SetCheckedHeaders([this] {
+    return std::vector<int>(checkedHeaders_.begin(), checkedHeaders_.end());
+  });
+  selection_->SetSelectionChanged([this] { SelectionChanged(); });
+  saveTrcHdrsDlg_->SetReverseSource([this] { return seisWin_ && seisWin_->Reversed(); });
+  loadTrcHdrsDlg_->SetHeadersChanged([this] { TraceHeadersChanged(); });
+  updateTrcHdrsDlg_->SetHeadersChanged([this] { TraceHeadersChanged(); });
+
+  connect(mnSaveAs_, &QAction::triggered, this, [this] { ShowSaveAs(); });
+  connect(sbSaveAs_, &QToolButton::clicked, this, [this] { ShowSaveAs(); });
+  connect(traceSelection1_, &QAction::triggered, this, [this] { ShowSelection(); });
+  connect(sbSelect_, &QToolButton::clicked, this, [this] { ShowSelection(); });
+  connect(mnSaveTrcHdrs_, &QAction::triggered, this, [this] { ShowExport(); });
+  connect(mnLoadTrcHdrs_, &QAction::triggered, this, [this] { ShowImport(); });
+  for (QObject* command : std::initializer_list<QObject*>{mnSaveAs_, sbSaveAs_, traceSelection1_, sbSelect_,
+                                                         mnSaveTrcHdrs_, mnLoadTrcHdrs_})
+    SetCommandAvailable(command, true);
+}
+
+bool TMain::HasOpenFile() const { return !fileName_.isEmpty() && File() && File()->isOpen(); }
+
+void TMain::ResetOutputDialogs() {
+  selection_->ResetSelectionParams();
+  saveAsDlg_->ResetSaveParams();
+}
+
+void TMain::ShowSaveAs() {
+  if (!HasOpenFile()) return;
+  saveAsDlg_->SetStartDir(saveAsDir_);
+  saveAsDlg_->exec();
+  saveAsDir_ = saveAsDlg_->StartDir();
+}
+
+void TMain::ShowSelection() {
+  if (!HasOpenFile()) return;
+  selection_->exec();
+}
+
+void TMain::ShowExport() {
+  if (!HasOpenFile()) return;
+  if (outputHooks_.showExportDialog) {
+    outputHooks_.showExportDialog();
+    return;
+  }
+  // Until the trace headers list opens it: the checked headers, in catalogue order.
+  saveTrcHdrsDlg_->ClearColumns();
+  for (const int h : checkedHeaders_) saveTrcHdrsDlg_->AddColumn(h);
+  saveTrcHdrsDlg_->exec();
+}
+
+void TMain::ShowImport() {
+  if (!HasOpenFile()) return;
+  loadTrcHdrsDlg_->exec();
+}
+
+void TMain::SelectionChanged() {
+  SeisFile* f = File();
+  SetStatusText(4, f && f->selectionCount() > 0 ? QStringLiteral("SEL") : QStringLiteral("ALL"));
+  if (seisWin_) seisWin_->ReattachFile();
+  HardcopyRefresh();
+  RefreshHdrList();
+  if (outputHooks_.selectionChanged) outputHooks_.selectionChanged();
+}
+
+void TMain::TraceHeadersChanged() {
+  if (seisWin_ && seisWin_->HasFile()) seisWin_->Redraw();
+  HardcopyRefresh();
+  RefreshHdrList();
+  if (outputHooks_.headersChanged) outputHooks_.headersChanged();
+}
+
+}  // namespace lumbra

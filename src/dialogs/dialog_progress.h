@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressBar>
+
+#include "util/progress.h"
+
+namespace lumbra {
+
+// The progress of a long core loop as the output dialogs show it: the bar is redrawn only when its
+// whole per cent changes, at most once per visit to the event queue, and pending window events run
+// often enough for the window to stay
+// responsive (and for the abort button to be clicked) without costing the loop a visit to the event
+// queue before every trace.
+class DialogProgress {
+ public:
+  explicit DialogProgress(QProgressBar* bar) : bar_(bar) {}
+
+  // The callback for the core; it returns false once RequestAbort was called.
+  Progress progress();
+  void RequestAbort() { abort_ = true; }
+  void Reset() { abort_ = false; last_ = -1; }
+  bool AbortRequested() const { return abort_; }
+  // Puts the bar back to 0.
+  void Clear();
+
+  // Window events run at most this often (milliseconds) while a loop runs.
+  static constexpr int kEventInterval = 30;
+
+ private:
+  bool step(int percent);
+
+  QPointer<QProgressBar> bar_;
+  QElapsedTimer sinceEvents_;
+  bool abort_ = false;
+  int last_ = -1;
+};
+
+}  // namespace lumbra

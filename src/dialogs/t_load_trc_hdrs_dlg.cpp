@@ -1,0 +1,128 @@
+#include "dialogs/t_load_trc_hdrs_dlg.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "data/seis_file.h"
+#include "dialogs/dialog_progress.h"
+#include "output/trace_header_import.h"
+#include "util/message_services.h"
+
+namespace lumbra {
+
+TLoadTrcHdrsDlg::TLoadTrcHdrsDlg(std::function<SeisFile*()> file, MessageServices* messages, QWidget* parent)
+    : QDialog(parent), file_(std::move(file)), messages_(messages) {
+  setObjectName(QStringLiteral("LoadTrcHdrsDlg"));
+  setWindowTitle(QStringLiteral("Import Trace Heades From ASCII file"));
+  setModal(true);
+  ProcLab = new QLabel(this);
+  ProcLab->setObjectName(QStringLiteral("ProcLab"));
+  ProcLab->setAccessibleName(QStringLiteral("Import status"));
+  ProcLab->setWordWrap(true);
+  ProcLab->setMinimumHeight(ProcLab->fontMetrics().height() * 2);
+  SbImport = new QPushButton(QStringLiteral("&Load"), this);
+  SbImport->setObjectName(QStringLiteral("SbImport"));
+  SbImport->setAccessibleName(QStringLiteral("Load"));
+  SbImport->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  SbImport->setAutoDefault(false);
+  SbClose = new QPushButton(QStringLiteral("&Close"), this);
+  SbClose->setObjectName(QStringLiteral("SbClose"));
+  SbClose->setAccessibleName(QStringLiteral("Close"));
+  SbClose->setAutoDefault(false);
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(SbImport);
+  buttons->addWidget(SbClose);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(ProcLab);
+  layout->addLayout(buttons);
+  layout->addWidget(ProgressBar1);
+  setMinimumWidth(420);
+  progress_ = std::make_unique<DialogProgress>(ProgressBar1);
+  connect(SbImport, &QPushButton::clicked, this, &TLoadTrcHdrsDlg::SbImportClick);
+  connect(SbClose, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+TLoadTrcHdrsDlg::~TLoadTrcHdrsDlg() = default;
+
+void TLoadTrcHdrsDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) {
+    ProcLab->clear();
+    ProgressBar1->setValue(0);
+  }
+}
+
+void TLoadTrcHdrsDlg::SbImportClick() {
+  if (running_) return;
+  SeisFile* f = file_ ? file_() : nullptr;
+  if (!f || !f->isOpen()) return;
+  QString path;
+  if (chooser_) {
+    if (!chooser_(path)) return;
+  } else {
+    QFileDialog dialog(this, QStringLiteral("Import Trace Headers"), startDir_,
+                       QStringLiteral("Text files (*.txt);;All files (*)"));
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    path = dialog.selectedFiles().first();
+  }
+  if (path.isEmpty()) return;
+  startDir_ = QFileInfo(path).absolutePath();
+  Import(path);
+}
+
+void TLoadTrcHdrsDlg::Import(const QString& path) {
+  SeisFile* f = file_ ? file_() : nullptr;
+  if (!f) return;
+  ImportParams params;
+  params.path = path.toStdString();
+  params.status = [this](const std::string& text) { ProcLab->setText(QString::fromStdString(text)); };
+  running_ = true;
+  progress_->Reset();
+  SbImport->setEnabled(false);
+  SbClose->setEnabled(false);
+  if (messages_) messages_->LockControls(true);
+  const ImportResult r = TraceHeaderImport::Import(*f, params, progress_->progress());
+  if (messages_) messages_->LockControls(false);
+  running_ = false;
+  progress_->Clear();
+  SbImport->setEnabled(true);
+  SbClose->setEnabled(true);
+  ProcLab->setText(QString::fromStdString(r.message));
+  // A read-only file or one that cannot be read is said plainly, beside the label.
+  if (r.status == OutputResult::Status::Refused && r.message != "Couldn't open the file" && messages_)
+    messages_->ShowAlert(r.message);
+  if (r.status != OutputResult::Status::Refused && headersChanged_) headersChanged_();
+}
+
+void TLoadTrcHdrsDlg::reject() {
+  if (running_) return;  // an import runs to its end
+  QDialog::reject();
+}
+
+void TLoadTrcHdrsDlg::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+}  // namespace lumbra

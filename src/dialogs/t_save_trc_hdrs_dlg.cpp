@@ -1,0 +1,149 @@
+#include "dialogs/t_save_trc_hdrs_dlg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "data/seis_file.h"
+#include "dialogs/dialog_progress.h"
+#include "output/trace_header_export.h"
+#include "util/message_services.h"
+
+namespace lumbra {
+
+TSaveTrcHdrsDlg::TSaveTrcHdrsDlg(std::function<SeisFile*()> file, MessageServices* messages, QWidget* parent)
+    : QDialog(parent), file_(std::move(file)), messages_(messages) {
+  setObjectName(QStringLiteral("SaveTrcHdrsDlg"));
+  setWindowTitle(QStringLiteral("Export Trace Heades To ASCII file"));
+  setModal(true);
+  CkInfo = new QCheckBox(QStringLiteral("&Write Column Info"), this);
+  CkInfo->setObjectName(QStringLiteral("CkInfo"));
+  CkInfo->setAccessibleName(QStringLiteral("Write Column Info"));
+  CkInfo->setToolTip(QStringLiteral("A column description block before the data lines (needed for the import)"));
+  CkInfo->setChecked(true);
+  SbExport = new QPushButton(QStringLiteral("&Save"), this);
+  SbExport->setObjectName(QStringLiteral("SbExport"));
+  SbExport->setAccessibleName(QStringLiteral("Save"));
+  SbExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  SbExport->setAutoDefault(false);
+  SbClose = new QPushButton(QStringLiteral("&Close"), this);
+  SbClose->setObjectName(QStringLiteral("SbClose"));
+  SbClose->setAccessibleName(QStringLiteral("Close"));
+  SbClose->setAutoDefault(false);
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(SbExport);
+  buttons->addWidget(SbClose);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(CkInfo);
+  layout->addLayout(buttons);
+  layout->addWidget(ProgressBar1);
+  setMinimumWidth(380);
+  progress_ = std::make_unique<DialogProgress>(ProgressBar1);
+  connect(SbExport, &QPushButton::clicked, this, &TSaveTrcHdrsDlg::SbExportClick);
+  connect(SbClose, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+TSaveTrcHdrsDlg::~TSaveTrcHdrsDlg() = default;
+
+void TSaveTrcHdrsDlg::AddColumn(int index) {
+  if (columns_.size() < static_cast<size_t>(TraceHeaderExport::kMaxColumns)) columns_.push_back(index);
+}
+
+void TSaveTrcHdrsDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) ProgressBar1->setValue(0);
+}
+
+void TSaveTrcHdrsDlg::SbExportClick() {
+  if (writing_) {
+    progress_->RequestAbort();
+    return;
+  }
+  SeisFile* f = file_ ? file_() : nullptr;
+  if (!f || !f->isOpen()) return;
+  QString path;
+  if (chooser_) {
+    if (!chooser_(path)) return;
+  } else {
+    QFileDialog dialog(this, QStringLiteral("Export Trace Headers"), startDir_,
+                       QStringLiteral("Text files (*.txt);;All files (*)"));
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    path = dialog.selectedFiles().first();
+  }
+  if (path.isEmpty()) return;
+  startDir_ = QFileInfo(path).absolutePath();
+  Export(path);
+}
+
+void TSaveTrcHdrsDlg::Export(const QString& path) {
+  SeisFile* f = file_();
+  ExportParams params;
+  params.path = path.toStdString();
+  params.columns = columns_;
+  params.writeInfo = CkInfo->isChecked();
+  params.reverse = reversed_ && reversed_();
+  writing_ = true;
+  progress_->Reset();
+  SbExport->setText(QStringLiteral("&Abort Save"));
+  SbExport->setAccessibleName(QStringLiteral("Abort Save"));
+  SbExport->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  SbClose->setEnabled(false);
+  if (messages_) messages_->LockControls(true);
+  const OutputResult r = TraceHeaderExport::Export(*f, params, progress_->progress());
+  if (messages_) messages_->LockControls(false);
+  writing_ = false;
+  SbExport->setText(QStringLiteral("&Save"));
+  SbExport->setAccessibleName(QStringLiteral("Save"));
+  SbExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  SbClose->setEnabled(true);
+  progress_->Clear();
+  switch (r.status) {
+    case OutputResult::Status::Finished:
+      if (messages_) messages_->ShowStatus(r.message);
+      accept();
+      break;
+    case OutputResult::Status::Refused:
+      if (messages_) messages_->ShowAlert(r.message);
+      break;
+    default:
+      if (messages_) messages_->ShowWarning(r.message);
+      break;
+  }
+}
+
+void TSaveTrcHdrsDlg::reject() {
+  if (writing_) {
+    progress_->RequestAbort();
+    return;
+  }
+  QDialog::reject();
+}
+
+void TSaveTrcHdrsDlg::closeEvent(QCloseEvent* event) {
+  if (writing_) {
+    progress_->RequestAbort();
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+}  // namespace lumbra

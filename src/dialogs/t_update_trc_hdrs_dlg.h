@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCloseEvent;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QShowEvent;
+
+namespace lumbra {
+
+class DialogProgress;
+class MessageServices;
+class SeisFile;
+class TraceHeaderUpdate;
+
+// The update dialog: sets chosen trace headers of every trace of the selection to values computed
+// by expressions, in place, keeping an undo journal (the core's TraceHeaderUpdate, as lumbra-cli
+// update-headers and undo-headers). The change page of the trace headers list sets the headers
+// and expressions, chooses update or undo, and shows it modally; it closes itself when done.
+class TUpdateTrcHdrsDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  TUpdateTrcHdrsDlg(std::function<SeisFile*()> file, MessageServices* messages, QWidget* parent = nullptr);
+  ~TUpdateTrcHdrsDlg() override;
+
+  // Catalogue indices of the headers to set and their expressions, one each.
+  void SetHeaders(std::vector<int> headers, std::vector<std::string> expressions);
+  // The action button's caption: "&Undo" for an undo, "&Update" otherwise.
+  void SetUndoMode(bool undo);
+  bool UndoMode() const;
+  // Traces the last update journalled; 0 when there is nothing to undo (the change page enables
+  // its "Undo" by it).
+  int64_t JournalRecordCount() const;
+  const std::string& JournalPath() const;
+  bool Running() const { return running_; }
+  // Called after an update or undo wrote into the file: the views that show headers refresh.
+  void SetHeadersChanged(std::function<void()> hook) { headersChanged_ = std::move(hook); }
+
+  void SbExportClick();
+
+  QLabel* UpdLab = nullptr;
+  QPushButton* SbExport = nullptr;
+  QPushButton* SbClose = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void Update();
+  void Undo();
+  void Finish(const std::string& message, bool failed);
+
+  std::function<SeisFile*()> file_;
+  MessageServices* messages_;
+  std::function<void()> headersChanged_;
+  std::unique_ptr<TraceHeaderUpdate> update_;
+  std::unique_ptr<DialogProgress> progress_;
+  std::vector<int> headers_;
+  std::vector<std::string> expressions_;
+  bool running_ = false;
+};
+
+}  // namespace lumbra
