@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/segy_file.h"
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "headers/segy_hdr_descr.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
