@@ -628,12 +628,12 @@ void TPrintWin::SetBusy(bool busy, bool printing) {
 }
 
 bool TPrintWin::BandStep(double pixelsDone) {
+  if (totalPixels_ > 0)
+    progressBar1_->setValue(static_cast<int>(std::clamp(pixelsDone * 100 / totalPixels_, 0.0, 100.0)));
   if (OnBand) OnBand();
   QCoreApplication::processEvents();
   while (pauseCheckBox_->isChecked() && !stop_)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  if (totalPixels_ > 0)
-    progressBar1_->setValue(static_cast<int>(std::clamp(pixelsDone * 100 / totalPixels_, 0.0, 100.0)));
   return !stop_;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,7 +186,7 @@ TEST_F(PrintWinTest, PreviewCountsPrinterPagesForKnownScales) {
   EXPECT_EQ(win.PagesDown(), 1);
 
   // Vertical: the traces run down the page, time across.
-  QTest::mouseClick(win.RbVert(), Qt::LeftButton);
+  win.RbVert()->click();
   EXPECT_EQ(win.Orientation(), 1);
   EXPECT_EQ(win.PagesAcross(), 1);
   EXPECT_EQ(win.PagesDown(), 5);
@@ -353,7 +354,7 @@ TEST_F(PrintWinTest, PrintingToAPdfPrinterPutsOutEveryPage) {
 
   // Vertical, 1 trace per cm: 5 pages down, printed in columns.
   view.SetTracesPerCm(1);
-  QTest::mouseClick(win.RbVert(), Qt::LeftButton);
+  win.RbVert()->click();
   EXPECT_EQ(win.PagesDown(), 5);
   QTest::mouseClick(win.SbPrint(), Qt::LeftButton);
   EXPECT_EQ(pdfPages(pdf), 5);
