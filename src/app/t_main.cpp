@@ -134,6 +134,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   CreateToolPanel();
   CreatePanels();
   CreateOptPanel();
+  CreateHardcopy();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
@@ -549,6 +550,7 @@ void TMain::FormShow() {
   setWindowTitle(startCaption());
   LoadSettings();
   SyncDisplayControls();
+  HardcopySync();
   const QStringList args = startArgsSet_ ? startArgs_ : QCoreApplication::arguments().mid(1);
   if (!args.isEmpty()) {
     // Opened once the window is on the screen, so that an alert appears over it.
@@ -688,6 +690,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
       if (dir != withoutTrailingSeparator(dirDialogDir_)) dirDialogDir_ = dir;
     }
   }
+  HardcopyFileOpened(result >= 0, path);
 }
 
 int TMain::LoadIntoView(const QString& path) {

@@ -32,6 +32,7 @@ namespace lumbra {
 class SeisFile;
 class SettingsStore;
 class TInfo;
+class TPrintWin;
 class TScrollSlider;
 class TSeisWinTmp;
 class TWarn;
@@ -216,6 +217,7 @@ class TMain : public QMainWindow, public MessageServices {
   QWidget* SpecTab() const { return specTab_; }
   QWidget* HdrListPage() const { return hdrListPage_; }
   QWidget* HardcopyPage() const { return hardcopyPage_; }
+  TPrintWin* PrintWin() const { return printWin_; }
   QWidget* UpdatePan() const { return updatePan_; }
   QWidget* GetTxtPan() const { return getTxtPan_; }
   QLabel* TrcNoLab(int i) const { return trcNoLab_[i]; }  // 0..2
@@ -265,9 +267,15 @@ class TMain : public QMainWindow, public MessageServices {
   void AutoGainClick(bool wiggle);
   void SeismicDefaultsClick();
   void VelocityDefaultsClick();
-  // The hardcopy preview follows the display (its window does not exist yet: these do nothing).
+  // The hardcopy preview follows the display (t_main_hardcopy.cpp): a repaint, or only the page
+  // outline while a slider is dragged.
   void HardcopyRefresh();
   void HardcopyOutline();
+  void CreateHardcopy();
+  // The hardcopy settings kept by the main window go to the page (after the settings are read).
+  void HardcopySync();
+  // After an open: the print and export buttons, the title and the region follow the file.
+  void HardcopyFileOpened(bool opened, const QString& path);
   // The trace-headers list follows the direction (its window does not exist yet: does nothing).
   void RefreshHdrList();
 
@@ -325,6 +333,7 @@ class TMain : public QMainWindow, public MessageServices {
   QString dirDialogDir_;
   QStringList startArgs_;
   std::set<int> checkedHeaders_;
+  TPrintWin* printWin_ = nullptr;
   int prnOrient_ = 0;
   bool prnLabel_ = false;
   QString txtOpenDir_;

@@ -580,10 +580,6 @@ void TMain::VelocityDefaultsClick() {
   HardcopyRefresh();
 }
 
-void TMain::HardcopyRefresh() {}
-
-void TMain::HardcopyOutline() {}
-
 void TMain::RefreshHdrList() {}
 
 // ----- events -----
