@@ -31,6 +31,7 @@
 
 #include "bench_clock.h"
 #include "bench_data.h"
+#include "bench_hardcopy.h"
 #include "bench_render.h"
 #include "segyio_peer.h"
 #include "data/header_scan.h"
@@ -408,7 +409,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|hardcopy]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -438,7 +439,7 @@ int run(int argc, char** argv) {
     }
   }
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" ||
-                         c.only == "saveas" || c.only == "render" || c.only == "open";
+                         c.only == "saveas" || c.only == "render" || c.only == "open" || c.only == "hardcopy";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -465,6 +466,7 @@ int run(int argc, char** argv) {
   if (wanted("saveas")) measureSaveAs(c, path);
   if (wanted("render")) measureRender(c, path);
   if (wanted("open")) measureOpen(c, path);
+  if (wanted("hardcopy")) measureHardcopy(c.dir, path, std::min(c.reps, 3));
   ::unlink(path.c_str());
   return 0;
 }
