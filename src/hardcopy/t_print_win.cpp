@@ -27,6 +27,7 @@
 #include <QRegularExpressionValidator>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -122,7 +123,8 @@ void TPrintWin::BuildControls() {
   auto edit = [&](const char* name, const QString& caption, int row, int col) {
     auto* label = new QLabel(caption, regionBox_);
     auto* e = named(new QLineEdit(regionBox_), name, caption);
-    e->setMinimumWidth(60);
+    e->setMinimumWidth(50);
+    e->setMaximumWidth(80);
     label->setBuddy(e);
     grid->addWidget(label, row, col * 3);
     grid->addWidget(e, row, col * 3 + 1);
@@ -259,7 +261,8 @@ void TPrintWin::BuildControls() {
   column->addStretch(1);
 
   scroll->setWidget(panel);
-  scroll->setFixedWidth(panel->sizeHint().width() + 12);
+  // A narrow column leaves the room to the preview; the scroll bar appears when the page is low.
+  scroll->setFixedWidth(std::min(panel->sizeHint().width(), 330) + scroll->verticalScrollBar()->sizeHint().width());
   outer->addWidget(scroll);
 
   paintBox1_ = new PreviewBox(this);
