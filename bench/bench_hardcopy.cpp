@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -115,10 +116,13 @@ void measureHardcopy(const std::string& dir, const std::string& sectionPath, int
     ::unlink(peer.c_str());
   }
   const double ratio = ours.median() / plain.median();
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "%9.1f ms vs %8.1f ms writing the bytes: %.2fx (cpu %.1f ms)   target <= 3x: %s",
-                ours.median(), plain.median(), ratio, ours.cpuMedian(), ratio <= 3.0 ? "MET" : "MISSED");
-  std::printf("  %-50s %s\n", "export 8-bit BMP / plain write of its bytes", buf);
+  const double cpuRatio = ours.cpuMedian() / std::max(plain.cpuMedian(), 1e-3);
+  std::string verdict = ratio <= 3.0 ? "MET" : "MISSED";
+  if ((ratio <= 3.0) != (cpuRatio <= 3.0)) verdict += cpuRatio <= 3.0 ? " (MET on processor time)" : " (MISSED on processor time)";
+  char buf[320];
+  std::snprintf(buf, sizeof buf, "%9.1f ms vs %8.1f ms: %.2fx (cpu %.1f vs %.1f ms: %.2fx)   target <= 3x: %s",
+                ours.median(), plain.median(), ratio, ours.cpuMedian(), plain.cpuMedian(), cpuRatio, verdict.c_str());
+  std::printf("  %-50s %s\n", "export 8-bit BMP / plain write of as many bytes", buf);
   if (peakKb >= 0) {
     std::snprintf(buf, sizeof buf, "%9.1f MB (%.1f MB before the export)   target < 150 MB: %s", peakKb / 1024.0,
                   baseKb / 1024.0, peakKb / 1024.0 < 150 ? "MET" : "MISSED");
