@@ -95,6 +95,9 @@ TPrintWin::TPrintWin(TSeisWinTmp* view, MessageServices* messages, QWidget* pare
   if (QPrinterInfo::availablePrinterNames().isEmpty()) printer_->setOutputFormat(QPrinter::PdfFormat);
   ConfigurePdfPrinter();
   BuildControls();
+  // The page never widens the main window's tabs: in a small window it is clipped instead, as
+  // the other panels are.
+  setMinimumSize(1, 1);
 }
 
 TPrintWin::~TPrintWin() { section_.SetDevice(nullptr); }
