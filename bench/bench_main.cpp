@@ -32,6 +32,7 @@
 #include "bench_clock.h"
 #include "bench_data.h"
 #include "bench_output.h"
+#include "bench_hardcopy.h"
 #include "bench_render.h"
 #include "bench_spectrum.h"
 #include "segyio_peer.h"
@@ -410,7 +411,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -441,7 +442,7 @@ int run(int argc, char** argv) {
   }
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" ||
                          c.only == "saveas" || c.only == "render" || c.only == "open" || c.only == "spectrum" ||
-                         c.only == "output";
+                         c.only == "output" || c.only == "hardcopy";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -470,6 +471,7 @@ int run(int argc, char** argv) {
   if (wanted("open")) measureOpen(c, path);
   if (wanted("spectrum")) measureSpectrum(path, c.section, c.reps);
   if (wanted("output")) measureOutput(c.dir, path, c.saveReps);
+  if (wanted("hardcopy")) measureHardcopy(c.dir, path, std::min(c.reps, 3));
   ::unlink(path.c_str());
   return 0;
 }

@@ -140,6 +140,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   CreatePanels();
   headerPanels_ = new HeaderPanels(this);
   CreateOutputDialogs();
+  CreateHardcopy();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
@@ -554,6 +555,7 @@ void TMain::FormShow() {
   setWindowTitle(startCaption());
   LoadSettings();
   SyncDisplayControls();
+  HardcopySync();
   const QStringList args = startArgsSet_ ? startArgs_ : QCoreApplication::arguments().mid(1);
   if (!args.isEmpty()) {
     // Opened once the window is on the screen, so that an alert appears over it.
@@ -701,6 +703,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
       if (dir != withoutTrailingSeparator(dirDialogDir_)) dirDialogDir_ = dir;
     }
   }
+  HardcopyFileOpened(result >= 0, path);
 }
 
 int TMain::LoadIntoView(const QString& path) {
@@ -991,11 +994,6 @@ void TMain::VelocityDefaultsClick() {
   v.SetInversion(false);
   controls_->VelocityDefaults();
 }
-
-// The hardcopy preview follows the display (its window does not exist yet: these do nothing).
-void TMain::HardcopyRefresh() {}
-
-void TMain::HardcopyOutline() {}
 
 // The trace-headers list follows the direction (its window does not exist yet: does nothing).
 void TMain::RefreshHdrList() {}

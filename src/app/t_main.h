@@ -39,6 +39,7 @@ class TLoadTrcHdrsDlg;
 class TMainSettings;
 class TSaveAsDlg;
 class TSaveTrcHdrsDlg;
+class TPrintWin;
 class TSeisWinTmp;
 class TSelection;
 class TUpdateTrcHdrsDlg;
@@ -230,6 +231,7 @@ class TMain : public QMainWindow, public MessageServices {
   QWidget* SpecTab() const { return specTab_; }
   QWidget* HdrListPage() const { return hdrListPage_; }
   QWidget* HardcopyPage() const { return hardcopyPage_; }
+  TPrintWin* PrintWin() const { return printWin_; }
   QWidget* UpdatePan() const { return updatePan_; }
   QWidget* GetTxtPan() const { return getTxtPan_; }
   QLabel* TrcNoLab(int i) const { return trcNoLab_[i]; }  // 0..2
@@ -280,9 +282,15 @@ class TMain : public QMainWindow, public MessageServices {
   // ----- display controls -----
   void SeismicDefaultsClick();
   void VelocityDefaultsClick();
-  // The hardcopy preview follows the display; the trace-headers list follows the direction.
+  // The hardcopy preview follows the display (t_main_hardcopy.cpp): a repaint, or only the page
+  // outline while a slider is dragged; the trace-headers list follows the direction.
   void HardcopyRefresh();
   void HardcopyOutline();
+  void CreateHardcopy();
+  // The hardcopy settings kept by the main window go to the page (after the settings are read).
+  void HardcopySync();
+  // After an open: the print and export buttons, the title and the region follow the file.
+  void HardcopyFileOpened(bool opened, const QString& path);
   void RefreshHdrList();
 
   // ----- output dialogs (t_main_output.cpp) -----
@@ -350,6 +358,7 @@ class TMain : public QMainWindow, public MessageServices {
   QString dirDialogDir_;
   QStringList startArgs_;
   std::set<int> checkedHeaders_;
+  TPrintWin* printWin_ = nullptr;
   int prnOrient_ = 0;
   bool prnLabel_ = false;
   QString txtOpenDir_;

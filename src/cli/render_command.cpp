@@ -20,6 +20,7 @@
 #include "graphics/palette_store.h"
 #include "headers/seis_hdr_descr.h"
 #include "plot/gfx_seis_section.h"
+#include "plot/section_export.h"
 #include "plot/t_pick_set.h"
 #include "util/bit_array.h"
 #include "plot/display_defaults.h"
@@ -285,39 +286,28 @@ int runRender(const std::vector<std::string>& argv) {
     return kExitFailed;
   }
 
-  // Colour table of the image: the fixed drawing colours and the density colours.
-  std::array<PalEntry, 256> table{};
-  const auto& fixed = Gfx::FixedColours();
-  std::copy(fixed.begin(), fixed.end(), table.begin());
-  std::copy(palette.begin(), palette.begin() + Gfx::kRampSize, table.begin() + Gfx::kRampFirst);
-
-  ImageFileWriter writer;
-  const auto width = static_cast<int32_t>(widthPx), height = static_cast<int32_t>(heightPx);
-  if (!writer.Open(*out, ImageFileWriter::FormatFor(*out, false), width, height, dpi, table.data())) {
-    std::fprintf(stderr, "lumbra-cli render: %s\n", writer.LastError().c_str());
-    return kExitFailed;
-  }
-  section.SetDevice(&writer);
-  const int32_t bandRows = static_cast<int32_t>(
-      std::clamp<int64_t>(kBandBytes / std::max<int64_t>(widthPx, 1), 1, kTileSize));
+  // The image: the fixed drawing colours and the density colours, written band by band.
+  SectionExportOptions options;
+  options.format = ImageFileWriter::FormatFor(*out, false);
+  options.dpi = dpi;
+  options.colours = SectionColourTable(palette.data());
+  options.tile = kTileSize;
+  options.bandBytes = kBandBytes;
   const bool showProgress = isatty(2) != 0;
-  for (int32_t top = 0; top < height; top += bandRows) {
-    const int32_t rows = std::min(bandRows, height - top);
-    if (!writer.BeginBand(rows)) break;
-    for (int32_t left = 0; left < width; left += kTileSize) {
-      const int32_t columns = std::min(kTileSize, width - left);
-      // The clip rectangle includes its far corner: w - 1 and h - 1 cover exactly the tile.
-      section.Render(left, top, columns - 1, rows - 1, 0, 0);
-    }
-    if (!writer.EndBand()) break;
-    if (showProgress)
-      std::fprintf(stderr, "\rRendering %3d%%", static_cast<int>((int64_t{top} + rows) * 100 / height));
-  }
+  int shown = -1;
+  Progress progress;
+  if (showProgress)
+    progress.step = [&shown](int percent) {
+      if (percent != shown) std::fprintf(stderr, "\rRendering %3d%%", shown = percent);
+      return true;
+    };
+  const SectionExportResult result = ExportSection(section, *out, options, progress);
   if (showProgress) std::fprintf(stderr, "\n");
-  if (!writer.Close()) {
-    std::fprintf(stderr, "lumbra-cli render: %s\n", writer.LastError().c_str());
+  if (result.status != SectionExportResult::Status::Done) {
+    std::fprintf(stderr, "lumbra-cli render: %s\n", result.message.c_str());
     return kExitFailed;
   }
+  const int32_t width = result.width, height = result.height;
   std::printf("%s: %.1f x %.1f mm, %d x %d pixels at %d dpi\n", out->c_str(), widthMm, heightMm,
               width, height, dpi);
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;

@@ -109,6 +109,23 @@ ImageFileFormat ImageFileWriter::FormatFor(const std::string& path, bool oneBit)
   return oneBit ? ImageFileFormat::Bmp1 : ImageFileFormat::Bmp8;
 }
 
+int64_t ImageFileWriter::BmpFileBytes(bool oneBit, int64_t width, int64_t height) {
+  const int64_t rowBytes = (width * (oneBit ? 1 : 8) + 31) / 32 * 4;
+  return 14 + 40 + 4 * (oneBit ? 2 : 256) + rowBytes * height;
+}
+
+std::string ImageFileWriter::SizeProblem(ImageFileFormat format, int64_t width, int64_t height) {
+  const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (width <= 0 || height <= 0) return "The picture of " + size + " is empty";
+  if (width > 0x7fffffffLL || height > 0x7fffffffLL)
+    return "The picture of " + size + " is too large for an image file (at most 2147483647 pixels " +
+           "on a side); lower the resolution or choose a smaller region";
+  if (!isPng(format) && BmpFileBytes(isOneBit(format), width, height) > 0xFFFFFFFFLL)
+    return "The picture of " + size + " is too large for a BMP file (at most 4 GiB); lower the " +
+           "resolution, choose a smaller region or export as PNG";
+  return {};
+}
+
 int32_t ImageFileWriter::PixelsPerMetre(double dpi) {
   return RoundToInt32(dpi * 0.03937007874015748 * 1000);
 }
@@ -125,6 +142,7 @@ bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int3
   error_.clear();
   bad_ = false;
   if (width <= 0 || height <= 0) return fail("Bad picture size");
+  if (const std::string problem = SizeProblem(format, width, height); !problem.empty()) return fail(problem);
   path_ = path;
   tempPath_ = path + ".partial";
   format_ = format;
@@ -185,7 +203,7 @@ bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int3
   uint8_t head[14 + 40] = {};
   head[0] = 'B';
   head[1] = 'M';
-  put32(head + 2, fileBytes <= 0xFFFFFFFFLL ? static_cast<uint32_t>(fileBytes) : 0);
+  put32(head + 2, static_cast<uint32_t>(fileBytes));
   put32(head + 10, static_cast<uint32_t>(dataOffset_));
   uint8_t* info = head + 14;
   put32(info + 0, 40);
@@ -194,7 +212,7 @@ bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int3
   put16(info + 12, 1);
   put16(info + 14, static_cast<uint32_t>(bits));
   put32(info + 16, 0);
-  put32(info + 20, imageBytes <= 0xFFFFFFFFLL ? static_cast<uint32_t>(imageBytes) : 0);
+  put32(info + 20, static_cast<uint32_t>(imageBytes));
   put32(info + 24, ppm);
   put32(info + 28, ppm);
   put32(info + 32, static_cast<uint32_t>(colourCount));
@@ -237,23 +255,29 @@ bool ImageFileWriter::writeRows(const uint8_t* indices, int32_t top, int32_t row
     return true;
   }
   // Picture rows top ... top + rows - 1 are file rows height - top - rows ... height - 1 - top,
-  // one contiguous stretch in reverse order.
-  out_.assign(static_cast<size_t>(rowBytes_ * rows), 0);
+  // one contiguous stretch in reverse order. It is converted and written in pieces of about 4 MiB,
+  // so that the output buffer stays small next to the band.
+  const int32_t chunk = static_cast<int32_t>(std::clamp<int64_t>((int64_t{1} << 22) / rowBytes_, 1, rows));
   const bool oneBit = isOneBit(format_);
-  for (int32_t r = 0; r < rows; ++r) {
-    const uint8_t* src = indices + int64_t{r} * width_;
-    uint8_t* dst = out_.data() + int64_t{rows - 1 - r} * rowBytes_;
-    if (oneBit) {
-      for (int32_t x = 0; x < width_; ++x)
-        if (src[x]) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-    } else {
-      std::memcpy(dst, src, static_cast<size_t>(width_));
-    }
-  }
   const int64_t offset = dataOffset_ + (int64_t{height_} - top - rows) * rowBytes_;
-  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0 ||
-      ioFwrite(out_.data(), out_.size(), file_) != out_.size())
-    return fail(systemError(tempPath_));
+  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return fail(systemError(tempPath_));
+  // File order: the last picture row of the stretch comes first.
+  for (int32_t done = 0; done < rows; done += chunk) {
+    const int32_t n = std::min(chunk, rows - done);
+    out_.assign(static_cast<size_t>(rowBytes_ * n), 0);
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t r = rows - 1 - (done + i);  // picture row within the stretch
+      const uint8_t* src = indices + int64_t{r} * width_;
+      uint8_t* dst = out_.data() + int64_t{i} * rowBytes_;
+      if (oneBit) {
+        for (int32_t x = 0; x < width_; ++x)
+          if (src[x]) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      } else {
+        std::memcpy(dst, src, static_cast<size_t>(width_));
+      }
+    }
+    if (ioFwrite(out_.data(), out_.size(), file_) != out_.size()) return fail(systemError(tempPath_));
+  }
   return true;
 }
 

@@ -27,7 +27,8 @@ enum class ImageFileFormat { Bmp8, Bmp1, Png8, Png1 };
 // incoming colour is mapped to its nearest entry, the first of equals); 1-bit files the table
 // black (0), white (1), each colour going to the nearer of the two. Both formats record the
 // resolution in pixels per metre. BMP files are written bottom-up with a positive height, which
-// every reader accepts; their 32-bit size fields are 0 when the file is larger than 4 GiB.
+// every reader accepts; a BMP file whose size would not fit its 32-bit size fields (4 GiB) is
+// refused by Open, as is any picture wider or higher than 2^31 - 1 pixels.
 // The file is written under a temporary name next to the target and renamed on Close, so an
 // aborted or failed export leaves any earlier file of that name as it was.
 class ImageFileWriter : public TargetDevice {
@@ -41,6 +42,11 @@ class ImageFileWriter : public TargetDevice {
   static ImageFileFormat FormatFor(const std::string& path, bool oneBit);
   // R(dpi x 0.03937007874015748 x 1000): 300 dpi give 11811.
   static int32_t PixelsPerMetre(double dpi);
+
+  // Why a picture of width x height pixels cannot be written in format; empty when it can.
+  static std::string SizeProblem(ImageFileFormat format, int64_t width, int64_t height);
+  // Size in bytes of a BMP file of width x height pixels (1 or 8 bits).
+  static int64_t BmpFileBytes(bool oneBit, int64_t width, int64_t height);
 
   // colours: 256 entries for 8-bit files; null takes the master palette of a fresh canvas.
   bool Open(const std::string& path, ImageFileFormat format, int32_t width, int32_t height,

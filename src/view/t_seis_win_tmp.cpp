@@ -818,6 +818,7 @@ void TSeisWinTmp::ReattachFile() {
   if (cgain_ != 0) plot_.SetDensityAmp(1.0 / cgain_);
   ApplyGeometry();
   Relayout();
+  if (OnReattach) OnReattach();
 }
 
 }  // namespace lumbra

@@ -263,6 +263,8 @@ class TSeisWinTmp : public QWidget {
   std::function<void(const std::string&)> OnSelectionStatus;
   // The section was rendered (the print preview follows it).
   std::function<void()> OnRedraw;
+  // The file was attached again (its trace and sample counts may have changed).
+  std::function<void()> OnReattach;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -273,3 +273,46 @@ TEST(ImageFileWriter, FormatAndResolutionHelpers) {
 
 }  // namespace
 }  // namespace lumbra
+
+namespace lumbra {
+namespace {
+
+TEST(ImageFileWriter, PicturesBeyondTheFormatAreRefused) {
+  struct Case {
+    ImageFileFormat format;
+    int64_t width, height;
+    const char* problem;  // a piece of the message; empty: accepted
+  };
+  // An 8-bit BMP holds 4 GiB - 1078 bytes of rows; 65536 x 65535 rows of 65536 bytes fit.
+  const Case cases[] = {
+      {ImageFileFormat::Bmp8, 65536, 65535, ""},
+      {ImageFileFormat::Bmp8, 65536, 65536, "too large for a BMP file"},
+      {ImageFileFormat::Bmp1, 65536 * 8, 65535, ""},
+      {ImageFileFormat::Bmp1, 65536 * 8, 65536, "too large for a BMP file"},
+      {ImageFileFormat::Png8, 65536, 65536, ""},
+      {ImageFileFormat::Png8, 2147483647, 1, ""},
+      {ImageFileFormat::Png8, 2147483648LL, 1, "at most 2147483647 pixels on a side"},
+      {ImageFileFormat::Bmp8, 1, 2147483648LL, "at most 2147483647 pixels on a side"},
+      {ImageFileFormat::Bmp8, 0, 10, "is empty"},
+  };
+  for (const Case& c : cases) {
+    const std::string p = ImageFileWriter::SizeProblem(c.format, c.width, c.height);
+    if (*c.problem == 0)
+      EXPECT_EQ(p, "") << c.width << " x " << c.height;
+    else
+      EXPECT_NE(p.find(c.problem), std::string::npos) << p;
+  }
+  EXPECT_EQ(ImageFileWriter::BmpFileBytes(false, 70, 45), 1078 + 72 * 45);
+  EXPECT_EQ(ImageFileWriter::BmpFileBytes(true, 70, 45), 62 + 12 * 45);
+
+  // Open refuses before creating anything.
+  test::TempDir tmp;
+  const std::string path = tmp.file("big.bmp");
+  ImageFileWriter w;
+  EXPECT_FALSE(w.Open(path, ImageFileFormat::Bmp8, 70000, 70000, 300));
+  EXPECT_NE(w.LastError().find("too large for a BMP file"), std::string::npos);
+  EXPECT_FALSE(fs::exists(path + ".partial"));
+}
+
+}  // namespace
+}  // namespace lumbra
