@@ -34,6 +34,7 @@ class SettingsStore;
 class TInfo;
 class TScrollSlider;
 class TSeisWinTmp;
+class TDirBrowser;
 class TWarn;
 class WarnMessageServices;
 
@@ -151,6 +152,12 @@ class TMain : public QMainWindow, public MessageServices {
   void SetOpenDialogDir(const QString& dir) { openDialogDir_ = dir; }
   const QString& DirDialogDir() const { return dirDialogDir_; }
   void SetDirDialogDir(const QString& dir) { dirDialogDir_ = dir; }
+
+  // ----- directory browser (t_main_dir.cpp) -----
+  TDirBrowser* DirBrowser() const { return dirBrowser_; }
+  // The folder chooser of "Open &Directory"; replaceable so that tests answer without a dialog.
+  using DirectoryChooser = std::function<QString(const QString& start)>;
+  void SetDirectoryChooser(DirectoryChooser chooser) { dirChooser_ = std::move(chooser); }
 
   // ----- display controls -----
 
@@ -270,6 +277,16 @@ class TMain : public QMainWindow, public MessageServices {
   void HardcopyOutline();
   // The trace-headers list follows the direction (its window does not exist yet: does nothing).
   void RefreshHdrList();
+
+  // ----- directory browser (t_main_dir.cpp) -----
+  void CreateDirBrowser();
+  // Lists the browser's folder (the directory dialog's start folder) as the panel is shown.
+  void ListDirectoryPanel();
+  // After a file opened from elsewhere: the browser follows the file's folder.
+  void DirectoryFollowsFile(const QString& path);
+  // The browser's grid is disabled while the text header holds unsaved edits.
+  void UpdateDirGridEnabled();
+  QString ChooseDirectory(const QString& start);
 
   // ----- settings -----
   void LoadStoredSettings(const std::shared_ptr<SettingsStore>& store);
@@ -430,6 +447,8 @@ class TMain : public QMainWindow, public MessageServices {
   QWidget* hardcopyPage_ = nullptr;
   TInfo* info_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;
+  TDirBrowser* dirBrowser_ = nullptr;
+  DirectoryChooser dirChooser_;
 
   // ----- display controls -----
   QCheckBox* ckWiggle_ = nullptr;

@@ -202,6 +202,7 @@ void TMain::LoadStoredSettings(const std::shared_ptr<SettingsStore>& store) {
 
   openDialogDir_ = QString::fromStdString(reg.ReadStr("InitialDir"));
   dirDialogDir_ = openDialogDir_;
+  SetDirSortOrder(reg.ReadInt("DirSortOrder"));
   txtOpenDir_ = QString::fromStdString(reg.ReadStr("TxtOpenDir"));
   txtSaveDir_ = QString::fromStdString(reg.ReadStr("TxtSaveDir"));
   saveAsDir_ = QString::fromStdString(reg.ReadStr("SaveAsDir"));
@@ -394,6 +395,7 @@ void TMain::SaveSettings() {
     reg.WriteBool("Revers", v.Reversed());
     reg.WriteString("Palette", paletteName_.toStdString());
     if (!openDialogDir_.isEmpty()) reg.WriteString("InitialDir", openDialogDir_.toStdString());
+    reg.WriteInteger("DirSortOrder", dirSortOrder_);
     reg.WriteString("TxtOpenDir", txtOpenDir_.toStdString());
     reg.WriteString("TxtSaveDir", txtSaveDir_.toStdString());
     reg.WriteString("SaveAsDir", saveAsDir_.toStdString());

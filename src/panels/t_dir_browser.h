@@ -17,13 +17,13 @@ namespace lumbra {
 class MessageServices;
 class TsStringGrid;
 
-// The directory browser: a tool bar (back, refresh, another folder, sort order) over DirGrid, which
+// The directory browser, placed in the main window's DirPanel: a tool bar (back, refresh, another folder, sort order) over DirGrid, which
 // lists ".." and the sub-folders of the current folder and its seismic files, each with the image
 // of its kind. A click on a file opens it, a double click or Enter on a folder enters it.
 //
 // Paths are kept as the file system spells them (bytes), so that folders whose names are not
 // valid UTF-8 can still be entered; they are shown decoded.
-class DirPanel : public QWidget {
+class TDirBrowser : public QWidget {
   Q_OBJECT
 
  public:
@@ -40,8 +40,8 @@ class DirPanel : public QWidget {
 
   static const char* const kWaitText;  // "Scanning Directory ..."
 
-  DirPanel(MessageServices& services, QWidget* parent = nullptr);
-  ~DirPanel() override;
+  TDirBrowser(MessageServices& services, QWidget* parent = nullptr);
+  ~TDirBrowser() override;
 
   void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 

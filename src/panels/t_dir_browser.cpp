@@ -1,4 +1,4 @@
-#include "panels/dir_panel.h"
+#include "panels/t_dir_browser.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -20,7 +20,7 @@
 
 namespace lumbra {
 
-const char* const DirPanel::kWaitText = "Scanning Directory ...";
+const char* const TDirBrowser::kWaitText = "Scanning Directory ...";
 
 namespace {
 
@@ -85,7 +85,7 @@ QIcon sortIcon(bool descending) {
 
 }  // namespace
 
-DirPanel::DirPanel(MessageServices& services, QWidget* parent) : QWidget(parent), services_(services) {
+TDirBrowser::TDirBrowser(MessageServices& services, QWidget* parent) : QWidget(parent), services_(services) {
   setObjectName(QStringLiteral("DirBrowser"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -157,30 +157,30 @@ DirPanel::DirPanel(MessageServices& services, QWidget* parent) : QWidget(parent)
   ShowPath();
 }
 
-DirPanel::~DirPanel() = default;
+TDirBrowser::~TDirBrowser() = default;
 
-QList<QPixmap> DirPanel::KindImages() {
+QList<QPixmap> TDirBrowser::KindImages() {
   return {kindImage(kDirEntryDirectory), kindImage(kDirEntrySegy), kindImage(kDirEntrySu), kindImage(kDirEntryCst)};
 }
 
 // ----- state -----
 
-void DirPanel::SetCurrentDirectory(const std::string& dir) {
+void TDirBrowser::SetCurrentDirectory(const std::string& dir) {
   current_ = dir;
   ShowPath();
 }
 
-QString DirPanel::CurrentDirectoryText() const { return decoded(current_); }
+QString TDirBrowser::CurrentDirectoryText() const { return decoded(current_); }
 
-void DirPanel::SetSortOrder(int order) {
+void TDirBrowser::SetSortOrder(int order) {
   sortOrder_ = order < 0 ? -1 : 1;
   sbSort_->setIcon(sortIcon(sortOrder_ < 0));
   sbSort_->setProperty("glyph", SortGlyph());
 }
 
-QString DirPanel::SortGlyph() const { return sortOrder_ < 0 ? QStringLiteral("SORTZA") : QStringLiteral("SORTAZ"); }
+QString TDirBrowser::SortGlyph() const { return sortOrder_ < 0 ? QStringLiteral("SORTZA") : QStringLiteral("SORTAZ"); }
 
-void DirPanel::ShowPath() {
+void TDirBrowser::ShowPath() {
   const QString path = decoded(current_);
   pathLabel_->setText(pathLabel_->fontMetrics().elidedText(path, Qt::ElideMiddle, std::max(40, width() - 8)));
   pathLabel_->setToolTip(path);
@@ -189,14 +189,14 @@ void DirPanel::ShowPath() {
 
 // ----- rows -----
 
-std::string DirPanel::RowName(int r) const { return grid_->Objects(0, r).toByteArray().toStdString(); }
+std::string TDirBrowser::RowName(int r) const { return grid_->Objects(0, r).toByteArray().toStdString(); }
 
-int DirPanel::RowKind(int r) const {
+int TDirBrowser::RowKind(int r) const {
   if (r < 0 || r >= grid_->GetRowCount()) return kDirEntryNone;
   return grid_->CellStyles(0, r).ImageIndex;
 }
 
-std::vector<DirEntry> DirPanel::Rows() const {
+std::vector<DirEntry> TDirBrowser::Rows() const {
   std::vector<DirEntry> rows;
   for (int r = 1; r < grid_->GetRowCount(); ++r) rows.push_back(DirEntry{RowName(r), RowKind(r)});
   return rows;
@@ -204,7 +204,7 @@ std::vector<DirEntry> DirPanel::Rows() const {
 
 // ----- listing -----
 
-void DirPanel::SetListingState(bool on) {
+void TDirBrowser::SetListingState(bool on) {
   listing_ = on;
   for (QAction* a : toolBar_->actions()) {
     if (toolBar_->widgetForAction(a) == sbDirStop_) a->setVisible(on);
@@ -218,7 +218,7 @@ void DirPanel::SetListingState(bool on) {
   }
 }
 
-void DirPanel::ListDirectory(const std::string& selectName) {
+void TDirBrowser::ListDirectory(const std::string& selectName) {
   if (listing_) {
     // The running listing is for a folder no longer wanted: it stops, and this one runs after it.
     abort_ = true;
@@ -228,7 +228,7 @@ void DirPanel::ListDirectory(const std::string& selectName) {
   }
   std::string select = selectName;
   for (;;) {
-    QPointer<DirPanel> self(this);
+    QPointer<TDirBrowser> self(this);
     RunListing(select);
     if (!self || !pending_) return;
     pending_ = false;
@@ -236,14 +236,14 @@ void DirPanel::ListDirectory(const std::string& selectName) {
   }
 }
 
-void DirPanel::RunListing(const std::string& selectName) {
+void TDirBrowser::RunListing(const std::string& selectName) {
   abort_ = false;
   SetListingState(true);
   services_.ShowStatus(kWaitText);
   grid_->SetRowCount(1);  // cut to the title row
   ShowPath();
 
-  QPointer<DirPanel> self(this);
+  QPointer<TDirBrowser> self(this);
   const Clock::time_point start = Clock::now();
   Clock::time_point lastPump = start;
   bool waitShown = false;
@@ -278,7 +278,7 @@ void DirPanel::RunListing(const std::string& selectName) {
   }
 }
 
-void DirPanel::FillGrid(const DirListing& listing, const std::string& selectName) {
+void TDirBrowser::FillGrid(const DirListing& listing, const std::string& selectName) {
   const int n = static_cast<int>(listing.entries.size());
   grid_->setUpdatesEnabled(false);
   grid_->SetRowCount(n + 1);
@@ -306,18 +306,18 @@ void DirPanel::FillGrid(const DirListing& listing, const std::string& selectName
   grid_->setUpdatesEnabled(true);
 }
 
-void DirPanel::AbortListing() {
+void TDirBrowser::AbortListing() {
   if (listing_) abort_ = true;
 }
 
-void DirPanel::hideEvent(QHideEvent* event) {
+void TDirBrowser::hideEvent(QHideEvent* event) {
   AbortListing();
   QWidget::hideEvent(event);
 }
 
 // ----- moving -----
 
-std::string DirPanel::MoveTo(const std::string& path) {
+std::string TDirBrowser::MoveTo(const std::string& path) {
   const std::string left = current_;
   const std::string target = resolveDirectory(current_, path);
   if (!current_.empty()) history_.push_back(current_);
@@ -327,9 +327,9 @@ std::string DirPanel::MoveTo(const std::string& path) {
   return lastPathComponent(path) == ".." ? lastPathComponent(left) : std::string();
 }
 
-void DirPanel::ChangeDirectory(const std::string& path) { ListDirectory(MoveTo(path)); }
+void TDirBrowser::ChangeDirectory(const std::string& path) { ListDirectory(MoveTo(path)); }
 
-void DirPanel::Back() {
+void TDirBrowser::Back() {
   if (history_.empty()) return;
   const std::string dir = history_.back();
   history_.pop_back();
@@ -340,9 +340,9 @@ void DirPanel::Back() {
   ListDirectory(std::string());
 }
 
-void DirPanel::Refresh() { ListDirectory(std::string()); }
+void TDirBrowser::Refresh() { ListDirectory(std::string()); }
 
-void DirPanel::ToggleSort() {
+void TDirBrowser::ToggleSort() {
   SetSortOrder(sortOrder_ == 1 ? -1 : 1);
   if (hooks_.sortOrderChanged) hooks_.sortOrderChanged(sortOrder_);
   // The entry that was current stays current.
@@ -358,7 +358,7 @@ void DirPanel::ToggleSort() {
   }
 }
 
-void DirPanel::OpenDirectory() {
+void TDirBrowser::OpenDirectory() {
   if (!hooks_.chooseDirectory) return;
   const QString chosen = hooks_.chooseDirectory(decoded(current_));
   if (chosen.isEmpty()) return;
@@ -372,7 +372,7 @@ void DirPanel::OpenDirectory() {
 
 // ----- grid events -----
 
-void DirPanel::GridClick() {
+void TDirBrowser::GridClick() {
   if (listing_) return;
   if (hooks_.confirmPendingChanges && !hooks_.confirmPendingChanges()) return;
   const int row = grid_->Row();
@@ -381,7 +381,7 @@ void DirPanel::GridClick() {
   if (!isDirectoryPath(path) && hooks_.openFile) hooks_.openFile(decoded(path));
 }
 
-void DirPanel::GridDblClick() {
+void TDirBrowser::GridDblClick() {
   if (listing_) return;
   const int row = grid_->Row();
   if (row <= 0) return;
@@ -389,7 +389,7 @@ void DirPanel::GridDblClick() {
   if (isDirectoryPath(joinPath(current_, name))) ChangeDirectory(name);
 }
 
-void DirPanel::GridEnter() {
+void TDirBrowser::GridEnter() {
   const int row = grid_->Row();
   if (row <= 0 || listing_) return;
   // A folder is entered; a file is opened, so that the keyboard alone can pick files too.
@@ -399,7 +399,7 @@ void DirPanel::GridEnter() {
     GridClick();
 }
 
-bool DirPanel::eventFilter(QObject* watched, QEvent* event) {
+bool TDirBrowser::eventFilter(QObject* watched, QEvent* event) {
   if (watched == grid_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
