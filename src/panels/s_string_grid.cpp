@@ -215,7 +215,10 @@ TsStringGrid::TsStringGrid(QWidget* parent) : QTableView(parent) {
   AfterResize();
 }
 
-TsStringGrid::~TsStringGrid() = default;
+TsStringGrid::~TsStringGrid() {
+  // An open editor loses the focus while the window goes, after this part of the grid is gone.
+  if (editor_) editor_->DetachGrid();
+}
 
 // ----- size -----
 
@@ -624,9 +627,6 @@ QString TsStringGrid::GetEditText(int col, int row) {
 
 TsInplaceEdit* TsStringGrid::CreateEditor(QWidget* parent) {
   editor_ = new TsInplaceEdit(this, parent);
-  connect(editor_, &QObject::destroyed, this, [this](QObject* gone) {
-    if (gone == editor_) editor_ = nullptr;
-  });
   return editor_;
 }
 

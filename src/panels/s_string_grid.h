@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QLineEdit>
 #include <QList>
 #include <QPixmap>
@@ -27,6 +28,8 @@ class TsInplaceEdit : public QLineEdit {
   TsStringGrid* Grid() const { return grid_; }
   // Sets the background the editor is drawn on.
   void SetBackColor(const QColor& color);
+  // The grid is going: the editor no longer reports to it.
+  void DetachGrid() { grid_ = nullptr; }
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
@@ -186,7 +189,7 @@ class TsStringGrid : public QTableView {
 
   StringGridModel* model_ = nullptr;
   QHeaderView* titles_ = nullptr;
-  TsInplaceEdit* editor_ = nullptr;
+  QPointer<TsInplaceEdit> editor_;  // Qt deletes the editor when an edit ends
   QList<QPixmap> images_;
   QStringList rowTitles_;
   QStringList colTitles_;

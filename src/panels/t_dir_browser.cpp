@@ -26,13 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Events are let through at most this often while a folder is listed: often enough for a window
-// that answers at once, seldom enough to cost nothing next to the file tests.
-constexpr auto kPumpInterval = std::chrono::milliseconds(40);
-// The wait box appears only for a listing that takes longer than this, so that entering a small
-// folder does not flash a box.
-constexpr auto kWaitBoxDelay = std::chrono::milliseconds(300);
-
 QString decoded(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 std::string encoded(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
@@ -243,6 +236,11 @@ void TDirBrowser::RunListing(const std::string& selectName) {
   grid_->SetRowCount(1);  // cut to the title row
   ShowPath();
 
+  // Events are let through every few tens of milliseconds: often enough for a window that answers
+  // at once, seldom enough to cost nothing next to the file tests. The wait box comes only for a
+  // listing that takes a while, so that entering a small folder does not flash a box.
+  const auto pumpInterval = std::chrono::milliseconds(pumpMs_);
+  const auto waitDelay = std::chrono::milliseconds(waitMs_);
   QPointer<TDirBrowser> self(this);
   const Clock::time_point start = Clock::now();
   Clock::time_point lastPump = start;
@@ -250,9 +248,9 @@ void TDirBrowser::RunListing(const std::string& selectName) {
   int shownPercent = 0;
   const Progress progress{[&](int percent) {
     const Clock::time_point now = Clock::now();
-    if (now - lastPump < kPumpInterval) return true;
+    if (now - lastPump < pumpInterval) return true;
     lastPump = now;
-    if (!waitShown && now - start >= kWaitBoxDelay) {
+    if (!waitShown && now - start >= waitDelay) {
       waitShown = true;
       services_.ShowWait(kWaitText);
     }
@@ -304,6 +302,11 @@ void TDirBrowser::FillGrid(const DirListing& listing, const std::string& selectN
     grid_->scrollTo(grid_->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
   }
   grid_->setUpdatesEnabled(true);
+}
+
+void TDirBrowser::SetListingTimes(int pumpMs, int waitMs) {
+  pumpMs_ = std::max(0, pumpMs);
+  waitMs_ = std::max(0, waitMs);
 }
 
 void TDirBrowser::AbortListing() {

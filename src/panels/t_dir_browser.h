@@ -68,6 +68,9 @@ class TDirBrowser : public QWidget {
   // Stops a running listing; what was found so far stays listed.
   void AbortListing();
   bool Listing() const { return listing_; }
+  // While a folder is listed, events are let through at most every pumpMs, and the wait box comes
+  // after waitMs (40 and 300 unless told otherwise).
+  void SetListingTimes(int pumpMs, int waitMs);
 
   // ----- grid -----
   TsStringGrid* DirGrid() const { return grid_; }
@@ -110,6 +113,8 @@ class TDirBrowser : public QWidget {
   std::string current_;
   std::vector<std::string> history_;
   int sortOrder_ = 1;
+  int pumpMs_ = 40;
+  int waitMs_ = 300;
   bool listing_ = false;
   bool busyCursor_ = false;
   bool abort_ = false;

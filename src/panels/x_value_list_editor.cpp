@@ -105,9 +105,6 @@ QLineEdit* TxValueListEditor::CreateEditor(QWidget* parent) {
   editor_->setObjectName(QStringLiteral("InplaceEdit"));
   editor_->setFrame(false);
   paintBackground(editor_, editColor_);
-  connect(editor_, &QObject::destroyed, this, [this](QObject* gone) {
-    if (gone == editor_) editor_ = nullptr;
-  });
   return editor_;
 }
 

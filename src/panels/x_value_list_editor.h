@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QStringList>
 #include <QTableWidget>
 
@@ -39,7 +40,7 @@ class TxValueListEditor : public QTableWidget {
 
  private:
   QColor editColor_;
-  QLineEdit* editor_ = nullptr;
+  QPointer<QLineEdit> editor_;  // Qt deletes the editor when an edit ends
 };
 
 }  // namespace lumbra

@@ -39,7 +39,9 @@ std::vector<int> layoutColumnWidths(const std::vector<std::string>& requests, in
   long long previousEdge = 0;
   for (size_t i = 0; i < n; ++i) {
     c += w[i] + 1;
-    const long long edge = static_cast<long long>(c);  // truncated toward zero
+    // Truncated toward zero; the nudge keeps a sum that is whole on paper (the last edge at the
+    // client width) from dropping a pixel to a binary rounding error.
+    const long long edge = static_cast<long long>(c >= 0 ? c + 1e-7 : c - 1e-7);
     widths[i] = static_cast<int>(edge - previousEdge - 1);
     previousEdge = edge;
   }
