@@ -31,6 +31,7 @@
 
 #include "bench_clock.h"
 #include "bench_data.h"
+#include "bench_dir.h"
 #include "bench_render.h"
 #include "segyio_peer.h"
 #include "data/header_scan.h"
@@ -465,6 +466,7 @@ int run(int argc, char** argv) {
   if (wanted("saveas")) measureSaveAs(c, path);
   if (wanted("render")) measureRender(c, path);
   if (wanted("open")) measureOpen(c, path);
+  if (c.only.empty()) measureDirListing(c.dir, c.reps);
   ::unlink(path.c_str());
   return 0;
 }
