@@ -299,9 +299,17 @@ void TsStringGrid::SetCells(int col, int row, const QString& text) {
   StringGridModel::Cell& c = model_->cell(col, row);
   if (c.text == text) return;
   c.text = text;
+  if (updating_) return;
   const QModelIndex i = model_->index(row, col);
   emit model_->dataChanged(i, i);
   if (row < fixedRows_) titles_->viewport()->update();
+}
+
+void TsStringGrid::EndUpdate() {
+  if (updating_ > 0 && --updating_ == 0) {
+    model_->allChanged();
+    RepaintAll();
+  }
 }
 
 QVariant TsStringGrid::Objects(int col, int row) const {
@@ -327,6 +335,7 @@ const TsStringGrid::CellStyle& TsStringGrid::CellStyles(int col, int row) const 
 void TsStringGrid::SetImgIdxs(int col, int row, int index) {
   if (!model_->has(col, row)) return;
   model_->cell(col, row).style.ImageIndex = index;
+  if (updating_) return;
   const QModelIndex i = model_->index(row, col);
   emit model_->dataChanged(i, i);
   if (row < fixedRows_) titles_->viewport()->update();

@@ -103,6 +103,11 @@ class TsStringGrid : public QTableView {
   const CellStyle& CellStyles(int col, int row) const;
   void SetImgIdxs(int col, int row, int index);
 
+  // Between these, cell changes are not reported one by one (filling thousands of rows); the end
+  // repaints the whole grid once.
+  void BeginUpdate() { ++updating_; }
+  void EndUpdate();
+
   // ----- rows -----
   void ClearRow(int r);
   void DelRow(int r);
@@ -196,7 +201,8 @@ class TsStringGrid : public QTableView {
   QStringList colWidreq_;
   GridRect stored_;
   int fixedRows_ = 1;
-  int hiddenRows_ = 0;  // body rows left out as title rows
+  int hiddenRows_ = 0;
+  int updating_ = 0;  // body rows left out as title rows
   int fixedCols_ = 1;
   int checkBoxCol_ = -1;
   int defaultRowHeight_ = 16;

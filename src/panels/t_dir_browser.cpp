@@ -175,7 +175,7 @@ QString TDirBrowser::SortGlyph() const { return sortOrder_ < 0 ? QStringLiteral(
 
 void TDirBrowser::ShowPath() {
   const QString path = decoded(current_);
-  pathLabel_->setText(pathLabel_->fontMetrics().elidedText(path, Qt::ElideMiddle, std::max(40, width() - 8)));
+  pathLabel_->setText(pathLabel_->fontMetrics().elidedText(path, Qt::ElideMiddle, std::max(40, width() - 10)));
   pathLabel_->setToolTip(path);
   grid_->setAccessibleDescription(path);
 }
@@ -232,13 +232,13 @@ void TDirBrowser::ListDirectory(const std::string& selectName) {
 void TDirBrowser::RunListing(const std::string& selectName) {
   abort_ = false;
   SetListingState(true);
-  services_.ShowStatus(kWaitText);
   grid_->SetRowCount(1);  // cut to the title row
   ShowPath();
 
   // Events are let through every few tens of milliseconds: often enough for a window that answers
-  // at once, seldom enough to cost nothing next to the file tests. The wait box comes only for a
-  // listing that takes a while, so that entering a small folder does not flash a box.
+  // at once, seldom enough to cost nothing next to the file tests. The wait box (and with it the
+  // status text) comes only for a listing that takes a while, so that entering a small folder
+  // neither flashes a box nor wipes the status bar.
   const auto pumpInterval = std::chrono::milliseconds(pumpMs_);
   const auto waitDelay = std::chrono::milliseconds(waitMs_);
   QPointer<TDirBrowser> self(this);
@@ -263,8 +263,10 @@ void TDirBrowser::RunListing(const std::string& selectName) {
   }};
   const DirListing listing = listDirectory(current_, progress);
   if (!self) return;
-  services_.ShowProgress(0);
-  services_.ShowWait("");
+  if (waitShown) {
+    services_.ShowProgress(0);
+    services_.ShowWait("");
+  }
   SetListingState(false);
   if (pending_) return;  // another folder is wanted: this one is not shown
 
@@ -280,6 +282,7 @@ void TDirBrowser::FillGrid(const DirListing& listing, const std::string& selectN
   const int n = static_cast<int>(listing.entries.size());
   grid_->setUpdatesEnabled(false);
   grid_->SetRowCount(n + 1);
+  grid_->BeginUpdate();
   for (int i = 0; i < n; ++i) {
     const DirEntry& e = listing.entries[static_cast<size_t>(i)];
     grid_->SetCells(0, i + 1, decoded(e.name));
@@ -287,6 +290,7 @@ void TDirBrowser::FillGrid(const DirListing& listing, const std::string& selectN
     grid_->SetObjects(0, i + 1, QByteArray::fromStdString(e.name));
     grid_->SetImgIdxs(0, i + 1, e.kind);
   }
+  grid_->EndUpdate();
   grid_->SortRows();
   int row = n > 0 ? 1 : -1;
   if (!selectName.empty()) {
@@ -311,6 +315,11 @@ void TDirBrowser::SetListingTimes(int pumpMs, int waitMs) {
 
 void TDirBrowser::AbortListing() {
   if (listing_) abort_ = true;
+}
+
+void TDirBrowser::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ShowPath();  // the folder's name is shortened to the width
 }
 
 void TDirBrowser::hideEvent(QHideEvent* event) {

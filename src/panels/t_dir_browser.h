@@ -91,6 +91,7 @@ class TDirBrowser : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Moves to path and gives the name to select after listing.

@@ -151,6 +151,13 @@ TEST_F(DirBrowserTest, ListsFoldersThenSegySuAndCstFilesInNameOrderBothWays) {
   EXPECT_EQ(names()[3], "A.sgy");
 }
 
+TEST_F(DirBrowserTest, AQuickListingLeavesTheMessagesAlone) {
+  browser.SetListingTimes(40, 300);
+  browser.ListDirectory("");
+  EXPECT_EQ(names().size(), 9u);
+  EXPECT_TRUE(messages.calls().empty()) << messages.describe().front();
+}
+
 TEST_F(DirBrowserTest, AClickOpensAFileAfterTheUnsavedEditsPromptAndDoesNothingOnAFolder) {
   browser.ListDirectory("");
   click("Z.sgy");
