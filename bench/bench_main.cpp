@@ -33,13 +33,14 @@
 #include "bench_data.h"
 #include "bench_dir.h"
 #include "bench_render.h"
+#include "bench_spectrum.h"
 #include "segyio_peer.h"
 #include "data/header_scan.h"
 #include "data/segy_file.h"
 #include "headers/seis_hdr_descr.h"
 #include "output/save_as.h"
-#include "util/byte_order.h"
-#include "util/ibm_float.h"
+#include "codec/byte_order.h"
+#include "codec/ibm_float.h"
 
 namespace lumbra::bench {
 namespace {
@@ -409,7 +410,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -439,7 +440,7 @@ int run(int argc, char** argv) {
     }
   }
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" ||
-                         c.only == "saveas" || c.only == "render" || c.only == "open";
+                         c.only == "saveas" || c.only == "render" || c.only == "open" || c.only == "spectrum";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -466,6 +467,7 @@ int run(int argc, char** argv) {
   if (wanted("saveas")) measureSaveAs(c, path);
   if (wanted("render")) measureRender(c, path);
   if (wanted("open")) measureOpen(c, path);
+  if (wanted("spectrum")) measureSpectrum(path, c.section, c.reps);
   if (c.only.empty()) measureDirListing(c.dir, c.reps);
   ::unlink(path.c_str());
   return 0;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "panels/s_string_grid.h"
 #include "panels/x_value_list_editor.h"
 

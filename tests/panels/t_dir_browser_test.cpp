@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "panels/s_string_grid.h"
 #include "panels/t_dir_browser.h"
 #include "support/fixture_writer.h"
