@@ -33,6 +33,7 @@
 #include "bench_data.h"
 #include "bench_output.h"
 #include "bench_hardcopy.h"
+#include "bench_dir.h"
 #include "bench_render.h"
 #include "bench_spectrum.h"
 #include "segyio_peer.h"
@@ -472,6 +473,7 @@ int run(int argc, char** argv) {
   if (wanted("spectrum")) measureSpectrum(path, c.section, c.reps);
   if (wanted("output")) measureOutput(c.dir, path, c.saveReps);
   if (wanted("hardcopy")) measureHardcopy(c.dir, path, std::min(c.reps, 3));
+  if (c.only.empty()) measureDirListing(c.dir, c.reps);
   ::unlink(path.c_str());
   return 0;
 }

@@ -141,6 +141,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   headerPanels_ = new HeaderPanels(this);
   CreateOutputDialogs();
   CreateHardcopy();
+  CreateDirBrowser();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
@@ -256,8 +257,8 @@ void TMain::CreateMenus() {
     SetCommandEnabled(a, false);
   // Their windows are not part of the program yet: the Save As, selection, export and import
   // dialogs, the display controls, the axes, palette, processing and About dialogs (the
-  // About box holds the home-page address) and the directory browser.
-  for (QAction* a : {mnOpenDirectory_, mnSaveAs_, traceSelection1_, mnSaveTrcHdrs_, mnLoadTrcHdrs_, mnViewOpts_, mnPalette_, mnDir_, procMn_, mnAbout_,
+  // About box holds the home-page address).
+  for (QAction* a : {mnSaveAs_, traceSelection1_, mnSaveTrcHdrs_, mnLoadTrcHdrs_, mnViewOpts_, mnPalette_, procMn_, mnAbout_,
                      mnHomePg_})
     SetCommandAvailable(a, false);
 }
@@ -356,7 +357,7 @@ void TMain::CreateToolPanel() {
 
   SetCommandEnabled(sbSaveAs_, false);
   // The dialogs and windows behind these buttons are not part of the program yet.
-  for (QWidget* w : std::initializer_list<QWidget*>{sbSaveAs_, sbProc_, sbOpts_, sbPalette_, sbDir_,
+  for (QWidget* w : std::initializer_list<QWidget*>{sbSaveAs_, sbProc_, sbOpts_, sbPalette_,
                                                     sbSelect_, exportView_})
     SetCommandAvailable(w, false);
 }
@@ -700,7 +701,10 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     AddRecentFile(path);
     if (syncDirectory) {
       const QString dir = withoutTrailingSeparator(QFileInfo(path).absolutePath());
-      if (dir != withoutTrailingSeparator(dirDialogDir_)) dirDialogDir_ = dir;
+      if (dir != withoutTrailingSeparator(dirDialogDir_)) {
+        dirDialogDir_ = dir;
+        DirectoryFollowsFile(path);
+      }
     }
   }
   HardcopyFileOpened(result >= 0, path);
@@ -798,6 +802,7 @@ void TMain::ShowHeaderPanel(bool visible) {
 }
 
 void TMain::ShowDirectoryPanel(bool visible) {
+  if (visible && dirPanel_->isHidden()) ListDirectoryPanel();  // the listing comes first
   dirWidth_ = PanelWidth(dirPanel_, dirWidth_);
   dirPanel_->setVisible(visible);
   mnDir_->setChecked(visible);
@@ -844,6 +849,7 @@ void TMain::RefreshUpdateBar() {
     updateBtn_->setVisible(false);
     updatePan_->setVisible(false);
   }
+  UpdateDirGridEnabled();
 }
 
 bool TMain::PageVisible(QWidget* page) const {

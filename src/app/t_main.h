@@ -43,6 +43,7 @@ class TPrintWin;
 class TSeisWinTmp;
 class TSelection;
 class TUpdateTrcHdrsDlg;
+class TDirBrowser;
 class TWarn;
 class WarnMessageServices;
 
@@ -164,6 +165,12 @@ class TMain : public QMainWindow, public MessageServices {
   void SetOpenDialogDir(const QString& dir) { openDialogDir_ = dir; }
   const QString& DirDialogDir() const { return dirDialogDir_; }
   void SetDirDialogDir(const QString& dir) { dirDialogDir_ = dir; }
+
+  // ----- directory browser (t_main_dir.cpp) -----
+  TDirBrowser* DirBrowser() const { return dirBrowser_; }
+  // The folder chooser of "Open &Directory"; replaceable so that tests answer without a dialog.
+  using DirectoryChooser = std::function<QString(const QString& start)>;
+  void SetDirectoryChooser(DirectoryChooser chooser) { dirChooser_ = std::move(chooser); }
 
   // ----- display controls -----
 
@@ -302,6 +309,15 @@ class TMain : public QMainWindow, public MessageServices {
   void ShowSelection();
   void ShowExport();
   void ShowImport();
+  // ----- directory browser (t_main_dir.cpp) -----
+  void CreateDirBrowser();
+  // Lists the browser's folder (the directory dialog's start folder) as the panel is shown.
+  void ListDirectoryPanel();
+  // After a file opened from elsewhere: the browser follows the file's folder.
+  void DirectoryFollowsFile(const QString& path);
+  // The browser's grid is disabled while the text header holds unsaved edits.
+  void UpdateDirGridEnabled();
+  QString ChooseDirectory(const QString& start);
 
   // ----- settings -----
   friend class TMainSettings;
@@ -456,6 +472,8 @@ class TMain : public QMainWindow, public MessageServices {
   TInfo* info_ = nullptr;
   HeaderPanels* headerPanels_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;
+  TDirBrowser* dirBrowser_ = nullptr;
+  DirectoryChooser dirChooser_;
 
   // ----- display controls -----
   TDisplayControls* controls_ = nullptr;

@@ -197,6 +197,7 @@ void TMainSettings::LoadStoredSettings(const std::shared_ptr<SettingsStore>& sto
 
   m_.openDialogDir_ = QString::fromStdString(reg.ReadStr("InitialDir"));
   m_.dirDialogDir_ = m_.openDialogDir_;
+  m_.SetDirSortOrder(reg.ReadInt("DirSortOrder"));
   m_.txtOpenDir_ = QString::fromStdString(reg.ReadStr("TxtOpenDir"));
   m_.txtSaveDir_ = QString::fromStdString(reg.ReadStr("TxtSaveDir"));
   m_.saveAsDir_ = QString::fromStdString(reg.ReadStr("SaveAsDir"));
@@ -390,6 +391,7 @@ void TMainSettings::SaveSettings() {
     reg.WriteBool("Revers", v.Reversed());
     reg.WriteString("Palette", m_.paletteName_.toStdString());
     if (!m_.openDialogDir_.isEmpty()) reg.WriteString("InitialDir", m_.openDialogDir_.toStdString());
+    reg.WriteInteger("DirSortOrder", m_.dirSortOrder_);
     reg.WriteString("TxtOpenDir", m_.txtOpenDir_.toStdString());
     reg.WriteString("TxtSaveDir", m_.txtSaveDir_.toStdString());
     reg.WriteString("SaveAsDir", m_.saveAsDir_.toStdString());
