@@ -158,9 +158,9 @@ TMain::~TMain() {
 QString TMain::startCaption() {
   QString caption;
   caption += QStringLiteral("Lumbra (");
-  caption += QString::fromLatin1(kVersionText);
+  caption += QString::fromLatin1(VersionText());
   caption += QStringLiteral(") ( build ");
-  caption += QString::fromLatin1(kBuildDate);
+  caption += QString::fromLatin1(BuildDate());
   caption += QStringLiteral(")");
   return caption;
 }

@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@
 #include "support/test_paths.h"
 #include "util/byte_order.h"
 #include "util/message_services.h"
+#include "util/version.h"
 
 namespace lumbra {
 namespace {
@@ -92,7 +94,10 @@ const std::vector<std::string> kAllPages = {"&Summary",      "Te&xt Header", "&B
 
 TEST_F(MainWindowTest, StartStateAndCaption) {
   show();
-  EXPECT_EQ(caption(), "Lumbra (Version 2.20.1) ( build May  6 2013)");
+  // The version is the project's; the build date is a compile date, "Mmm dd yyyy".
+  EXPECT_EQ(caption(), std::string("Lumbra (Version " LUMBRA_PROJECT_VERSION ") ( build ") + BuildDate() + ")");
+  EXPECT_TRUE(std::regex_match(std::string(BuildDate()), std::regex("[A-Z][a-z][a-z] [ 1-3][0-9] 20[0-9][0-9]")))
+      << BuildDate();
   EXPECT_EQ(visiblePages(), kSummaryOnly);
   EXPECT_EQ(window->Info()->Txt()->toPlainText(), "File is not opened");
   EXPECT_FALSE(window->Info()->RecBox()->isVisible());
