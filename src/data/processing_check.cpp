@@ -30,7 +30,8 @@ ProcessingCheck CheckProcessing(const ProcessingInput& input) {
     } catch (const Error& e) {
       return fail(r, i, e.what());
     }
-    if (!std::isfinite(values[i])) {
+    // the view keeps them as floats
+    if (!std::isfinite(static_cast<float>(values[i]))) {
       const std::string name = i < 4 ? "F" + std::to_string(i + 1) : std::string("AGC window");
       return fail(r, i, name + " should be a finite number!");
     }

@@ -41,6 +41,7 @@ TEST(ProcessingCheckTest, Table) {
       {input("10", "20", "100", "150", "", false, false), "bad floating point number: ", 4, false, false},
       {input("nan", "20", "100", "150", "500", false, false), "F1 should be a finite number!", 0, false, false},
       {input("10", "20", "100", "inf", "500", true, false), "F4 should be a finite number!", 3, false, false},
+      {input("10", "20", "100", "1e300", "500", true, false), "F4 should be a finite number!", 3, false, false},
       {input("10", "20", "100", "150", "-inf", false, false), "AGC window should be a finite number!", 4, false, false},
       {input("10", "20", "100", "150", "0", true, true), "AGC window should be > 0!", 4, false, false},
       {input("10", "20", "100", "150", "-5", false, true), "AGC window should be > 0!", 4, false, false},
