@@ -134,6 +134,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   CreateToolPanel();
   CreatePanels();
   CreateOptPanel();
+  CreateDialogs();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
@@ -548,6 +549,7 @@ void TMain::showEvent(QShowEvent* event) {
 void TMain::FormShow() {
   setWindowTitle(startCaption());
   LoadSettings();
+  DialogsAfterSettings();
   SyncDisplayControls();
   const QStringList args = startArgsSet_ ? startArgs_ : QCoreApplication::arguments().mid(1);
   if (!args.isEmpty()) {
@@ -853,8 +855,7 @@ void TMain::SetPageVisible(QWidget* page, bool visible) {
 
 void TMain::OpenHelpFile(const QString& name) {
   // Failures of the desktop's "open" action are not reported.
-  const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/html/") + name;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(GuideFile(name)));
 }
 
 // ----- message services -----

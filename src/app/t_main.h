@@ -31,7 +31,11 @@ namespace lumbra {
 
 class SeisFile;
 class SettingsStore;
+class TAbout;
 class TInfo;
+class TOptions;
+class TPalette;
+class TProc;
 class TScrollSlider;
 class TSeisWinTmp;
 class TWarn;
@@ -199,6 +203,13 @@ class TMain : public QMainWindow, public MessageServices {
   // ----- controls the other windows are placed into -----
 
   TInfo* Info() const { return info_; }
+  // The axes, processing, palette and About dialogs (t_main_dialogs.cpp).
+  TOptions* Options() const { return options_; }
+  TProc* Proc() const { return proc_; }
+  TPalette* PaletteEditor() const { return palette_; }
+  TAbout* About() const { return about_; }
+  // Where the Help items look for the guides, and the home page (the English guide's start).
+  static QString GuideFile(const QString& name);
   TWarn* Warn() const { return warn_; }
   QWidget* ToolPanel() const { return toolPanel_; }
   QWidget* OptPanel() const { return optPanel_; }
@@ -228,6 +239,9 @@ class TMain : public QMainWindow, public MessageServices {
   void closeEvent(QCloseEvent* event) override;
   // Wheel events over the main window's own controls, and the scale edits losing the focus.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Seismic files dropped on the window are opened.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateMenus();
@@ -241,6 +255,9 @@ class TMain : public QMainWindow, public MessageServices {
   void MnOpenClick();
   void RebuildReopenMenu();
   void OpenHelpFile(const QString& name);
+  // The dialogs and their commands; after the settings were read, what the dialogs take from them.
+  void CreateDialogs();
+  void DialogsAfterSettings();
   QMessageBox::StandardButton Confirm(const QString& question);
 
   // ----- display controls -----
@@ -429,6 +446,10 @@ class TMain : public QMainWindow, public MessageServices {
   QWidget* hdrListPage_ = nullptr;
   QWidget* hardcopyPage_ = nullptr;
   TInfo* info_ = nullptr;
+  TOptions* options_ = nullptr;
+  TProc* proc_ = nullptr;
+  TPalette* palette_ = nullptr;
+  TAbout* about_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;
 
   // ----- display controls -----
