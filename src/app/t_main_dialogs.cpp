@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/t_display_controls.h"
 #include "app/t_main.h"
 #include "dialogs/t_about.h"
 #include "dialogs/t_options.h"
@@ -35,8 +36,14 @@ void TMain::CreateDialogs() {
   // The dialogs report through the main window: alerts in the message box, status in panel 0.
   options_ = new TOptions(*seisWin_, *this, this);
   options_->OnTimeLines = [this](bool on) {
-    ckTlines_->setChecked(on);
-    TimeLinesClick();
+    // The box's click handler sets the view's lines and redraws.
+    QCheckBox* box = controls_->TimeLinesBox();
+    if (box->isChecked() != on) {
+      box->click();
+    } else {
+      seisWin_->Redraw();
+      HardcopyRefresh();
+    }
   };
   options_->OnLabelsApplied = [this] { HardcopyRefresh(); };
 
