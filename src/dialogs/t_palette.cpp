@@ -231,6 +231,8 @@ TPalette::TPalette(TSeisWinTmp& view, MessageServices& messages, QWidget* parent
   left->addWidget(mrkBox_, 1, 1, Qt::AlignTop);
   left->addWidget(mrkList_, 1, 2, Qt::AlignTop);
   left->setHorizontalSpacing(2);
+  // the captions sit right above the strip, the rest of the height stays below
+  left->setRowStretch(2, 1);
   root->addLayout(left);
 
   // The marker buttons and the current colour.
@@ -330,6 +332,7 @@ TPalette::TPalette(TSeisWinTmp& view, MessageServices& messages, QWidget* parent
   button("BtnCancel", QStringLiteral("&Close"), okRow);
   right->addLayout(okRow, 3, 0, 1, 2);
   right->setRowStretch(4, 1);
+  middle->setAlignment(Qt::AlignTop);
   root->addLayout(right);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 

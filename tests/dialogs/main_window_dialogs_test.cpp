@@ -18,6 +18,8 @@
 #include "dialogs/t_palette.h"
 #include "dialogs/t_proc.h"
 #include "dialogs/t_time_axis.h"
+#include "data/auto_gain.h"
+#include "data/seis_file.h"
 #include "graphics/palette_store.h"
 #include "gui/main_window_fixture.h"
 #include "platform/t_my_registry.h"
@@ -157,6 +159,37 @@ TEST_F(MainWindowDialogsTest, DroppedFilesAreOpened) {
   QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(window.get(), &refused);
   EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(MainWindowDialogsTest, TheFirstFileOfTheFirstRunIsFittedWithAutoGain) {
+  const std::string first = segy("first.sgy", 30);
+  const std::string second = segy("second.sgy", 12);
+  makeWindow();
+  window->resize(900, 700);
+  show();
+  EXPECT_EQ(view().WiggleGain(), 1.0);
+  window->OpenSeismicFile(QString::fromStdString(first), true);
+  const float* s = view().File()->traceSamples(0);
+  ASSERT_NE(s, nullptr);
+  const double gain = AutoGainFor(s, view().File()->sampleCount(true));
+  EXPECT_NE(gain, 1.0);
+  EXPECT_DOUBLE_EQ(view().WiggleGain(), gain);
+  EXPECT_DOUBLE_EQ(view().ColorGain(), gain);
+  EXPECT_NE(view().TracesPerCm(), 5.0);  // fitted to the window, not the first-run 5 traces/cm
+  const double tracesPerCm = view().TracesPerCm();
+  // Only the first file: the next one keeps what the user has now.
+  view().SetWiggleGain(3);
+  window->OpenSeismicFile(QString::fromStdString(second), true);
+  EXPECT_EQ(view().WiggleGain(), 3.0);
+  EXPECT_EQ(view().TracesPerCm(), tracesPerCm);
+
+  // With settings stored, no fit at all.
+  window->close();
+  makeWindow();
+  show();
+  const double stored = view().WiggleGain();
+  window->OpenSeismicFile(QString::fromStdString(first), true);
+  EXPECT_EQ(view().WiggleGain(), stored);
 }
 
 }  // namespace

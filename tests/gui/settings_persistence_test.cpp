@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,10 +62,22 @@ class SettingsPersistenceTest : public test::MainWindowFixture {
 
 TEST_F(SettingsPersistenceTest, FirstRunDefaults) {
   TMain& w = open();
-  EXPECT_EQ(w.x(), 80);
-  EXPECT_EQ(w.y(), 80);
-  EXPECT_EQ(w.width(), 720);
-  EXPECT_EQ(w.height(), 520);
+  // 720 x 520 at 80, 80, grown so that the tool panel and the display controls are not clipped,
+  // and kept on the screen.
+  const QRect screen = w.screen()->availableGeometry();
+  EXPECT_GE(w.width(), std::min(720, screen.width()));
+  EXPECT_GE(w.height(), std::min(520, screen.height()));
+  EXPECT_LE(w.width(), screen.width());
+  EXPECT_LE(w.height(), screen.height());
+  EXPECT_GE(w.x(), screen.left());
+  EXPECT_GE(w.y(), screen.top());
+  EXPECT_LE(w.x() + w.width(), screen.right() + 1);
+  EXPECT_LE(w.y() + w.height(), screen.bottom() + 1);
+  if (screen.width() >= 1400 && screen.height() >= 900) {
+    EXPECT_EQ(w.x(), 80);
+    EXPECT_EQ(w.y(), 80);
+    EXPECT_GE(w.OptPanel()->width(), w.OptPanel()->sizeHint().width());
+  }
   EXPECT_TRUE(w.HdrPanel()->isHidden());
   EXPECT_FALSE(w.OptPanel()->isHidden());
   EXPECT_TRUE(find<QAction>("MnOpts")->isChecked());
