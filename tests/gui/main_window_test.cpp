@@ -635,6 +635,8 @@ TEST_F(MainWindowTest, ViewShowsTheOpenedFileAndFollowsTheToolPanel) {
   // Zoom buttons: with "both" scaling the two scales grow by 1.5; "horizontal" only the traces.
   const double traceScale = view->TraceScale();
   const double timeScale = view->TimeScale();
+  // (the first file of a first run is already fitted once)
+  const int zooms = view->ZoomStack().Count();
   find<QToolButton>("SbZoomIn")->click();
   EXPECT_DOUBLE_EQ(view->TraceScale(), traceScale * 1.5);
   EXPECT_DOUBLE_EQ(view->TimeScale(), timeScale * 1.5);
@@ -642,7 +644,7 @@ TEST_F(MainWindowTest, ViewShowsTheOpenedFileAndFollowsTheToolPanel) {
   find<QToolButton>("SbZoomOut")->click();
   EXPECT_DOUBLE_EQ(view->TraceScale(), traceScale * 1.5 * 2.0 / 3.0);
   EXPECT_DOUBLE_EQ(view->TimeScale(), timeScale * 1.5);
-  EXPECT_EQ(view->ZoomStack().Count(), 2);
+  EXPECT_EQ(view->ZoomStack().Count(), zooms + 2);
   find<QToolButton>("SbZoomP")->click();
   find<QToolButton>("SbZoomP")->click();
   EXPECT_DOUBLE_EQ(view->TraceScale(), traceScale);

@@ -477,14 +477,16 @@ TEST_F(SettingsPersistenceTest, AValueOfTheWrongKindEndsTheLoadSilently) {
 TEST_F(SettingsPersistenceTest, DamagedFileStartsAsTheFirstRun) {
   test::writeFileBytes(storePath, std::vector<uint8_t>{'{', '"', 'k', 'e', 'y', 's', '"', ':', ' ', '[', 'x'});
   TMain& w = open();
-  EXPECT_EQ(w.x(), 80);
+  // the first-run place: 80, 80 unless the screen is too small for the first-run window
+  const QRect screen = w.screen()->availableGeometry();
+  EXPECT_EQ(w.x(), std::max(screen.left(), std::min(80, screen.right() + 1 - w.width())));
   EXPECT_EQ(view().WiggleColor(), 15);
   bool movedAside = false;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     movedAside |= entry.path().filename().string().rfind("settings.json.damaged-", 0) == 0;
   EXPECT_TRUE(movedAside);
   ASSERT_TRUE(w.close());
-  EXPECT_EQ(store().readInt(kKey, "MNleft"), 80);
+  EXPECT_EQ(store().readInt(kKey, "MNleft"), w.x());
 }
 
 TEST_F(SettingsPersistenceTest, ElevenRecentFilesStoreNine) {
