@@ -32,13 +32,14 @@
 #include "bench_clock.h"
 #include "bench_data.h"
 #include "bench_render.h"
+#include "bench_spectrum.h"
 #include "segyio_peer.h"
 #include "data/header_scan.h"
 #include "data/segy_file.h"
 #include "headers/seis_hdr_descr.h"
 #include "output/save_as.h"
-#include "util/byte_order.h"
-#include "util/ibm_float.h"
+#include "codec/byte_order.h"
+#include "codec/ibm_float.h"
 
 namespace lumbra::bench {
 namespace {
@@ -408,7 +409,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -438,7 +439,7 @@ int run(int argc, char** argv) {
     }
   }
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" ||
-                         c.only == "saveas" || c.only == "render" || c.only == "open";
+                         c.only == "saveas" || c.only == "render" || c.only == "open" || c.only == "spectrum";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -465,6 +466,7 @@ int run(int argc, char** argv) {
   if (wanted("saveas")) measureSaveAs(c, path);
   if (wanted("render")) measureRender(c, path);
   if (wanted("open")) measureOpen(c, path);
+  if (wanted("spectrum")) measureSpectrum(path, c.section, c.reps);
   ::unlink(path.c_str());
   return 0;
 }

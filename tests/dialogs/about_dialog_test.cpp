@@ -5,7 +5,7 @@
 #include <QUrl>
 
 #include "dialogs/t_about.h"
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "util/version.h"
 
 namespace lumbra {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "data/seis_file.h"
 #include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"

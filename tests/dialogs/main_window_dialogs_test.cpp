@@ -21,7 +21,7 @@
 #include "data/auto_gain.h"
 #include "data/seis_file.h"
 #include "graphics/palette_store.h"
-#include "gui/main_window_fixture.h"
+#include "app/main_window_fixture.h"
 #include "platform/t_my_registry.h"
 #include "util/guide_location.h"
 
