@@ -142,6 +142,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   CreateOutputDialogs();
   CreateHardcopy();
   CreateDirBrowser();
+  CreateDialogs();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
@@ -166,9 +167,9 @@ TMain::~TMain() {
 QString TMain::startCaption() {
   QString caption;
   caption += QStringLiteral("Lumbra (");
-  caption += QString::fromLatin1(kVersionText);
+  caption += QString::fromLatin1(VersionText());
   caption += QStringLiteral(") ( build ");
-  caption += QString::fromLatin1(kBuildDate);
+  caption += QString::fromLatin1(BuildDate());
   caption += QStringLiteral(")");
   return caption;
 }
@@ -555,6 +556,7 @@ void TMain::showEvent(QShowEvent* event) {
 void TMain::FormShow() {
   setWindowTitle(startCaption());
   LoadSettings();
+  DialogsAfterSettings();
   SyncDisplayControls();
   HardcopySync();
   const QStringList args = startArgsSet_ ? startArgs_ : QCoreApplication::arguments().mid(1);
@@ -699,6 +701,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     SetCommandEnabled(mnLoadTrcHdrs_, true);
     ResetOutputDialogs();
     AddRecentFile(path);
+    FitFirstFile();
     if (syncDirectory) {
       const QString dir = withoutTrailingSeparator(QFileInfo(path).absolutePath());
       if (dir != withoutTrailingSeparator(dirDialogDir_)) {
@@ -864,8 +867,7 @@ void TMain::SetPageVisible(QWidget* page, bool visible) {
 
 void TMain::OpenHelpFile(const QString& name) {
   // Failures of the desktop's "open" action are not reported.
-  const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/html/") + name;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(GuideFile(name)));
 }
 
 // ----- message services -----

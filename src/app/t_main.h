@@ -33,6 +33,7 @@ namespace lumbra {
 class HeaderPanels;
 class SeisFile;
 class SettingsStore;
+class TAbout;
 class TDisplayControls;
 class TInfo;
 class TLoadTrcHdrsDlg;
@@ -40,6 +41,9 @@ class TMainSettings;
 class TSaveAsDlg;
 class TSaveTrcHdrsDlg;
 class TPrintWin;
+class TOptions;
+class TPalette;
+class TProc;
 class TSeisWinTmp;
 class TSelection;
 class TUpdateTrcHdrsDlg;
@@ -219,6 +223,13 @@ class TMain : public QMainWindow, public MessageServices {
   // ----- controls the other windows are placed into -----
 
   TInfo* Info() const { return info_; }
+  // The axes, processing, palette and About dialogs (t_main_dialogs.cpp).
+  TOptions* Options() const { return options_; }
+  TProc* Proc() const { return proc_; }
+  TPalette* PaletteEditor() const { return palette_; }
+  TAbout* About() const { return about_; }
+  // Where the Help items look for the guides, and the home page (the English guide's start).
+  static QString GuideFile(const QString& name);
   // The text header, binary header, trace header, trace data and spectrum panels.
   HeaderPanels* HeaderPanelsOf() const { return headerPanels_; }
   TWarn* Warn() const { return warn_; }
@@ -271,6 +282,9 @@ class TMain : public QMainWindow, public MessageServices {
   void closeEvent(QCloseEvent* event) override;
   // Wheel events over the main window's own controls, and the scale edits losing the focus.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Seismic files dropped on the window are opened.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateMenus();
@@ -284,6 +298,13 @@ class TMain : public QMainWindow, public MessageServices {
   void MnOpenClick();
   void RebuildReopenMenu();
   void OpenHelpFile(const QString& name);
+  // The dialogs and their commands; after the settings were read, what the dialogs take from them.
+  void CreateDialogs();
+  void DialogsAfterSettings();
+  // First run (t_main_desktop.cpp): the window at the wanted box grown to its controls and kept on
+  // the screen; the first file opened is fitted with auto gain.
+  void PlaceFirstRunWindow(int left, int top, int width, int height);
+  void FitFirstFile();
   QMessageBox::StandardButton Confirm(const QString& question);
 
   // ----- display controls -----
@@ -470,6 +491,11 @@ class TMain : public QMainWindow, public MessageServices {
   QWidget* hdrListPage_ = nullptr;
   QWidget* hardcopyPage_ = nullptr;
   TInfo* info_ = nullptr;
+  TOptions* options_ = nullptr;
+  TProc* proc_ = nullptr;
+  TPalette* palette_ = nullptr;
+  TAbout* about_ = nullptr;
+  bool fitFirstFile_ = false;
   HeaderPanels* headerPanels_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;
   TDirBrowser* dirBrowser_ = nullptr;

@@ -284,8 +284,9 @@ void TMainSettings::ApplyFirstRunSettings() {
   v.SetWiggleGain(display_defaults::kWiggleGain);
   v.SetCmPerSec(display_defaults::kCmPerSec);
   v.SetTracesPerCm(display_defaults::kTracesPerCm);
-  m_.move(kFirstLeft, kFirstTop);
-  m_.resize(kFirstWidth, kFirstHeight);
+  // Grown so that no control is clipped, kept on the screen; the first file is fitted.
+  m_.PlaceFirstRunWindow(kFirstLeft, kFirstTop, kFirstWidth, kFirstHeight);
+  m_.fitFirstFile_ = true;
   v.SetDensityMode(kFirstDensityMode);
   v.SetWiggleMode(kFirstWiggleMode != 0);
   v.SetFillMode(kFirstFillMode);

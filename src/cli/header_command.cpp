@@ -1,4 +1,5 @@
-// lumbra-cli header FILE N: the trace header of one trace as the trace header panel lists it.
+// lumbra-cli header FILE N [--json]: the trace header of one trace as the trace header panel lists
+// it, with each field's short name (the name --label, --columns and expressions take).
 
 #include <climits>
 #include <cmath>
@@ -12,13 +13,16 @@
 #include "data/trace_dump.h"
 #include "headers/seis_hdr_descr.h"
 
+#include <nlohmann/json.hpp>
+
 namespace lumbra::cli {
 
 namespace {
 
 int runHeader(const std::vector<std::string>& argv) {
-  const CliArgs args(argv, {}, {});
+  const CliArgs args(argv, {}, {"--json"});
   const std::string& path = args.require(0, "FILE");
+  const bool json = args.has("--json");
   const long long number = parseInt64Option("N", args.require(1, "trace number N"));
   if (args.positional().size() > 2) throw UsageError{"unexpected argument " + args.positional()[2]};
 
@@ -44,14 +48,46 @@ int runHeader(const std::vector<std::string>& argv) {
     return recovery ? kExitRecovery : kExitFailed;
   }
 
-  std::string out = "Value\tDescription\tBytes\n";
-  for (int i = 0; i < descr.fieldCount(); ++i) {
-    out += traceFieldValueText(file->headerValueOf(number - 1, i, header));
-    out += '\t';
-    out += descr.description(i);
-    out += '\t';
-    out += traceFieldBytesText(descr.typeCode(i), descr.position(i));
-    out += '\n';
+  std::string out;
+  if (json) {
+    // One object per field; a value that is no number is null, integers stay exact.
+    nlohmann::ordered_json fields = nlohmann::ordered_json::array();
+    for (int i = 0; i < descr.fieldCount(); ++i) {
+      const double v = std::trunc(file->headerValueOf(number - 1, i, header));
+      nlohmann::ordered_json f;
+      f["name"] = descr.fieldName(i);
+      f["description"] = descr.description(i);
+      if (std::isnan(v))
+        f["value"] = nullptr;
+      else if (std::fabs(v) < 9.0e15)
+        f["value"] = static_cast<long long>(v);
+      else
+        f["value"] = v;
+      if (descr.typeCode(i) >= 1) {
+        f["first_byte"] = descr.position(i);
+        f["last_byte"] = descr.position(i) + descr.typeCode(i) % 10 - 1;
+        f["type"] = descr.typeName(i);
+      }
+      fields.push_back(std::move(f));
+    }
+    nlohmann::ordered_json doc;
+    doc["file"] = path;
+    doc["trace"] = number;
+    doc["catalogue"] = descr.catalogueName();
+    doc["fields"] = std::move(fields);
+    out = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  } else {
+    out = "Value\tDescription\tBytes\tName\n";
+    for (int i = 0; i < descr.fieldCount(); ++i) {
+      out += traceFieldValueText(file->headerValueOf(number - 1, i, header));
+      out += '\t';
+      out += descr.description(i);
+      out += '\t';
+      out += traceFieldBytesText(descr.typeCode(i), descr.position(i));
+      out += '\t';
+      out += descr.fieldName(i);
+      out += '\n';
+    }
   }
   std::fputs(out.c_str(), stdout);
   if (std::fflush(stdout) != 0) return kExitFailed;
@@ -59,8 +95,9 @@ int runHeader(const std::vector<std::string>& argv) {
 }
 
 const CliRegistration registration(
-    {"header", "header FILE N",
-     "list the trace header of trace N (value, description, bytes), custom headers included",
+    {"header", "header FILE N [--json]",
+     "list the trace header of trace N (value, description, bytes and the short name that --label, "
+     "--columns and expressions take), custom headers included; --json writes one JSON object",
      runHeader});
 
 }  // namespace

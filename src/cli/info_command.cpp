@@ -1,4 +1,4 @@
-// lumbra-cli info FILE: the summary report of the "&Summary" page.
+// lumbra-cli info FILE [--json]: the summary report of the "&Summary" page.
 
 #include <cstdio>
 #include <memory>
@@ -7,14 +7,17 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_file.h"
+#include "data/seis_file.h"
 #include "data/summary_report.h"
+
+#include <nlohmann/json.hpp>
 
 namespace lumbra::cli {
 
 namespace {
 
 int runInfo(const std::vector<std::string>& argv) {
-  const CliArgs args(argv, {}, {});
+  const CliArgs args(argv, {}, {"--json"});
   const std::string& path = args.require(0, "FILE");
   if (args.positional().size() > 1) throw UsageError{"unexpected argument " + args.positional()[1]};
 
@@ -23,13 +26,33 @@ int runInfo(const std::vector<std::string>& argv) {
   const CliFile opened = openCliFile("info", path, CatalogueUse::Keep, true);
   if (opened.exitCode) return *opened.exitCode;
 
-  std::fputs(joinReportLines(summaryReport(*opened.file), "\n").c_str(), stdout);
+  const std::vector<std::string> report = summaryReport(*opened.file);
+  if (args.has("--json")) {
+    // The facts a script needs, and the report's lines as the page shows them.
+    const SeisFile& f = *opened.file;
+    nlohmann::ordered_json doc;
+    doc["file"] = path;
+    doc["type"] = f.typeName();
+    doc["recovery_mode"] = opened.recovery();
+    doc["read_only"] = f.isReadOnly();
+    doc["traces"] = f.traceCount();
+    doc["samples"] = f.sampleCount(false);
+    doc["interval_us"] = f.sampleInterval() * 1e6;
+    doc["format_code"] = f.formatCode();
+    doc["bytes_per_sample"] = f.bytesPerSample();
+    doc["report"] = report;
+    std::fputs((doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(), stdout);
+  } else {
+    std::fputs(joinReportLines(report, "\n").c_str(), stdout);
+  }
   if (std::fflush(stdout) != 0) return kExitFailed;
   return opened.recovery() ? kExitRecovery : kExitOk;
 }
 
-const CliRegistration registration({"info", "info FILE",
-                                    "print the summary report of a seismic file", runInfo});
+const CliRegistration registration({"info", "info FILE [--json]",
+                                    "print the summary report of a seismic file; --json writes one JSON "
+                                    "object with the file's facts and the report's lines",
+                                    runInfo});
 
 }  // namespace
 

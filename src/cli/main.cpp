@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (name == "--version") {
-    std::printf("lumbra-cli %s (build %s)\n", lumbra::kVersionText, lumbra::kBuildDate);
+    std::printf("lumbra-cli %s (build %s)\n", lumbra::VersionText(), lumbra::BuildDate());
     return kExitOk;
   }
   const CliCommand* command = CliRegistry::find(name);

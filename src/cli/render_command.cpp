@@ -14,6 +14,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_file.h"
+#include "data/auto_gain.h"
 #include "graphics/gfx.h"
 #include "graphics/image_file_writer.h"
 #include "graphics/palette.h"
@@ -164,8 +165,10 @@ int runRender(const std::vector<std::string>& argv) {
   }
   const double tracesPerCm = positiveOption(args, "--traces-per-cm", display_defaults::kTracesPerCm);
   const double cmPerSec = positiveOption(args, "--cm-per-sec", display_defaults::kCmPerSec);
-  const double gain = positiveOption(args, "--gain", display_defaults::kWiggleGain);
-  const double colorGain = positiveOption(args, "--color-gain", display_defaults::kColorGain);
+  // Without --gain (--color-gain) the gain is found from the first trace drawn, by the rule of the
+  // view's auto-gain buttons, so that an integer file is not drawn as a black block.
+  double gain = positiveOption(args, "--gain", display_defaults::kWiggleGain);
+  double colorGain = positiveOption(args, "--color-gain", display_defaults::kColorGain);
   double tickMs = display_defaults::kTimeAxisStepMs;
   if (auto v = args.value("--tick")) {
     tickMs = parseDoubleOption("--tick", *v);
@@ -245,6 +248,12 @@ int runRender(const std::vector<std::string>& argv) {
 
   // Display processing, as the view hands it to the file.
   processing.applyTo(*file);
+  if (!args.has("--gain") || !args.has("--color-gain")) {
+    const double automatic =
+        AutoGainFor(file->traceSamples(k0 - 1, args.has("--reverse")), file->sampleCount(true));
+    if (!args.has("--gain")) gain = automatic;
+    if (!args.has("--color-gain")) colorGain = automatic;
+  }
 
   // ----- the section -----
   const auto palette = expand(density);
@@ -317,7 +326,8 @@ const CliRegistration registration(
     {"render", "render FILE -o OUT.png|OUT.bmp [options]",
      "draw the hardcopy page of a section into a PNG or BMP image; options --dpi N, "
      "--mode wiggle|gray|color|wiggle+gray|wiggle+color, --fill none|positive|negative, "
-     "--traces-per-cm X, --cm-per-sec Y, --gain G, --color-gain G, --palette NAME, --time T0:T1 "
+     "--traces-per-cm X, --cm-per-sec Y, --gain G, --color-gain G (without them: auto gain from "
+     "the first trace drawn, as the view's auto-gain buttons), --palette NAME, --time T0:T1 "
      "(ms), --traces K0:K1, --vertical, --reverse, --no-timelines, --tick MS, --title TEXT, "
      "--label NAME:FROM:STEP (repeatable), --picks FILE, --agc MS, --normalize, --invert, "
      "--weight, --filter F1,F2,F3,F4",

@@ -74,6 +74,42 @@ PalettePoints PaletteStore::LoadPalette(const std::string& name) {
   return p;
 }
 
+bool PaletteStore::CheckPalette(const std::string& name, std::string* error) {
+  if (name == kVelocityPaletteName) return true;
+  try {
+    TMyRegistry reg(store_);
+    if (!reg.OpenKey(KeyOf(name), false)) {
+      setError(error, "no stored points");
+      return false;
+    }
+    int32_t count = 0;
+    for (; count < kMaxStoredPoints; ++count) {
+      const std::string colourName = indexed("color", count);
+      if (!reg.ValueExists(colourName)) break;
+      reg.ReadInt(colourName);  // raises for a value of another kind
+      const std::string valueName = indexed("value", count);
+      if (!reg.ValueExists(valueName)) {
+        setError(error, colourName + " has no " + valueName);
+        return false;
+      }
+      const int32_t position = reg.ReadInt(valueName);
+      if (position < 0 || position > 238) {
+        setError(error, valueName + " = " + std::to_string(position) + " lies outside 0 ... 238");
+        return false;
+      }
+    }
+    reg.CloseKey();
+    if (count < 2) {
+      setError(error, count == 0 ? "no stored points" : "a single stored point");
+      return false;
+    }
+  } catch (const SettingsError& e) {
+    setError(error, e.what());
+    return false;
+  }
+  return true;
+}
+
 bool PaletteStore::ListPalettes(std::vector<std::string>& list, std::string* error) {
   try {
     TMyRegistry reg(store_);

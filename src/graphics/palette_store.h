@@ -42,6 +42,12 @@ class PaletteStore {
                       std::vector<int32_t>& positions);
   PalettePoints LoadPalette(const std::string& name);
 
+  // Whether the stored palette of that name loads as it was stored: false, with the reason in
+  // *error, when the store cannot be read, a value has the wrong kind, a colour lacks its position,
+  // a position lies outside 0 ... 238 or fewer than two points are stored (LoadPalette would then
+  // give the seismic default or a repaired palette). Creates nothing.
+  bool CheckPalette(const std::string& name, std::string* error = nullptr);
+
   // The names of the stored palettes (replaces the list's contents).
   bool ListPalettes(std::vector<std::string>& list, std::string* error = nullptr);
   bool DeletePalette(const std::string& name, std::string* error = nullptr);

@@ -1,5 +1,7 @@
 #include "view/t_seis_win_tmp.h"
 
+#include "data/auto_gain.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
@@ -740,13 +742,7 @@ void TSeisWinTmp::AutoGain(int which) {
   const int64_t d = curTrace_ >= 1 ? curTrace_ - 1 : 0;
   const float* s = file_->traceSamples(d, revers_);
   if (!s) return;
-  const int n = file_->sampleCount(true);
-  double a = 0;
-  for (int i = 0; i < n; ++i) {
-    const double v = std::fabs(static_cast<double>(s[i]));
-    if (v > a) a = v;  // NaN never wins
-  }
-  const double g = (a > 0 && std::isfinite(a)) ? 2.0 / a : 1.0;
+  const double g = AutoGainFor(s, file_->sampleCount(true));
   if (which & 1) SetWiggleGain(g);
   if (which & 2) SetColorGain(g);
   Redraw();

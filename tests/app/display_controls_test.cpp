@@ -567,6 +567,8 @@ TEST_F(DisplayControlsTest, AutoGainButtons) {
 TEST_F(DisplayControlsTest, ZoomToFitButtonsRefreshTheEdits) {
   showWithFile(40);
   TSeisWinTmp& v = view();
+  // (the first file of a first run is already fitted once)
+  const int zooms = v.ZoomStack().Count();
   const double time = v.CmPerSec();
   control<QToolButton>("BtnZoomAH")->click();
   EXPECT_DOUBLE_EQ(v.CmPerSec(), time);
@@ -575,7 +577,7 @@ TEST_F(DisplayControlsTest, ZoomToFitButtonsRefreshTheEdits) {
   control<QToolButton>("BtnZoomAV")->click();
   EXPECT_DOUBLE_EQ(v.TracesPerCm(), traces);
   EXPECT_EQ(edit("TmEd")->text().toStdString(), formatForTest(v.CmPerSec()));
-  EXPECT_EQ(v.ZoomStack().Count(), 2);
+  EXPECT_EQ(v.ZoomStack().Count(), zooms + 2);
 }
 
 TEST_F(DisplayControlsTest, VelocityAndSeismicDefaults) {

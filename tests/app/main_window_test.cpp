@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@
 #include "support/test_paths.h"
 #include "codec/byte_order.h"
 #include "util/message_services.h"
+#include "util/version.h"
 
 namespace lumbra {
 namespace {
@@ -92,7 +94,10 @@ const std::vector<std::string> kAllPages = {"&Summary",      "Te&xt Header", "&B
 
 TEST_F(MainWindowTest, StartStateAndCaption) {
   show();
-  EXPECT_EQ(caption(), "Lumbra (Version 2.20.1) ( build May  6 2013)");
+  // The version is the project's; the build date is a compile date, "Mmm dd yyyy".
+  EXPECT_EQ(caption(), std::string("Lumbra (Version " LUMBRA_PROJECT_VERSION ") ( build ") + BuildDate() + ")");
+  EXPECT_TRUE(std::regex_match(std::string(BuildDate()), std::regex("[A-Z][a-z][a-z] [ 1-3][0-9] 20[0-9][0-9]")))
+      << BuildDate();
   EXPECT_EQ(visiblePages(), kSummaryOnly);
   EXPECT_EQ(window->Info()->Txt()->toPlainText(), "File is not opened");
   EXPECT_FALSE(window->Info()->RecBox()->isVisible());
@@ -631,6 +636,8 @@ TEST_F(MainWindowTest, ViewShowsTheOpenedFileAndFollowsTheToolPanel) {
   // Zoom buttons: with "both" scaling the two scales grow by 1.5; "horizontal" only the traces.
   const double traceScale = view->TraceScale();
   const double timeScale = view->TimeScale();
+  // (the first file of a first run is already fitted once)
+  const int zooms = view->ZoomStack().Count();
   find<QToolButton>("SbZoomIn")->click();
   EXPECT_DOUBLE_EQ(view->TraceScale(), traceScale * 1.5);
   EXPECT_DOUBLE_EQ(view->TimeScale(), timeScale * 1.5);
@@ -638,7 +645,7 @@ TEST_F(MainWindowTest, ViewShowsTheOpenedFileAndFollowsTheToolPanel) {
   find<QToolButton>("SbZoomOut")->click();
   EXPECT_DOUBLE_EQ(view->TraceScale(), traceScale * 1.5 * 2.0 / 3.0);
   EXPECT_DOUBLE_EQ(view->TimeScale(), timeScale * 1.5);
-  EXPECT_EQ(view->ZoomStack().Count(), 2);
+  EXPECT_EQ(view->ZoomStack().Count(), zooms + 2);
   find<QToolButton>("SbZoomP")->click();
   find<QToolButton>("SbZoomP")->click();
   EXPECT_DOUBLE_EQ(view->TraceScale(), traceScale);

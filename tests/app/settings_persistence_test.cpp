@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,10 +62,22 @@ class SettingsPersistenceTest : public test::MainWindowFixture {
 
 TEST_F(SettingsPersistenceTest, FirstRunDefaults) {
   TMain& w = open();
-  EXPECT_EQ(w.x(), 80);
-  EXPECT_EQ(w.y(), 80);
-  EXPECT_EQ(w.width(), 720);
-  EXPECT_EQ(w.height(), 520);
+  // 720 x 520 at 80, 80, grown so that the tool panel and the display controls are not clipped,
+  // and kept on the screen.
+  const QRect screen = w.screen()->availableGeometry();
+  EXPECT_GE(w.width(), std::min(720, screen.width()));
+  EXPECT_GE(w.height(), std::min(520, screen.height()));
+  EXPECT_LE(w.width(), screen.width());
+  EXPECT_LE(w.height(), screen.height());
+  EXPECT_GE(w.x(), screen.left());
+  EXPECT_GE(w.y(), screen.top());
+  EXPECT_LE(w.x() + w.width(), screen.right() + 1);
+  EXPECT_LE(w.y() + w.height(), screen.bottom() + 1);
+  if (screen.width() >= 1400 && screen.height() >= 900) {
+    EXPECT_EQ(w.x(), 80);
+    EXPECT_EQ(w.y(), 80);
+    EXPECT_GE(w.OptPanel()->width(), w.OptPanel()->sizeHint().width());
+  }
   EXPECT_TRUE(w.HdrPanel()->isHidden());
   EXPECT_FALSE(w.OptPanel()->isHidden());
   EXPECT_TRUE(find<QAction>("MnOpts")->isChecked());
@@ -462,14 +477,17 @@ TEST_F(SettingsPersistenceTest, AValueOfTheWrongKindEndsTheLoadSilently) {
 TEST_F(SettingsPersistenceTest, DamagedFileStartsAsTheFirstRun) {
   test::writeFileBytes(storePath, std::vector<uint8_t>{'{', '"', 'k', 'e', 'y', 's', '"', ':', ' ', '[', 'x'});
   TMain& w = open();
-  EXPECT_EQ(w.x(), 80);
+  // the first-run place: 80, 80 unless the screen is too small for the first-run window
+  const QRect screen = w.screen()->availableGeometry();
+  EXPECT_GE(w.x(), screen.left());
+  EXPECT_LE(w.x(), 80);
   EXPECT_EQ(view().WiggleColor(), 15);
   bool movedAside = false;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     movedAside |= entry.path().filename().string().rfind("settings.json.damaged-", 0) == 0;
   EXPECT_TRUE(movedAside);
   ASSERT_TRUE(w.close());
-  EXPECT_EQ(store().readInt(kKey, "MNleft"), 80);
+  EXPECT_EQ(store().readInt(kKey, "MNleft"), w.x());
 }
 
 TEST_F(SettingsPersistenceTest, ElevenRecentFilesStoreNine) {

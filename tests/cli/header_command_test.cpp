@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,14 +29,17 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-// The listed lines by description (the second column).
+// A listed line without its last column, the short name.
+std::string withoutName(const std::string& line) { return line.substr(0, line.rfind('\t')); }
+
+// The listed lines by description (the second column), without the short name.
 std::map<std::string, std::string> byDescription(const std::vector<std::string>& listed) {
   std::map<std::string, std::string> out;
   for (const std::string& line : listed) {
     const size_t a = line.find('\t');
     const size_t b = line.find('\t', a + 1);
     if (a == std::string::npos || b == std::string::npos) continue;
-    out[line.substr(a + 1, b - a - 1)] = line;
+    out[line.substr(a + 1, b - a - 1)] = withoutName(line);
   }
   return out;
 }
@@ -96,7 +100,7 @@ TEST_F(HeaderCommandTest, ListsEveryFieldAsTheItemsGrid) {
   EXPECT_EQ(r.err, "");
   const auto listed = lines(r.out);
   ASSERT_EQ(listed.size(), 1u + SegyHdrDescr::kBuiltinCount + 8);
-  EXPECT_EQ(listed[0], "Value\tDescription\tBytes");
+  EXPECT_EQ(listed[0], "Value\tDescription\tBytes\tName");
   const auto rows = byDescription(listed);
 
   const std::vector<std::string> expected = {
@@ -129,7 +133,13 @@ TEST_F(HeaderCommandTest, ListsEveryFieldAsTheItemsGrid) {
     EXPECT_EQ(line.substr(line.find('\t') + 1, catalogue.description(i).size() + 1),
               catalogue.description(i) + "\t");
   }
-  EXPECT_EQ(listed.back(), "0\toutside\t239-242 ");
+  EXPECT_EQ(listed.back(), "0\toutside\t239-242 \tC8");
+  // Each row ends with the field's short name, the one --label and expressions take.
+  for (int i = 0; i < catalogue.fieldCount(); ++i) {
+    const std::string& line = listed[static_cast<size_t>(i) + 1];
+    EXPECT_EQ(line.substr(line.rfind('\t') + 1), catalogue.fieldName(i));
+  }
+  EXPECT_EQ(listed[static_cast<size_t>(catalogue.findByName("INLINE#")) + 1].substr(0, 1), "-");  // ibm -12.9 read as int
 }
 
 TEST_F(HeaderCommandTest, CstFilesUseTheCstCatalogueAndItsCustomHeaders) {
@@ -153,7 +163,7 @@ TEST_F(HeaderCommandTest, CstFilesUseTheCstCatalogueAndItsCustomHeaders) {
   EXPECT_EQ(rows.at("Trace Index"), "4\tTrace Index\t");
   EXPECT_EQ(rows.at("Shot Point Number"), "1\tShot Point Number\t  5-  6 ");
   EXPECT_EQ(rows.at("CDP number"), "103\tCDP number\t 13- 16 ");
-  EXPECT_EQ(listed.back(), "73\tlast word\t253-256 ");
+  EXPECT_EQ(listed.back(), "73\tlast word\t253-256 \tC1");
   EXPECT_FALSE(rows.count("only for SEG-Y files"));
 }
 

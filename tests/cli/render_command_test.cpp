@@ -390,3 +390,34 @@ TEST_F(RenderCommandTest, AnImageThatCannotBeWrittenFails) {
 
 }  // namespace
 }  // namespace lumbra
+
+namespace lumbra {
+namespace {
+
+// A 16-bit integer survey: at gain 1 every trace swings thousands of spacings and the page is a
+// black block; without --gain the auto gain of the view's buttons scales it to two spacings.
+TEST_F(RenderCommandTest, WithoutAGainTheAutoGainScalesIntegerFiles) {
+  test::SeismicFixture f;
+  f.format = 3;
+  f.traces = 40;
+  f.samples = 200;
+  f.intervalUs = 2000;
+  f.value = [](int64_t k, int i) {
+    const double t = i - (60 + 2.0 * static_cast<double>(k));
+    return std::round(30000.0 * std::exp(-t * t / 20.0) * std::cos(t * 0.6));
+  };
+  const std::string input = dir_.file("int16.sgy");
+  f.write(input);
+  const std::string automatic = dir_.file("auto.png");
+  const std::string unity = dir_.file("unity.png");
+  ASSERT_EQ(render(automatic, "", input).status, 0);
+  ASSERT_EQ(render(unity, "--gain 1", input).status, 0);
+  const Census a = census(readPng(automatic));
+  const Census u = census(readPng(unity));
+  const Image im = readPng(unity);
+  EXPECT_GT(u.black, im.width * im.height / 10) << "gain 1 should draw the pulses as black bands";
+  EXPECT_LT(a.black, u.black / 3);
+}
+
+}  // namespace
+}  // namespace lumbra
