@@ -31,6 +31,7 @@
 
 #include "bench_clock.h"
 #include "bench_data.h"
+#include "bench_hdr_list.h"
 #include "bench_render.h"
 #include "segyio_peer.h"
 #include "data/header_scan.h"
@@ -438,7 +439,7 @@ int run(int argc, char** argv) {
     }
   }
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" ||
-                         c.only == "saveas" || c.only == "render" || c.only == "open";
+                         c.only == "saveas" || c.only == "render" || c.only == "open" || c.only == "hdrlist";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -465,6 +466,7 @@ int run(int argc, char** argv) {
   if (wanted("saveas")) measureSaveAs(c, path);
   if (wanted("render")) measureRender(c, path);
   if (wanted("open")) measureOpen(c, path);
+  if (wanted("hdrlist")) measureHdrList(path, c.section, c.dir, c.reps);
   ::unlink(path.c_str());
   return 0;
 }

@@ -134,6 +134,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   CreateToolPanel();
   CreatePanels();
   CreateOptPanel();
+  CreateHdrList();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
@@ -669,6 +670,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   }
 
   RefreshUpdateBar();
+  RefreshHdrList();
 
   if (result < 0) {
     for (QAction* a : {saveTextHeader_, loadTextHeader_, mnSaveAs_, mnSaveTrcHdrs_, mnLoadTrcHdrs_})

@@ -33,6 +33,7 @@ class SeisFile;
 class SettingsStore;
 class TInfo;
 class TScrollSlider;
+class THdrList;
 class TSeisWinTmp;
 class TWarn;
 class WarnMessageServices;
@@ -177,10 +178,10 @@ class TMain : public QMainWindow, public MessageServices {
   void SaveCheckedHeaders();
   void LoadCheckedHeaders();
 
-  // Catalogue indices of the headers checked in the trace-headers list (from 1).
-  const std::set<int>& CheckedHeaders() const { return checkedHeaders_; }
-  void SetCheckedHeaders(std::set<int> indices) { checkedHeaders_ = std::move(indices); }
-  bool HeaderChecked(int index) const { return checkedHeaders_.count(index) != 0; }
+  // Catalogue indices of the headers checked in the trace-headers list (from 1); the list keeps them.
+  std::set<int> CheckedHeaders() const;
+  void SetCheckedHeaders(const std::set<int>& indices);
+  bool HeaderChecked(int index) const;
   void SetHeaderChecked(int index, bool on);
 
   // Kept for the hardcopy window: its orientation setting (0 or 1) and its label box.
@@ -215,6 +216,7 @@ class TMain : public QMainWindow, public MessageServices {
   QWidget* TrcdTab() const { return trcdTab_; }
   QWidget* SpecTab() const { return specTab_; }
   QWidget* HdrListPage() const { return hdrListPage_; }
+  THdrList* HdrList() const { return hdrList_; }
   QWidget* HardcopyPage() const { return hardcopyPage_; }
   QWidget* UpdatePan() const { return updatePan_; }
   QWidget* GetTxtPan() const { return getTxtPan_; }
@@ -268,8 +270,12 @@ class TMain : public QMainWindow, public MessageServices {
   // The hardcopy preview follows the display (its window does not exist yet: these do nothing).
   void HardcopyRefresh();
   void HardcopyOutline();
-  // The trace-headers list follows the direction (its window does not exist yet: does nothing).
+  // The trace-headers list is rebuilt when next shown (after an open or a change of direction).
   void RefreshHdrList();
+  // The trace-headers list in its tab page, tied to the view (t_main_hdr_list.cpp).
+  void CreateHdrList();
+  // A custom header was deleted: the view's header labels on it go, later ones move down.
+  void DropDeletedHeaderLabels(int index);
 
   // ----- settings -----
   void LoadStoredSettings(const std::shared_ptr<SettingsStore>& store);
@@ -324,7 +330,6 @@ class TMain : public QMainWindow, public MessageServices {
   QString openDialogDir_;
   QString dirDialogDir_;
   QStringList startArgs_;
-  std::set<int> checkedHeaders_;
   int prnOrient_ = 0;
   bool prnLabel_ = false;
   QString txtOpenDir_;
@@ -427,6 +432,7 @@ class TMain : public QMainWindow, public MessageServices {
   QWidget* seisPanel_ = nullptr;
   TSeisWinTmp* seisWin_ = nullptr;
   QWidget* hdrListPage_ = nullptr;
+  THdrList* hdrList_ = nullptr;
   QWidget* hardcopyPage_ = nullptr;
   TInfo* info_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;

@@ -584,8 +584,6 @@ void TMain::HardcopyRefresh() {}
 
 void TMain::HardcopyOutline() {}
 
-void TMain::RefreshHdrList() {}
-
 // ----- events -----
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {

@@ -106,11 +106,6 @@ std::string TMain::KindKey(const char* base) {
   return key(cst ? "Cst" : "") + base;
 }
 
-void TMain::SetHeaderChecked(int index, bool on) {
-  if (on) checkedHeaders_.insert(index);
-  else checkedHeaders_.erase(index);
-}
-
 int TMain::PanelWidth(QWidget* panel, int remembered) const {
   return panel->isVisible() && panel->width() > 0 ? panel->width() : remembered;
 }
@@ -348,16 +343,18 @@ void TMain::LoadCheckedHeaders() { LoadCheckedHeaders(userStore()); }
 
 void TMain::LoadCheckedHeaders(const std::shared_ptr<SettingsStore>& store) {
   // The list is filled anew for the catalogue: only what is stored for it is checked.
-  checkedHeaders_.clear();
+  std::set<int> checked;
   try {
     TMyRegistry reg(store);
-    if (!reg.OpenKey(KindKey("CheckedHdrs"), false)) return;
-    for (const std::string& name : reg.GetValueNames()) {
-      const int index = currentHdrDescr().findByName(name);
-      if (index >= 1) checkedHeaders_.insert(index);
+    if (reg.OpenKey(KindKey("CheckedHdrs"), false)) {
+      for (const std::string& name : reg.GetValueNames()) {
+        const int index = currentHdrDescr().findByName(name);
+        if (index >= 1) checked.insert(index);
+      }
     }
   } catch (const Error&) {
   }
+  SetCheckedHeaders(checked);
 }
 
 // ----- saving -----
@@ -458,7 +455,7 @@ void TMain::SaveCheckedHeaders(const std::shared_ptr<SettingsStore>& store) {
   replaceKey(store, checkedKey, [&](TRegistry& reg) {
     reg.OpenKey(checkedKey, true);
     const SeisHdrDescr& catalogue = currentHdrDescr();
-    for (int index : checkedHeaders_)
+    for (int index : CheckedHeaders())
       if (index >= 1 && index < catalogue.fieldCount()) reg.WriteBool(catalogue.fieldName(index), true);
   });
 }

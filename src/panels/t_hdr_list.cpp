@@ -111,6 +111,8 @@ THdrList::THdrList(MessageServices* services, QWidget* parent) : QWidget(parent)
   column->addWidget(pages_);
   CreateViewPage(viewPage);
   CreateChangePage(changePage);
+  // A narrow main window clips the list rather than growing to fit all its controls.
+  setMinimumSize(120, 120);
 
   editDialog_ = new TEditTrcHdr(services_, this);
   ownUpdateBox_ = new THdrUpdateBox(services_, this);
