@@ -61,17 +61,18 @@ std::vector<int> screenColumns(int count) {
   return out;
 }
 
-// One screenful as the list's table model paints it: per row the trace number, per header cell the
-// text ("%.12g" of the value read from the file) and the red mark (the value and its two neighbours
-// read again). Each cell builds its rows object, as every call of the model's data does. Returns the
-// number of characters formatted, so that nothing is optimised away.
+// One screenful as the list's table model paints it: the screen's headers read once
+// (HeaderListScreen, made by the model when the table starts painting), then per row the trace
+// number, per header cell the text ("%.12g" of the value) and the red mark (the value and its two
+// neighbours). Returns the number of characters formatted, so that nothing is optimised away.
 size_t paintScreen(SeisFile& file, const std::vector<int>& columns, int64_t firstRow) {
   size_t chars = 0;
+  const HeaderListScreen screen(&file, false, firstRow, firstRow + kScreenRows - 1);
   for (int64_t row = firstRow; row < firstRow + kScreenRows; ++row) {
-    chars += std::to_string(HeaderListRows(&file, false).traceNumber(row)).size();
+    chars += std::to_string(screen.traceNumber(row)).size();
     for (int f : columns) {
-      chars += formatText("%.12g", HeaderListRows(&file, false).value(row, f)).size();
-      chars += HeaderListRows(&file, false).marked(row, f) ? 1 : 0;
+      chars += formatText("%.12g", screen.value(row, f)).size();
+      chars += screen.marked(row, f) ? 1 : 0;
     }
   }
   return chars;

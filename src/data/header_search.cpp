@@ -1,6 +1,8 @@
 #include "data/header_search.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "data/seis_file.h"
 
@@ -54,6 +56,39 @@ bool HeaderListRows::marked(int64_t row, int field) const {
     next = value(row + 1, field);
   }
   return breaksProgression(previous, v, next);
+}
+
+HeaderListScreen::HeaderListScreen(SeisFile* file, bool reverse, int64_t first, int64_t last)
+    : file_(file), rows_(file, reverse) {
+  if (!file) return;
+  from_ = std::max<int64_t>(1, first - 1);
+  to_ = std::min<int64_t>(rows_.traceRows(), last + 1);
+  if (to_ < from_) return;
+  size_ = file->headerRecordSize();
+  const auto count = static_cast<size_t>(to_ - from_ + 1);
+  records_.assign(count * static_cast<size_t>(size_), 0);
+  read_.assign(count, false);
+  // In file order, so that the file object reads them in one pass.
+  std::vector<std::pair<int64_t, size_t>> order;
+  order.reserve(count);
+  for (int64_t row = from_; row <= to_; ++row)
+    order.emplace_back(rows_.fileIndex(row), static_cast<size_t>(row - from_));
+  std::sort(order.begin(), order.end());
+  for (const auto& [k, slot] : order)
+    if (k >= 0) read_[slot] = file->readTraceHeader(k, records_.data() + slot * static_cast<size_t>(size_));
+}
+
+double HeaderListScreen::value(int64_t row, int field) const {
+  if (!holds(row)) return rows_.value(row, field);
+  const auto slot = static_cast<size_t>(row - from_);
+  // A header that could not be read gives 0.0, as a read from the file does.
+  if (!read_[slot]) return 0.0;
+  return file_->headerValueOf(rows_.fileIndex(row), field, records_.data() + slot * static_cast<size_t>(size_));
+}
+
+bool HeaderListScreen::marked(int64_t row, int field) const {
+  if (row <= 1 || row >= rows_.traceRows()) return false;
+  return breaksProgression(value(row - 1, field), value(row, field), value(row + 1, field));
 }
 
 bool breaksProgression(double previous, double value, double next) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "util/progress.h"
 
@@ -40,6 +41,32 @@ class HeaderListRows {
   SeisFile* file_;
   bool reverse_;
   int64_t rows_;
+};
+
+// The header records of a block of rows, each read from the file once, in file order: what one
+// painting of the list needs (the rows shown and their neighbours), so that the cells of a screen
+// do not read the same header again for every column and every neighbour. It lives for one
+// painting only; rows outside the block are read from the file as HeaderListRows does.
+class HeaderListScreen {
+ public:
+  // Reads rows first - 1 .. last + 1, those of them that exist.
+  HeaderListScreen(SeisFile* file, bool reverse, int64_t first, int64_t last);
+
+  const HeaderListRows& rows() const { return rows_; }
+  bool holds(int64_t row) const { return row >= from_ && row <= to_; }
+  int64_t traceNumber(int64_t row) const { return rows_.traceNumber(row); }
+  // As HeaderListRows::value and marked.
+  double value(int64_t row, int field) const;
+  bool marked(int64_t row, int field) const;
+
+ private:
+  SeisFile* file_;
+  HeaderListRows rows_;
+  int64_t from_ = 1;
+  int64_t to_ = 0;
+  int size_ = 0;
+  std::vector<uint8_t> records_;
+  std::vector<bool> read_;
 };
 
 // The red mark of a list value: the step to the next value differs from the step from the previous

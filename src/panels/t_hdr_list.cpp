@@ -273,7 +273,7 @@ void THdrList::CreateViewPage(QWidget* page) {
   editRow->addWidget(updBtn_);
   rightColumn->addWidget(editGroup_);
 
-  grid1_ = new QTableView(right);
+  grid1_ = new THdrGrid(right);
   grid1_->setObjectName(QStringLiteral("StringGrid1"));
   listModel_ = new THdrListModel(Source(), this);
   grid1_->setModel(listModel_);

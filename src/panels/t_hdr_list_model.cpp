@@ -70,6 +70,10 @@ QString THdrListModel::ColumnTitle(int column) const {
 }
 
 QString THdrListModel::CellText(int row, int column) const {
+  if (screen_ && screen_->holds(row + 1)) {
+    if (column == 0) return QString::number(static_cast<qlonglong>(screen_->traceNumber(row + 1)));
+    return ListNumber(screen_->value(row + 1, ColumnHeader(column)));
+  }
   const HeaderListRows rows = source_.Rows();
   if (column == 0) return QString::number(static_cast<qlonglong>(rows.traceNumber(row + 1)));
   return ListNumber(rows.value(row + 1, ColumnHeader(column)));
@@ -77,7 +81,28 @@ QString THdrListModel::CellText(int row, int column) const {
 
 bool THdrListModel::CellMarked(int row, int column) const {
   if (column == 0) return false;
+  if (screen_ && screen_->holds(row + 1)) return screen_->marked(row + 1, ColumnHeader(column));
   return source_.Rows().marked(row + 1, ColumnHeader(column));
+}
+
+void THdrListModel::BeginPaint(int first, int last) {
+  screen_.reset();
+  if (first < 0 || last < first || rows_ <= 0) return;
+  screen_ = std::make_unique<HeaderListScreen>(source_.File(), source_.Reversed(), first + 1, last + 1);
+}
+
+void THdrGrid::paintEvent(QPaintEvent* event) {
+  auto* list = qobject_cast<THdrListModel*>(model());
+  if (!list) {
+    QTableView::paintEvent(event);
+    return;
+  }
+  const int first = rowAt(0);
+  int last = rowAt(viewport()->height() - 1);
+  if (last < 0) last = model()->rowCount() - 1;
+  list->BeginPaint(first, last);
+  QTableView::paintEvent(event);
+  list->EndPaint();
 }
 
 QVariant THdrListModel::data(const QModelIndex& index, int role) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QTableView>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -53,8 +54,13 @@ class THdrListModel : public QAbstractTableModel {
   QString CellText(int row, int column) const;
   bool CellMarked(int row, int column) const;
 
+  // While the table paints model rows first .. last, their headers are read once for all cells.
+  void BeginPaint(int first, int last);
+  void EndPaint() { screen_.reset(); }
+
  private:
   HdrListSource source_;
+  std::unique_ptr<HeaderListScreen> screen_;
   std::vector<int> headers_;
   int rows_ = 0;
 };
@@ -86,6 +92,15 @@ class THdrChangeModel : public QAbstractTableModel {
   std::vector<ExprEval*> expressions_;
   int current_ = -1;
   int rows_ = 0;
+};
+
+// The list's table: tells its model which rows one painting shows.
+class THdrGrid : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // "%.12g", the list's number form.

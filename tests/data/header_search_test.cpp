@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -102,6 +103,38 @@ TEST(HeaderSearchTest, RowsFollowTheViewOrderAndMarkBreaksButNeverTheEnds) {
   const HeaderListRows none(nullptr, false);
   EXPECT_EQ(none.traceRows(), 0);
   EXPECT_EQ(none.value(1, 0), 0.0);
+}
+
+// A screen reads each header of its rows and their neighbours once and gives what the rows give.
+TEST(HeaderSearchTest, ScreenReadsEachHeaderOnce) {
+  ListFile list({10, 20, 30, 45, 50, 50, 70, 71});
+  for (bool reverse : {false, true}) {
+    const HeaderListRows rows(&list.file, reverse);
+    for (int64_t first : {int64_t{1}, int64_t{3}, int64_t{6}}) {
+      const int64_t last = std::min<int64_t>(first + 2, 8);
+      struct Cell {
+        int64_t row;
+        int field;
+        double value;
+        bool marked;
+      };
+      std::vector<Cell> expected;
+      for (int64_t r = first; r <= last; ++r)
+        for (int f : {0, list.field, 6}) expected.push_back({r, f, rows.value(r, f), rows.marked(r, f)});
+      list.file.headerReads = 0;
+      const HeaderListScreen screen(&list.file, reverse, first, last);
+      const int64_t held = std::min<int64_t>(8, last + 1) - std::max<int64_t>(1, first - 1) + 1;
+      EXPECT_EQ(list.file.headerReads, held);
+      for (const Cell& c : expected) {
+        EXPECT_EQ(screen.value(c.row, c.field), c.value) << c.row << " " << c.field;
+        EXPECT_EQ(screen.marked(c.row, c.field), c.marked) << c.row << " " << c.field;
+        EXPECT_EQ(screen.traceNumber(c.row), rows.traceNumber(c.row));
+      }
+      EXPECT_EQ(list.file.headerReads, held);
+      // Rows outside the block are read from the file.
+      EXPECT_EQ(screen.value(8, list.field), rows.value(8, list.field));
+    }
+  }
 }
 
 TEST(HeaderSearchTest, SearchModesAndTargets) {
