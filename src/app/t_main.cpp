@@ -29,15 +29,18 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <clocale>
 
+#include "app/t_display_controls.h"
 #include "app/t_info.h"
+#include "app/t_main_settings.h"
 #include "app/t_warn.h"
 #include "app/warn_message_services.h"
-#include "data/cst_file.h"
-#include "data/segy_file.h"
 #include "data/seis_file.h"
-#include "headers/cst_hdr_descr.h"
+#include "data/seis_file_opener.h"
+#include "graphics/palette.h"
+#include "graphics/palette_store.h"
 #include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"
 #include "util/text_util.h"
@@ -123,6 +126,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
     services_ = ownedServices_.get();
   }
 
+  settings_ = std::make_unique<TMainSettings>(*this);
   CreateMenus();
   CreateStatusBar();
 
@@ -133,7 +137,6 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   row->setSpacing(0);
   CreateToolPanel();
   CreatePanels();
-  CreateOptPanel();
   CreateHdrList();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
@@ -384,11 +387,6 @@ void TMain::CreatePanels() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  optPanel_ = new QWidget(panel2_);
-  optPanel_->setObjectName(QStringLiteral("OptPanel"));
-  optPanel_->setFixedHeight(96);
-  column->addWidget(optPanel_);
-
   splitDir_ = new QSplitter(Qt::Horizontal, panel2_);
   splitDir_->setObjectName(QStringLiteral("SplitDir"));
   splitDir_->setChildrenCollapsible(false);
@@ -534,6 +532,14 @@ void TMain::CreatePanels() {
 
   // Only the summary is shown before a file is open.
   for (QWidget* p : {txthTab_, binhTab_, trchTab_, trcdTab_, specTab_}) SetPageVisible(p, false);
+
+  // The display controls across the top, above the panels.
+  controls_ = new TDisplayControls(*seisWin_, *this, colorTable_, updating_, panel2_);
+  controls_->SetHooks({[this] { HardcopyRefresh(); }, [this] { HardcopyOutline(); }, [this] { RefreshHdrList(); }});
+  optPanel_ = controls_;
+  column->insertWidget(0, controls_);
+  // The wheel over the main window's own controls is seen here.
+  qApp->installEventFilter(this);
 }
 
 // ----- first show and close -----
@@ -632,10 +638,10 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     info_->ShowNotOpened();
     for (QWidget* p : {txthTab_, binhTab_, trchTab_, trcdTab_, specTab_}) SetPageVisible(p, false);
     if (result == kOpenCannotOpen) {
-      ShowAlert((QStringLiteral("Cannot open file: ") + path).toStdString());
+      ShowAlert(openMessage_.toStdString());
       setWindowTitle(noFileCaption());
     } else if (result == kOpenTooShort) {
-      ShowAlert((QStringLiteral("Invalid file (too short): ") + path).toStdString());
+      ShowAlert(openMessage_.toStdString());
     } else {
       ShowHeaderPanel(true);
       setWindowTitle(path + QStringLiteral("(Invalid File Format  - Recovery mode)"));
@@ -646,14 +652,13 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   } else {
     QString caption = path;
     if (readOnly_) caption += QStringLiteral(" (read only)");
-    const std::string& type = File()->typeName();
-    if (type == "SEG-Y") {
+    if (fileKind_ == SeisFileKind::Segy || fileKind_ == SeisFileKind::Su) {
       SetPageVisible(txthTab_, (result & kOpenSu) == 0);
       for (QWidget* p : {binhTab_, trchTab_, trcdTab_, specTab_}) SetPageVisible(p, true);
       if (result & kOpenCggStage) caption += QStringLiteral(" (SEG-Y CGG stage)");
       if (result & kOpenLittleEndian) caption += QStringLiteral(" (Little Endian byte order)");
       if (result & kOpenSu) caption += QStringLiteral(" (SU File)");
-    } else if (type == "CST") {
+    } else if (fileKind_ == SeisFileKind::Cst) {
       caption += QStringLiteral(" (CGG CST)");
       SetPageVisible(txthTab_, false);
       SetPageVisible(binhTab_, false);
@@ -679,7 +684,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   } else {
     SetCommandEnabled(loadTextHeader_, true);
     SetCommandEnabled(saveTextHeader_, true);
-    const bool segy = File()->typeName() == "SEG-Y";
+    const bool segy = fileKind_ == SeisFileKind::Segy || fileKind_ == SeisFileKind::Su;
     SetCommandEnabled(mnSaveAs_, segy);
     SetCommandEnabled(sbSaveAs_, segy);
     SetCommandEnabled(mnSaveTrcHdrs_, true);
@@ -693,26 +698,15 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
 }
 
 int TMain::LoadIntoView(const QString& path) {
-  const std::string name = QFile::encodeName(path).toStdString();
-  std::unique_ptr<SeisFile> fresh;  // stays null when the open file object is reused
-  if (isCstFile(name)) {
-    // A CST file after another CST file keeps the file object and the catalogue.
-    const bool cstCatalogue = currentHdrDescr().catalogueName() == "CST";
-    if (!cstCatalogue || !File() || File()->typeName() != "CST") fresh = std::make_unique<CstFile>();
-    if (!cstCatalogue) {
-      setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-      currentHdrDescr().loadCustomHeaders();
-      LoadCheckedHeaders();
-      LoadAxisLabels();
-    }
-  } else {
-    fresh = std::make_unique<SegyFile>();
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-    currentHdrDescr().loadCustomHeaders();
+  OpenedSeisFile opened =
+      openSeisFile(QFile::encodeName(path).toStdString(), CatalogueUse::OfKindAndCustom, File());
+  if (opened.catalogueReplaced) {
     LoadCheckedHeaders();
     LoadAxisLabels();
   }
-  return seisWin_->LoadFile(name, std::move(fresh));
+  fileKind_ = opened.kind;
+  openMessage_ = QFile::decodeName(QByteArray::fromStdString(opened.message));
+  return seisWin_->ShowOpenedFile(QFile::encodeName(path).toStdString(), std::move(opened.file), opened.result);
 }
 
 SeisFile* TMain::File() const { return seisWin_ ? seisWin_->File() : nullptr; }
@@ -934,6 +928,80 @@ void TMain::SetCommandAvailable(QObject* command, bool available) {
     a->setEnabled(on);
   else if (auto* w = qobject_cast<QWidget*>(command))
     w->setEnabled(on);
+}
+
+}  // namespace lumbra
+
+namespace lumbra {
+
+// ----- settings -----
+
+void TMain::LoadSettings() { settings_->LoadSettings(); }
+void TMain::SaveSettings() { settings_->SaveSettings(); }
+void TMain::SaveRecentFiles() { settings_->SaveRecentFiles(); }
+void TMain::LoadRecentFiles() { settings_->LoadRecentFiles(); }
+void TMain::SaveAxisLabels() { settings_->SaveAxisLabels(); }
+void TMain::LoadAxisLabels() { settings_->LoadAxisLabels(); }
+void TMain::SaveCheckedHeaders() { settings_->SaveCheckedHeaders(); }
+void TMain::LoadCheckedHeaders() { settings_->LoadCheckedHeaders(); }
+void TMain::SaveHeaderSettings() { settings_->SaveHeaderSettings(); }
+
+int TMain::PanelWidth(QWidget* panel, int remembered) const {
+  return panel->isVisible() && panel->width() > 0 ? panel->width() : remembered;
+}
+
+// ----- display controls -----
+
+void TMain::SyncDisplayControls() { controls_->SyncDisplayControls(); }
+
+void TMain::UpdateScaleEdits() { controls_->UpdateScaleEdits(); }
+
+void TMain::SeismicDefaultsClick() {
+  paletteName_.clear();
+  const PalettePoints points = PaletteStore().LoadPalette(paletteName_.toStdString());
+  seisWin_->SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
+  seisWin_->SetDensityMode(seisWin_->DensityMode());
+  seisWin_->AutoGain(3);
+  controls_->SeismicDefaults();
+}
+
+void TMain::VelocityDefaultsClick() {
+  TSeisWinTmp& v = *seisWin_;
+  v.SetWiggleMode(false);
+  v.SetColorGain(0.0001);
+  v.SetWiggleGain(0.0001);
+  paletteName_ = QString::fromLatin1(kVelocityPaletteName);
+  const PalettePoints points = PaletteStore().LoadPalette(kVelocityPaletteName);
+  v.SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
+  v.SetDensityMode(2);
+  v.SetAgc(false);
+  v.SetNormalize(false);
+  v.SetFilter(false);
+  v.SetInversion(false);
+  controls_->VelocityDefaults();
+}
+
+// The hardcopy preview follows the display (its window does not exist yet: these do nothing).
+void TMain::HardcopyRefresh() {}
+
+void TMain::HardcopyOutline() {}
+
+// The trace-headers list follows the direction (its window does not exist yet: does nothing).
+// ----- events -----
+
+bool TMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && watched->isWidgetType()) {
+    // The wheel over the main window's own controls; the windows placed into it (the view, the
+    // information pages, the lists) keep their own wheel handling.
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->window() == this && !tabControl1_->isAncestorOf(w) && !hdrPanel_->isAncestorOf(w) &&
+        !dirPanel_->isAncestorOf(w) && w != tabControl1_ && w != hdrPanel_ && w != dirPanel_) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      controls_->MouseWheel(wheel->angleDelta().y(), wheel->globalPosition().toPoint());
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace lumbra

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "data/seis_file_opener.h"
 #include "util/message_services.h"
 
 class QAction;
@@ -31,9 +32,10 @@ namespace lumbra {
 
 class SeisFile;
 class SettingsStore;
+class TDisplayControls;
 class TInfo;
-class TScrollSlider;
 class THdrList;
+class TMainSettings;
 class TSeisWinTmp;
 class TWarn;
 class WarnMessageServices;
@@ -94,6 +96,8 @@ class TMain : public QMainWindow, public MessageServices {
   const QString& FileName() const { return fileName_; }
   bool FileReadOnly() const { return readOnly_; }
   bool RecoveryMode() const { return recovery_; }
+  // The kind of the open file (None when no file is open or it could not be opened).
+  SeisFileKind FileKind() const { return fileKind_; }
 
   // ----- recent files -----
 
@@ -246,28 +250,9 @@ class TMain : public QMainWindow, public MessageServices {
   QMessageBox::StandardButton Confirm(const QString& question);
 
   // ----- display controls -----
-  void CreateOptPanel();
-  void DisplayModeClick(QCheckBox* clicked);
-  void FillClick();
-  void ColorChange();
-  void TimeLinesClick();
-  void DirectionClick();
-  void ProcessingClick();
-  void DelayClick();
-  // TrEd or TmEd on Enter or on leaving it.
-  void ScaleEditDone(QLineEdit* edit);
-  // GwEd or GcEd on Enter or on leaving it.
-  void GainEditDone(QLineEdit* edit);
-  // Parses an edit as a real number; on failure the edit is focused with its text selected and
-  // the error is shown.
-  bool ParseEdit(QLineEdit* edit, double& value);
-  void SliderScroll(TScrollSlider* slider, int code);
-  // The wheel over the main window: delta in eighths of a degree, the pointer's global position.
-  void MainMouseWheel(int delta, const QPoint& globalPos);
-  void AutoGainClick(bool wiggle);
   void SeismicDefaultsClick();
   void VelocityDefaultsClick();
-  // The hardcopy preview follows the display (its window does not exist yet: these do nothing).
+  // The hardcopy preview follows the display; the trace-headers list follows the direction.
   void HardcopyRefresh();
   void HardcopyOutline();
   // The trace-headers list is rebuilt when next shown (after an open or a change of direction).
@@ -278,22 +263,13 @@ class TMain : public QMainWindow, public MessageServices {
   void DropDeletedHeaderLabels(int index);
 
   // ----- settings -----
-  void LoadStoredSettings(const std::shared_ptr<SettingsStore>& store);
-  void ApplyFirstRunSettings();
-  void SaveRecentFiles(const std::shared_ptr<SettingsStore>& store);
-  void LoadRecentFiles(const std::shared_ptr<SettingsStore>& store);
-  void SaveAxisLabels(const std::shared_ptr<SettingsStore>& store);
-  void LoadAxisLabels(const std::shared_ptr<SettingsStore>& store);
-  void SaveCheckedHeaders(const std::shared_ptr<SettingsStore>& store);
-  void LoadCheckedHeaders(const std::shared_ptr<SettingsStore>& store);
+  friend class TMainSettings;
+  std::unique_ptr<TMainSettings> settings_;
   // Before a file is opened: the current catalogue's custom headers, checked headers and header
-  // labels are stored (errors are dropped, as each of these reports only through its result).
+  // labels are stored.
   void SaveHeaderSettings();
-  // The key of the per-kind header settings: base for SEG-Y and SU, "Cst" + base for CST.
-  static std::string KindKey(const char* base);
   // Width of the header or directory panel: its own while shown, else the last one it had.
   int PanelWidth(QWidget* panel, int remembered) const;
-  void ApplyPanelWidth(QSplitter* splitter, int width);
 
   // ----- file currently open -----
   // OpenFile runs the whole open workflow after the prompt: the CST test and the file object of
@@ -310,6 +286,8 @@ class TMain : public QMainWindow, public MessageServices {
   // The zoom mode of a tool-panel zoom button by the scaling radios (both, horizontal, vertical).
   int ScalingMode(int both, int horizontal, int vertical) const;
   QString fileName_;  // empty when no file is open
+  SeisFileKind fileKind_ = SeisFileKind::None;
+  QString openMessage_;  // the opener's message for the last opening
   bool readOnly_ = false;
   bool recovery_ = false;
 
@@ -337,15 +315,6 @@ class TMain : public QMainWindow, public MessageServices {
   QString saveAsDir_;
   int hdrWidth_ = 340;  // last widths of the header and directory panels while shown
   int dirWidth_ = 164;
-  // Slider base values, taken at the first tracking event of a drag, and the drag flags (the two
-  // gain sliders share one).
-  double posiBase_ = 0;
-  double timeBase_ = 0;
-  double wGainBase_ = 0;
-  double cGainBase_ = 0;
-  bool posiDrag_ = false;
-  bool timeDrag_ = false;
-  bool gainDrag_ = false;
   bool startArgsSet_ = false;
   bool shown_ = false;
   bool selectingTab_ = false;
@@ -438,37 +407,7 @@ class TMain : public QMainWindow, public MessageServices {
   QFileDialog* openDialog1_ = nullptr;
 
   // ----- display controls -----
-  QCheckBox* ckWiggle_ = nullptr;
-  QCheckBox* ckGray_ = nullptr;
-  QCheckBox* ckColor_ = nullptr;
-  QCheckBox* ckTlines_ = nullptr;
-  QRadioButton* rbFilNon_ = nullptr;
-  QRadioButton* rbFilPos_ = nullptr;
-  QRadioButton* rbFilNeg_ = nullptr;
-  QComboBox* wColor_ = nullptr;
-  QComboBox* vColor_ = nullptr;
-  QComboBox* sColor_ = nullptr;
-  TScrollSlider* posiSlider_ = nullptr;
-  TScrollSlider* timeSlider_ = nullptr;
-  TScrollSlider* wGainSlider_ = nullptr;
-  TScrollSlider* cGainSlider_ = nullptr;
-  QLineEdit* trEd_ = nullptr;
-  QLineEdit* tmEd_ = nullptr;
-  QLineEdit* gwEd_ = nullptr;
-  QLineEdit* gcEd_ = nullptr;
-  QToolButton* btnZoomAH_ = nullptr;
-  QToolButton* btnZoomAV_ = nullptr;
-  QToolButton* btnAutoWGain_ = nullptr;
-  QToolButton* btnAutoCGain_ = nullptr;
-  QCheckBox* ckGain_ = nullptr;
-  QRadioButton* rbNorm_ = nullptr;
-  QRadioButton* rbRev_ = nullptr;
-  QCheckBox* ckInv_ = nullptr;
-  QCheckBox* ckFlt_ = nullptr;
-  QCheckBox* ckAgc_ = nullptr;
-  QCheckBox* ckWgt_ = nullptr;
-  QCheckBox* ckNrm_ = nullptr;
-  QCheckBox* ckDelay_ = nullptr;
+  TDisplayControls* controls_ = nullptr;
 };
 
 }  // namespace lumbra

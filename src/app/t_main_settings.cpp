@@ -17,7 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/t_main_settings.h"
+
+#include "app/t_display_controls.h"
 #include "app/t_main.h"
+#include "plot/display_defaults.h"
 #include "data/processing.h"
 #include "data/seis_file.h"
 #include "graphics/palette.h"
@@ -33,12 +37,12 @@ namespace lumbra {
 namespace {
 
 // First-run values, also taken for stored values out of their range.
-constexpr int kFirstSelectedColor = 3;
-constexpr int kFirstFillColor = 15;
-constexpr int kFirstWiggleColor = 15;
-constexpr int kFirstDensityMode = 0;
-constexpr int kFirstWiggleMode = 1;
-constexpr int kFirstFillMode = 1;
+constexpr int kFirstSelectedColor = display_defaults::kSelectedColor;
+constexpr int kFirstFillColor = display_defaults::kFillColor;
+constexpr int kFirstWiggleColor = display_defaults::kWiggleColor;
+constexpr int kFirstDensityMode = display_defaults::kDensityMode;
+constexpr int kFirstWiggleMode = display_defaults::kWiggleMode;
+constexpr int kFirstFillMode = display_defaults::kFillMode;
 constexpr int kFirstLeft = 80;
 constexpr int kFirstTop = 80;
 constexpr int kFirstWidth = 720;
@@ -101,16 +105,12 @@ std::shared_ptr<SettingsStore> userStore() { return std::make_shared<SettingsSto
 
 }  // namespace
 
-std::string TMain::KindKey(const char* base) {
+std::string TMainSettings::KindKey(const char* base) {
   const bool cst = hasCurrentHdrDescr() && currentHdrDescr().catalogueName() == "CST";
   return key(cst ? "Cst" : "") + base;
 }
 
-int TMain::PanelWidth(QWidget* panel, int remembered) const {
-  return panel->isVisible() && panel->width() > 0 ? panel->width() : remembered;
-}
-
-void TMain::ApplyPanelWidth(QSplitter* splitter, int width) {
+void TMainSettings::ApplyPanelWidth(QSplitter* splitter, int width) {
   QList<int> sizes = splitter->sizes();
   if (sizes.size() < 2) return;
   int total = 0;
@@ -119,12 +119,12 @@ void TMain::ApplyPanelWidth(QSplitter* splitter, int width) {
   sizes[0] = width;
   sizes[1] = std::max(1, total - width);
   splitter->setSizes(sizes);
-  (splitter == splitHdr_ ? hdrWidth_ : dirWidth_) = width;
+  (splitter == m_.splitHdr_ ? m_.hdrWidth_ : m_.dirWidth_) = width;
 }
 
 // ----- loading -----
 
-void TMain::LoadSettings() {
+void TMainSettings::LoadSettings() {
   try {
     auto store = userStore();
     TMyRegistry reg(store);
@@ -135,10 +135,10 @@ void TMain::LoadSettings() {
   }
 }
 
-void TMain::LoadStoredSettings(const std::shared_ptr<SettingsStore>& store) {
+void TMainSettings::LoadStoredSettings(const std::shared_ptr<SettingsStore>& store) {
   TMyRegistry reg(store);
   reg.OpenKey(key(), false);
-  TSeisWinTmp& v = *seisWin_;
+  TSeisWinTmp& v = *m_.seisWin_;
 
   int left = reg.ReadInt("MNleft");
   int top = reg.ReadInt("MNtop");
@@ -156,7 +156,7 @@ void TMain::LoadStoredSettings(const std::shared_ptr<SettingsStore>& store) {
     cgain = gain;
     linked = true;
   }
-  ckGain_->setChecked(linked);
+  m_.controls_->GainLinkBox()->setChecked(linked);
 
   double trcCm = reg.ReadFloat("TrcCm");
   double cmSec = reg.ReadFloat("CmSec");
@@ -186,8 +186,8 @@ void TMain::LoadStoredSettings(const std::shared_ptr<SettingsStore>& store) {
   v.SetNormalize(reg.ReadBool("UseNrm"));
   v.SetInversion(reg.ReadBool("UseInv"));
   v.SetWeighting(reg.ReadBool("UseWgt"));
-  ckDelay_->setChecked(reg.ReadBool("UseDelay"));
-  v.SetUseDelay(ckDelay_->isChecked());
+  m_.controls_->DelayBox()->setChecked(reg.ReadBool("UseDelay"));
+  v.SetUseDelay(m_.controls_->DelayBox()->isChecked());
   if (!(agcWin > 0)) {
     v.SetAgcWindow(1000.0f);
     v.SetAgc(false);
@@ -195,14 +195,14 @@ void TMain::LoadStoredSettings(const std::shared_ptr<SettingsStore>& store) {
 
   v.SetReversed(reg.ReadBool("Revers"));
 
-  openDialogDir_ = QString::fromStdString(reg.ReadStr("InitialDir"));
-  dirDialogDir_ = openDialogDir_;
-  txtOpenDir_ = QString::fromStdString(reg.ReadStr("TxtOpenDir"));
-  txtSaveDir_ = QString::fromStdString(reg.ReadStr("TxtSaveDir"));
-  saveAsDir_ = QString::fromStdString(reg.ReadStr("SaveAsDir"));
+  m_.openDialogDir_ = QString::fromStdString(reg.ReadStr("InitialDir"));
+  m_.dirDialogDir_ = m_.openDialogDir_;
+  m_.txtOpenDir_ = QString::fromStdString(reg.ReadStr("TxtOpenDir"));
+  m_.txtSaveDir_ = QString::fromStdString(reg.ReadStr("TxtSaveDir"));
+  m_.saveAsDir_ = QString::fromStdString(reg.ReadStr("SaveAsDir"));
 
-  ckTlines_->setChecked(!reg.ReadBool("NoTimeLines"));
-  v.SetTimeLines(ckTlines_->isChecked());
+  m_.controls_->TimeLinesBox()->setChecked(!reg.ReadBool("NoTimeLines"));
+  v.SetTimeLines(m_.controls_->TimeLinesBox()->isChecked());
 
   const QRect desk = desktopRect();
   const bool optVisible = reg.ReadBool("OptVisible");
@@ -210,18 +210,18 @@ void TMain::LoadStoredSettings(const std::shared_ptr<SettingsStore>& store) {
   const bool dirVisible = reg.ReadBool("DirVisible");
   const int hdrWidth = reg.ReadInt("HdrWidth");
   const int dirWidth = reg.ReadInt("DirWidth");
-  mnOpts_->setChecked(optVisible);
-  mnHdrs_->setChecked(hdrVisible);
-  mnDir_->setChecked(dirVisible);
-  ShowOptionsPanel(optVisible);
-  ShowHeaderPanel(hdrVisible);
-  ShowDirectoryPanel(dirVisible);
+  m_.mnOpts_->setChecked(optVisible);
+  m_.mnHdrs_->setChecked(hdrVisible);
+  m_.mnDir_->setChecked(dirVisible);
+  m_.ShowOptionsPanel(optVisible);
+  m_.ShowHeaderPanel(hdrVisible);
+  m_.ShowDirectoryPanel(dirVisible);
   // A width wider than the desktop (a missing value among them) keeps the layout's width.
-  if (hdrWidth > 20 && hdrWidth <= desk.width()) ApplyPanelWidth(splitHdr_, hdrWidth);
-  if (dirWidth > 20 && dirWidth <= desk.width()) ApplyPanelWidth(splitDir_, dirWidth);
+  if (hdrWidth > 20 && hdrWidth <= desk.width()) ApplyPanelWidth(m_.splitHdr_, hdrWidth);
+  if (dirWidth > 20 && dirWidth <= desk.width()) ApplyPanelWidth(m_.splitDir_, dirWidth);
 
-  prnOrient_ = reg.ReadBool("PrnOrient") ? 1 : 0;
-  prnLabel_ = reg.ReadBool("PrnLabel");
+  m_.prnOrient_ = reg.ReadBool("PrnOrient") ? 1 : 0;
+  m_.prnLabel_ = reg.ReadBool("PrnLabel");
 
   v.LayoutAxes();
 
@@ -237,8 +237,8 @@ void TMain::LoadStoredSettings(const std::shared_ptr<SettingsStore>& store) {
   if (!(cgain > 0) || !std::isfinite(cgain)) cgain = 1;
   if (!(trcCm > 0) || !std::isfinite(trcCm)) trcCm = 4;
   if (!(cmSec > 0) || !std::isfinite(cmSec)) cmSec = 5;
-  move(left, top);
-  resize(width, height);
+  m_.move(left, top);
+  m_.resize(width, height);
 
   v.SetWiggleGain(gain);
   v.SetColorGain(cgain);
@@ -250,7 +250,7 @@ void TMain::LoadStoredSettings(const std::shared_ptr<SettingsStore>& store) {
   v.SetDensityMode(ctype);
   v.SetWiggleMode(wtype != 0);
   v.SetFillMode(wfill);
-  paletteName_ = palette;
+  m_.paletteName_ = palette;
 
   currentHdrDescr().loadCustomHeaders(store);
   LoadCheckedHeaders(store);
@@ -259,31 +259,32 @@ void TMain::LoadStoredSettings(const std::shared_ptr<SettingsStore>& store) {
 
   reg.CloseKey();
   LoadRecentFiles(store);
-  RebuildReopenMenu();
+  m_.RebuildReopenMenu();
 }
 
-void TMain::ApplyFirstRunSettings() {
-  TSeisWinTmp& v = *seisWin_;
+void TMainSettings::ApplyFirstRunSettings() {
+  TSeisWinTmp& v = *m_.seisWin_;
   v.SetSelectedColor(kFirstSelectedColor);
   v.SetFillColor(kFirstFillColor);
   v.SetWiggleColor(kFirstWiggleColor);
-  v.SetTimeAxisStep(100);
-  v.SetFilterCorners(10, 20, 100, 150);
+  v.SetTimeAxisStep(display_defaults::kTimeAxisStepMs);
+  const float* corners = display_defaults::kFilterCorners;
+  v.SetFilterCorners(corners[0], corners[1], corners[2], corners[3]);
   v.SetFilter(false);
   v.SetReversed(false);
-  prnOrient_ = 0;
+  m_.prnOrient_ = 0;
   // The time-lines box starts checked: the lines are on with it.
-  v.SetTimeLines(ckTlines_->isChecked());
-  ShowOptionsPanel(true);
-  mnOpts_->setChecked(true);
-  ShowHeaderPanel(false);
+  v.SetTimeLines(m_.controls_->TimeLinesBox()->isChecked());
+  m_.ShowOptionsPanel(true);
+  m_.mnOpts_->setChecked(true);
+  m_.ShowHeaderPanel(false);
   v.SetHeaderLabels(0, nullptr, nullptr, nullptr);
   v.LayoutAxes();
-  v.SetWiggleGain(1);
-  v.SetCmPerSec(5);
-  v.SetTracesPerCm(5);
-  move(kFirstLeft, kFirstTop);
-  resize(kFirstWidth, kFirstHeight);
+  v.SetWiggleGain(display_defaults::kWiggleGain);
+  v.SetCmPerSec(display_defaults::kCmPerSec);
+  v.SetTracesPerCm(display_defaults::kTracesPerCm);
+  m_.move(kFirstLeft, kFirstTop);
+  m_.resize(kFirstWidth, kFirstHeight);
   v.SetDensityMode(kFirstDensityMode);
   v.SetWiggleMode(kFirstWiggleMode != 0);
   v.SetFillMode(kFirstFillMode);
@@ -291,23 +292,23 @@ void TMain::ApplyFirstRunSettings() {
   v.SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
 }
 
-void TMain::LoadRecentFiles() { LoadRecentFiles(userStore()); }
+void TMainSettings::LoadRecentFiles() { LoadRecentFiles(userStore()); }
 
-void TMain::LoadRecentFiles(const std::shared_ptr<SettingsStore>& store) {
+void TMainSettings::LoadRecentFiles(const std::shared_ptr<SettingsStore>& store) {
   try {
     TMyRegistry reg(store);
     if (!reg.OpenKey(key("RecentFiles"), false)) return;
     for (const std::string& name : reg.GetValueNames())
-      recentFiles_.append(QString::fromStdString(reg.ReadString(name)));
+      m_.recentFiles_.append(QString::fromStdString(reg.ReadString(name)));
   } catch (const Error&) {
     // Ignored: the list keeps what was read.
   }
 }
 
-void TMain::LoadAxisLabels() { LoadAxisLabels(userStore()); }
+void TMainSettings::LoadAxisLabels() { LoadAxisLabels(userStore()); }
 
-void TMain::LoadAxisLabels(const std::shared_ptr<SettingsStore>& store) {
-  TSeisWinTmp& v = *seisWin_;
+void TMainSettings::LoadAxisLabels(const std::shared_ptr<SettingsStore>& store) {
+  TSeisWinTmp& v = *m_.seisWin_;
   v.SetHeaderLabels(0, nullptr, nullptr, nullptr);
   std::vector<int> headers, from, steps;
   try {
@@ -339,9 +340,9 @@ void TMain::LoadAxisLabels(const std::shared_ptr<SettingsStore>& store) {
   v.SetHeaderLabels(static_cast<int>(headers.size()), headers.data(), from.data(), steps.data());
 }
 
-void TMain::LoadCheckedHeaders() { LoadCheckedHeaders(userStore()); }
+void TMainSettings::LoadCheckedHeaders() { LoadCheckedHeaders(userStore()); }
 
-void TMain::LoadCheckedHeaders(const std::shared_ptr<SettingsStore>& store) {
+void TMainSettings::LoadCheckedHeaders(const std::shared_ptr<SettingsStore>& store) {
   // The list is filled anew for the catalogue: only what is stored for it is checked.
   std::set<int> checked;
   try {
@@ -354,46 +355,46 @@ void TMain::LoadCheckedHeaders(const std::shared_ptr<SettingsStore>& store) {
     }
   } catch (const Error&) {
   }
-  SetCheckedHeaders(checked);
+  m_.SetCheckedHeaders(checked);
 }
 
 // ----- saving -----
 
-void TMain::SaveSettings() {
+void TMainSettings::SaveSettings() {
   try {
     auto store = userStore();
     SettingsStore::Batch batch(*store);
     TMyRegistry reg(store);
     reg.OpenKey(key(), true);
-    const TSeisWinTmp& v = *seisWin_;
-    reg.WriteInteger("MNleft", x());
-    reg.WriteInteger("MNtop", y());
-    reg.WriteInteger("MNwidth", width());
-    reg.WriteInteger("MNheight", height());
-    const Qt::WindowStates state = windowState();
+    const TSeisWinTmp& v = *m_.seisWin_;
+    reg.WriteInteger("MNleft", m_.x());
+    reg.WriteInteger("MNtop", m_.y());
+    reg.WriteInteger("MNwidth", m_.width());
+    reg.WriteInteger("MNheight", m_.height());
+    const Qt::WindowStates state = m_.windowState();
     reg.WriteInteger("MNstate", state.testFlag(Qt::WindowMinimized) ? 1 : state.testFlag(Qt::WindowMaximized) ? 2 : 0);
     reg.WriteInteger("CType", v.DensityMode());
     reg.WriteInteger("WType", v.WiggleMode());
     reg.WriteInteger("WFill", v.FillMode());
     reg.WriteFloat("Gain", v.WiggleGain());
     reg.WriteFloat("CGain", v.ColorGain());
-    reg.WriteInteger("Ckg", ckGain_->isChecked() ? 1 : 0);
+    reg.WriteInteger("Ckg", m_.controls_->GainLinkBox()->isChecked() ? 1 : 0);
     reg.WriteFloat("TrcCm", v.TracesPerCm());
     reg.WriteFloat("CmSec", v.CmPerSec());
-    reg.WriteBool("HdrVisible", !hdrPanel_->isHidden());
-    reg.WriteInteger("HdrWidth", PanelWidth(hdrPanel_, hdrWidth_));
-    reg.WriteBool("DirVisible", !dirPanel_->isHidden());
-    reg.WriteInteger("DirWidth", PanelWidth(dirPanel_, dirWidth_));
-    reg.WriteBool("OptVisible", !optPanel_->isHidden());
-    reg.WriteBool("PrnOrient", prnOrient_ != 0);
-    reg.WriteBool("PrnLabel", prnLabel_);
-    reg.WriteBool("NoTimeLines", !ckTlines_->isChecked());
+    reg.WriteBool("HdrVisible", !m_.hdrPanel_->isHidden());
+    reg.WriteInteger("HdrWidth", m_.PanelWidth(m_.hdrPanel_, m_.hdrWidth_));
+    reg.WriteBool("DirVisible", !m_.dirPanel_->isHidden());
+    reg.WriteInteger("DirWidth", m_.PanelWidth(m_.dirPanel_, m_.dirWidth_));
+    reg.WriteBool("OptVisible", !m_.optPanel_->isHidden());
+    reg.WriteBool("PrnOrient", m_.prnOrient_ != 0);
+    reg.WriteBool("PrnLabel", m_.prnLabel_);
+    reg.WriteBool("NoTimeLines", !m_.controls_->TimeLinesBox()->isChecked());
     reg.WriteBool("Revers", v.Reversed());
-    reg.WriteString("Palette", paletteName_.toStdString());
-    if (!openDialogDir_.isEmpty()) reg.WriteString("InitialDir", openDialogDir_.toStdString());
-    reg.WriteString("TxtOpenDir", txtOpenDir_.toStdString());
-    reg.WriteString("TxtSaveDir", txtSaveDir_.toStdString());
-    reg.WriteString("SaveAsDir", saveAsDir_.toStdString());
+    reg.WriteString("Palette", m_.paletteName_.toStdString());
+    if (!m_.openDialogDir_.isEmpty()) reg.WriteString("InitialDir", m_.openDialogDir_.toStdString());
+    reg.WriteString("TxtOpenDir", m_.txtOpenDir_.toStdString());
+    reg.WriteString("TxtSaveDir", m_.txtSaveDir_.toStdString());
+    reg.WriteString("SaveAsDir", m_.saveAsDir_.toStdString());
     reg.WriteInteger("Vcolor", v.FillColor());
     reg.WriteInteger("Wcolor", v.WiggleColor());
     reg.WriteInteger("Scolor", v.SelectedColor());
@@ -408,7 +409,7 @@ void TMain::SaveSettings() {
     reg.WriteBool("UseNrm", v.UseNormalize());
     reg.WriteBool("UseInv", v.UseInversion());
     reg.WriteBool("UseWgt", v.UseWeighting());
-    reg.WriteBool("UseDelay", ckDelay_->isChecked());
+    reg.WriteBool("UseDelay", m_.controls_->DelayBox()->isChecked());
     currentHdrDescr().saveCustomHeaders(store);
     reg.CloseKey();
     SaveRecentFiles(store);
@@ -416,29 +417,29 @@ void TMain::SaveSettings() {
     SaveCheckedHeaders(store);
     batch.commit();
   } catch (const Error& e) {
-    ShowStatus(e.what());
+    m_.ShowStatus(e.what());
   }
 }
 
-void TMain::SaveRecentFiles() { SaveRecentFiles(userStore()); }
+void TMainSettings::SaveRecentFiles() { SaveRecentFiles(userStore()); }
 
-void TMain::SaveRecentFiles(const std::shared_ptr<SettingsStore>& store) {
+void TMainSettings::SaveRecentFiles(const std::shared_ptr<SettingsStore>& store) {
   const std::string recentKey = key("RecentFiles");
   replaceKey(store, recentKey, [&](TRegistry& reg) {
-    const int n = std::min<int>(static_cast<int>(recentFiles_.size()), kMaxRecentStored);
+    const int n = std::min<int>(static_cast<int>(m_.recentFiles_.size()), kMaxRecentStored);
     for (int i = 1; i <= n; ++i) {
       reg.OpenKey(recentKey, true);
-      reg.WriteString("File" + std::to_string(i), recentFiles_[i - 1].toStdString());
+      reg.WriteString("File" + std::to_string(i), m_.recentFiles_[i - 1].toStdString());
     }
   });
 }
 
-void TMain::SaveAxisLabels() { SaveAxisLabels(userStore()); }
+void TMainSettings::SaveAxisLabels() { SaveAxisLabels(userStore()); }
 
-void TMain::SaveAxisLabels(const std::shared_ptr<SettingsStore>& store) {
+void TMainSettings::SaveAxisLabels(const std::shared_ptr<SettingsStore>& store) {
   const std::string labelsKey = KindKey("HdrAxisLabs");
   replaceKey(store, labelsKey, [&](TRegistry& reg) {
-    const TSeisWinTmp& v = *seisWin_;
+    const TSeisWinTmp& v = *m_.seisWin_;
     for (int i = 0; i < v.LabelCount(); ++i) {
       reg.OpenKey(labelsKey + "\\Header" + std::to_string(i + 1), true);
       reg.WriteString("Name", currentHdrDescr().fieldName(v.LabelHeader(i)));
@@ -448,19 +449,19 @@ void TMain::SaveAxisLabels(const std::shared_ptr<SettingsStore>& store) {
   });
 }
 
-void TMain::SaveCheckedHeaders() { SaveCheckedHeaders(userStore()); }
+void TMainSettings::SaveCheckedHeaders() { SaveCheckedHeaders(userStore()); }
 
-void TMain::SaveCheckedHeaders(const std::shared_ptr<SettingsStore>& store) {
+void TMainSettings::SaveCheckedHeaders(const std::shared_ptr<SettingsStore>& store) {
   const std::string checkedKey = KindKey("CheckedHdrs");
   replaceKey(store, checkedKey, [&](TRegistry& reg) {
     reg.OpenKey(checkedKey, true);
     const SeisHdrDescr& catalogue = currentHdrDescr();
-    for (int index : CheckedHeaders())
+    for (int index : m_.CheckedHeaders())
       if (index >= 1 && index < catalogue.fieldCount()) reg.WriteBool(catalogue.fieldName(index), true);
   });
 }
 
-void TMain::SaveHeaderSettings() {
+void TMainSettings::SaveHeaderSettings() {
   auto store = userStore();
   try {
     SettingsStore::Batch batch(*store);

@@ -6,10 +6,6 @@
 #include <cstdio>
 
 #include "cli/cli_command.h"
-#include "data/cst_file.h"
-#include "data/segy_file.h"
-#include "headers/cst_hdr_descr.h"
-#include "headers/segy_hdr_descr.h"
 #include "output/trace_choice_text.h"
 #include "util/error.h"
 
@@ -18,28 +14,16 @@ namespace lumbra::cli {
 CliFile openCliFile(const std::string& command, const std::string& path, CatalogueUse catalogue,
                     bool acceptRecovery) {
   CliFile out;
-  const bool cst = isCstFile(path);
-  if (cst)
-    out.file = std::make_unique<CstFile>();
-  else
-    out.file = std::make_unique<SegyFile>();
-  if (catalogue != CatalogueUse::Keep) {
-    if (cst)
-      setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-    else
-      setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-    if (catalogue == CatalogueUse::OfKindAndCustom && currentHdrDescr().loadCustomHeaders() != 0)
-      std::fprintf(stderr, "lumbra-cli %s: the custom headers could not all be read\n", command.c_str());
-  }
-
-  out.openResult = out.file->open(path);
+  OpenedSeisFile opened = openSeisFile(path, catalogue);
+  if (opened.customHeadersIncomplete)
+    std::fprintf(stderr, "lumbra-cli %s: the custom headers could not all be read\n", command.c_str());
+  out.file = std::move(opened.file);
+  out.kind = opened.kind;
+  out.openResult = opened.result;
+  if (!opened.message.empty()) std::fprintf(stderr, "%s\n", opened.message.c_str());
   if (out.openResult == kOpenCannotOpen || out.openResult == kOpenTooShort) {
-    std::fprintf(stderr,
-                 out.openResult == kOpenCannotOpen ? "Cannot open file: %s\n" : "Invalid file (too short): %s\n",
-                 path.c_str());
     out.exitCode = kExitUsage;
   } else if (out.recovery()) {
-    std::fprintf(stderr, "%s(Invalid File Format  - Recovery mode)\n", out.file->fullPath().c_str());
     if (!acceptRecovery) out.exitCode = kExitRecovery;
   }
   return out;

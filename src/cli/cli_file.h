@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/seis_file.h"
+#include "data/seis_file_opener.h"
 #include "util/progress.h"
 
 namespace lumbra {
@@ -16,19 +17,13 @@ namespace lumbra::cli {
 
 class CliArgs;
 
-// Which header catalogue a command works with.
-enum class CatalogueUse {
-  Keep,            // the command names no headers: the current catalogue stays
-  OfKind,          // the catalogue of the file's kind (SEG-Y or CST)
-  OfKindAndCustom  // that catalogue with the user's custom headers, as the desktop program takes it
-};
-
 // A command's file: the file object of the kind the desktop program takes for the path, opened.
 // On a file that cannot be opened the alert is printed and exitCode holds kExitUsage; in recovery
 // mode the recovery line is printed and, unless the command accepts recovery, exitCode holds
 // kExitRecovery. With exitCode empty the command goes on.
 struct CliFile {
   std::unique_ptr<SeisFile> file;
+  SeisFileKind kind = SeisFileKind::None;
   int openResult = 0;
   std::optional<int> exitCode;
   bool recovery() const { return openResult == kOpenRecovery; }

@@ -22,6 +22,7 @@
 #include "plot/gfx_seis_section.h"
 #include "plot/t_pick_set.h"
 #include "util/bit_array.h"
+#include "plot/display_defaults.h"
 #include "util/error.h"
 #include "util/text_util.h"
 
@@ -29,13 +30,7 @@ namespace lumbra::cli {
 
 namespace {
 
-// Display settings of a first run of the program (no stored settings).
-constexpr double kDefaultTracesPerCm = 5;
-constexpr double kDefaultCmPerSec = 5;
-constexpr double kDefaultTickMs = 100;
 constexpr int kDefaultDpi = 300;
-constexpr int32_t kWiggleColour = 15;
-constexpr int32_t kFillColour = 15;
 constexpr int kMaxLabels = 100;
 
 // Canvas tiles and output bands: tiles of at most 2048 x 2048 pixels; a band of full-width rows is
@@ -166,11 +161,11 @@ int runRender(const std::vector<std::string>& argv) {
     else
       throw UsageError{"option --fill: expected none, positive or negative, got " + *v};
   }
-  const double tracesPerCm = positiveOption(args, "--traces-per-cm", kDefaultTracesPerCm);
-  const double cmPerSec = positiveOption(args, "--cm-per-sec", kDefaultCmPerSec);
-  const double gain = positiveOption(args, "--gain", 1.0);
-  const double colorGain = positiveOption(args, "--color-gain", 1.0);
-  double tickMs = kDefaultTickMs;
+  const double tracesPerCm = positiveOption(args, "--traces-per-cm", display_defaults::kTracesPerCm);
+  const double cmPerSec = positiveOption(args, "--cm-per-sec", display_defaults::kCmPerSec);
+  const double gain = positiveOption(args, "--gain", display_defaults::kWiggleGain);
+  const double colorGain = positiveOption(args, "--color-gain", display_defaults::kColorGain);
+  double tickMs = display_defaults::kTimeAxisStepMs;
   if (auto v = args.value("--tick")) {
     tickMs = parseDoubleOption("--tick", *v);
     if (!(tickMs >= 0.01) || !std::isfinite(tickMs))
@@ -264,7 +259,7 @@ int runRender(const std::vector<std::string>& argv) {
   section.SetWiggleAmp(1 / gain);
   section.SetDensityAmp(1 / colorGain);
   section.SetTimeLines(!args.has("--no-timelines"));
-  section.SetColors(kWiggleColour, kFillColour);
+  section.SetColors(display_defaults::kWiggleColor, display_defaults::kFillColor);
   // One trace spacing beyond the first and the last trace.
   section.SetWindow(t0, t1, static_cast<double>(k0 - 1), static_cast<double>(k1 + 1));
   section.SetFlags((args.has("--vertical") ? GfxSeisSection::kVertical : 0) |

@@ -167,6 +167,12 @@ void TSeisWinTmp::ApplyProcessing() {
 // --- file ----------------------------------------------------------------------------------------
 
 int TSeisWinTmp::LoadFile(const std::string& path, std::unique_ptr<SeisFile> fileObject) {
+  SeisFile* target = fileObject ? fileObject.get() : file_.get();
+  const int result = target->open(path);
+  return ShowOpenedFile(path, std::move(fileObject), result);
+}
+
+int TSeisWinTmp::ShowOpenedFile(const std::string& path, std::unique_ptr<SeisFile> fileObject, int result) {
   zstack_.Clear();
   const bool pushed = HasFile();
   if (pushed) {
@@ -181,7 +187,6 @@ int TSeisWinTmp::LoadFile(const std::string& path, std::unique_ptr<SeisFile> fil
     trace_.ClearTrace();
     file_ = std::move(fileObject);
   }
-  const int result = file_->open(path);
   fileName_.clear();
   if (OnSelectionStatus) OnSelectionStatus("ALL");
 

@@ -57,6 +57,9 @@ class TSeisWinTmp : public QWidget {
   // Opens path with the current file object and shows it; returns the open result. A file object
   // given here replaces the current one first (the main window picks SEG-Y or CST).
   int LoadFile(const std::string& path, std::unique_ptr<SeisFile> fileObject = nullptr);
+  // Shows a file that the caller has already opened (with result): fileObject replaces the current
+  // file object, or null when the current one was opened again in place.
+  int ShowOpenedFile(const std::string& path, std::unique_ptr<SeisFile> fileObject, int result);
   SeisFile* File() const { return file_.get(); }
   // Full path of the shown file; empty when none is shown.
   const std::string& FileName() const { return fileName_; }

@@ -1,5 +1,5 @@
-// The display controls of the main window: the panel across the top (display mode, fill, colours,
-// scales and gains, direction, processing, header delay) and what each control does to the view.
+// The display controls panel: display mode, fill, colours, scales and gains, direction,
+// processing and the header delay, and what each control does to the view.
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -19,10 +19,8 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "app/t_main.h"
+#include "app/t_display_controls.h"
 #include "app/t_scroll_slider.h"
-#include "graphics/palette.h"
-#include "graphics/palette_store.h"
 #include "util/error.h"
 #include "util/text_util.h"
 #include "view/t_seis_win_tmp.h"
@@ -93,7 +91,16 @@ Layout* tightLayout(QWidget* parent) {
 
 // ----- construction -----
 
-void TMain::CreateOptPanel() {
+TDisplayControls::TDisplayControls(TSeisWinTmp& view, MessageServices& messages,
+                                   const std::array<uint32_t, 16>& colours, bool& updating, QWidget* parent)
+    : QWidget(parent), seisWin_(&view), messages_(messages), colorTable_(colours), updating_(updating) {
+  setObjectName(QStringLiteral("OptPanel"));
+  setFixedHeight(96);
+  CreateControls();
+}
+
+void TDisplayControls::CreateControls() {
+  QWidget* optPanel_ = this;
   auto* row = new QHBoxLayout(optPanel_);
   row->setContentsMargins(2, 0, 2, 0);
   row->setSpacing(4);
@@ -305,20 +312,20 @@ void TMain::CreateOptPanel() {
   connect(btnAutoWGain_, &QToolButton::clicked, this, [this] { AutoGainClick(true); });
   connect(btnAutoCGain_, &QToolButton::clicked, this, [this] { AutoGainClick(false); });
 
-  // Leaving a scale edit and the wheel over the window's controls are seen here.
-  qApp->installEventFilter(this);
+  // Leaving a scale edit is seen here.
+  for (QLineEdit* e : {trEd_, tmEd_, gwEd_, gcEd_}) e->installEventFilter(this);
 }
 
 // ----- filling the controls -----
 
-void TMain::UpdateScaleEdits() {
+void TDisplayControls::UpdateScaleEdits() {
   trEd_->setText(formatG(seisWin_->TracesPerCm()));
   tmEd_->setText(formatG(seisWin_->CmPerSec()));
   gwEd_->setText(formatG(seisWin_->WiggleGain()));
   gcEd_->setText(formatG(seisWin_->ColorGain()));
 }
 
-void TMain::SyncDisplayControls() {
+void TDisplayControls::SyncDisplayControls() {
   FlagScope updating(updating_);
   const TSeisWinTmp& v = *seisWin_;
   const int fillMode = v.FillMode();
@@ -346,7 +353,7 @@ void TMain::SyncDisplayControls() {
 
 // ----- handlers -----
 
-void TMain::DisplayModeClick(QCheckBox* clicked) {
+void TDisplayControls::DisplayModeClick(QCheckBox* clicked) {
   if (updating_) return;
   if (clicked == ckGray_ && ckGray_->isChecked()) ckColor_->setChecked(false);
   if (clicked == ckColor_ && ckColor_->isChecked()) ckGray_->setChecked(false);
@@ -358,7 +365,7 @@ void TMain::DisplayModeClick(QCheckBox* clicked) {
   HardcopyRefresh();
 }
 
-void TMain::FillClick() {
+void TDisplayControls::FillClick() {
   if (updating_) return;
   const int mode = rbFilNon_->isChecked() ? 0 : rbFilNeg_->isChecked() ? 2 : 1;
   seisWin_->SetFillMode(mode);
@@ -366,7 +373,7 @@ void TMain::FillClick() {
   HardcopyRefresh();
 }
 
-void TMain::ColorChange() {
+void TDisplayControls::ColorChange() {
   if (updating_) return;
   if (wColor_->currentIndex() >= 0) seisWin_->SetWiggleColor(wColor_->currentIndex());
   if (vColor_->currentIndex() >= 0) seisWin_->SetFillColor(vColor_->currentIndex());
@@ -375,13 +382,13 @@ void TMain::ColorChange() {
   HardcopyRefresh();
 }
 
-void TMain::TimeLinesClick() {
+void TDisplayControls::TimeLinesClick() {
   seisWin_->SetTimeLines(ckTlines_->isChecked());
   seisWin_->Redraw();
   HardcopyRefresh();
 }
 
-void TMain::DirectionClick() {
+void TDisplayControls::DirectionClick() {
   seisWin_->SetReversed(!rbNorm_->isChecked());
   seisWin_->Relayout();
   seisWin_->ReselectTrace();
@@ -389,7 +396,7 @@ void TMain::DirectionClick() {
   RefreshHdrList();
 }
 
-void TMain::ProcessingClick() {
+void TDisplayControls::ProcessingClick() {
   if (updating_) return;
   TSeisWinTmp& v = *seisWin_;
   if (ckInv_->isChecked() != v.UseInversion()) v.SetInversion(ckInv_->isChecked());
@@ -403,30 +410,30 @@ void TMain::ProcessingClick() {
   HardcopyRefresh();
 }
 
-void TMain::DelayClick() {
+void TDisplayControls::DelayClick() {
   // Without a file the view only keeps the switch for the next header scan.
   seisWin_->SetUseDelay(ckDelay_->isChecked());
 }
 
-bool TMain::ParseEdit(QLineEdit* edit, double& value) {
+bool TDisplayControls::ParseEdit(QLineEdit* edit, double& value) {
   try {
     value = parseReal(edit->text().toStdString());
     return true;
   } catch (const Error& e) {
     edit->setFocus();
     edit->selectAll();
-    ShowAlert(std::string("Error : ") + e.what());
+    messages_.ShowAlert(std::string("Error : ") + e.what());
     return false;
   }
 }
 
-void TMain::ScaleEditDone(QLineEdit* edit) {
+void TDisplayControls::ScaleEditDone(QLineEdit* edit) {
   const bool traces = edit == trEd_;
   double value = 0;
   if (!ParseEdit(edit, value)) return;
   // An infinite scale would leave no room for a trace or a second on the screen.
   if (!(value > 0) || !std::isfinite(value)) {
-    ShowAlert(traces ? "Traces per cm value should be > 0" : "Cm per sec value should be > 0");
+    messages_.ShowAlert(traces ? "Traces per cm value should be > 0" : "Cm per sec value should be > 0");
     return;
   }
   if (traces) {
@@ -440,7 +447,7 @@ void TMain::ScaleEditDone(QLineEdit* edit) {
   HardcopyRefresh();
 }
 
-void TMain::GainEditDone(QLineEdit* edit) {
+void TDisplayControls::GainEditDone(QLineEdit* edit) {
   if (ckGain_->isChecked()) (edit == gwEd_ ? gcEd_ : gwEd_)->setText(edit->text());
   // A gain edit's value taken over when it is a positive number; false when it is not.
   auto take = [this](QLineEdit* from, const char* alert, double current,
@@ -448,7 +455,7 @@ void TMain::GainEditDone(QLineEdit* edit) {
     double gain = 0;
     if (!ParseEdit(from, gain)) return false;
     if (!(gain > 0) || !std::isfinite(gain)) {
-      ShowAlert(alert);
+      messages_.ShowAlert(alert);
       return false;
     }
     if (gain != current) {
@@ -465,7 +472,7 @@ void TMain::GainEditDone(QLineEdit* edit) {
        [this](double g) { seisWin_->SetColorGain(g); });
 }
 
-void TMain::SliderScroll(TScrollSlider* slider, int code) {
+void TDisplayControls::SliderScroll(TScrollSlider* slider, int code) {
   bool& drag = slider == posiSlider_ ? posiDrag_ : slider == timeSlider_ ? timeDrag_ : gainDrag_;
   if (code != TScrollSlider::kTrack) {
     // The knob springs back; the value reached stays.
@@ -507,7 +514,7 @@ void TMain::SliderScroll(TScrollSlider* slider, int code) {
   UpdateScaleEdits();
 }
 
-void TMain::MainMouseWheel(int delta, const QPoint& globalPos) {
+bool TDisplayControls::MouseWheel(int delta, const QPoint& globalPos) {
   double f = 1 + 0.002 * std::abs(delta);
   if (delta < 0) f = 1 / f;
   auto under = [&globalPos](QWidget* w) {
@@ -530,45 +537,29 @@ void TMain::MainMouseWheel(int delta, const QPoint& globalPos) {
     v.SetCmPerSec(v.CmPerSec() * f);
     scale = true;
   } else {
-    return;
+    return false;
   }
   UpdateScaleEdits();
   if (scale) v.Relayout();
   v.Redraw();
   HardcopyOutline();
   gainDrag_ = false;
+  return true;
 }
 
-void TMain::AutoGainClick(bool wiggle) {
+void TDisplayControls::AutoGainClick(bool wiggle) {
   seisWin_->AutoGain(ckGain_->isChecked() ? 3 : (wiggle ? 1 : 2));
   UpdateScaleEdits();
   HardcopyRefresh();
 }
 
-void TMain::SeismicDefaultsClick() {
-  paletteName_.clear();
-  const PalettePoints points = PaletteStore().LoadPalette(paletteName_.toStdString());
-  seisWin_->SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
-  seisWin_->SetDensityMode(seisWin_->DensityMode());
-  seisWin_->AutoGain(3);
+void TDisplayControls::SeismicDefaults() {
   ckGain_->setChecked(true);
   UpdateScaleEdits();
   HardcopyRefresh();
 }
 
-void TMain::VelocityDefaultsClick() {
-  TSeisWinTmp& v = *seisWin_;
-  v.SetWiggleMode(false);
-  v.SetColorGain(0.0001);
-  v.SetWiggleGain(0.0001);
-  paletteName_ = QString::fromLatin1(kVelocityPaletteName);
-  const PalettePoints points = PaletteStore().LoadPalette(kVelocityPaletteName);
-  v.SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
-  v.SetDensityMode(2);
-  v.SetAgc(false);
-  v.SetNormalize(false);
-  v.SetFilter(false);
-  v.SetInversion(false);
+void TDisplayControls::VelocityDefaults() {
   {
     FlagScope updating(updating_);
     ckWiggle_->setChecked(false);
@@ -580,33 +571,30 @@ void TMain::VelocityDefaultsClick() {
   HardcopyRefresh();
 }
 
-void TMain::HardcopyRefresh() {}
+void TDisplayControls::HardcopyRefresh() {
+  if (hooks_.hardcopyRefresh) hooks_.hardcopyRefresh();
+}
 
-void TMain::HardcopyOutline() {}
+void TDisplayControls::HardcopyOutline() {
+  if (hooks_.hardcopyOutline) hooks_.hardcopyOutline();
+}
+
+void TDisplayControls::RefreshHdrList() {
+  if (hooks_.refreshHdrList) hooks_.refreshHdrList();
+}
 
 // ----- events -----
 
-bool TMain::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type == QEvent::FocusOut) {
+bool TDisplayControls::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut) {
     // Leaving an edit (not the window losing the activation, as when a message box comes up).
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
       if (watched == trEd_ || watched == tmEd_) ScaleEditDone(static_cast<QLineEdit*>(watched));
       else if (watched == gwEd_ || watched == gcEd_) GainEditDone(static_cast<QLineEdit*>(watched));
     }
-  } else if (type == QEvent::Wheel && watched->isWidgetType()) {
-    // The wheel over the main window's own controls; the windows placed into it (the view, the
-    // information pages, the lists) keep their own wheel handling.
-    auto* w = static_cast<QWidget*>(watched);
-    if (w->window() == this && !tabControl1_->isAncestorOf(w) && !hdrPanel_->isAncestorOf(w) &&
-        !dirPanel_->isAncestorOf(w) && w != tabControl1_ && w != hdrPanel_ && w != dirPanel_) {
-      auto* wheel = static_cast<QWheelEvent*>(event);
-      MainMouseWheel(wheel->angleDelta().y(), wheel->globalPosition().toPoint());
-      return true;
-    }
   }
-  return QMainWindow::eventFilter(watched, event);
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace lumbra

@@ -1,0 +1,61 @@
+#include "data/seis_file_opener.h"
+
+#include "data/cst_file.h"
+#include "data/segy_file.h"
+#include "headers/cst_hdr_descr.h"
+#include "headers/segy_hdr_descr.h"
+
+namespace lumbra {
+
+OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, SeisFile* current) {
+  OpenedSeisFile out;
+  const bool cst = isCstFile(path);
+  SeisFile* target = nullptr;
+  if (cst) {
+    const bool cstCatalogue = currentHdrDescr().catalogueName() == "CST";
+    const bool reuse = catalogue != CatalogueUse::Keep && cstCatalogue && current != nullptr &&
+                       dynamic_cast<CstFile*>(current) != nullptr;
+    if (reuse) {
+      target = current;
+    } else {
+      out.file = std::make_unique<CstFile>();
+      target = out.file.get();
+    }
+    if (catalogue != CatalogueUse::Keep && !cstCatalogue) {
+      setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
+      out.catalogueReplaced = true;
+    }
+  } else {
+    out.file = std::make_unique<SegyFile>();
+    target = out.file.get();
+    if (catalogue != CatalogueUse::Keep) {
+      setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
+      out.catalogueReplaced = true;
+    }
+  }
+  if (out.catalogueReplaced && catalogue == CatalogueUse::OfKindAndCustom)
+    out.customHeadersIncomplete = currentHdrDescr().loadCustomHeaders() != 0;
+
+  out.result = target->open(path);
+  if (out.result == kOpenCannotOpen) {
+    out.message = "Cannot open file: " + path;
+  } else if (out.result == kOpenTooShort) {
+    out.message = "Invalid file (too short): " + path;
+  } else {
+    out.kind = cst ? SeisFileKind::Cst : (out.result >= 0 && (out.result & kOpenSu) ? SeisFileKind::Su : SeisFileKind::Segy);
+    if (out.result == kOpenRecovery) out.message = target->fullPath() + "(Invalid File Format  - Recovery mode)";
+  }
+  return out;
+}
+
+const char* seisFileKindName(SeisFileKind kind) {
+  switch (kind) {
+    case SeisFileKind::Segy: return "SEG-Y";
+    case SeisFileKind::Su: return "SU";
+    case SeisFileKind::Cst: return "CST";
+    case SeisFileKind::None: break;
+  }
+  return "";
+}
+
+}  // namespace lumbra

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "data/seis_file.h"
+
+namespace lumbra {
+
+// The kinds of seismic file the program reads. SU files are read by the SEG-Y file object; the
+// open result tells them apart.
+enum class SeisFileKind { None, Segy, Su, Cst };
+
+// Which header catalogue an opening installs.
+enum class CatalogueUse {
+  Keep,            // the current catalogue stays (the caller names no headers)
+  OfKind,          // the built-in catalogue of the file's kind (SEG-Y or CST)
+  OfKindAndCustom  // that catalogue with the user's custom headers of that kind
+};
+
+struct OpenedSeisFile {
+  // The file object that was opened; null when `current` was opened again in its place.
+  std::unique_ptr<SeisFile> file;
+  // The kind of the opened file; None when it could not be opened at all.
+  SeisFileKind kind = SeisFileKind::None;
+  // The open result (kOpenCannotOpen ... or the bits kOpenWritable, kOpenCggStage, ...).
+  int result = kOpenCannotOpen;
+  // What to tell the user: the alert of a file that cannot be opened, the recovery-mode line, or
+  // empty when the file opened normally.
+  std::string message;
+  // Whether the current catalogue was replaced by this opening.
+  bool catalogueReplaced = false;
+  // Whether the custom headers of the new catalogue could not all be read.
+  bool customHeadersIncomplete = false;
+};
+
+// Opens a seismic file of any kind: tests once whether path is a CST file, makes the file object of
+// that kind, installs the catalogue as asked and opens the file.
+//
+// current is the file object open so far (may be null). A CST file opened after a CST file while
+// the CST catalogue is current reuses that object and keeps the catalogue with its custom headers,
+// as the desktop program always has; every other opening makes a new object.
+OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, SeisFile* current = nullptr);
+
+// "SEG-Y", "SU", "CST" or "" for None.
+const char* seisFileKindName(SeisFileKind kind);
+
+}  // namespace lumbra
