@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "util/byte_order.h"
-#include "util/sample_codec.h"
+#include "codec/byte_order.h"
+#include "codec/sample_codec.h"
 
 namespace lumbra::bench {
 

@@ -38,8 +38,8 @@
 #include "data/segy_file.h"
 #include "headers/seis_hdr_descr.h"
 #include "output/save_as.h"
-#include "util/byte_order.h"
-#include "util/ibm_float.h"
+#include "codec/byte_order.h"
+#include "codec/ibm_float.h"
 
 namespace lumbra::bench {
 namespace {

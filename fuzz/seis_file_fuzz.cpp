@@ -13,7 +13,7 @@
 
 #include "data/cst_file.h"
 #include "data/segy_file.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 #include "util/int_array.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "cli/cli_file.h"
 #include "expr/expr_eval.h"
 #include "expr/expr_language.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 namespace lumbra::cli {
 

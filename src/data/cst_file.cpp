@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "util/byte_order.h"
-#include "util/ibm_float.h"
-#include "util/sample_codec.h"
+#include "codec/byte_order.h"
+#include "codec/ibm_float.h"
+#include "codec/sample_codec.h"
 
 namespace lumbra {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "util/byte_order.h"
-#include "util/ebcdic.h"
+#include "codec/byte_order.h"
+#include "codec/ebcdic.h"
 #include "util/error.h"
-#include "util/sample_codec.h"
+#include "codec/sample_codec.h"
 #include "util/text_util.h"
 
 namespace lumbra {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "data/seis_file.h"
-#include "util/header_field.h"
+#include "codec/header_field.h"
 
 namespace lumbra {
 

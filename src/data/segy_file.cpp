@@ -7,9 +7,9 @@
 #include <climits>
 #include <cstring>
 
-#include "util/byte_order.h"
-#include "util/ebcdic.h"
-#include "util/sample_codec.h"
+#include "codec/byte_order.h"
+#include "codec/ebcdic.h"
+#include "codec/sample_codec.h"
 
 namespace lumbra {
 

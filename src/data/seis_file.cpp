@@ -14,7 +14,7 @@
 #include "data/diskio64.h"
 #include "expr/expr_eval.h"
 #include "headers/seis_hdr_descr.h"
-#include "util/header_field.h"
+#include "codec/header_field.h"
 
 namespace lumbra {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "data/seis_file.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 namespace lumbra {
 

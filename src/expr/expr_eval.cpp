@@ -1,7 +1,7 @@
 #include "expr/expr_eval.h"
 
 #include "expr/expr_error.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 #include "util/error.h"
 
 namespace lumbra {

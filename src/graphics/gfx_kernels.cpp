@@ -13,6 +13,7 @@
 #define LUMBRA_GFX_AVX2 1
 #endif
 
+#include "codec/cpu_features.h"
 #include "graphics/gfx.h"
 #include "graphics/trace_rows.h"
 
@@ -112,10 +113,7 @@ class FixedDivisor {
 };
 
 #if defined(LUMBRA_GFX_AVX2)
-bool avx2Available() {
-  static const bool available = __builtin_cpu_supports("avx2") != 0;
-  return available;
-}
+bool avx2Available() { return cpuHasAvx2(); }
 
 // RoundLimited(s[k] x gain, limit) for four samples at s, with the constants of RoundingAvx2.
 struct RoundingAvx2 {

@@ -8,7 +8,7 @@
 #include "expr/expr_eval.h"
 #include "headers/seis_hdr_descr.h"
 #include "util/error.h"
-#include "util/header_field.h"
+#include "codec/header_field.h"
 #include "util/text_util.h"
 
 namespace lumbra {

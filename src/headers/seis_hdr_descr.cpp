@@ -5,7 +5,7 @@
 #include "headers/segy_hdr_descr.h"
 #include "platform/t_my_registry.h"
 #include "util/error.h"
-#include "util/header_field.h"
+#include "codec/header_field.h"
 
 namespace lumbra {
 

@@ -9,10 +9,10 @@
 #include "expr/expr_eval.h"
 #include "headers/seis_hdr_descr.h"
 #include "output/output_file.h"
-#include "util/byte_order.h"
-#include "util/ebcdic.h"
+#include "codec/byte_order.h"
+#include "codec/ebcdic.h"
 #include "util/error.h"
-#include "util/sample_codec.h"
+#include "codec/sample_codec.h"
 #include "util/text_util.h"
 
 namespace lumbra {

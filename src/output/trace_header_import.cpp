@@ -9,7 +9,7 @@
 
 #include "data/seis_file.h"
 #include "output/output_file.h"
-#include "util/header_field.h"
+#include "codec/header_field.h"
 
 namespace lumbra {
 

@@ -21,7 +21,7 @@
 #include "expr/expr_eval.h"
 #include "headers/header_list_rules.h"
 #include "headers/seis_hdr_descr.h"
-#include "util/header_field.h"
+#include "codec/header_field.h"
 #include "util/message_services.h"
 #include "util/text_util.h"
 

@@ -31,7 +31,7 @@
 #include "panels/t_edit_trc_hdr.h"
 #include "panels/t_hdr_update_box.h"
 #include "util/error.h"
-#include "util/header_field.h"
+#include "codec/header_field.h"
 #include "util/message_services.h"
 #include "util/text_util.h"
 

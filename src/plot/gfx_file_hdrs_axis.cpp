@@ -9,7 +9,7 @@
 #include "data/seis_file.h"
 #include "graphics/gfx.h"
 #include "headers/seis_hdr_descr.h"
-#include "util/header_field.h"
+#include "codec/header_field.h"
 #include "util/text_util.h"
 
 namespace lumbra {

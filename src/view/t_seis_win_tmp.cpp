@@ -18,7 +18,7 @@
 #include "graphics/palette.h"
 #include "headers/seis_hdr_descr.h"
 #include "util/error.h"
-#include "util/header_field.h"
+#include "codec/header_field.h"
 #include "util/message_services.h"
 #include "util/progress.h"
 #include "view/t_s_pnt_box.h"

@@ -1,4 +1,4 @@
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 #include <gtest/gtest.h>
 

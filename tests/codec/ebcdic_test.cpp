@@ -1,4 +1,4 @@
-#include "util/ebcdic.h"
+#include "codec/ebcdic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/header_field.h"
+#include "codec/header_field.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 namespace lumbra {
 namespace {

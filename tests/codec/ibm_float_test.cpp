@@ -1,4 +1,4 @@
-#include "util/ibm_float.h"
+#include "codec/ibm_float.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/sample_codec.h"
+#include "codec/sample_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "util/byte_order.h"
-#include "util/ibm_float.h"
+#include "codec/byte_order.h"
+#include "codec/ibm_float.h"
 
 namespace lumbra {
 namespace {

@@ -10,7 +10,7 @@
 #include "data/cst_file.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 namespace lumbra {
 namespace {

@@ -20,7 +20,7 @@
 #include "headers/segy_hdr_descr.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 namespace lumbra {
 namespace {

@@ -16,7 +16,7 @@
 #include "data/segy_file.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 #ifdef LUMBRA_HAVE_SEGYIO
 #include <segyio/segy.h>

@@ -12,7 +12,7 @@
 #include "headers/seis_hdr_descr.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 namespace lumbra {
 namespace {

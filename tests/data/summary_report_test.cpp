@@ -14,7 +14,7 @@
 #include "data/summary_report.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 #include "util/int_array.h"
 
 namespace lumbra {

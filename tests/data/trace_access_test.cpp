@@ -17,7 +17,7 @@
 #include "data/segy_file.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 #include "util/error.h"
 
 namespace lumbra {

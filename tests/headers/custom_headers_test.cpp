@@ -13,7 +13,7 @@
 #include "headers/segy_hdr_descr.h"
 #include "platform/settings_store.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 namespace lumbra {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "expr/expr_eval.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 #include "util/error.h"
 
 namespace lumbra {

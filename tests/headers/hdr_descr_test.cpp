@@ -11,9 +11,9 @@
 #include "headers/cst_hdr_descr.h"
 #include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 #include "util/error.h"
-#include "util/header_field.h"
+#include "codec/header_field.h"
 
 namespace lumbra {
 namespace {

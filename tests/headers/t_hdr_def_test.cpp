@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "headers/t_hdr_def.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 #include "util/error.h"
 
 namespace lumbra {

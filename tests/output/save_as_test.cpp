@@ -22,7 +22,7 @@
 #include "output/save_as.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 #ifdef LUMBRA_HAVE_SEGYIO
 #include <segyio/segy.h>

@@ -14,7 +14,7 @@
 #include "output/trace_header_export.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 namespace lumbra {
 namespace {

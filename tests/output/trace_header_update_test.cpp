@@ -16,8 +16,8 @@
 #include "output/trace_header_update.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
-#include "util/header_field.h"
+#include "codec/byte_order.h"
+#include "codec/header_field.h"
 
 namespace lumbra {
 namespace {

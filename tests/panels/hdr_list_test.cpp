@@ -24,7 +24,7 @@
 
 #include "data/segy_file.h"
 #include "expr/expr_eval.h"
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "headers/segy_hdr_descr.h"
 #include "panels/t_edit_trc_hdr.h"
 #include "panels/t_hdr_list.h"

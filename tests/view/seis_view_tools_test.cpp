@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "data/segy_file.h"
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "headers/seis_hdr_descr.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"

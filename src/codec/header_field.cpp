@@ -1,11 +1,11 @@
-#include "util/header_field.h"
+#include "codec/header_field.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
-#include "util/byte_order.h"
-#include "util/ibm_float.h"
+#include "codec/byte_order.h"
+#include "codec/ibm_float.h"
 
 namespace lumbra {
 

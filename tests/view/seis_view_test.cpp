@@ -9,7 +9,7 @@
 
 #include "data/seis_file.h"
 #include "graphics/gfx.h"
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "headers/seis_hdr_descr.h"
 #include "plot/plot_test_file.h"
 #include "support/fixture_writer.h"

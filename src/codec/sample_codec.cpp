@@ -1,4 +1,4 @@
-#include "util/sample_codec.h"
+#include "codec/sample_codec.h"
 
 #include <bit>
 #include <cstring>
@@ -7,8 +7,9 @@
 #include <immintrin.h>
 #endif
 
-#include "util/byte_order.h"
-#include "util/ibm_float.h"
+#include "codec/byte_order.h"
+#include "codec/cpu_features.h"
+#include "codec/ibm_float.h"
 
 namespace lumbra {
 
@@ -274,16 +275,9 @@ SampleDecoder avx2Decoder(int formatCode, bool bigEndian) {
   }
 }
 
-bool avx2Available() {
-  static const bool available = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return available;
-}
-#else
-bool avx2Available() { return false; }
 #endif
+
+bool avx2Available() { return cpuHasAvx2(); }
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "view/t_vek_scroll_bar.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "app/t_warn.h"
 #include "app/warn_message_services.h"
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "util/message_services.h"
 
 namespace {

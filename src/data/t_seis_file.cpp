@@ -1,12 +1,12 @@
-#include "output/t_seis_file.h"
+#include "data/t_seis_file.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "expr/expr_eval.h"
-#include "util/byte_order.h"
-#include "util/header_field.h"
+#include "codec/byte_order.h"
+#include "codec/header_field.h"
 
 namespace lumbra {
 

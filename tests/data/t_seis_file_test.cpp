@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/data_storage.h"
-#include "output/t_seis_file.h"
-#include "util/byte_order.h"
+#include "data/t_seis_file.h"
+#include "codec/byte_order.h"
 
 namespace lumbra {
 namespace {

@@ -25,13 +25,13 @@
 
 #include "app/t_main.h"
 #include "data/seis_file.h"
-#include "gui/main_window_fixture.h"
-#include "gui/qt_app.h"
+#include "app/main_window_fixture.h"
+#include "support/qt_app.h"
 #include "headers/seis_hdr_descr.h"
 #include "platform/settings_store.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 #include "util/message_services.h"
 #include "view/t_seis_win_tmp.h"
 

@@ -16,7 +16,7 @@
 
 #include "app/t_main.h"
 #include "data/seis_file.h"
-#include "gui/main_window_fixture.h"
+#include "app/main_window_fixture.h"
 #include "headers/seis_hdr_descr.h"
 #include "panels/t_edit_trc_hdr.h"
 #include "panels/t_hdr_list.h"

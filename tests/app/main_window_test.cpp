@@ -35,12 +35,12 @@
 #include "view/t_vek_scroll_box.h"
 #include "view/zstack.h"
 #include "data/seis_file.h"
-#include "gui/main_window_fixture.h"
-#include "gui/qt_app.h"
+#include "app/main_window_fixture.h"
+#include "support/qt_app.h"
 #include "headers/seis_hdr_descr.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 #include "util/message_services.h"
 
 namespace lumbra {

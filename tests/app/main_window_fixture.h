@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/t_main.h"
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 #include "util/message_services.h"
 #include "view/t_seis_win_tmp.h"
 

@@ -1,4 +1,4 @@
-#include "util/ibm_float.h"
+#include "codec/ibm_float.h"
 
 #include <bit>
 #include <cfloat>
@@ -9,7 +9,8 @@
 #include <immintrin.h>
 #endif
 
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
+#include "codec/cpu_features.h"
 
 namespace lumbra {
 
@@ -266,16 +267,9 @@ __attribute__((target("avx2"))) void ibmToIeeeArrayAvx2(const uint8_t* src, floa
   }
 }
 
-bool avx2Available() {
-  static const bool available = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return available;
-}
-#else
-bool avx2Available() { return false; }
 #endif
+
+bool avx2Available() { return cpuHasAvx2(); }
 
 using ArrayKernel = void (*)(const uint8_t*, float*, int64_t);
 

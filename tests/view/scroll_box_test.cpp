@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "view/t_s_pnt_box.h"
 #include "view/t_vek_scroll_box.h"
 
