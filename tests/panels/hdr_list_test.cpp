@@ -571,6 +571,30 @@ TEST_F(HdrListTest, ChangePagePreviewUpdateAndUndo) {
   EXPECT_FALSE(list->UndoBtn()->isEnabled());
 }
 
+// The journal of an update belongs to its file: another file opened meanwhile is never "undone".
+TEST_F(HdrListTest, UndoNeverWritesIntoAnotherFile) {
+  open({1, 2, 3});
+  list->Pages()->setCurrentIndex(1);
+  list->EcList()->item(cdp - 1)->setCheckState(Qt::Checked);
+  list->ChangeExpr()->setText("H(21,4)+5");
+  list->EdExprChange();
+  list->GoChngBtn()->click();
+  ASSERT_EQ(messages.lastText(MessageCall::Kind::Status), "Update has finished");
+  ASSERT_TRUE(list->UndoBtn()->isEnabled());
+
+  SeismicFixture other = fixture;
+  const std::string otherPath = dir.file("other.sgy");
+  other.write(otherPath);
+  const std::string before = test::readText(otherPath);
+  file = std::make_unique<FailingFile>();
+  ASSERT_GE(file->open(otherPath), 0);
+  list->Refresh();
+  EXPECT_FALSE(list->UndoBtn()->isEnabled());
+  list->OwnUpdateBox()->RunUndo(*file);
+  EXPECT_EQ(messages.lastText(MessageCall::Kind::Alert).rfind("The last update was made to another file: ", 0), 0u);
+  EXPECT_EQ(test::readText(otherPath), before);
+}
+
 TEST_F(HdrListTest, CheckedHeadersSetFromOutside) {
   open({1, 2});
   list->SetCheckedHeaders({v181, 3});
