@@ -33,6 +33,7 @@
 #include "bench_data.h"
 #include "bench_hdr_list.h"
 #include "bench_render.h"
+#include "bench_spectrum.h"
 #include "segyio_peer.h"
 #include "data/header_scan.h"
 #include "data/segy_file.h"
@@ -409,7 +410,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -439,7 +440,8 @@ int run(int argc, char** argv) {
     }
   }
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" ||
-                         c.only == "saveas" || c.only == "render" || c.only == "open" || c.only == "hdrlist";
+                         c.only == "saveas" || c.only == "render" || c.only == "open" || c.only == "spectrum" ||
+                         c.only == "hdrlist";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -466,6 +468,7 @@ int run(int argc, char** argv) {
   if (wanted("saveas")) measureSaveAs(c, path);
   if (wanted("render")) measureRender(c, path);
   if (wanted("open")) measureOpen(c, path);
+  if (wanted("spectrum")) measureSpectrum(path, c.section, c.reps);
   if (wanted("hdrlist")) measureHdrList(path, c.section, c.dir, c.reps);
   ::unlink(path.c_str());
   return 0;

@@ -34,6 +34,7 @@
 
 #include "app/t_display_controls.h"
 #include "app/t_info.h"
+#include "app/t_main_header_panels.h"
 #include "app/t_main_settings.h"
 #include "app/t_warn.h"
 #include "app/warn_message_services.h"
@@ -137,6 +138,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   row->setSpacing(0);
   CreateToolPanel();
   CreatePanels();
+  headerPanels_ = new HeaderPanels(this);
   CreateHdrList();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
@@ -251,11 +253,10 @@ void TMain::CreateMenus() {
   // Disabled until a file is open.
   for (QAction* a : {mnSaveAs_, loadTextHeader_, saveTextHeader_, mnSaveTrcHdrs_, mnLoadTrcHdrs_})
     SetCommandEnabled(a, false);
-  // Their windows are not part of the program yet: the Save As, selection, text-header, export and
-  // import dialogs, the display controls, the axes, palette, processing and About dialogs (the
+  // Their windows are not part of the program yet: the Save As, selection, export and import
+  // dialogs, the display controls, the axes, palette, processing and About dialogs (the
   // About box holds the home-page address) and the directory browser.
-  for (QAction* a : {mnOpenDirectory_, mnSaveAs_, traceSelection1_, loadTextHeader_, saveTextHeader_,
-                     mnSaveTrcHdrs_, mnLoadTrcHdrs_, mnViewOpts_, mnPalette_, mnDir_, procMn_, mnAbout_,
+  for (QAction* a : {mnOpenDirectory_, mnSaveAs_, traceSelection1_, mnSaveTrcHdrs_, mnLoadTrcHdrs_, mnViewOpts_, mnPalette_, mnDir_, procMn_, mnAbout_,
                      mnHomePg_})
     SetCommandAvailable(a, false);
 }
@@ -480,9 +481,6 @@ void TMain::CreatePanels() {
   updateRow->addWidget(resetBtn_);
   updateRow->addWidget(updateBtn_);
   hdrColumn->addWidget(updatePan_);
-  // The header panels behind these buttons come later.
-  for (QWidget* w : std::initializer_list<QWidget*>{getTxtBtn_, rptTxtBtn_, resetBtn_, updateBtn_})
-    SetCommandAvailable(w, false);
 
   splitHdr_->addWidget(hdrPanel_);
 
@@ -565,6 +563,7 @@ void TMain::FormShow() {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
+  headerPanels_->Closing();
   const bool textModified = hooks_.textModified && hooks_.textModified();
   const bool binaryModified = hooks_.binaryModified && hooks_.binaryModified();
   if (textModified || binaryModified) {
@@ -573,7 +572,11 @@ void TMain::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
-    if (answer == QMessageBox::Yes && hooks_.writeBack) hooks_.writeBack();
+    // Edits that could not be written are not dropped by closing.
+    if (answer == QMessageBox::Yes && hooks_.writeBack && !hooks_.writeBack()) {
+      event->ignore();
+      return;
+    }
   }
   SaveSettings();
   event->accept();
@@ -589,7 +592,8 @@ bool TMain::ConfirmPendingChanges() {
   if (!(hooks_.textModified && hooks_.textModified())) return true;
   const auto answer = Confirm(QStringLiteral("Text header has been modified. Do you want to save changes?"));
   if (answer == QMessageBox::Cancel) return false;
-  if (answer == QMessageBox::Yes && hooks_.writeBack) hooks_.writeBack();
+  // Edits that could not be written keep the file open.
+  if (answer == QMessageBox::Yes && hooks_.writeBack && !hooks_.writeBack()) return false;
   return true;
 }
 
@@ -628,6 +632,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   // The current catalogue's custom headers, checked headers and header labels are kept before the
   // catalogue may be replaced.
   SaveHeaderSettings();
+  headerPanels_->BeforeOpen();
 
   const int result = LoadIntoView(path);
   readOnly_ = result >= 0 && (result & kOpenWritable) == 0;
@@ -673,6 +678,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     updatePan_->setVisible(false);
     updateBtn_->setVisible(false);
   }
+  headerPanels_->AfterOpen(result);
 
   RefreshUpdateBar();
   RefreshHdrList();

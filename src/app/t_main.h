@@ -30,6 +30,7 @@ class QToolButton;
 
 namespace lumbra {
 
+class HeaderPanels;
 class SeisFile;
 class SettingsStore;
 class TDisplayControls;
@@ -72,8 +73,9 @@ class TMain : public QMainWindow, public MessageServices {
   // open dialog and the recent-file menu, false for the directory browser.
   void OpenSeismicFile(const QString& path, bool syncDirectory, bool askFirst = true);
 
-  // The prompt about unsaved text-header edits: Yes writes them back and gives true, No gives
-  // true, Cancel false; without edits true at once.
+  // The prompt about unsaved text-header edits: Yes writes them back and gives true (false when
+  // they could not be written, so that they are not lost), No gives true, Cancel false; without
+  // edits true at once.
   bool ConfirmPendingChanges();
 
   // What the header panels tell the main window about their unsaved edits. Hooks left empty count
@@ -82,7 +84,8 @@ class TMain : public QMainWindow, public MessageServices {
     std::function<bool()> textModified;    // the text header panel holds unsaved edits
     std::function<bool()> binaryModified;  // the binary header panel holds unsaved edits
     std::function<bool()> binaryInvalid;   // the binary header panel holds a value that does not parse
-    std::function<void()> writeBack;       // writes both panels' edits into the open file
+    std::function<bool()> writeBack;       // writes both panels' edits into the open file; false
+                                           // when something could not be written (nothing closes)
   };
   void SetHeaderEditHooks(HeaderEditHooks hooks) { hooks_ = std::move(hooks); }
 
@@ -204,6 +207,8 @@ class TMain : public QMainWindow, public MessageServices {
   // ----- controls the other windows are placed into -----
 
   TInfo* Info() const { return info_; }
+  // The text header, binary header, trace header, trace data and spectrum panels.
+  HeaderPanels* HeaderPanelsOf() const { return headerPanels_; }
   TWarn* Warn() const { return warn_; }
   QWidget* ToolPanel() const { return toolPanel_; }
   QWidget* OptPanel() const { return optPanel_; }
@@ -404,6 +409,7 @@ class TMain : public QMainWindow, public MessageServices {
   THdrList* hdrList_ = nullptr;
   QWidget* hardcopyPage_ = nullptr;
   TInfo* info_ = nullptr;
+  HeaderPanels* headerPanels_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;
 
   // ----- display controls -----

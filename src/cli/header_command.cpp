@@ -9,33 +9,12 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_file.h"
+#include "data/trace_dump.h"
 #include "headers/seis_hdr_descr.h"
 
 namespace lumbra::cli {
 
 namespace {
-
-// A value cut toward zero, as an integer. Values beyond the int range are written in full rather
-// than wrapped; a value that is no number is written as "nan".
-std::string valueText(double v) {
-  char text[512];
-  if (std::isnan(v)) return "nan";
-  const double t = std::trunc(v);
-  if (t >= INT_MIN && t <= INT_MAX)
-    std::snprintf(text, sizeof text, "%d", static_cast<int>(t));
-  else
-    std::snprintf(text, sizeof text, "%.0f", t);
-  return text;
-}
-
-// "first-last " byte range of a field; the size is the last decimal digit of its type code.
-std::string bytesText(int type, int position) {
-  if (type < 1) return "";
-  char text[64];
-  std::snprintf(text, sizeof text, "%3lld-%3lld ", static_cast<long long>(position),
-                static_cast<long long>(position) + type % 10 - 1);
-  return text;
-}
 
 int runHeader(const std::vector<std::string>& argv) {
   const CliArgs args(argv, {}, {});
@@ -67,11 +46,11 @@ int runHeader(const std::vector<std::string>& argv) {
 
   std::string out = "Value\tDescription\tBytes\n";
   for (int i = 0; i < descr.fieldCount(); ++i) {
-    out += valueText(file->headerValueOf(number - 1, i, header));
+    out += traceFieldValueText(file->headerValueOf(number - 1, i, header));
     out += '\t';
     out += descr.description(i);
     out += '\t';
-    out += bytesText(descr.typeCode(i), descr.position(i));
+    out += traceFieldBytesText(descr.typeCode(i), descr.position(i));
     out += '\n';
   }
   std::fputs(out.c_str(), stdout);

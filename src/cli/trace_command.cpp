@@ -8,23 +8,11 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_file.h"
+#include "data/trace_dump.h"
 
 namespace lumbra::cli {
 
 namespace {
-
-// A sample value as the panel shows it.
-std::string sampleText(float v) {
-  char text[64];
-  const double a = std::fabs(static_cast<double>(v));
-  if (a < 0.000001)
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-  else if (a >= 0.001)
-    std::snprintf(text, sizeof text, "%10.3f", static_cast<double>(v));
-  else
-    std::snprintf(text, sizeof text, "%10.7f", static_cast<double>(v));
-  return text;
-}
 
 int runTrace(const std::vector<std::string>& argv) {
   const CliArgs args(argv, {}, {});
@@ -54,7 +42,7 @@ int runTrace(const std::vector<std::string>& argv) {
   for (int j = 0; j < n; ++j) {
     std::snprintf(line, sizeof line, "%d\t%g\t", j, j * dt * 1000);
     out += line;
-    out += sampleText(file->decodeSample(j, record.data()));
+    out += sampleValueText(file->decodeSample(j, record.data()));
     out += '\n';
     if (out.size() > (1u << 16)) {
       std::fputs(out.c_str(), stdout);

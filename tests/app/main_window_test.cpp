@@ -471,7 +471,7 @@ TEST_F(MainWindowTest, PendingTextHeaderEditsAreAskedAbout) {
   std::vector<std::string> questions;
   QMessageBox::StandardButton answer = QMessageBox::Cancel;
   window->SetHeaderEditHooks({[&] { return modified; }, [] { return false; }, [] { return false; },
-                              [&] { ++writeBacks; }});
+                              [&] { ++writeBacks; return true; }});
   window->SetConfirmBox([&](const QString& question) {
     questions.push_back(question.toStdString());
     return answer;
@@ -517,7 +517,7 @@ TEST_F(MainWindowTest, ClosingWithAModifiedBinaryHeaderAsks) {
   QMessageBox::StandardButton answer = QMessageBox::Cancel;
   int writeBacks = 0;
   window->SetHeaderEditHooks({[] { return false; }, [] { return true; }, [] { return false; },
-                              [&] { ++writeBacks; }});
+                              [&] { ++writeBacks; return true; }});
   window->SetConfirmBox([&](const QString& question) {
     questions.push_back(question.toStdString());
     return answer;

@@ -1,0 +1,82 @@
+// lumbra-cli binary-header FILE [--set BYTE=VALUE ...] [--all]: the 31 fields of the binary header
+// as the binary header panel shows them, or values written into them after the panel's checks.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_command.h"
+#include "cli/cli_file.h"
+#include "data/binary_header_table.h"
+#include "data/header_write_back.h"
+
+namespace lumbra::cli {
+
+namespace {
+
+BinHeaderAssignment parseAssignment(const std::string& text) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0)
+    throw UsageError{"--set wants BYTE=VALUE, not " + text};
+  BinHeaderAssignment a;
+  a.byte = parseIntOption("--set", text.substr(0, eq));
+  a.value = text.substr(eq + 1);
+  return a;
+}
+
+int runBinaryHeader(const std::vector<std::string>& argv) {
+  const CliArgs args(argv, {"--set"}, {"--all"});
+  const std::string& path = args.require(0, "FILE");
+  if (args.positional().size() > 1) throw UsageError{"unexpected argument " + args.positional()[1]};
+  std::vector<BinHeaderAssignment> assignments;
+  for (const std::string& s : args.values("--set")) assignments.push_back(parseAssignment(s));
+
+  CliFile opened = openCliFile("binary-header", path, CatalogueUse::Keep, true);
+  if (opened.exitCode) return *opened.exitCode;
+  SeisFile& file = *opened.file;
+  const int done = opened.recovery() ? kExitRecovery : kExitOk;
+  if (file.typeName() != "SEG-Y") {
+    std::fprintf(stderr, "lumbra-cli binary-header: %s has no binary header\n", path.c_str());
+    return kExitFailed;
+  }
+
+  if (!assignments.empty()) {
+    const BinHeaderApplyResult applied = applyBinHeaderAssignments(file.binaryHeader(), assignments, args.has("--all"));
+    if (!applied.ok) {
+      std::fprintf(stderr, "lumbra-cli binary-header: %s; nothing written\n", applied.message.c_str());
+      return kExitFailed;
+    }
+    if (file.isReadOnly() || file.isSu()) {
+      std::fprintf(stderr, "Cannot Save Bin Header\nlumbra-cli binary-header: %s is %s\n", path.c_str(),
+                   file.isSu() ? "an SU file" : "read-only");
+      return kExitFailed;
+    }
+    for (const std::string& failure : writeHeadersBack(file, nullptr, applied.header.data())) {
+      std::fprintf(stderr, "%s\n", failure.c_str());
+      return kExitFailed;
+    }
+  }
+
+  std::string out = "Value\tDescription\tBytes\n";
+  for (int row = 0; row < kBinHeaderFieldCount; ++row) {
+    out += binHeaderValueText(file.binaryHeader(), row);
+    out += '\t';
+    out += kBinHeaderFields[static_cast<size_t>(row)].description;
+    out += '\t';
+    out += binHeaderBytesText(row);
+    out += '\n';
+  }
+  std::fputs(out.c_str(), stdout);
+  if (std::fflush(stdout) != 0) return kExitFailed;
+  return done;
+}
+
+const CliRegistration registration(
+    {"binary-header", "binary-header FILE [--set BYTE=VALUE ...] [--all]",
+     "list the 31 binary header fields (value, description, bytes), or set fields by their first "
+     "byte (--all allows the dangerous ones); any bad value refuses the whole write",
+     runBinaryHeader});
+
+}  // namespace
+
+}  // namespace lumbra::cli

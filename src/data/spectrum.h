@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "util/progress.h"
+
+namespace lumbra {
+
+class SeisFile;
+
+// Amplitude spectra of the spectrum window and `lumbra-cli spectrum`: of one trace, and the mean
+// over the traces of the current selection, each scaled to 100 per cent at its own largest value.
+// Point k of a spectrum of n points stands for k * df Hz, df = 1 / (N * interval), N the transform
+// length (spectrumLength(n)); points from N / 2 on are 0.
+
+// The smallest power of two not below n (doubling from 1); -1 for n below 1.
+int spectrumLength(int n);
+// Scales every value to value / largest absolute value * 100 when that is above 0.
+void scaleToPercent(float* values, int n);
+
+// Reads the raw samples of traces (decoded, unprocessed) one record at a time, for the spectra.
+class SpectrumTraceReader {
+ public:
+  explicit SpectrumTraceReader(SeisFile& file);
+  int sampleCount() const { return n_; }
+  // The n samples of file index k; a record that cannot be read gives zeros (and false).
+  bool read(int64_t fileIndex, float* samples);
+
+ private:
+  SeisFile& file_;
+  int n_ = 0;
+  bool batch_ = false;  // SEG-Y and SU records decode a whole trace in one call
+  std::vector<uint8_t> record_;
+};
+
+// The spectrum of display index d, scaled: N, or -1 (out emptied) without samples, interval or trace.
+int traceSpectrum(SeisFile& file, int64_t displayIndex, std::vector<float>& out);
+
+// The mean spectrum over every trace of the selection (display indexes 0 .. displayCount() - 1),
+// as a running mean of the traces' spectra, then scaled. progress is called before each trace with
+// i * 100 / count (whole per cent); when it returns false the computation gives up and its partial
+// result is dropped. Memory: one record and two spectra, whatever the number of traces.
+struct SectionSpectrumResult {
+  bool complete = false;   // false: stopped, or nothing to compute
+  int transformLength = -1;
+  int64_t traces = 0;      // traces the mean was taken over
+  std::vector<float> values;
+};
+SectionSpectrumResult sectionSpectrum(SeisFile& file, const Progress& progress = {});
+
+// The label step of a spectrum axis: 10 * m for the smallest whole m >= 1 with m * pixelsPer10 >
+// textExtent, so that labels never overlap; 0 when 10 units span no pixels.
+int spectrumLabelStep(double pixelsPer10, double textExtent);
+// Pixel of value v on an axis from `from` (pixel 0) to `to` (pixel extent), halves away from zero;
+// 0 when the axis has no extent.
+int spectrumAxisPixel(double v, double from, double to, int extent);
+
+}  // namespace lumbra

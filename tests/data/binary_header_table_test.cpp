@@ -1,0 +1,205 @@
+// The binary header field table: values as shown, parsing, edit classes, plausibility and the edit
+// state of the panel.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "data/binary_header_table.h"
+#include "codec/byte_order.h"
+
+namespace lumbra {
+namespace {
+
+struct OrderGuard {
+  bool saved = fileBigEndian();
+  ~OrderGuard() { setFileBigEndian(saved); }
+};
+
+std::array<uint8_t, 400> sampleHeader() {
+  std::array<uint8_t, 400> h{};
+  writeInt32At(h.data(), 1, 77);
+  writeInt32At(h.data(), 5, -5);
+  writeInt16At(h.data(), 13, 24);
+  writeInt16At(h.data(), 17, static_cast<int16_t>(static_cast<uint16_t>(40000)));  // unsigned field
+  writeInt16At(h.data(), 21, 1500);
+  writeInt16At(h.data(), 25, 1);
+  writeInt32At(h.data(), 63, 123456);
+  h[300] = 1;  // revision 1.0
+  h[301] = 0;
+  return h;
+}
+
+TEST(BinaryHeaderTable, TableShapeAndBytesTexts) {
+  EXPECT_EQ(kBinHeaderFields.size(), 31u);
+  EXPECT_EQ(binHeaderBytesText(0), "  1-  4 ");
+  EXPECT_EQ(binHeaderBytesText(28), "301-302 ");
+  EXPECT_EQ(binHeaderBytesText(30), "305-306 ");
+  EXPECT_STREQ(kBinHeaderFields[27].description, "- SSC Co SEG-Y samples number");
+  // every description carries its two-character mark
+  for (const auto& f : kBinHeaderFields) EXPECT_TRUE(f.description[1] == ' ') << f.description;
+  EXPECT_EQ(binHeaderRowOfByte(17), 5);
+  EXPECT_EQ(binHeaderRowOfByte(18), -1);
+}
+
+TEST(BinaryHeaderTable, ValuesInBothByteOrders) {
+  OrderGuard guard;
+  for (bool big : {true, false}) {
+    setFileBigEndian(big);
+    const auto h = sampleHeader();
+    EXPECT_EQ(binHeaderValueText(h.data(), 0), "77");
+    EXPECT_EQ(binHeaderValueText(h.data(), 1), "-5");
+    EXPECT_EQ(binHeaderValueText(h.data(), 5), "40000");  // unsigned 16-bit
+    EXPECT_EQ(binHeaderValueText(h.data(), 27), "123456");
+    EXPECT_EQ(binHeaderValueText(h.data(), 28), "1.0");
+  }
+}
+
+TEST(BinaryHeaderTable, ParsingAndRanges) {
+  OrderGuard guard;
+  setFileBigEndian(true);
+  struct Case {
+    int row;
+    const char* text;
+    bool ok;
+    const char* shown;  // the value shown afterwards when ok
+  } cases[] = {
+      {3, "12abc", true, "12"},        // reading stops at the first other character
+      {3, "  -7", true, "-7"},
+      {3, "+8", true, "8"},
+      {3, "abc", false, nullptr},      // no digits
+      {3, "", false, nullptr},
+      {3, "-", false, nullptr},
+      {3, "32767", true, "32767"},
+      {3, "32768", false, nullptr},    // does not fit a signed 16-bit field
+      {3, "70000", false, nullptr},
+      {5, "65535", true, "65535"},     // unsigned field
+      {5, "-1", false, nullptr},
+      {0, "2147483647", true, "2147483647"},
+      {0, "2147483648", false, nullptr},
+      {0, "-2147483648", true, "-2147483648"},
+      {28, "2.1", true, "2.1"},
+      {28, "-1.127", true, "-1.127"},
+      {28, "2", false, nullptr},       // the revision needs both numbers
+      {28, "2.x", false, nullptr},
+      {28, "200.0", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto h = sampleHeader();
+    const auto before = h;
+    EXPECT_EQ(parseBinHeaderValue(c.row, c.text, h.data()), c.ok) << c.row << " " << c.text;
+    if (c.ok)
+      EXPECT_EQ(binHeaderValueText(h.data(), c.row), c.shown) << c.text;
+    else
+      EXPECT_EQ(h, before) << "a refused value writes nothing: " << c.text;
+  }
+}
+
+TEST(BinaryHeaderTable, EditClassesAndPlausibility) {
+  OrderGuard guard;
+  setFileBigEndian(true);
+  // sample interval, samples per trace and format code only with all items allowed
+  for (int row : {5, 7, 9}) {
+    EXPECT_FALSE(binHeaderEditable(row, false)) << row;
+    EXPECT_TRUE(binHeaderEditable(row, true)) << row;
+  }
+  EXPECT_TRUE(binHeaderEditable(0, false));
+  EXPECT_FALSE(binHeaderEditable(28, false));
+  EXPECT_TRUE(binHeaderEditable(28, true));
+  EXPECT_FALSE(binHeaderEditable(27, true));  // never
+  EXPECT_FALSE(binHeaderEditable(31, true));
+
+  auto h = sampleHeader();
+  EXPECT_TRUE(binHeaderImplausible(h.data(), 5));  // 40000 reads as a negative signed interval
+  writeInt16At(h.data(), 17, 2000);
+  EXPECT_FALSE(binHeaderImplausible(h.data(), 5));
+  writeInt16At(h.data(), 21, 0);
+  EXPECT_TRUE(binHeaderImplausible(h.data(), 7));
+  for (int code : {0, 9, -1}) {
+    writeInt16At(h.data(), 25, static_cast<int16_t>(code));
+    EXPECT_TRUE(binHeaderImplausible(h.data(), 9)) << code;
+  }
+  writeInt16At(h.data(), 25, 8);
+  EXPECT_FALSE(binHeaderImplausible(h.data(), 9));
+}
+
+TEST(BinaryHeaderTable, EditStateFollowsTheTexts) {
+  OrderGuard guard;
+  setFileBigEndian(false);
+  auto file = sampleHeader();
+  writeInt16At(file.data(), 17, 2000);
+  BinHeaderEdit edit;
+  edit.load(file.data());
+  EXPECT_FALSE(edit.modified());
+  EXPECT_EQ(edit.text(5), "2000");
+
+  edit.setText(3, "12 traces");
+  EXPECT_TRUE(edit.changed(3));
+  EXPECT_TRUE(edit.modified());
+  EXPECT_FALSE(edit.hasErrors());
+  EXPECT_EQ(readInt16At(edit.workingCopy(), 13), 12);
+  EXPECT_EQ(edit.valueTone(3, false), BinCellTone::Changed);
+
+  edit.setText(4, "many");
+  EXPECT_TRUE(edit.hasErrors());
+  EXPECT_TRUE(edit.notParsed(4));
+  EXPECT_EQ(edit.valueTone(4, false), BinCellTone::Error);
+
+  // Back to the file's values: nothing left to write.
+  edit.setText(4, "0");
+  edit.setText(3, "24");
+  EXPECT_FALSE(edit.modified());
+  EXPECT_EQ(std::memcmp(edit.workingCopy(), file.data(), 400), 0);
+
+  // Editing any row leaves the revision bytes as they were.
+  edit.setText(0, "1");
+  EXPECT_EQ(edit.workingCopy()[300], 1);
+  EXPECT_EQ(edit.workingCopy()[301], 0);
+  EXPECT_FALSE(edit.changed(28));
+
+  // Tones: shown-only rows grey, class 0 grey unless allowed, implausible values red.
+  EXPECT_EQ(edit.valueTone(27, true), BinCellTone::Grey);
+  EXPECT_EQ(edit.valueTone(5, false), BinCellTone::Grey);
+  EXPECT_EQ(edit.valueTone(5, true), BinCellTone::Plain);
+  EXPECT_TRUE(edit.descriptionAlarm(5, true));
+  EXPECT_FALSE(edit.descriptionAlarm(5, false));
+  EXPECT_FALSE(edit.descriptionAlarm(0, true));
+  edit.setText(9, "9");  // implausible, but writable
+  EXPECT_EQ(edit.valueTone(9, true), BinCellTone::Error);
+  EXPECT_FALSE(edit.hasErrors());
+  EXPECT_EQ(readInt16At(edit.workingCopy(), 25), 9);
+}
+
+TEST(BinaryHeaderTable, AssignmentsAreAllOrNothing) {
+  OrderGuard guard;
+  setFileBigEndian(true);
+  const auto h = sampleHeader();
+  struct Case {
+    std::vector<BinHeaderAssignment> set;
+    bool all;
+    bool ok;
+    std::string message;
+  } cases[] = {
+      {{{13, "30"}, {1, "9"}}, false, true, ""},
+      {{{13, "30"}, {17, "2000"}}, false, false, "the field at byte 17 is not editable without --all"},
+      {{{13, "30"}, {17, "2000"}}, true, true, ""},
+      {{{63, "5"}}, true, false, "the field at byte 63 is not editable"},
+      {{{14, "5"}}, true, false, "no field starts at byte 14"},
+      {{{13, "30"}, {15, "x"}}, false, false, "bad value for byte 15: x"},
+      {{{301, "1.0"}}, true, true, ""},
+  };
+  for (const Case& c : cases) {
+    const BinHeaderApplyResult r = applyBinHeaderAssignments(h.data(), c.set, c.all);
+    EXPECT_EQ(r.ok, c.ok) << c.message;
+    EXPECT_EQ(r.message, c.message);
+  }
+  const BinHeaderApplyResult r = applyBinHeaderAssignments(h.data(), {{13, "30"}, {17, "2000"}}, true);
+  EXPECT_EQ(readInt16At(r.header.data(), 13), 30);
+  EXPECT_EQ(readUInt16At(r.header.data(), 17), 2000);
+  EXPECT_EQ(std::memcmp(r.header.data() + 24, h.data() + 24, 376), 0);
+}
+
+}  // namespace
+}  // namespace lumbra
