@@ -34,6 +34,7 @@
 #include "bench_output.h"
 #include "bench_hardcopy.h"
 #include "bench_dir.h"
+#include "bench_hdr_list.h"
 #include "bench_render.h"
 #include "bench_spectrum.h"
 #include "segyio_peer.h"
@@ -412,7 +413,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -443,7 +444,8 @@ int run(int argc, char** argv) {
   }
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" ||
                          c.only == "saveas" || c.only == "render" || c.only == "open" || c.only == "spectrum" ||
-                         c.only == "output" || c.only == "hardcopy";
+                         c.only == "output" || c.only == "hardcopy" ||
+                         c.only == "hdrlist";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

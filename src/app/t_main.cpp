@@ -143,6 +143,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   CreateHardcopy();
   CreateDirBrowser();
   CreateDialogs();
+  CreateHdrList();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
@@ -686,6 +687,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   headerPanels_->AfterOpen(result);
 
   RefreshUpdateBar();
+  RefreshHdrList();
 
   if (result < 0) {
     for (QAction* a : {saveTextHeader_, loadTextHeader_, mnSaveAs_, mnSaveTrcHdrs_, mnLoadTrcHdrs_})
@@ -963,11 +965,6 @@ void TMain::SaveCheckedHeaders() { settings_->SaveCheckedHeaders(); }
 void TMain::LoadCheckedHeaders() { settings_->LoadCheckedHeaders(); }
 void TMain::SaveHeaderSettings() { settings_->SaveHeaderSettings(); }
 
-void TMain::SetHeaderChecked(int index, bool on) {
-  if (on) checkedHeaders_.insert(index);
-  else checkedHeaders_.erase(index);
-}
-
 int TMain::PanelWidth(QWidget* panel, int remembered) const {
   return panel->isVisible() && panel->width() > 0 ? panel->width() : remembered;
 }
@@ -1004,8 +1001,6 @@ void TMain::VelocityDefaultsClick() {
 }
 
 // The trace-headers list follows the direction (its window does not exist yet: does nothing).
-void TMain::RefreshHdrList() {}
-
 // ----- events -----
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {

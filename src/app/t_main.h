@@ -37,6 +37,7 @@ class TAbout;
 class TDisplayControls;
 class TInfo;
 class TLoadTrcHdrsDlg;
+class THdrList;
 class TMainSettings;
 class TSaveAsDlg;
 class TSaveTrcHdrsDlg;
@@ -201,10 +202,10 @@ class TMain : public QMainWindow, public MessageServices {
   void SaveCheckedHeaders();
   void LoadCheckedHeaders();
 
-  // Catalogue indices of the headers checked in the trace-headers list (from 1).
-  const std::set<int>& CheckedHeaders() const { return checkedHeaders_; }
-  void SetCheckedHeaders(std::set<int> indices) { checkedHeaders_ = std::move(indices); }
-  bool HeaderChecked(int index) const { return checkedHeaders_.count(index) != 0; }
+  // Catalogue indices of the headers checked in the trace-headers list (from 1); the list keeps them.
+  std::set<int> CheckedHeaders() const;
+  void SetCheckedHeaders(const std::set<int>& indices);
+  bool HeaderChecked(int index) const;
   void SetHeaderChecked(int index, bool on);
 
   // Kept for the hardcopy window: its orientation setting (0 or 1) and its label box.
@@ -248,6 +249,7 @@ class TMain : public QMainWindow, public MessageServices {
   QWidget* TrcdTab() const { return trcdTab_; }
   QWidget* SpecTab() const { return specTab_; }
   QWidget* HdrListPage() const { return hdrListPage_; }
+  THdrList* HdrList() const { return hdrList_; }
   QWidget* HardcopyPage() const { return hardcopyPage_; }
   TPrintWin* PrintWin() const { return printWin_; }
   QWidget* UpdatePan() const { return updatePan_; }
@@ -319,7 +321,12 @@ class TMain : public QMainWindow, public MessageServices {
   void HardcopySync();
   // After an open: the print and export buttons, the title and the region follow the file.
   void HardcopyFileOpened(bool opened, const QString& path);
+  // The trace-headers list is rebuilt when next shown (after an open or a change of direction).
   void RefreshHdrList();
+  // The trace-headers list in its tab page, tied to the view (t_main_hdr_list.cpp).
+  void CreateHdrList();
+  // A custom header was deleted: the view's header labels on it go, later ones move down.
+  void DropDeletedHeaderLabels(int index);
 
   // ----- output dialogs (t_main_output.cpp) -----
   void CreateOutputDialogs();
@@ -394,7 +401,6 @@ class TMain : public QMainWindow, public MessageServices {
   QString openDialogDir_;
   QString dirDialogDir_;
   QStringList startArgs_;
-  std::set<int> checkedHeaders_;
   TPrintWin* printWin_ = nullptr;
   int prnOrient_ = 0;
   bool prnLabel_ = false;
@@ -489,6 +495,7 @@ class TMain : public QMainWindow, public MessageServices {
   QWidget* seisPanel_ = nullptr;
   TSeisWinTmp* seisWin_ = nullptr;
   QWidget* hdrListPage_ = nullptr;
+  THdrList* hdrList_ = nullptr;
   QWidget* hardcopyPage_ = nullptr;
   TInfo* info_ = nullptr;
   TOptions* options_ = nullptr;

@@ -29,7 +29,8 @@ void TMain::CreateOutputDialogs() {
 
   saveAsDlg_->SetSelectionDialog(selection_);
   saveAsDlg_->SetCheckedHeaders([this] {
-    return std::vector<int>(checkedHeaders_.begin(), checkedHeaders_.end());
+    const std::set<int> checked = CheckedHeaders();
+    return std::vector<int>(checked.begin(), checked.end());
   });
   selection_->SetSelectionChanged([this] { SelectionChanged(); });
   saveTrcHdrsDlg_->SetReverseSource([this] { return seisWin_ && seisWin_->Reversed(); });
@@ -74,7 +75,7 @@ void TMain::ShowExport() {
   }
   // Until the trace headers list opens it: the checked headers, in catalogue order.
   saveTrcHdrsDlg_->ClearColumns();
-  for (const int h : checkedHeaders_) saveTrcHdrsDlg_->AddColumn(h);
+  for (const int h : CheckedHeaders()) saveTrcHdrsDlg_->AddColumn(h);
   saveTrcHdrsDlg_->exec();
 }
 

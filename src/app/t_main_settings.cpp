@@ -346,16 +346,18 @@ void TMainSettings::LoadCheckedHeaders() { LoadCheckedHeaders(userStore()); }
 
 void TMainSettings::LoadCheckedHeaders(const std::shared_ptr<SettingsStore>& store) {
   // The list is filled anew for the catalogue: only what is stored for it is checked.
-  m_.checkedHeaders_.clear();
+  std::set<int> checked;
   try {
     TMyRegistry reg(store);
-    if (!reg.OpenKey(KindKey("CheckedHdrs"), false)) return;
-    for (const std::string& name : reg.GetValueNames()) {
-      const int index = currentHdrDescr().findByName(name);
-      if (index >= 1) m_.checkedHeaders_.insert(index);
+    if (reg.OpenKey(KindKey("CheckedHdrs"), false)) {
+      for (const std::string& name : reg.GetValueNames()) {
+        const int index = currentHdrDescr().findByName(name);
+        if (index >= 1) checked.insert(index);
+      }
     }
   } catch (const Error&) {
   }
+  m_.SetCheckedHeaders(checked);
 }
 
 // ----- saving -----
@@ -457,7 +459,7 @@ void TMainSettings::SaveCheckedHeaders(const std::shared_ptr<SettingsStore>& sto
   replaceKey(store, checkedKey, [&](TRegistry& reg) {
     reg.OpenKey(checkedKey, true);
     const SeisHdrDescr& catalogue = currentHdrDescr();
-    for (int index : m_.checkedHeaders_)
+    for (int index : m_.CheckedHeaders())
       if (index >= 1 && index < catalogue.fieldCount()) reg.WriteBool(catalogue.fieldName(index), true);
   });
 }

@@ -1,0 +1,94 @@
+// The trace-headers list in the main window: its tab page, what it asks of the view, and the checked
+// headers that the settings keep.
+
+#include <QVBoxLayout>
+#include <vector>
+
+#include "app/t_main.h"
+#include "data/seis_file.h"
+#include "headers/seis_hdr_descr.h"
+#include "panels/t_hdr_list.h"
+#include "view/t_seis_win_tmp.h"
+
+namespace lumbra {
+
+void TMain::CreateHdrList() {
+  auto* layout = new QVBoxLayout(hdrListPage_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // The list's searches lock this window's controls through its message services.
+  hdrList_ = new THdrList(this, hdrListPage_);
+  layout->addWidget(hdrList_);
+
+  THdrList::Hooks hooks;
+  hooks.file = [this]() -> SeisFile* { return fileName_.isEmpty() ? nullptr : File(); };
+  hooks.reversed = [this] { return seisWin_->Reversed(); };
+  hooks.selectTrace = [this](int n) { seisWin_->SelectTrace(n); };
+  hooks.headersChanged = [this] {
+    TSeisWinTmp& v = *seisWin_;
+    // Labels on custom headers may now read other values.
+    bool customLabel = false;
+    for (int i = 0; i < v.LabelCount(); ++i) customLabel = customLabel || currentHdrDescr().isCustom(v.LabelHeader(i));
+    if (customLabel && v.HasFile()) v.ScanTraceHeaders();
+    v.LayoutAxes();
+    v.Relayout();
+    HardcopyRefresh();
+  };
+  hooks.headerDeleted = [this](int index) { DropDeletedHeaderLabels(index); };
+  hooks.valuesWritten = [this] {
+    // The current trace's header and the section are read again.
+    if (seisWin_->CurrentTrace() > 0) seisWin_->ReselectTrace();
+    else seisWin_->Redraw();
+    HardcopyRefresh();
+  };
+  hdrList_->SetHooks(std::move(hooks));
+
+  // The view's current trace is the list's current row.
+  auto previous = seisWin_->OnCurrentTrace;
+  seisWin_->OnCurrentTrace = [this, previous](int n) {
+    if (previous) previous(n);
+    if (n > 0) hdrList_->SetCurrentRow(n);
+  };
+}
+
+void TMain::RefreshHdrList() {
+  if (hdrList_) hdrList_->Refresh();
+}
+
+void TMain::DropDeletedHeaderLabels(int index) {
+  TSeisWinTmp& v = *seisWin_;
+  std::vector<int> headers, from, steps;
+  bool touched = false;
+  for (int i = 0; i < v.LabelCount(); ++i) {
+    int h = v.LabelHeader(i);
+    if (h == index) {
+      touched = true;
+      continue;
+    }
+    if (h > index) {
+      --h;  // the headers after the deleted one moved down
+      touched = true;
+    }
+    headers.push_back(h);
+    from.push_back(v.LabelFrom(i));
+    steps.push_back(v.LabelStep(i));
+  }
+  if (!touched) return;
+  v.SetHeaderLabels(static_cast<int>(headers.size()), headers.data(), from.data(), steps.data());
+  if (v.HasFile()) v.ScanTraceHeaders();
+  v.LayoutAxes();
+  v.Relayout();
+}
+
+std::set<int> TMain::CheckedHeaders() const { return hdrList_->CheckedSet(); }
+
+void TMain::SetCheckedHeaders(const std::set<int>& indices) {
+  // The lists show the current catalogue first, so that the indices name its headers.
+  hdrList_->FillHeaderLists();
+  hdrList_->SetCheckedHeaders(indices);
+}
+
+bool TMain::HeaderChecked(int index) const { return hdrList_->HeaderChecked(index); }
+
+void TMain::SetHeaderChecked(int index, bool on) { hdrList_->SetHeaderChecked(index, on); }
+
+}  // namespace lumbra

@@ -1,0 +1,110 @@
+// The trace-headers list in the main window: its tab, the current trace shared with the view, the
+// direction, the checked headers kept per file kind, and header labels on a deleted custom header.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QItemSelectionModel>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/t_main.h"
+#include "data/seis_file.h"
+#include "app/main_window_fixture.h"
+#include "headers/seis_hdr_descr.h"
+#include "panels/t_edit_trc_hdr.h"
+#include "panels/t_hdr_list.h"
+#include "view/t_seis_win_tmp.h"
+
+namespace lumbra::test {
+namespace {
+
+class HdrListWiringTest : public MainWindowFixture {
+ protected:
+  THdrList& list() { return *window->HdrList(); }
+  QString cell(int listRow, int column) {
+    return list().ListModel()->data(list().ListModel()->index(listRow - 1, column)).toString();
+  }
+};
+
+TEST_F(HdrListWiringTest, TheListFollowsTheOpenFileTheViewAndTheDirection) {
+  makeWindow();
+  show();
+  ASSERT_NE(window->HdrList(), nullptr);
+  EXPECT_EQ(window->HdrListPage()->findChild<THdrList*>(), window->HdrList());
+  window->OpenSeismicFile(QString::fromStdString(segy("a.sgy", 8)), true);
+  window->SelectMainTab(1);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(list().isVisible());
+  EXPECT_EQ(list().ListModel()->rowCount(), 8);
+
+  // The view's current trace is the list's current row, and back.
+  view().SelectTrace(5);
+  EXPECT_EQ(list().CurrentRow(), 5);
+  list().StringGrid1()->selectionModel()->setCurrentIndex(list().ListModel()->index(2, 0),
+                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_EQ(view().CurrentTrace(), 3);
+  EXPECT_EQ(list().CurrentRow(), 3);
+
+  // The direction of the display controls reverses the rows.
+  window->findChild<QRadioButton*>(QStringLiteral("RbRev"))->click();
+  EXPECT_EQ(cell(1, 0), "8");
+  window->findChild<QRadioButton*>(QStringLiteral("RbNorm"))->click();
+  EXPECT_EQ(cell(1, 0), "1");
+
+  // A file that does not open leaves no rows.
+  window->OpenSeismicFile(QString::fromStdString(dir.file("missing.sgy")), true);
+  EXPECT_EQ(list().ListModel()->rowCount(), 0);
+}
+
+TEST_F(HdrListWiringTest, CheckedHeadersAreKeptPerFileKind) {
+  makeWindow();
+  show();
+  window->OpenSeismicFile(QString::fromStdString(segy("a.sgy")), true);
+  window->SelectMainTab(1);
+  const int cdp = currentHdrDescr().findByName("CDP");
+  list().CkList()->item(cdp - 1)->setCheckState(Qt::Checked);
+  EXPECT_EQ(window->CheckedHeaders(), (std::set<int>{cdp}));
+  window->OpenSeismicFile(QString::fromStdString(cst("b.cst")), true);
+  EXPECT_TRUE(window->CheckedHeaders().empty());
+  EXPECT_EQ(list().CkList()->count(), currentHdrDescr().fieldCount() - 1);
+  window->OpenSeismicFile(QString::fromStdString(segy("c.sgy")), true);
+  EXPECT_EQ(window->CheckedHeaders(), (std::set<int>{cdp}));
+  EXPECT_EQ(list().ListModel()->headerData(1, Qt::Horizontal).toString(), "CDP");
+}
+
+TEST_F(HdrListWiringTest, DeletingACustomHeaderDropsItsLabelsAndMovesLaterOnes) {
+  makeWindow();
+  show();
+  currentHdrDescr().addField(4, 181, "first custom", "C1", "");
+  currentHdrDescr().addField(4, 185, "second custom", "C2", "");
+  const int c1 = currentHdrDescr().findByName("C1");
+  const int c2 = currentHdrDescr().findByName("C2");
+  window->OpenSeismicFile(QString::fromStdString(segy("a.sgy")), true);
+  // The open keeps the custom headers: stored before, loaded into the new catalogue.
+  ASSERT_EQ(currentHdrDescr().findByName("C1"), c1);
+  ASSERT_EQ(currentHdrDescr().findByName("C2"), c2);
+  const int cdp = currentHdrDescr().findByName("CDP");
+  const int headers[] = {c1, cdp, c2};
+  const int from[] = {0, 0, 0};
+  const int steps[] = {0, 0, 0};
+  view().SetHeaderLabels(3, headers, from, steps);
+  window->SelectMainTab(1);
+  list().Refresh();
+  list().CkList()->setCurrentRow(c1 - 1);
+  ASSERT_TRUE(list().DelHdBtn()->isEnabled());
+  list().DelHdBtnClick();
+  ASSERT_EQ(view().LabelCount(), 2);
+  EXPECT_EQ(view().LabelHeader(0), cdp);
+  EXPECT_EQ(view().LabelHeader(1), c2 - 1);
+  EXPECT_EQ(currentHdrDescr().fieldName(view().LabelHeader(1)), "C2");
+}
+
+}  // namespace
+}  // namespace lumbra::test
