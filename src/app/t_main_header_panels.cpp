@@ -25,6 +25,11 @@ namespace {
 
 // Puts a panel into its page in place of the page's trailing stretch.
 void placeInto(QWidget* page, QWidget* panel) {
+  // The user may narrow the header panel below what a panel would like: it is then clipped, and
+  // the widths kept in the settings hold.
+  QSizePolicy policy = panel->sizePolicy();
+  policy.setHorizontalPolicy(QSizePolicy::Ignored);
+  panel->setSizePolicy(policy);
   QLayout* layout = page->layout();
   if (layout && layout->count() > 0 && layout->itemAt(layout->count() - 1)->spacerItem())
     delete layout->takeAt(layout->count() - 1);
