@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/t_main.h"
+#include "dialogs/t_save_trc_hdrs_dlg.h"
 #include "data/seis_file.h"
 #include "headers/seis_hdr_descr.h"
 #include "panels/t_hdr_list.h"
@@ -40,6 +41,14 @@ void TMain::CreateHdrList() {
     else seisWin_->Redraw();
     HardcopyRefresh();
   };
+  // Export from the list goes through the export dialog with the list's checked headers, and the
+  // File menu's export through the list.
+  hooks.exportDialog = [this](const std::vector<int>& headers) {
+    saveTrcHdrsDlg_->ClearColumns();
+    for (const int h : headers) saveTrcHdrsDlg_->AddColumn(h);
+    saveTrcHdrsDlg_->exec();
+  };
+  outputHooks_.showExportDialog = [this] { hdrList_->ShowExportDialog(); };
   hdrList_->SetHooks(std::move(hooks));
 
   // The view's current trace is the list's current row.
