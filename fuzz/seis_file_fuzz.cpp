@@ -22,7 +22,8 @@ constexpr int64_t kMaxTraces = 256;
 constexpr int kMaxSamplesDecoded = 64;
 
 const std::string& tempPath() {
-  static const std::string path = [] {
+  // Never destroyed: the exit handler that removes the file runs after static objects are gone.
+  static const std::string& path = *new std::string([] {
     const char* dir = std::getenv("TMPDIR");
     std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/lumbra-fuzz-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
@@ -30,7 +31,7 @@ const std::string& tempPath() {
     ::close(fd);
     std::atexit([] { ::unlink(tempPath().c_str()); });
     return pattern;
-  }();
+  }());
   return path;
 }
 

@@ -30,9 +30,15 @@ CliArgs::CliArgs(const std::vector<std::string>& args, const std::vector<std::st
   auto known = [](const std::vector<std::string>& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
   };
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a.size() > 2 && a.rfind("--", 0) == 0) {
+    if (optionsEnded) {
+      positional_.push_back(a);
+    } else if (a == "--") {
+      // The options end here: what follows is positional even when it begins with a dash.
+      optionsEnded = true;
+    } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
       std::string name = a;
       std::optional<std::string> inlineValue;
       if (auto eq = a.find('='); eq != std::string::npos) {

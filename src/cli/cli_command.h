@@ -37,6 +37,8 @@ struct CliRegistration {
 
 // Options of one command. `valueOptions` take a value ("--dpi 300" or "--dpi=300"), flags do not;
 // repeatable options may be given more than once. Anything else starting with "--" is a usage error.
+// "--" ends the options: every argument after it is positional, so that an expression or a file
+// name may begin with a dash.
 class CliArgs {
  public:
   CliArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,

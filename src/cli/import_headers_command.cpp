@@ -1,5 +1,6 @@
 // lumbra-cli import-headers FILE TEXTFILE: the values of a trace-header text file written into the
-// trace headers of FILE, in place, as the import dialog writes them.
+// trace headers of FILE, in place, as the import dialog writes them; with --journal the old values
+// are kept there for undo-headers.
 
 #include <cstdio>
 #include <memory>
@@ -15,7 +16,7 @@ namespace lumbra::cli {
 namespace {
 
 int runImportHeaders(const std::vector<std::string>& argv) {
-  const CliArgs args(argv, {}, {});
+  const CliArgs args(argv, {"--journal"}, {});
   const std::string& path = args.require(0, "FILE");
   const std::string& textPath = args.require(1, "TEXTFILE");
   if (args.positional().size() > 2) throw UsageError{"unexpected argument " + args.positional()[2]};
@@ -27,6 +28,7 @@ int runImportHeaders(const std::vector<std::string>& argv) {
   TerminalProgress progress;
   ImportParams params;
   params.path = textPath;
+  params.journalPath = args.value("--journal").value_or("");
   params.status = [&progress](const std::string& text) { progress.setLabel(text); };
   const ImportResult result = TraceHeaderImport::Import(*file, params, progress.progress());
   progress.finish();
@@ -37,7 +39,7 @@ int runImportHeaders(const std::vector<std::string>& argv) {
 }
 
 const CliRegistration registration(
-    {"import-headers", "import-headers FILE TEXTFILE",
+    {"import-headers", "import-headers FILE TEXTFILE [--journal PATH]",
      "write the values of a trace-header text file into the trace headers of FILE, in place",
      runImportHeaders});
 

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   }
   args.erase(args.begin());
   for (const auto& a : args) {
+    if (a == "--") break;  // what follows is an operand, even "--help"
     if (a == "--help") {
       std::printf("Usage: lumbra-cli %s\n%s\n", command->usage.c_str(), command->summary.c_str());
       return kExitOk;

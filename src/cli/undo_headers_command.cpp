@@ -33,6 +33,11 @@ int runUndoHeaders(const std::vector<std::string>& argv) {
     return kExitFailed;
   }
   update.LoadJournal();
+  if (update.Interrupted())
+    std::fprintf(stderr,
+                 "The update that wrote this journal did not finish; putting back the %lld trace "
+                 "header(s) it journalled\n",
+                 static_cast<long long>(update.JournalRecordCount()));
   TerminalProgress progress("Undoing ...");
   const OutputResult result = update.Undo(*file, progress.progress());
   progress.finish();

@@ -1,5 +1,6 @@
 #include "codec/sample_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -12,6 +13,13 @@
 #include "codec/ibm_float.h"
 
 namespace lumbra {
+
+namespace {
+bool ibmLittle = false;
+}  // namespace
+
+void setIbmSamplesLittleEndian(bool little) { ibmLittle = little; }
+bool ibmSamplesLittleEndian() { return ibmLittle; }
 
 int bytesPerSample(int formatCode) {
   switch (formatCode) {
@@ -27,7 +35,7 @@ bool isPlausibleFormatCode(int formatCode) { return formatCode > 0 && formatCode
 float decodeSample(int formatCode, const uint8_t* samples, int64_t i) {
   const uint8_t* p = samples + i * bytesPerSample(formatCode);
   switch (formatCode) {
-    case 1: return ibmToIeee(loadUInt32(p, true), false);
+    case 1: return ibmToIeee(loadUInt32(p, !ibmLittle), false);
     case 2: return static_cast<float>(static_cast<int32_t>(loadUInt32(p, fileBigEndian())));
     case 3: return static_cast<float>(static_cast<int16_t>(loadUInt16(p, fileBigEndian())));
     case 4: return std::bit_cast<float>(loadUInt32(p, false));
@@ -110,6 +118,16 @@ void decodeOneByOne(const uint8_t* src, float* dst, int64_t n) {
 }
 
 void decodeIbm(const uint8_t* src, float* dst, int64_t n) { ibmToIeeeArray(src, dst, n); }
+// IBM words least significant byte first: reversed a block at a time, then decoded as usual.
+void decodeIbmLittle(const uint8_t* src, float* dst, int64_t n) {
+  uint8_t block[4096];
+  for (int64_t i = 0; i < n;) {
+    const int64_t m = std::min<int64_t>(n - i, sizeof block / 4);
+    for (int64_t j = 0; j < m; ++j) storeUInt32(block + 4 * j, loadUInt32(src + 4 * (i + j), false), true);
+    ibmToIeeeArray(block, dst + i, m);
+    i += m;
+  }
+}
 void decodeIbmBaseline(const uint8_t* src, float* dst, int64_t n) {
   ibmToIeeeArrayWith(IbmArrayKernel::kBaseline, src, dst, n);
 }
@@ -290,6 +308,7 @@ bool sampleKernelAvailable(SampleKernel kernel) {
 }
 
 SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEndian) {
+  if (formatCode == 1 && ibmLittle) return decodeIbmLittle;
 #ifdef LUMBRA_SAMPLES_AVX2
   if (kernel == SampleKernel::kAvx2 && avx2Available()) return avx2Decoder(formatCode, bigEndian);
 #endif
@@ -299,7 +318,7 @@ SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEnd
 
 SampleDecoder sampleDecoder(int formatCode, bool bigEndian) {
   // The IBM decoder picks its own implementation.
-  if (formatCode == 1) return decodeIbm;
+  if (formatCode == 1) return ibmLittle ? decodeIbmLittle : decodeIbm;
   return sampleDecoderWith(avx2Available() ? SampleKernel::kAvx2 : SampleKernel::kBaseline, formatCode, bigEndian);
 }
 
@@ -325,6 +344,10 @@ void encodeIeeeSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian
   }
 }
 
-void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n) { ieeeToIbmArray(src, dst, n); }
+void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n) {
+  ieeeToIbmArray(src, dst, n);
+  if (ibmLittle)
+    for (int64_t i = 0; i < n; ++i) storeUInt32(dst + 4 * i, loadUInt32(dst + 4 * i, true), false);
+}
 
 }  // namespace lumbra

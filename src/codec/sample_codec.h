@@ -19,6 +19,13 @@ int bytesPerSample(int formatCode);
 // Whether a format code read from a binary header is plausible (0 < code < 9).
 bool isPlausibleFormatCode(int formatCode);
 
+// IBM samples (code 1) are read and written most significant byte first, unless a little-endian
+// file's own samples show that its writer stored them in the file's byte order: opening a file
+// decides this (like the byte-order setting, one process-wide value; false when nothing is open).
+// decodeSample, sampleDecoder, sampleDecoderWith and encodeIbmSamples follow it.
+void setIbmSamplesLittleEndian(bool little);
+bool ibmSamplesLittleEndian();
+
 // Sample i (0-based) of a sample block, in the byte order of fileBigEndian().
 float decodeSample(int formatCode, const uint8_t* samples, int64_t i);
 
@@ -39,7 +46,7 @@ bool sampleKernelAvailable(SampleKernel kernel);
 SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEndian);
 
 // Writing samples: IEEE singles in the given byte order (format 5), or IBM singles (format 1),
-// always most significant byte first, with the fraction truncated as ieeeToIbm does. dst receives
+// most significant byte first unless ibmSamplesLittleEndian(), with the fraction truncated as ieeeToIbm does. dst receives
 // 4 * n bytes; src and dst may be the same memory.
 void encodeIeeeSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian);
 void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n);

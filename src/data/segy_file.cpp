@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -39,6 +40,7 @@ bool readFileStart(const std::string& path, uint8_t* buffer, int64_t n, int64_t*
   return done == n;
 }
 
+
 // Keeps the process-wide byte-order setting across a detection that tries both orders.
 class ByteOrderGuard {
  public:
@@ -49,10 +51,30 @@ class ByteOrderGuard {
   bool saved_;
 };
 
-// Length words of the framed layout, in the byte order in force.
+// Length words of the framed layout (at bytes 1, 3205, 3209 and 3613 of the file), in either byte
+// order: the order in force is whatever the file opened before left behind.
+bool framedWords(const uint8_t* w1, const uint8_t* w3205, const uint8_t* w3209, const uint8_t* w3613) {
+  ByteOrderGuard guard;
+  for (const bool bigEndian : {true, false}) {
+    setFileBigEndian(bigEndian);
+    if (readInt32At(w1, 1) == 3200 && readInt32At(w3205, 1) == 3200 && readInt32At(w3209, 1) == 400 &&
+        readInt32At(w3613, 1) == 400)
+      return true;
+  }
+  return false;
+}
 bool framedWords(const uint8_t* start3616) {
-  return readInt32At(start3616, 1) == 3200 && readInt32At(start3616, 3205) == 3200 &&
-         readInt32At(start3616, 3209) == 400 && readInt32At(start3616, 3613) == 400;
+  return framedWords(start3616, start3616 + 3204, start3616 + 3208, start3616 + 3612);
+}
+
+// Where the traces of a plain file start: after the extended text headers its binary header
+// counts (bytes 305-306 of it, in the byte order in force) when the file size is then a whole
+// number of records, else at byte 3600.
+int extendedTextCount(const uint8_t* bin, int64_t size, int64_t record) {
+  const int count = readInt16At(bin, 305);
+  if (count <= 0 || record <= 0) return 0;
+  const int64_t start = kPlainTraceStart + int64_t{3200} * count;
+  return size >= start && (size - start) % record == 0 ? count : 0;
 }
 
 }  // namespace
@@ -67,6 +89,7 @@ bool isSegyCandidate(const std::string& path) {
   bool plausible = false;
   int64_t ns = 0;
   int format = 0;
+  int extended = 0;
   {
     ByteOrderGuard guard;
     for (const bool bigEndian : {false, true}) {
@@ -77,6 +100,7 @@ bool isSegyCandidate(const std::string& path) {
       format = readInt16At(bin, 25);
       if (interval != 0 && ns > 0 && isPlausibleFormatCode(format)) {
         plausible = true;
+        extended = extendedTextCount(bin, size, kTraceHeaderSize + ns * bytesPerSample(format));
         break;
       }
     }
@@ -84,7 +108,7 @@ bool isSegyCandidate(const std::string& path) {
   if (!plausible) return false;
   if (framed) return true;
   const int64_t record = kTraceHeaderSize + ns * bytesPerSample(format);
-  return (size - kPlainTraceStart) % record == 0;
+  return (size - kPlainTraceStart - int64_t{3200} * extended) % record == 0;
 }
 
 bool isSuCandidate(const std::string& path) {
@@ -110,8 +134,48 @@ double SegyFile::weightingExponent(const uint8_t* header) const {
   return readInt16At(header, 169);
 }
 
+void SegyFile::detectIbmSampleOrder() {
+  if (format_ != 1 || fileBigEndian() || su_ || traceCount_ <= 0 || fileSamples_ <= 0) return;
+  // Up to 16 traces of up to 256 samples: enough words to tell, little to read.
+  constexpr int kTraces = 16;
+  constexpr int kWords = 256;
+  uint8_t words[4 * kWords];
+  int64_t nonZero = 0, badMsb = 0, badLsb = 0, usualMsb = 0, usualLsb = 0;
+  const int n = std::min(fileSamples_, kWords);
+  for (int64_t k = 0; k < std::min<int64_t>(traceCount_, kTraces); ++k) {
+    const int64_t offset = traceOffset(k);
+    if (offset < 0 || readAt(offset + kTraceHeaderSize, words, 4 * n) != 4 * n) break;
+    for (int i = 0; i < n; ++i) {
+      const uint32_t msb = loadUInt32(words + 4 * i, true);
+      const uint32_t lsb = loadUInt32(words + 4 * i, false);
+      // A zero fraction is a zero in both orders (whatever the sign and exponent bytes say).
+      const bool zeroMsb = (msb & 0x00FFFFFFu) == 0;
+      const bool zeroLsb = (lsb & 0x00FFFFFFu) == 0;
+      if (zeroMsb && zeroLsb) continue;
+      ++nonZero;
+      // Zero is a normalised value; any other value needs a non-zero leading hex digit.
+      if (!zeroMsb && (msb & 0x00F00000u) == 0) ++badMsb;
+      if (!zeroLsb && (lsb & 0x00F00000u) == 0) ++badLsb;
+      // Amplitudes between 16^-10 and 16^10 (about 1e-12 to 1e12): where recorded data lies, and
+      // rarely where the bytes of a value read in the wrong order land.
+      auto plausible = [](uint32_t w) {
+        const int exponent = static_cast<int>((w >> 24) & 0x7F) - 64;
+        return (w & 0x00FFFFFFu) != 0 && exponent >= -10 && exponent <= 10;
+      };
+      usualMsb += plausible(msb) ? 1 : 0;
+      usualLsb += plausible(lsb) ? 1 : 0;
+    }
+  }
+  // Normalised words decide; when both orders give them (the middle bytes of a fraction often
+  // have a non-zero leading digit), the order with more amplitudes of the usual size does.
+  const bool lsbNormal = nonZero > 0 && badLsb == 0;
+  const bool msbNormal = nonZero > 0 && badMsb == 0;
+  setIbmSamplesLittleEndian(lsbNormal && (!msbNormal || usualLsb > usualMsb));
+}
+
 int SegyFile::open(const std::string& path) {
   resetForOpen();
+  extendedText_ = 0;
   const bool su = !isSegyCandidate(path) && isSuCandidate(path);
   if (!openHandle(path)) return kOpenCannotOpen;
   su_ = su;
@@ -121,8 +185,7 @@ int SegyFile::open(const std::string& path) {
     const int64_t at[4] = {0, 3204, 3208, 3612};
     bool complete = true;
     for (int i = 0; i < 4; ++i) complete = complete && readAt(at[i], words[i], 4) == 4;
-    cggStage_ = complete && readInt32At(words[0], 1) == 3200 && readInt32At(words[1], 1) == 3200 &&
-                readInt32At(words[2], 1) == 400 && readInt32At(words[3], 1) == 400;
+    cggStage_ = complete && framedWords(words[0], words[1], words[2], words[3]);
   }
   const int64_t size = fileSize();
   const int64_t minimum = cggStage_ ? 3616 : su_ ? kTraceHeaderSize : kPlainTraceStart;
@@ -138,6 +201,7 @@ int SegyFile::open(const std::string& path) {
     traceBuffer_.clear();
     return kOpenRecovery;
   }
+  detectIbmSampleOrder();
   readHeaderCopies();
   return (readOnly_ ? 0 : kOpenWritable) + (cggStage_ ? kOpenCggStage : 0) +
          (fileBigEndian() ? 0 : kOpenLittleEndian) + (su_ ? kOpenSu : 0);
@@ -230,8 +294,10 @@ bool SegyFile::readBinaryHeader(int mode) {
       fileSamples_ = static_cast<int>(ns);
 
       if (!cggStage_) {
-        traceCount_ = size >= kPlainTraceStart ? (size - kPlainTraceStart) / record : 0;
-        junkBytes_ = size >= kPlainTraceStart ? (size - kPlainTraceStart) % record : 0;
+        extendedText_ = su_ ? 0 : extendedTextCount(bin, size, record);
+        const int64_t start = kPlainTraceStart + int64_t{3200} * extendedText_;
+        traceCount_ = size >= start ? (size - start) / record : 0;
+        junkBytes_ = size >= start ? (size - start) % record : 0;
         return true;
       }
       junkBytes_ = 0;
@@ -306,7 +372,7 @@ bool SegyFile::writeTraceHeader(int64_t k, const uint8_t* header) {
 
 int64_t SegyFile::traceOffset(int64_t k) const {
   if (k < 0) return -1;
-  int64_t base = kPlainTraceStart;
+  int64_t base = kPlainTraceStart + int64_t{3200} * extendedText_;
   int64_t stride = recordSize_;
   if (su_) {
     base = 0;

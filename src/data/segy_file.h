@@ -9,7 +9,8 @@ namespace lumbra {
 
 // Whether path names a regular, owner-readable file larger than 3840 bytes whose binary header is
 // plausible in either byte order and whose size fits its trace records (always, when its headers
-// are framed by length words). The byte-order setting is left as it was.
+// are framed by length words, in either byte order). The trace records may follow extended text
+// headers (see SegyFile). The byte-order setting is left as it was.
 bool isSegyCandidate(const std::string& path);
 
 // Whether path names a regular, owner-readable file larger than 240 bytes whose first trace header
@@ -19,6 +20,16 @@ bool isSuCandidate(const std::string& path);
 
 // A SEG-Y file: plain, with its headers and traces framed by 4-byte length words ("SEG-Y CGG
 // stage"), little-endian, or a CWP/SU file (traces only, samples as IEEE singles).
+//
+// A plain file whose binary header gives a positive count of extended text headers (bytes
+// 3505-3506) has its traces after them (3200 bytes each) when the file size then is a whole
+// number of trace records; otherwise the count is ignored. The text header is always the first
+// 3200 bytes.
+//
+// IBM samples of a little-endian file: the first traces decide whether their words are stored
+// most significant byte first or in the file's byte order (the order in which the non-zero words
+// have a non-zero leading hex digit); when both or neither order look so, most significant byte
+// first. Opening sets ibmSamplesLittleEndian() accordingly.
 class SegyFile : public SeisFile {
  public:
   SegyFile();
@@ -44,12 +55,19 @@ class SegyFile : public SeisFile {
   // has an offset, so that its header can still be read.
   int64_t traceOffset(int64_t k) const;
 
+  // Extended text headers skipped before the traces (0 when none).
+  int extendedTextHeaders() const { return extendedText_; }
+
  private:
   // The file index readTraceHeader and readTrace address; -1 when there is none.
   int64_t mapFileIndex(int64_t k, bool reverse) const;
   // Reads up to n bytes of trace k's record into buffer; the number read.
   int64_t readRecord(int64_t k, uint8_t* buffer, int64_t n);
   bool readSuBinaryHeader(int64_t size);
+  // Decides the byte order of IBM samples from the first traces (see above).
+  void detectIbmSampleOrder();
+
+  int extendedText_ = 0;
 };
 
 }  // namespace lumbra

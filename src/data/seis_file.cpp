@@ -1,6 +1,7 @@
 #include "data/seis_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@
 #include "data/diskio64.h"
 #include "expr/expr_eval.h"
 #include "headers/seis_hdr_descr.h"
+#include "util/file_io.h"
 #include "codec/header_field.h"
+#include "codec/sample_codec.h"
 
 namespace lumbra {
 
@@ -31,6 +34,7 @@ uint8_t* SeisFile::textHeader() { return textHeader_; }
 uint8_t* SeisFile::binaryHeader() { return binaryHeader_; }
 
 void SeisFile::close() {
+  writeLocks_ = 0;  // closing the handle releases the lock
   traceBuffer_.clear();
   traceBuffer_.shrink_to_fit();
   if (handle_ >= 0) ::close(handle_);
@@ -277,6 +281,7 @@ void SeisFile::setWeightingOn(bool on) {
 // ----- opening --------------------------------------------------------------------------------
 
 void SeisFile::resetForOpen() {
+  setIbmSamplesLittleEndian(false);  // until a file's samples say otherwise
   readOnly_ = false;
   headerDelay_ = false;
   extendedCount_ = false;
@@ -291,19 +296,22 @@ void SeisFile::resetForOpen() {
 }
 
 bool SeisFile::openHandle(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  // Never waits: a FIFO without a writer would block the open for reading, and then every read.
+  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     readOnly_ = true;
   }
-  // A folder opens for reading on this system, but it is no file.
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // A folder opens for reading on this system, but it is no file; nor is a FIFO, a socket or a
+  // character device. Block devices hold data as files do.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
     ::close(fd);
     readOnly_ = false;
     return false;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle_ = fd;
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(path, ec);
@@ -345,8 +353,7 @@ bool SeisFile::allocateTraceBuffer() {
 int64_t SeisFile::readFull(int64_t offset, uint8_t* dst, int64_t n) {
   int64_t done = 0;
   while (done < n) {
-    const ssize_t got = ::pread(handle_, dst + done, static_cast<size_t>(n - done),
-                                static_cast<off_t>(offset + done));
+    const ssize_t got = ioPread(handle_, dst + done, static_cast<size_t>(n - done), offset + done);
     if (got < 0) {
       if (errno == EINTR) continue;
       break;
@@ -413,8 +420,42 @@ const uint8_t* SeisFile::recordAt(int64_t offset) {
   return buffer;
 }
 
+bool SeisFile::lockForWriting() {
+  if (handle_ < 0 || readOnly_) return false;
+  if (writeLocks_ > 0) {
+    ++writeLocks_;
+    return true;
+  }
+  while (::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return false;
+  }
+  writeLocks_ = 1;
+  return true;
+}
+
+void SeisFile::unlockForWriting() {
+  if (writeLocks_ <= 0) return;
+  if (--writeLocks_ == 0 && handle_ >= 0) ::flock(handle_, LOCK_UN);
+}
+
+std::string SeisFile::writeLockMessage() const {
+  if (handle_ < 0) return "No file is open";
+  if (readOnly_) return "The file is read-only: " + fullPath_;
+  return "The file is being written by another program: " + fullPath_;
+}
+
 bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
   if (handle_ < 0 || offset < 0 || n < 0 || offset > INT64_MAX - n) return false;
+  // A write outside a locked operation locks for itself: it never mixes with another writer's.
+  const bool ownLock = writeLocks_ == 0;
+  if (ownLock && !lockForWriting()) return false;
+  struct Unlock {
+    SeisFile* file;
+    bool own;
+    ~Unlock() {
+      if (own) file->unlockForWriting();
+    }
+  } unlock{this, ownLock};
   const auto* in = static_cast<const uint8_t*>(src);
   // The part of this range the read-ahead buffer holds.
   const int64_t from = std::max(offset, aheadStart_);
@@ -422,8 +463,7 @@ bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
   const bool held = aheadLength_ > 0 && from < to;
   int64_t done = 0;
   while (done < n) {
-    const ssize_t put = ::pwrite(handle_, in + done, static_cast<size_t>(n - done),
-                                 static_cast<off_t>(offset + done));
+    const ssize_t put = ioPwrite(handle_, in + done, static_cast<size_t>(n - done), offset + done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       // What the file holds of the range now is not known: the buffer forgets it all.

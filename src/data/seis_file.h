@@ -143,6 +143,15 @@ class SeisFile {
   void close();
   bool isOpen() const { return handle_ >= 0; }
 
+  // One writer at a time: an exclusive advisory lock (flock) on the open file, never waited for.
+  // Operations that write take it for their whole run; a single header write not inside one takes
+  // it for that write. Calls nest. False, with writeLockMessage() the reason, when another program
+  // or another open file object holds it (or no file is open for writing). Readers never lock.
+  bool lockForWriting();
+  void unlockForWriting();
+  // "The file is being written by another program: <path>"
+  std::string writeLockMessage() const;
+
   // Traces shown: 0 when no file is open, else the selection's size, else the trace count.
   int64_t displayCount() const;
   int64_t traceCount() const { return traceCount_; }
@@ -252,6 +261,7 @@ class SeisFile {
   bool reverseOrder_ = false;
   std::string fullPath_;
   int handle_ = -1;
+  int writeLocks_ = 0;  // nesting depth of lockForWriting
   DataStorage cache_;
   intArray selection_;
   std::string typeName_ = "Unknown";

@@ -3,8 +3,10 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "data/segy_file.h"
 #include "data/seis_file.h"
 #include "codec/byte_order.h"
+#include "codec/sample_codec.h"
 
 namespace lumbra {
 
@@ -96,6 +98,11 @@ std::vector<std::string> summaryReport(SeisFile& file) {
       out.push_back(" ");
       out.push_back(file.isEbcdic() ? "EBCDIC Text Header Encoding" : "ASCII Text Header Encoding");
       out.push_back(" ");
+      const auto* segy = dynamic_cast<const SegyFile*>(&file);
+      if (segy && segy->extendedTextHeaders() > 0) {
+        out.push_back("Extended Text Headers: " + integerText(segy->extendedTextHeaders()));
+        out.push_back(" ");
+      }
     }
     out.push_back(byteOrder);
     if (file.isCggStage()) {
@@ -116,6 +123,11 @@ std::vector<std::string> summaryReport(SeisFile& file) {
   out.push_back("# Trace Samples     : " + integerText(samples));
   out.push_back("Sample Format       : " + integerText(file.formatCode()));
   out.push_back("                    : " + sampleFormatName(type, file.formatCode()));
+  // Little-endian files store IBM words in one of two orders; the one the samples showed.
+  if (isSegy && !file.isSu() && file.formatCode() == 1 && !fileBigEndian())
+    out.push_back(std::string("                    : ") +
+                  (ibmSamplesLittleEndian() ? "IBM words least significant byte first"
+                                            : "IBM words most significant byte first"));
   out.push_back("Sample Interval (uS): " + numberText(interval * 1000000));
   out.push_back("Time Length         : " + numberText(interval * (samples - 1) * 1000));
   out.push_back(kRule);

@@ -10,6 +10,7 @@
 
 #include "graphics/gfx.h"
 #include "graphics/trace_rows.h"
+#include "util/file_io.h"
 
 namespace lumbra {
 
@@ -200,8 +201,8 @@ bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int3
   put32(info + 36, 0);
   std::vector<uint8_t> table(static_cast<size_t>(4 * colourCount));
   for (size_t i = 0; i < table_.size(); ++i) std::memcpy(&table[4 * i], &table_[i], 4);
-  if (std::fwrite(head, 1, sizeof head, file_) != sizeof head ||
-      std::fwrite(table.data(), 1, table.size(), file_) != table.size()) {
+  if (ioFwrite(head, sizeof head, file_) != sizeof head ||
+      ioFwrite(table.data(), table.size(), file_) != table.size()) {
     const std::string msg = systemError(tempPath_);
     Abort();
     return fail(msg);
@@ -251,7 +252,7 @@ bool ImageFileWriter::writeRows(const uint8_t* indices, int32_t top, int32_t row
   }
   const int64_t offset = dataOffset_ + (int64_t{height_} - top - rows) * rowBytes_;
   if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0 ||
-      std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size())
+      ioFwrite(out_.data(), out_.size(), file_) != out_.size())
     return fail(systemError(tempPath_));
   return true;
 }

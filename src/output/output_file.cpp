@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 
+#include "util/file_io.h"
+
 namespace lumbra {
 
 namespace {
@@ -60,8 +62,10 @@ OutputFile::OpenResult OutputFile::create(const std::string& path, const std::st
   if (path.empty()) return OpenResult::CannotCreate;
   // Opened without truncation first: an existing file is cut only once it is known not to be the
   // source.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Without waiting: a FIFO that nobody reads is refused (ENXIO) instead of blocking for ever.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return OpenResult::CannotCreate;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat out;
   if (::fstat(fd, &out) != 0 || S_ISDIR(out.st_mode)) {
     ::close(fd);
@@ -89,7 +93,7 @@ OutputFile::OpenResult OutputFile::create(const std::string& path, const std::st
 bool OutputFile::writeOut(const uint8_t* data, size_t n) {
   size_t done = 0;
   while (done < n) {
-    const ssize_t put = ::write(fd_, data + done, n - done);
+    const ssize_t put = ioWrite(fd_, data + done, n - done);
     if (put < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
@@ -111,6 +115,15 @@ bool OutputFile::flush() {
   const size_t n = used_;
   used_ = 0;
   return writeOut(buffer_.get(), n);
+}
+
+bool OutputFile::sync() {
+  if (!flush()) return false;
+  if (ioFsync(fd_) != 0) {
+    failed_ = true;
+    return false;
+  }
+  return true;
 }
 
 bool OutputFile::write(const void* data, size_t n) {

@@ -40,6 +40,9 @@ class OutputFile {
 
   // Writes the buffer out now; false on a short write.
   bool flush();
+  // Flushes and waits until the system has the bytes on the disk (fsync): what a journal needs
+  // before the changes it covers are made. False when either fails.
+  bool sync();
   // Flushes and closes; false when anything failed. A closed file does nothing further.
   bool close();
 

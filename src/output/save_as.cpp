@@ -264,6 +264,7 @@ std::vector<uint8_t> SaveAs::OutputBinaryHeader(SaveKind kind) {
     std::memcpy(bin.data(), file_.binaryHeader(), 400);
   writeInt16At(bin.data(), 25, kind == SaveKind::IbmSegy ? 1 : 5);
   writeInt16At(bin.data(), 21, static_cast<int16_t>(static_cast<uint16_t>(outputSamples())));
+  writeInt16At(bin.data(), 305, 0);  // extended text headers are not copied: none follow
   return bin;
 }
 

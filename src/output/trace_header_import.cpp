@@ -2,14 +2,22 @@
 
 #include <sys/types.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "data/seis_file.h"
 #include "output/output_file.h"
+#include "output/trace_header_export.h"
+#include "output/trace_header_update.h"
+#include "util/file_io.h"
 #include "codec/header_field.h"
+#include "util/text_util.h"
 
 namespace lumbra {
 
@@ -140,7 +148,8 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
   auto show = [&](const char* text) {
     if (params.status) params.status(text);
   };
-  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(params.path.c_str(), "rb"));
+  // A FIFO or a folder is refused, never waited on.
+  std::unique_ptr<std::FILE, FileCloser> in(fopenRegularForReading(params.path));
   if (!in) {
     r.status = Status::Refused;
     r.message = "Couldn't open the file";
@@ -177,49 +186,166 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
   std::vector<double> values;
 
   // Checking pass: every data line must hold a number for every column.
-  int64_t lines = 0;
+  int64_t dataLines = 0;
   {
     LineReader reader(in.get());
     for (;;) {
       progress(percent(::ftello(in.get()), size));
       if (!reader.next()) break;
-      ++lines;
+      ++dataLines;
       if (BlankLine(reader.data(), reader.length())) continue;
       if (!ParseDataLine(reader.data(), reader.length(), count, values)) return fail();
     }
   }
 
-  // Writing pass.
+  // Writing pass. The old values of every header about to change go to an undo journal (the
+  // update's layout) that is on the disk before the headers are written, a batch at a time: a
+  // failed write puts every changed header back, and a crash leaves a journal that
+  // TraceHeaderUpdate can undo.
   if (::fseeko(in.get(), dataStart, SEEK_SET) != 0) return fail();
+  if (!file.lockForWriting()) {
+    r.status = Status::Refused;
+    r.message = file.writeLockMessage();
+    return r;
+  }
+  struct Unlock {
+    SeisFile& file;
+    ~Unlock() { file.unlockForWriting(); }
+  } unlock{file};
+  const bool ownJournal = params.journalPath.empty();
+  const std::string journalPath = ownJournal ? tempFileName() : params.journalPath;
+  // A named journal of a change that did not finish holds the only record of the old values.
+  if (!ownJournal && TraceHeaderUpdate(journalPath).Interrupted()) {
+    r.status = Status::Refused;
+    r.message = TraceHeaderUpdate::interruptedMessage(journalPath);
+    return r;
+  }
+  struct RemoveJournal {
+    const std::string& path;
+    bool own;
+    ~RemoveJournal() {
+      if (own && !path.empty()) ::unlink(path.c_str());
+    }
+  } removeJournal{journalPath, ownJournal};
+  OutputFile journal;
+  {
+    std::string block = TraceHeaderExport::ColumnLine(0, 0, "Trace index in file");
+    for (size_t c = 1; c < count; ++c)
+      block += columns[c].type < 0
+                   ? std::string("EXPR    not written\n")
+                   : TraceHeaderExport::ColumnLine(columns[c].position, columns[c].type, "Imported");
+    block += TraceHeaderExport::SeparatorLine(static_cast<int>(count - 1));
+    if (journalPath.empty() ||
+        journal.create(journalPath, file.fullPath(), 1 << 16) != OutputFile::OpenResult::Created ||
+        !journal.write(block) || !journal.sync() ||
+        (!ownJournal && !TraceHeaderUpdate::MarkRunning(journalPath, file.fullPath()))) {
+      ::unlink(TraceHeaderUpdate::runningMarker(journalPath).c_str());
+      r.status = Status::Refused;
+      r.message = "Cannot write the undo journal: " + journalPath;
+      return r;
+    }
+  }
+  int64_t journalled = 0;
+  // Puts back what the journal holds; the result of the import is then a failure.
+  auto revert = [&](const std::string& message) {
+    journal.close();
+    TraceHeaderUpdate undo(journalPath);
+    if (undo.LoadJournal() > 0 && !undo.Undo(file).finished()) {
+      r.message = message + "; the old values could not all be restored, journal: " + journalPath;
+    } else {
+      r.message = message;
+      ::unlink(TraceHeaderUpdate::runningMarker(journalPath).c_str());
+    }
+    progress(0);
+    file.resetCache();
+    r.status = Status::Failed;
+    r.written = 0;
+    return r;
+  };
   show("Updating ...");
   const int64_t traces = file.traceCount();
+  const int length = file.headerRecordSize();
+  std::vector<uint8_t> header(static_cast<size_t>(std::max(length, SeisFile::kHeaderCopySize)));
+  struct Pending {
+    int64_t k;
+    size_t at;
+  };
+  std::vector<Pending> pending;
+  std::vector<double> pendingValues;
+  std::string lines;
   {
     LineReader reader(in.get());
     int64_t line = 0;
-    while (reader.next()) {
-      progress(percent(line, lines));
-      ++line;
-      if (BlankLine(reader.data(), reader.length())) continue;
-      if (!ParseDataLine(reader.data(), reader.length(), count, values)) return fail();
-      // Trace numbers outside the file name no trace (a negative index would mean the last one).
-      const double number = values[0];
-      if (!(number >= 1 && number < static_cast<double>(traces) + 1)) {
-        ++r.skipped;
-        continue;
+    bool more = true;
+    while (more) {
+      pending.clear();
+      pendingValues.clear();
+      lines.clear();
+      while (pending.size() < static_cast<size_t>(TraceHeaderUpdate::kJournalBatch)) {
+        if (!reader.next()) {
+          more = false;
+          break;
+        }
+        progress(percent(line, dataLines));
+        ++line;
+        if (BlankLine(reader.data(), reader.length())) continue;
+        if (!ParseDataLine(reader.data(), reader.length(), count, values)) return revert("Error!");
+        // Trace numbers outside the file name no trace (a negative index would mean the last one).
+        const double number = values[0];
+        if (!(number >= 1 && number < static_cast<double>(traces) + 1)) {
+          ++r.skipped;
+          continue;
+        }
+        const int64_t k = static_cast<int64_t>(number) - 1;
+        if (!file.readTraceHeader(k, header.data())) {
+          ++r.skipped;
+          continue;
+        }
+        // The old values of the columns that are written (EXPR columns never are).
+        std::string journalLine;
+        {
+          CNumericLocale c;
+          char text[32];
+          std::snprintf(text, sizeof text, "%11lld", static_cast<long long>(k + 1));
+          journalLine = text;
+        }
+        bool changes = false;
+        for (size_t c = 1; c < count; ++c) {
+          const int type = columns[c].type;
+          const double old = type > 0 ? readField(type, header.data(), columns[c].position, length) : 0.0;
+          changes = changes || (type > 0 && (old < values[c] || old > values[c]));
+          journalLine += TraceHeaderUpdate::JournalField(old);
+        }
+        if (!changes) {
+          ++r.unchanged;
+          continue;
+        }
+        lines += journalLine + "\n";
+        pending.push_back({k, pendingValues.size()});
+        pendingValues.insert(pendingValues.end(), values.begin() + 1, values.end());
       }
-      const int64_t k = static_cast<int64_t>(number) - 1;
-      const int result = file.updateHeaderRaw(k, positions.data(), types.data(), values.data() + 1,
-                                              static_cast<int>(count - 1));
-      if (result == kUpdateWritten)
-        ++r.written;
-      else if (result == kUpdateUnchanged)
-        ++r.unchanged;
-      else if (result == kUpdateReadFailed)
-        ++r.skipped;
-      else
-        return fail();  // read-only or a failed write
+      if (pending.empty()) continue;
+      if (!journal.write(lines) || !journal.sync())
+        return revert("Cannot write the undo journal: " + journalPath);
+      journalled += static_cast<int64_t>(pending.size());
+      for (const Pending& p : pending) {
+        const int result = file.updateHeaderRaw(p.k, positions.data(), types.data(),
+                                                pendingValues.data() + p.at,
+                                                static_cast<int>(count - 1));
+        if (result == kUpdateWritten)
+          ++r.written;
+        else if (result == kUpdateUnchanged)
+          ++r.unchanged;
+        else if (result == kUpdateReadFailed)
+          ++r.skipped;
+        else
+          return revert("Cannot write the trace header of trace " + std::to_string(p.k + 1) +
+                        ": " + file.fullPath());
+      }
     }
   }
+  if (!journal.close()) return revert("Cannot write the undo journal: " + journalPath);
+  if (!ownJournal) ::unlink(TraceHeaderUpdate::runningMarker(journalPath).c_str());
   progress(0);
   file.resetCache();
   show("Done");

@@ -15,6 +15,10 @@ class SeisFile;
 struct ImportParams {
   std::string path;   // the trace-header text file
   StatusText status;  // shown while it runs: "Checking ...", "Updating ..."
+  // The undo journal of the headers changed (the update's layout, so that TraceHeaderUpdate
+  // and lumbra-cli undo-headers can undo the import), kept, with the update's marker while the
+  // import runs; empty: a temporary file removed at the end.
+  std::string journalPath;
 };
 
 struct ImportResult {

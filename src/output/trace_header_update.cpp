@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "output/output_file.h"
 #include "output/trace_header_export.h"
 #include "output/trace_header_import.h"
+#include "util/file_io.h"
 #include "util/text_util.h"
 
 namespace lumbra {
@@ -84,6 +86,14 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   }
   if (const std::string why = writeRefusal(file); !why.empty())
     return OutputResult::make(Status::Refused, why);
+  // The journal of an update that did not finish holds the only record of the old values.
+  if (Interrupted())
+    return OutputResult::make(Status::Refused, interruptedMessage(journal_));
+  if (!file.lockForWriting()) return OutputResult::make(Status::Refused, file.writeLockMessage());
+  struct Unlock {
+    SeisFile& file;
+    ~Unlock() { file.unlockForWriting(); }
+  } unlock{file};
 
   // The journal is created anew, before anything is written into the file.
   OutputFile journal;
@@ -95,8 +105,9 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   for (const int h : headers)
     block += TraceHeaderExport::ColumnLine(descr.position(h), descr.typeCode(h), descr.description(h));
   block += TraceHeaderExport::SeparatorLine(count);
-  if (!journal.write(block) || !journal.flush()) {
+  if (!journal.write(block) || !journal.sync() || !MarkRunning(journal_, file.fullPath())) {
     journal.close();
+    ::unlink(runningMarker(journal_).c_str());
     return OutputResult::make(Status::Refused, journalMessage(journal_));
   }
 
@@ -104,38 +115,69 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   show("Updating ...");
   const int64_t n = file.displayCount();
   std::vector<double> oldValues(headers.size()), newValues(headers.size());
+  // Traces are changed in batches: the journal lines of a whole batch are on the disk (fsync)
+  // before the first header of the batch is written, so that a crash at any moment leaves every
+  // changed header in the journal. A line whose header then turns out unchanged restores what is
+  // there.
+  struct Pending {
+    int64_t f;
+    size_t at;  // first of its values in pendingValues
+  };
+  std::vector<Pending> pending;
+  std::vector<double> pendingValues;
+  std::string lines;
   std::string line;
   char number[32];
   Status status = Status::Finished;
   std::string message = "Update has finished";
-  for (int64_t s = 0; s < n; ++s) {
-    const int64_t f = file.fileTraceIndex(s);
-    if (!progress(percent(s, n))) {
-      status = Status::Aborted;
-      message = "Update has been cancelled";
-      break;
+  for (int64_t s = 0; s < n && status == Status::Finished;) {
+    pending.clear();
+    pendingValues.clear();
+    lines.clear();
+    const int64_t end = std::min(n, s + kJournalBatch);
+    for (; s < end; ++s) {
+      if (!progress(percent(s, n))) {
+        status = Status::Aborted;
+        message = "Update has been cancelled";
+        break;
+      }
+      bool differs = false;
+      for (int i = 0; i < count; ++i) {
+        oldValues[i] = file.headerValue(s, headers[i]);
+        newValues[i] = file.evalCached(s, *expressions[i]);
+        differs = differs || oldValues[i] < newValues[i] || oldValues[i] > newValues[i];
+      }
+      if (!differs) continue;  // nothing would be written (a NaN changes nothing either)
+      const int64_t f = file.fileTraceIndex(s);
+      {
+        CNumericLocale c;
+        std::snprintf(number, sizeof number, "%11lld", static_cast<long long>(f + 1));
+      }
+      line = number;
+      for (int i = 0; i < count; ++i) line += JournalField(oldValues[i]);
+      line += '\n';
+      lines += line;
+      pending.push_back({f, pendingValues.size()});
+      pendingValues.insert(pendingValues.end(), newValues.begin(), newValues.end());
     }
-    for (int i = 0; i < count; ++i) {
-      oldValues[i] = file.headerValue(s, headers[i]);
-      newValues[i] = file.evalCached(s, *expressions[i]);
-    }
-    if (file.updateHeaderFields(f, headers.data(), newValues.data(), count) != kUpdateWritten) continue;
-    {
-      CNumericLocale c;
-      std::snprintf(number, sizeof number, "%11lld", static_cast<long long>(f + 1));
-    }
-    line = number;
-    for (int i = 0; i < count; ++i) line += JournalField(oldValues[i]);
-    line += '\n';
-    // Each line reaches the journal before the next trace is touched.
-    if (!journal.write(line) || !journal.flush()) {
-      // This trace is not journalled: put its old values back at once, then revert the others.
-      file.updateHeaderFields(f, headers.data(), oldValues.data(), count);
+    if (pending.empty()) continue;
+    if (!journal.write(lines) || !journal.sync()) {
+      // None of this batch is written; the traces changed before it are reverted below.
       status = Status::Failed;
       message = journalMessage(journal_);
       break;
     }
-    ++records_;
+    records_ += static_cast<int64_t>(pending.size());
+    for (const Pending& p : pending) {
+      const int result =
+          file.updateHeaderFields(p.f, headers.data(), pendingValues.data() + p.at, count);
+      if (result == kUpdateWriteFailed) {
+        status = Status::Failed;
+        message = "Cannot write the trace header of trace " + std::to_string(p.f + 1) + ": " +
+                  file.fullPath();
+        break;
+      }
+    }
   }
   const bool journalClosed = journal.close();
   running_ = false;
@@ -146,15 +188,45 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   }
   if (status != Status::Finished) {
     show(message.c_str());
-    Undo(file, {});
+    if (records_ == 0) {
+      ::unlink(runningMarker(journal_).c_str());
+      return OutputResult::make(status, message);
+    }
+    const OutputResult undone = Undo(file, {});
+    if (!undone.finished()) {
+      // Not everything could be put back: the journal and its marker stay for a later undo.
+      return OutputResult::make(status, message + "; the old values could not all be restored (" +
+                                            undone.message + ")");
+    }
     return OutputResult::make(status, message);
   }
+  ::unlink(runningMarker(journal_).c_str());
   return OutputResult::make(status, message);
+}
+
+std::string TraceHeaderUpdate::runningMarker(const std::string& journal) {
+  return journal + ".running";
+}
+
+bool TraceHeaderUpdate::Interrupted() const {
+  return !journal_.empty() && ::access(runningMarker(journal_).c_str(), F_OK) == 0;
+}
+
+std::string TraceHeaderUpdate::interruptedMessage(const std::string& journal) {
+  return "The last update with this journal did not finish; undo it first: " + journal;
+}
+
+bool TraceHeaderUpdate::MarkRunning(const std::string& journal, const std::string& seismicPath) {
+  OutputFile marker;
+  if (marker.create(runningMarker(journal)) != OutputFile::OpenResult::Created) return false;
+  return marker.write("A change of " + seismicPath + " with the journal " + journal +
+                      " has started and not finished.\n") &&
+         marker.sync() && marker.close();
 }
 
 int64_t TraceHeaderUpdate::LoadJournal() {
   records_ = 0;
-  InFile in(std::fopen(journal_.c_str(), "rb"));
+  InFile in(fopenRegularForReading(journal_));
   if (!in) return 0;
   std::vector<TraceHeaderImport::Column> columns;
   if (!TraceHeaderImport::ReadColumnBlock(in.get(), columns)) return 0;
@@ -164,15 +236,25 @@ int64_t TraceHeaderUpdate::LoadJournal() {
   while ((length = ::getline(&buffer, &capacity, in.get())) >= 0) {
     if (!TraceHeaderImport::BlankLine(buffer, static_cast<size_t>(length))) ++records_;
   }
+  // A last line cut short by a crash is counted too: Undo passes over it.
   std::free(buffer);
   return records_;
 }
 
 OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
-  if (records_ <= 0) return OutputResult::make(Status::Refused, "Nothing to undo");
+  if (records_ <= 0) {
+    // An interrupted update that had changed nothing yet leaves nothing to put back.
+    if (Interrupted()) ::unlink(runningMarker(journal_).c_str());
+    return OutputResult::make(Status::Refused, "Nothing to undo");
+  }
   if (const std::string why = writeRefusal(file); !why.empty())
     return OutputResult::make(Status::Refused, why);
-  InFile in(std::fopen(journal_.c_str(), "rb"));
+  if (!file.lockForWriting()) return OutputResult::make(Status::Refused, file.writeLockMessage());
+  struct Unlock {
+    SeisFile& file;
+    ~Unlock() { file.unlockForWriting(); }
+  } unlock{file};
+  InFile in(fopenRegularForReading(journal_));
   if (!in) {
     records_ = 0;
     return OutputResult::make(Status::Failed, "Couldn't open the file");
@@ -196,6 +278,7 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
   const int64_t total = records_;
   int64_t done = 0;
   bool complete = true;
+  bool writeFailed = false;  // a header that could not be written back: the journal must stay
   char* buffer = nullptr;
   size_t capacity = 0;
   std::vector<double> values;
@@ -205,6 +288,12 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
     do {
       length = ::getline(&buffer, &capacity, in.get());
     } while (length >= 0 && TraceHeaderImport::BlankLine(buffer, static_cast<size_t>(length)));
+    // A last line without its line end is one that a crash cut short: its batch never reached
+    // the headers, and its numbers may be cut too.
+    if (length > 0 && buffer[length - 1] != '\n' && std::feof(in.get())) {
+      ++done;
+      continue;
+    }
     if (length < 0 ||
         !TraceHeaderImport::ParseDataLine(buffer, static_cast<size_t>(length), count, values)) {
       complete = false;  // the journal ends early or cannot be read
@@ -215,7 +304,10 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
       const int result = file.updateHeaderRaw(static_cast<int64_t>(number) - 1, positions.data(),
                                               types.data(), values.data() + 1,
                                               static_cast<int>(count - 1));
-      if (result < 0) complete = false;
+      if (result < 0) {
+        complete = false;
+        writeFailed = writeFailed || result != kUpdateReadFailed;
+      }
     } else {
       complete = false;
     }
@@ -226,8 +318,15 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
   records_ = 0;
   running_ = false;
   file.resetCache();
+  if (writeFailed) {
+    // Old values that could not be written back stay in the journal (and its marker, if any)
+    // for another try: emptying it would lose them.
+    records_ = total;
+    return OutputResult::make(Status::Failed, "Error!");
+  }
   // Read to its end: the journal keeps only its column block, so it cannot be undone twice.
   if (done == total && dataStart >= 0) (void)::truncate(journal_.c_str(), static_cast<off_t>(dataStart));
+  ::unlink(runningMarker(journal_).c_str());
   if (!complete) return OutputResult::make(Status::Failed, "Error!");
   return OutputResult::make(Status::Finished, "Undo has finished");
 }

@@ -52,6 +52,19 @@ class TraceHeaderUpdate {
   // data lines after its column block; 0 when it is missing or not in the layout.
   int64_t LoadJournal();
 
+  // Whether the last update with this journal started and did not finish (it was killed or the
+  // machine stopped): its journal holds the old values of every header it may have changed, and
+  // an undo puts them back. A new update with this journal is refused until then.
+  bool Interrupted() const;
+  // The marker file beside a journal that says an update with it is under way.
+  static std::string runningMarker(const std::string& journal);
+  static std::string interruptedMessage(const std::string& journal);
+  // Writes the marker beside journal (synced to the disk); false when it cannot be written.
+  static bool MarkRunning(const std::string& journal, const std::string& seismicPath);
+
+  // Journal lines synced to the disk at once, before the headers they cover are written.
+  static constexpr int64_t kJournalBatch = 4096;
+
   // Texts shown while running: "Updating ...", "Undoing ...".
   void setStatusText(StatusText status) { status_ = std::move(status); }
   bool running() const { return running_; }

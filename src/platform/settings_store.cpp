@@ -25,6 +25,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "util/file_io.h"
+
 namespace lumbra {
 
 namespace {
@@ -391,7 +393,7 @@ FileRead readFile(const std::string& path) {
   r.bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    const ssize_t n = ioRead(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw SettingsError(sysError("Cannot read the settings file", path, errno));
@@ -456,14 +458,15 @@ void writeAtomically(const std::string& path, const std::string& bytes, mode_t m
   if (::fchmod(fd.get(), mode) != 0) fail(errno);
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ioWrite(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(errno);
     }
+    if (n == 0) fail(EIO);  // no progress: going round again would never end
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd.get()) != 0) fail(errno);
+  if (ioFsync(fd.get()) != 0) fail(errno);
   if (::close(fd.release()) != 0) fail(errno);
   if (::rename(tmp.c_str(), path.c_str()) != 0) fail(errno);
   syncFolder(folder, path);
@@ -735,8 +738,10 @@ struct SettingsStore::Impl {
 
   void commitBatch(const std::string& path) {
     if (batchDepth == 0 || !batchDirty) return;
-    save(path, tree);
+    // A commit that failed is not tried again at the end of the batch: the caller was told the
+    // changes were not saved, and so they stay.
     batchDirty = false;
+    save(path, tree);
   }
 
   void endBatch(const std::string& path) {

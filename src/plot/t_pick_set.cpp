@@ -7,6 +7,7 @@
 #include <new>
 
 #include "util/error.h"
+#include "util/file_io.h"
 #include "util/message_services.h"
 
 namespace lumbra {
@@ -252,21 +253,30 @@ bool TPickSet::ParseHeaderLine(const std::string& line, std::string& name, doubl
 
 int TPickSet::SavePicks(const std::string& path, MessageServices* messages) {
   lastError_.clear();
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  // Written beside the file and renamed over it once complete: a failed save never leaves a picks
+  // file that loads as if it were whole.
+  std::string temp;
+  std::FILE* f = openReplacement(path, temp);
   if (!f) return fail("Cannot create text file: " + path, messages);
   bool ok = true;
   for (const auto& set : sets_) {
     const std::string header = HeaderLine(*set);
-    ok = ok && std::fputs(header.c_str(), f) >= 0;
+    ok = ok && ioFwrite(header.data(), header.size(), f) == header.size();
     for (int i = 0; i < set->Count() && ok; ++i) {
       const TPickLine& line = set->GetLine(i);
-      for (int j = 0; j < line.Count() && ok; ++j)
-        ok = std::fprintf(f, "%11g %11g %d\n", line.Trace(j), line.Time(j), j == 0 ? 0 : 1) > 0;
+      for (int j = 0; j < line.Count() && ok; ++j) {
+        char text[96];
+        const int n = std::snprintf(text, sizeof text, "%11g %11g %d\n", line.Trace(j), line.Time(j),
+                                    j == 0 ? 0 : 1);
+        ok = n > 0 && ioFwrite(text, static_cast<size_t>(n), f) == static_cast<size_t>(n);
+      }
     }
     if (!ok) break;
   }
-  if (std::ferror(f)) ok = false;
-  if (std::fclose(f) != 0) ok = false;
+  if (ok)
+    ok = commitReplacement(f, temp, path);
+  else
+    discardReplacement(f, temp);
   // A file that could not be written completely is reported like one that could not be created.
   if (!ok) return fail("Cannot create text file: " + path, messages);
   return 0;
@@ -275,7 +285,7 @@ int TPickSet::SavePicks(const std::string& path, MessageServices* messages) {
 int TPickSet::LoadPicks(const std::string& path, MessageServices* messages) {
   Clear();
   lastError_.clear();
-  std::FILE* f = std::fopen(path.c_str(), "r");
+  std::FILE* f = fopenRegularForReading(path);  // a FIFO or a folder is refused, never waited on
   if (!f) return fail("Cannot open text file: " + path, messages);
 
   char buffer[2048];

@@ -1,13 +1,14 @@
 #include "view/t_seis_win_tmp.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -23,7 +24,6 @@
 #include "util/progress.h"
 #include "view/t_s_pnt_box.h"
 #include "view/t_vek_scroll_box.h"
-#include "view/view_cursors.h"
 
 namespace lumbra {
 
@@ -42,7 +42,11 @@ constexpr const char* kScanWait = "Scanning Trace Headers ...";
 }  // namespace
 
 TSeisWinTmp::TSeisWinTmp(MessageServices* messages, QWidget* parent)
-    : QWidget(parent), messages_(messages), file_(std::make_unique<SegyFile>()) {
+    : QWidget(parent),
+      messages_(messages),
+      file_(std::make_unique<SegyFile>()),
+      pickTools_(*this, messages),
+      pointerTools_(*this, pickTools_) {
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
@@ -69,40 +73,36 @@ TSeisWinTmp::TSeisWinTmp(MessageServices* messages, QWidget* parent)
   timeLab_->OnPaint = [this](QObject*) { PaintTimeAxis(); };
   hdrsLab_->OnPaint = [this](QObject*) { PaintHdrsLab(); };
   corner_->OnPaint = [this](QObject*) { PaintCorner(); };
-  curHdrsBox_->OnPaint = [this](QObject*) { PaintPointerMarks(); };
+  curHdrsBox_->OnPaint = [this](QObject*) { pointerTools_.PaintPointerMarks(); };
 
   // Pointer events of the section, the header-label strip and the header-value panel.
+  using Source = TViewPointerTools::Source;
   TSPntBox* box = scrollBox_->PaintBox();
-  box->OnMouseDown = [this](QObject*, QMouseEvent* e) { SectionMouseDown(e); };
-  box->OnMouseUp = [this](QObject*, QMouseEvent* e) { SectionMouseUp(e); };
+  box->OnMouseDown = [this](QObject*, QMouseEvent* e) { pointerTools_.SectionMouseDown(e); };
+  box->OnMouseUp = [this](QObject*, QMouseEvent* e) { pointerTools_.SectionMouseUp(e); };
   box->OnMouseMove = [this](QObject*, QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    PointerMove(Source::Section, p.x(), p.y());
+    pointerTools_.PointerMove(Source::Section, p.x(), p.y());
   };
   hdrsLab_->OnMouseMove = [this](QObject*, QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    PointerMove(Source::Strip, p.x(), p.y());
+    pointerTools_.PointerMove(Source::Strip, p.x(), p.y());
   };
   curHdrsBox_->OnMouseMove = [this](QObject*, QMouseEvent* e) {
     const QPoint p = e->position().toPoint() + curHdrsPanel_->pos();
-    PointerMove(Source::Panel, p.x(), p.y());
+    pointerTools_.PointerMove(Source::Panel, p.x(), p.y());
   };
-  box->OnMouseLeave = [this](QObject*) { PointerLeave(); };
-  hdrsLab_->OnMouseLeave = [this](QObject*) { PointerLeave(); };
-  curHdrsBox_->OnMouseLeave = [this](QObject*) { PointerLeave(); };
+  box->OnMouseLeave = [this](QObject*) { pointerTools_.PointerLeave(); };
+  hdrsLab_->OnMouseLeave = [this](QObject*) { pointerTools_.PointerLeave(); };
+  curHdrsBox_->OnMouseLeave = [this](QObject*) { pointerTools_.PointerLeave(); };
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
   timer1_->setInterval(1000);
-  connect(timer1_, &QTimer::timeout, this, [this] { CheckPointerPanel(); });
+  connect(timer1_, &QTimer::timeout, this, [this] { pointerTools_.CheckPointerPanel(); });
   timer1_->start();
 
-  for (int i = 0; i < 16; ++i) {
-    const PalEntry c = Gfx::FixedColours()[static_cast<size_t>(i)];
-    colorTable_[static_cast<size_t>(i)] = c.red + 256u * c.green + 65536u * c.blue;
-  }
-  linesObj_.SetPicks(&picks_);
-  BuildPickTools();
+  pickTools_.Build();
 
   sectionCanvas_.SetTargetDevice(&sectionDevice_);
   timeCanvas_.SetTargetDevice(&timeDevice_);
@@ -114,7 +114,7 @@ TSeisWinTmp::TSeisWinTmp(MessageServices* messages, QWidget* parent)
 
   AssemblePlot();
   plot_.SetResolution(logicalDpiX(), logicalDpiY());
-  linesObj_.SetResolution(logicalDpiX(), logicalDpiY());
+  PickLines().SetResolution(logicalDpiX(), logicalDpiY());
   ApplyGeometry();
   plot_.SetWiggleAmp(1.0 / gain_);
   plot_.SetDensityAmp(1.0 / cgain_);
@@ -127,10 +127,10 @@ TSeisWinTmp::TSeisWinTmp(MessageServices* messages, QWidget* parent)
 }
 
 TSeisWinTmp::~TSeisWinTmp() {
-  SetScreenCursor(false);
+  pointerTools_.ReleaseScreenCursor();
   // The plot objects only point at the file; detach them before it goes.
   plot_.SetFile(nullptr);
-  linesObj_.SetFile(nullptr);
+  PickLines().SetFile(nullptr);
 }
 
 // --- composition ---------------------------------------------------------------------------------
@@ -150,7 +150,7 @@ void TSeisWinTmp::AssemblePlot() {
 
 void TSeisWinTmp::ApplyGeometry() {
   plot_.SetGeometry(0, timeScale_, 0, traceScale_);
-  linesObj_.SetGeometry(0, timeScale_, 0, traceScale_);
+  PickLines().SetGeometry(0, timeScale_, 0, traceScale_);
   traceFile_.SetSteps(traceFile_.PixelsPerTrace());
 }
 
@@ -183,7 +183,7 @@ int TSeisWinTmp::ShowOpenedFile(const std::string& path, std::unique_ptr<SeisFil
 
   if (fileObject) {
     plot_.SetFile(nullptr);
-    linesObj_.SetFile(nullptr);
+    PickLines().SetFile(nullptr);
     trace_.ClearTrace();
     file_ = std::move(fileObject);
   }
@@ -196,7 +196,7 @@ int TSeisWinTmp::ShowOpenedFile(const std::string& path, std::unique_ptr<SeisFil
   ScanTraceHeaders();
 
   plot_.SetFile(file_.get());
-  linesObj_.SetFile(file_.get());
+  PickLines().SetFile(file_.get());
   trace_.ClearTrace();
   if (gain_ != 0) plot_.SetWiggleAmp(1.0 / gain_);
   if (cgain_ != 0) plot_.SetDensityAmp(1.0 / cgain_);
@@ -229,12 +229,21 @@ void TSeisWinTmp::resizeEvent(QResizeEvent* event) {
   LayoutPanels();
 }
 
+void TSeisWinTmp::wheelEvent(QWheelEvent* event) { pointerTools_.Wheel(event); }
+
+bool TSeisWinTmp::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == LinePanel() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    LayoutPanels();
+  return QWidget::eventFilter(watched, event);
+}
+
 // The pick toolbar, when shown, sits above the rest of the window.
 void TSeisWinTmp::LayoutPanels() {
   int top = 0;
-  if (linePanel_ && linePanel_->isVisibleTo(this)) {
-    top = linePanel_->sizeHint().height();
-    linePanel_->setGeometry(0, 0, width(), top);
+  QWidget* linePanel = LinePanel();
+  if (linePanel && linePanel->isVisibleTo(this)) {
+    top = linePanel->sizeHint().height();
+    linePanel->setGeometry(0, 0, width(), top);
   }
   panel2_->setGeometry(0, top, width(), std::max(0, height() - top));
   LayoutAxes();
@@ -351,7 +360,20 @@ void TSeisWinTmp::PaintSection() {
   sectionDevice_.SetPainter(painter);
   sectionCanvas_.Copy2Dc();
   sectionDevice_.SetPainter(nullptr);
-  PaintOverlay(*painter);
+  // The pick overlay, then the window-zoom rubber band.
+  painter->save();
+  pickTools_.PaintOverlay(*painter);
+  pointerTools_.PaintRubberBand(*painter);
+  painter->restore();
+}
+
+void TSeisWinTmp::RefreshOverlay() {
+  // The canvas still holds the visible part: show it again instead of rendering it.
+  if (sectionCanvas_.HasPixels() && sectionCanvas_.Width() == PageWidth() &&
+      sectionCanvas_.Height() == PageHeight() && sectionCanvas_.OriginX() == HorzPosition() &&
+      sectionCanvas_.OriginY() == VertPosition())
+    sectionRendered_ = true;
+  scrollBox_->PaintBox()->update();
 }
 
 void TSeisWinTmp::PaintTimeAxis() {
@@ -646,8 +668,7 @@ void TSeisWinTmp::Zoom(int mode) {
   if (!HasFile()) return;
   curHdrsPanel_->hide();
   if (mode == 2) {
-    zoomState_ = 1;
-    scrollBox_->PaintBox()->setCursor(ViewCursors::Cursor(ViewCursors::kZoomWindow));
+    pointerTools_.ArmWindowZoom();
     return;
   }
   if (mode == 3) {
@@ -692,8 +713,7 @@ void TSeisWinTmp::Zoom(int mode) {
 }
 
 void TSeisWinTmp::ZoomToRect(int x0, int y0, int x1, int y1) {
-  zoomState_ = 0;
-  scrollBox_->PaintBox()->unsetCursor();
+  pointerTools_.EndWindowZoom();
   if (!HasFile()) return;
   curHdrsPanel_->hide();
   zstack_.Push(CurrentView());
@@ -788,7 +808,7 @@ void TSeisWinTmp::SetUseDelay(bool on) {
 void TSeisWinTmp::ReattachFile() {
   if (!HasFile()) return;
   plot_.SetFile(file_.get());
-  linesObj_.SetFile(file_.get());
+  PickLines().SetFile(file_.get());
   // Handing over the file revives the current-trace object; it stays cleared without a trace.
   if (curTrace_ < 1 || curTrace_ > file_->displayCount()) {
     trace_.ClearTrace();

@@ -19,15 +19,14 @@
 #include "plot/t_pick_set.h"
 #include "util/bit_array.h"
 #include "view/qt_target_device.h"
+#include "view/view_pick_tools.h"
+#include "view/view_pointer_tools.h"
 #include "view/zstack.h"
 
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QTimer;
 class QToolBar;
-class QToolButton;
 
 namespace lumbra {
 
@@ -40,7 +39,8 @@ class TVekScrollBox;
 // time axis on the left, a strip of trace-header labels on top and a corner box naming the label
 // headers. It owns the open file and every display setting; other windows change it only through
 // the operations below. Only the visible part of the section is ever drawn (and only the traces
-// in it are read).
+// in it are read). The pick tools and the pointer tools are helpers the view owns (TViewPickTools,
+// TViewPointerTools); the operations below hand over to them.
 class TSeisWinTmp : public QWidget {
   Q_OBJECT
 
@@ -146,9 +146,9 @@ class TSeisWinTmp : public QWidget {
   // the window and scrolled to its top-left.
   void ZoomToRect(int x0, int y0, int x1, int y1);
   // The window zoom is armed or its rubber band is being dragged.
-  bool WindowZoomArmed() const { return zoomState_ != 0; }
+  bool WindowZoomArmed() const { return pointerTools_.WindowZoomState() != 0; }
   // 0 idle, 1 armed (the next press starts the rubber band), 2 dragging.
-  int WindowZoomState() const { return zoomState_; }
+  int WindowZoomState() const { return pointerTools_.WindowZoomState(); }
   const ZSTACK& ZoomStack() const { return zstack_; }
   void AutoGain(int which);
 
@@ -189,53 +189,55 @@ class TSeisWinTmp : public QWidget {
   // --- pointer tools -----------------------------------------------------------------------------
   // The 16 drawing colours of the main window (red + 256 * green + 65536 * blue): the pick lines
   // and the colour box of the pick toolbar show them.
-  void SetColorTable(const std::array<uint32_t, 16>& colours);
-  const std::array<uint32_t, 16>& ColorTable() const { return colorTable_; }
+  void SetColorTable(const std::array<uint32_t, 16>& colours) { pickTools_.SetColorTable(colours); }
+  const std::array<uint32_t, 16>& ColorTable() const { return pickTools_.ColorTable(); }
   // Wheel zoom about the pointer at global position: delta in eighths of a degree (one notch is
   // 120); traces and/or time scale change.
-  void WheelZoom(int delta, const QPoint& globalPos, bool traces, bool time);
+  void WheelZoom(int delta, const QPoint& globalPos, bool traces, bool time) {
+    pointerTools_.WheelZoom(delta, globalPos, traces, time);
+  }
   // Timer1's check: hides the header-value panel while the application is active and the pointer
   // is over neither the header-label strip nor the section.
-  void CheckPointerPanel();
-  bool Panning() const { return panning_; }
-  bool Picking() const { return picking_; }
-  bool MovingSelection() const { return moving_; }
+  void CheckPointerPanel() { pointerTools_.CheckPointerPanel(); }
+  bool Panning() const { return pointerTools_.Panning(); }
+  bool Picking() const { return pickTools_.Picking(); }
+  bool MovingSelection() const { return pickTools_.MovingSelection(); }
   // 0 none, 1 pick-line sets, 2 lines, 3 points, 4 move.
-  int SelectionMode() const { return selMode_; }
+  int SelectionMode() const { return pickTools_.SelectionMode(); }
   // How far the pointer marks of the header-value panel sit left of its centre (0 or less).
-  int PointerShift() const { return pointerShift_; }
+  int PointerShift() const { return pointerTools_.PointerShift(); }
   // The rubber band of the window zoom in paint-box pixels.
-  QRect RubberBand() const;
+  QRect RubberBand() const { return pointerTools_.RubberBand(); }
 
   // --- pick lines --------------------------------------------------------------------------------
   // The view's pick-line sets. Their trace coordinates are data positions: with the direction
   // reversed, trace coordinate c shows at display position (trace count + 1 - c).
-  TPickSet& Picks() { return picks_; }
-  GfxLinesObj& PickLines() { return linesObj_; }
+  TPickSet& Picks() { return pickTools_.Picks(); }
+  GfxLinesObj& PickLines() { return pickTools_.PickLines(); }
   // (time, pick trace coordinate) under a paint-box pixel, and back to a paint-box pixel.
-  DataPoint PickPosition(int x, int y) const;
-  QPoint PickToBox(double time, double trace) const;
+  DataPoint PickPosition(int x, int y) const { return pickTools_.PickPosition(x, y); }
+  QPoint PickToBox(double time, double trace) const { return pickTools_.PickToBox(time, trace); }
   // The pick toolbar's actions (its buttons and boxes call these).
-  void PickButtonClick();
-  void SelectionButtonClick(int mode);
-  void DelSelBtnClick();
-  void PkUpdBtnClick();
-  void SaveBtnClick();
-  void LoadBtnClick();
-  void LnameChange(const QString& text);
+  void PickButtonClick() { pickTools_.PickButtonClick(); }
+  void SelectionButtonClick(int mode) { pickTools_.SelectionButtonClick(mode); }
+  void DelSelBtnClick() { pickTools_.DelSelBtnClick(); }
+  void PkUpdBtnClick() { pickTools_.PkUpdBtnClick(); }
+  void SaveBtnClick() { pickTools_.SaveBtnClick(); }
+  void LoadBtnClick() { pickTools_.LoadBtnClick(); }
+  void LnameChange(const QString& text) { pickTools_.LnameChange(text); }
   // The pop-up menu's actions.
-  void BreakLine();
-  void RemoveLastPoint();
-  void CancelLastLine();
-  void EndPicking();
+  void BreakLine() { pickTools_.BreakLine(); }
+  void RemoveLastPoint() { pickTools_.RemoveLastPoint(); }
+  void CancelLastLine() { pickTools_.CancelLastLine(); }
+  void EndPicking() { pickTools_.EndPicking(); }
   // LnameCb gets the names of all sets; the current one is selected with its colour and width.
-  void RefreshPickNames();
+  void RefreshPickNames() { pickTools_.RefreshPickNames(); }
   // Shows the canvas again with the pick overlay and rubber band, without rendering the section.
   void RefreshOverlay();
 
-  QWidget* LinePanel() const { return linePanel_; }
-  QToolBar* ToolBar2() const { return toolBar2_; }
-  QMenu* SelMenu() const { return selMenu_; }
+  QWidget* LinePanel() const { return pickTools_.LinePanel(); }
+  QToolBar* ToolBar2() const { return pickTools_.ToolBar2(); }
+  QMenu* SelMenu() const { return pickTools_.SelMenu(); }
   QTimer* Timer1() const { return timer1_; }
   TSPntBox* CurHdrsBox() const { return curHdrsBox_; }
   const std::vector<QLabel*>& CurHdrsLabels() const { return curHdrsLabels_; }
@@ -268,6 +270,9 @@ class TSeisWinTmp : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The tools change the scales and the scroll position as the view's own zoom does.
+  friend class TViewPointerTools;
+
   void AssemblePlot();
   void ApplyGeometry();
   void ApplyProcessing();
@@ -285,28 +290,6 @@ class TSeisWinTmp : public QWidget {
   void ExpandPaletteToCanvas(const uint32_t* colours, const int32_t* values, int count);
   int LabelTextHeight() const;
   void LayoutPanels();
-
-  // Pointer handling; the source says which paint box the event came from.
-  enum class Source { Section, Strip, Panel };
-  void SectionMouseDown(QMouseEvent* event);
-  void SectionMouseUp(QMouseEvent* event);
-  void PointerMove(Source source, int x, int y);
-  void PointerLeave();
-  void ReadOut(Source source, int x, int y);
-  void StartPan(int x, int y);
-  void EndPan(const QPoint& globalPos);
-  void SelectPicksAt(int x, int y, bool add);
-  void AddPickPoint(int x, int y);
-  bool PointerOver(const QWidget* w) const;
-  void SetScreenCursor(bool hand);
-  void Status(int panel, const std::string& text);
-  void PaintOverlay(QPainter& painter);
-  void PaintPointerMarks();
-  void BuildPickTools();
-  void UpdateSelectionButtons();
-  void UpdateColourBox();
-  double PickWidthFromEdit() const;
-  QColor TableColour(int index) const;
 
   MessageServices* messages_ = nullptr;
   std::unique_ptr<SeisFile> file_;
@@ -346,22 +329,8 @@ class TSeisWinTmp : public QWidget {
   int delayMin_ = 0;
   int delayMax_ = 0;
   bool useDelay_ = false;
-  // Pointer tools.
-  int zoomState_ = 0;
-  int rx1_ = 0, rx2_ = 0, ry1_ = 0, ry2_ = 0;  // rubber band; x1/y1 also the last pan point
-  bool panning_ = false;
-  bool panMoved_ = false;
-  bool screenCursorSet_ = false;
-  bool picking_ = false;
-  int selMode_ = 0;
-  bool moving_ = false;
-  DataPoint dragPoint_;
-  bool rubberLine_ = false;  // dragPoint_ is the end of the rubber line while picking
-  int pointerShift_ = 0;
-  std::array<uint32_t, 16> colorTable_{};
-  TPickSet picks_;
-  GfxLinesObj linesObj_;
-  bool updatingNames_ = false;
+  TViewPickTools pickTools_;
+  TViewPointerTools pointerTools_;
 
   ZSTACK zstack_;
 
@@ -392,23 +361,6 @@ class TSeisWinTmp : public QWidget {
   TVekScrollBox* scrollBox_ = nullptr;
   TSPntBox* curHdrsBox_ = nullptr;
   QTimer* timer1_ = nullptr;
-  QMenu* selMenu_ = nullptr;
-
-  // The pick toolbar.
-  QWidget* linePanel_ = nullptr;
-  QToolBar* toolBar2_ = nullptr;
-  QToolButton* pickButton_ = nullptr;
-  QToolButton* pkSelBtn_ = nullptr;
-  QToolButton* lnSelBtn_ = nullptr;
-  QToolButton* ptSelBtn_ = nullptr;
-  QToolButton* movSelBtn_ = nullptr;
-  QToolButton* delSelBtn_ = nullptr;
-  QComboBox* lnameCb_ = nullptr;
-  QLineEdit* lwidthEd_ = nullptr;
-  QComboBox* lcolorCb_ = nullptr;
-  QToolButton* pkUpdBtn_ = nullptr;
-  QToolButton* saveBtn_ = nullptr;
-  QToolButton* loadBtn_ = nullptr;
 };
 
 }  // namespace lumbra

@@ -249,9 +249,9 @@ TEST_F(SegyioPeerTest, TestDataOfTheOtherLibrary) {
 #endif
     if (!peer.ok) continue;  // segyio refuses it (e.g. a size that is not whole traces)
     setFileBigEndian(bigEndian);
-    // IBM samples are always most significant byte first here; segyio reverses them in
-    // little-endian files, so those samples are not defined alike.
-    const bool sameSamples = peer.format != 1 || bigEndian;
+    // IBM samples of little-endian files: segyio reads them in the file's byte order, and so does
+    // this reader once the first traces show them stored so.
+    const bool sameSamples = true;
     expectSameAsPeer(*file, peer, sameSamples, name);
     ++compared;
   }

@@ -1,7 +1,8 @@
 // The pick tools of the seismic view: the pick toolbar, the pick menu, the selection modes and the
 // pick overlay drawn over the section.
+#include "view/view_pick_tools.h"
+
 #include <QComboBox>
-#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -48,12 +49,34 @@ QToolButton* MakeButton(QToolBar* bar, const char* name, ToolGlyphs::Glyph glyph
   return b;
 }
 
+// The pick-set file chosen in a file dialog (for saving or for loading an existing file); empty
+// when none was.
+std::string askPickFile(QWidget* parent, bool save) {
+  QFileDialog dialog(parent);
+  dialog.setObjectName(QLatin1String(save ? "PickSaveDialog" : "PickLoadDialog"));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (!save) dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilter(QLatin1String(kPickFilter));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
+}
+
 }  // namespace
+
+TViewPickTools::TViewPickTools(TSeisWinTmp& view, MessageServices* messages)
+    : view_(view), messages_(messages) {
+  for (int i = 0; i < 16; ++i) {
+    const PalEntry c = Gfx::FixedColours()[static_cast<size_t>(i)];
+    colorTable_[static_cast<size_t>(i)] = c.red + 256u * c.green + 65536u * c.blue;
+  }
+  linesObj_.SetPicks(&picks_);
+}
 
 // --- toolbar ---------------------------------------------------------------------------------------
 
-void TSeisWinTmp::BuildPickTools() {
-  linePanel_ = new QWidget(this);
+void TViewPickTools::Build() {
+  QWidget* owner = &view_;
+  linePanel_ = new QWidget(owner);
   linePanel_->setObjectName(QStringLiteral("LinePanel"));
   auto* layout = new QHBoxLayout(linePanel_);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -97,38 +120,35 @@ void TSeisWinTmp::BuildPickTools() {
   saveBtn_ = MakeButton(toolBar2_, "SaveBtn", ToolGlyphs::kSave, nullptr, false);
   loadBtn_ = MakeButton(toolBar2_, "LoadBtn", ToolGlyphs::kLoad, nullptr, false);
 
-  connect(pickButton_, &QToolButton::clicked, this, [this] { PickButtonClick(); });
-  connect(pkSelBtn_, &QToolButton::clicked, this, [this] { SelectionButtonClick(1); });
-  connect(lnSelBtn_, &QToolButton::clicked, this, [this] { SelectionButtonClick(2); });
-  connect(ptSelBtn_, &QToolButton::clicked, this, [this] { SelectionButtonClick(3); });
-  connect(movSelBtn_, &QToolButton::clicked, this, [this] { SelectionButtonClick(4); });
-  connect(delSelBtn_, &QToolButton::clicked, this, [this] { DelSelBtnClick(); });
-  connect(pkUpdBtn_, &QToolButton::clicked, this, [this] { PkUpdBtnClick(); });
-  connect(saveBtn_, &QToolButton::clicked, this, [this] { SaveBtnClick(); });
-  connect(loadBtn_, &QToolButton::clicked, this, [this] { LoadBtnClick(); });
-  connect(lnameCb_, &QComboBox::textActivated, this, [this](const QString& t) { LnameChange(t); });
-  connect(lnameCb_, &QComboBox::editTextChanged, this, [this](const QString& t) { LnameChange(t); });
+  // The view is the context of every connection, as it owns the widgets.
+  QObject::connect(pickButton_, &QToolButton::clicked, owner, [this] { PickButtonClick(); });
+  QObject::connect(pkSelBtn_, &QToolButton::clicked, owner, [this] { SelectionButtonClick(1); });
+  QObject::connect(lnSelBtn_, &QToolButton::clicked, owner, [this] { SelectionButtonClick(2); });
+  QObject::connect(ptSelBtn_, &QToolButton::clicked, owner, [this] { SelectionButtonClick(3); });
+  QObject::connect(movSelBtn_, &QToolButton::clicked, owner, [this] { SelectionButtonClick(4); });
+  QObject::connect(delSelBtn_, &QToolButton::clicked, owner, [this] { DelSelBtnClick(); });
+  QObject::connect(pkUpdBtn_, &QToolButton::clicked, owner, [this] { PkUpdBtnClick(); });
+  QObject::connect(saveBtn_, &QToolButton::clicked, owner, [this] { SaveBtnClick(); });
+  QObject::connect(loadBtn_, &QToolButton::clicked, owner, [this] { LoadBtnClick(); });
+  QObject::connect(lnameCb_, &QComboBox::textActivated, owner,
+                   [this](const QString& t) { LnameChange(t); });
+  QObject::connect(lnameCb_, &QComboBox::editTextChanged, owner,
+                   [this](const QString& t) { LnameChange(t); });
 
-  // Hidden: no command of the program shows it.
+  // Hidden: no command of the program shows it. The view lays itself out again when it shows.
   linePanel_->hide();
-  linePanel_->installEventFilter(this);
+  linePanel_->installEventFilter(owner);
 
-  selMenu_ = new QMenu(this);
+  selMenu_ = new QMenu(owner);
   selMenu_->setObjectName(QStringLiteral("SelMenu"));
-  selMenu_->addAction(QStringLiteral("&Break Line"), this, [this] { BreakLine(); });
-  selMenu_->addAction(QStringLiteral("Remove Last &Point"), this, [this] { RemoveLastPoint(); });
-  selMenu_->addAction(QStringLiteral("Cancel Last &Line"), this, [this] { CancelLastLine(); });
-  selMenu_->addAction(QStringLiteral("&End Picking"), this, [this] { EndPicking(); });
+  selMenu_->addAction(QStringLiteral("&Break Line"), owner, [this] { BreakLine(); });
+  selMenu_->addAction(QStringLiteral("Remove Last &Point"), owner, [this] { RemoveLastPoint(); });
+  selMenu_->addAction(QStringLiteral("Cancel Last &Line"), owner, [this] { CancelLastLine(); });
+  selMenu_->addAction(QStringLiteral("&End Picking"), owner, [this] { EndPicking(); });
   selMenu_->addAction(QStringLiteral("&Close Menu"));
 }
 
-bool TSeisWinTmp::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == linePanel_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-    LayoutPanels();
-  return QWidget::eventFilter(watched, event);
-}
-
-QColor TSeisWinTmp::TableColour(int index) const {
+QColor TViewPickTools::TableColour(int index) const {
   if (index < 0 || index > 15) return QColor(Qt::black);
   const uint32_t v = colorTable_[static_cast<size_t>(index)];
   return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
@@ -136,7 +156,7 @@ QColor TSeisWinTmp::TableColour(int index) const {
 }
 
 // Each colour is a filled rectangle inset by one pixel.
-void TSeisWinTmp::UpdateColourBox() {
+void TViewPickTools::UpdateColourBox() {
   const QSize size = lcolorCb_->iconSize();
   for (int i = 0; i < 16 && i < lcolorCb_->count(); ++i) {
     QPixmap swatch(size);
@@ -149,28 +169,28 @@ void TSeisWinTmp::UpdateColourBox() {
   }
 }
 
-void TSeisWinTmp::SetColorTable(const std::array<uint32_t, 16>& colours) {
+void TViewPickTools::SetColorTable(const std::array<uint32_t, 16>& colours) {
   colorTable_ = colours;
   UpdateColourBox();
-  RefreshOverlay();
+  view_.RefreshOverlay();
 }
 
 // The width box reads like "%lf": a leading number, 0 when there is none.
-double TSeisWinTmp::PickWidthFromEdit() const {
+double TViewPickTools::PickWidthFromEdit() const {
   const std::string text = lwidthEd_->text().toStdString();
   double w = 0;
   if (std::sscanf(text.c_str(), "%lf", &w) != 1) w = 0;
   return w;
 }
 
-void TSeisWinTmp::UpdateSelectionButtons() {
+void TViewPickTools::UpdateSelectionButtons() {
   pkSelBtn_->setChecked(selMode_ == 1);
   lnSelBtn_->setChecked(selMode_ == 2);
   ptSelBtn_->setChecked(selMode_ == 3);
   movSelBtn_->setChecked(selMode_ == 4);
 }
 
-void TSeisWinTmp::RefreshPickNames() {
+void TViewPickTools::RefreshPickNames() {
   updatingNames_ = true;
   lnameCb_->clear();
   for (int i = 0; i < picks_.Count(); ++i)
@@ -184,7 +204,8 @@ void TSeisWinTmp::RefreshPickNames() {
   updatingNames_ = false;
 }
 
-void TSeisWinTmp::PickButtonClick() {
+void TViewPickTools::PickButtonClick() {
+  TVekScrollBox* scrollBox = view_.ScrollBox();
   if (pickButton_->isChecked()) {
     const std::string name = lnameCb_->currentText().trimmed().toStdString();
     if (name.empty()) {
@@ -209,45 +230,45 @@ void TSeisWinTmp::PickButtonClick() {
     set->SetColour(lcolorCb_->currentIndex());
     set->SetWidth(width);
     RefreshPickNames();
-    RefreshOverlay();
-    scrollBox_->PaintBox()->setCursor(ViewCursors::Cursor(ViewCursors::kPen));
-    scrollBox_->setToolTip(QLatin1String(kPickHint));
+    view_.RefreshOverlay();
+    scrollBox->PaintBox()->setCursor(ViewCursors::Cursor(ViewCursors::kPen));
+    scrollBox->setToolTip(QLatin1String(kPickHint));
     pickButton_->setChecked(true);
     picking_ = true;
   } else {
     rubberLine_ = false;
-    scrollBox_->PaintBox()->unsetCursor();
-    scrollBox_->setToolTip(QString());
+    scrollBox->PaintBox()->unsetCursor();
+    scrollBox->setToolTip(QString());
     pickButton_->setChecked(false);
     picking_ = false;
-    RefreshOverlay();
+    view_.RefreshOverlay();
   }
 }
 
-void TSeisWinTmp::SelectionButtonClick(int mode) {
+void TViewPickTools::SelectionButtonClick(int mode) {
   if (selMode_ != 0) {
     selMode_ = 0;
-    scrollBox_->PaintBox()->unsetCursor();
+    view_.ScrollBox()->PaintBox()->unsetCursor();
     UpdateSelectionButtons();
-    SelectTrace(curTrace_);
+    view_.ReselectTrace();
   } else {
     selMode_ = std::clamp(mode, 1, 4);
-    scrollBox_->PaintBox()->setCursor(ViewCursors::SelectionCursor(selMode_));
+    view_.ScrollBox()->PaintBox()->setCursor(ViewCursors::SelectionCursor(selMode_));
     UpdateSelectionButtons();
-    trace_.ClearTrace();
-    inner_.RebuildMember(&trace_);
-    Redraw();
+    view_.CurrentTraceObject().ClearTrace();
+    view_.Section().RebuildMember(&view_.CurrentTraceObject());
+    view_.Redraw();
   }
 }
 
-void TSeisWinTmp::DelSelBtnClick() {
+void TViewPickTools::DelSelBtnClick() {
   if (!picks_.CurrentSet()) return;
   picks_.DeleteMarked();
   RefreshPickNames();
-  RefreshOverlay();
+  view_.RefreshOverlay();
 }
 
-void TSeisWinTmp::PkUpdBtnClick() {
+void TViewPickTools::PkUpdBtnClick() {
   const std::string name = lnameCb_->currentText().trimmed().toStdString();
   TPicks* set = picks_.CurrentSet();
   if (name.empty() || !set) return;
@@ -255,40 +276,26 @@ void TSeisWinTmp::PkUpdBtnClick() {
   set->SetColour(lcolorCb_->currentIndex());
   set->SetWidth(PickWidthFromEdit());
   RefreshPickNames();
-  RefreshOverlay();
+  view_.RefreshOverlay();
 }
 
-namespace {
-
-// The pick-set file chosen in a file dialog (for saving or for loading an existing file); empty
-// when none was.
-std::string askPickFile(QWidget* parent, bool save) {
-  QFileDialog dialog(parent);
-  dialog.setObjectName(QLatin1String(save ? "PickSaveDialog" : "PickLoadDialog"));
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  if (!save) dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilter(QLatin1String(kPickFilter));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().front().toStdString();
-}
-
-}  // namespace
-
-void TSeisWinTmp::SaveBtnClick() {
-  const std::string path = PickSaveFileName ? PickSaveFileName() : askPickFile(this, true);
+void TViewPickTools::SaveBtnClick() {
+  const std::string path =
+      view_.PickSaveFileName ? view_.PickSaveFileName() : askPickFile(&view_, true);
   if (path.empty()) return;
   picks_.SavePicks(path, messages_);
 }
 
-void TSeisWinTmp::LoadBtnClick() {
-  const std::string path = PickLoadFileName ? PickLoadFileName() : askPickFile(this, false);
+void TViewPickTools::LoadBtnClick() {
+  const std::string path =
+      view_.PickLoadFileName ? view_.PickLoadFileName() : askPickFile(&view_, false);
   if (path.empty()) return;
   picks_.LoadPicks(path, messages_);
   RefreshPickNames();
-  RefreshOverlay();
+  view_.RefreshOverlay();
 }
 
-void TSeisWinTmp::LnameChange(const QString& text) {
+void TViewPickTools::LnameChange(const QString& text) {
   if (updatingNames_) return;
   const std::string name = text.trimmed().toStdString();
   if (name.empty()) return;
@@ -301,12 +308,20 @@ void TSeisWinTmp::LnameChange(const QString& text) {
   if (set.Colour() >= 0 && set.Colour() < lcolorCb_->count()) lcolorCb_->setCurrentIndex(set.Colour());
   lwidthEd_->setText(QString::fromStdString(ShortestNumber(set.Width())));
   updatingNames_ = false;
-  RefreshOverlay();
+  view_.RefreshOverlay();
 }
 
 // --- pick menu -------------------------------------------------------------------------------------
 
-void TSeisWinTmp::BreakLine() {
+void TViewPickTools::PopupMenu(const QPoint& globalPos) {
+  if (view_.PopupSelMenu) {
+    view_.PopupSelMenu(globalPos);
+  } else {
+    selMenu_->popup(globalPos);
+  }
+}
+
+void TViewPickTools::BreakLine() {
   TPicks* set = picks_.CurrentSet();
   if (!set || set->Count() == 0 || set->GetLine(set->Count() - 1).Count() == 0) return;
   try {
@@ -316,27 +331,44 @@ void TSeisWinTmp::BreakLine() {
   }
 }
 
-void TSeisWinTmp::RemoveLastPoint() {
+void TViewPickTools::RemoveLastPoint() {
   TPicks* set = picks_.CurrentSet();
   if (!set) return;
   set->RemoveLastPoint();
-  RefreshOverlay();
+  view_.RefreshOverlay();
 }
 
-void TSeisWinTmp::CancelLastLine() { RefreshOverlay(); }
+void TViewPickTools::CancelLastLine() { view_.RefreshOverlay(); }
 
-void TSeisWinTmp::EndPicking() {
+void TViewPickTools::EndPicking() {
   picking_ = false;
   rubberLine_ = false;
-  scrollBox_->PaintBox()->unsetCursor();
-  scrollBox_->setToolTip(QString());
+  view_.ScrollBox()->PaintBox()->unsetCursor();
+  view_.ScrollBox()->setToolTip(QString());
   pickButton_->setChecked(false);
-  Redraw();
+  view_.Redraw();
 }
 
 // --- picking and selecting -------------------------------------------------------------------------
 
-void TSeisWinTmp::AddPickPoint(int x, int y) {
+// Picks are kept in data positions: with the direction reversed the trace shown at display
+// position p is data trace count + 1 - p.
+DataPoint TViewPickTools::PickPosition(int x, int y) const {
+  DataPoint w = view_.PixelToWorld(static_cast<double>(x) + view_.HorzPosition(),
+                                   static_cast<double>(y) + view_.VertPosition());
+  if (view_.Reversed() && view_.HasFile())
+    w.trace = static_cast<double>(view_.File()->displayCount()) + 1 - w.trace;
+  return w;
+}
+
+QPoint TViewPickTools::PickToBox(double time, double trace) const {
+  if (view_.Reversed() && view_.HasFile())
+    trace = static_cast<double>(view_.File()->displayCount()) + 1 - trace;
+  const PixelPoint p = view_.WorldToPixel(time, trace);
+  return QPoint(p.x - view_.HorzPosition(), p.y - view_.VertPosition());
+}
+
+void TViewPickTools::AddPickPoint(int x, int y) {
   TPicks* set = picks_.CurrentSet();
   if (!set) return;
   const DataPoint p = PickPosition(x, y);
@@ -345,14 +377,14 @@ void TSeisWinTmp::AddPickPoint(int x, int y) {
   } catch (const Error& e) {
     if (messages_) messages_->ShowAlert(e.what());
   }
-  RefreshOverlay();
+  view_.RefreshOverlay();
 }
 
 // Selects the pick object nearest to the pointer, measured on paper (millimetres).
-void TSeisWinTmp::SelectPicksAt(int x, int y, bool add) {
+void TViewPickTools::SelectPicksAt(int x, int y, bool add) {
   if (!add) picks_.SetAllMarks(0);
   const DataPoint p = PickPosition(x, y);
-  const int s = picks_.FindNearest(p.time, p.trace, timeScale_, traceScale_);
+  const int s = picks_.FindNearest(p.time, p.trace, view_.TimeScale(), view_.TraceScale());
   if (s >= 0) {
     picks_.SetCurrent(s);
     TPicks& set = picks_.GetSet(s);
@@ -370,22 +402,32 @@ void TSeisWinTmp::SelectPicksAt(int x, int y, bool add) {
     }
   }
   RefreshPickNames();
-  RefreshOverlay();
+  view_.RefreshOverlay();
+}
+
+void TViewPickTools::StartMove(int x, int y) {
+  dragPoint_ = PickPosition(x, y);
+  moving_ = true;
+}
+
+void TViewPickTools::MoveSelection(int x, int y) {
+  const DataPoint w = PickPosition(x, y);
+  const double dt = w.time - dragPoint_.time;
+  const double dx = w.trace - dragPoint_.trace;
+  if (dt != 0 || dx != 0) picks_.MoveMarked(dt, dx);
+  dragPoint_ = w;
+  view_.RefreshOverlay();
+}
+
+void TViewPickTools::TrackRubberLine(int x, int y) {
+  dragPoint_ = PickPosition(x, y);
+  rubberLine_ = true;
+  view_.RefreshOverlay();
 }
 
 // --- overlay ---------------------------------------------------------------------------------------
 
-void TSeisWinTmp::RefreshOverlay() {
-  // The canvas still holds the visible part: show it again instead of rendering it.
-  if (sectionCanvas_.HasPixels() && sectionCanvas_.Width() == PageWidth() &&
-      sectionCanvas_.Height() == PageHeight() && sectionCanvas_.OriginX() == HorzPosition() &&
-      sectionCanvas_.OriginY() == VertPosition())
-    sectionRendered_ = true;
-  scrollBox_->PaintBox()->update();
-}
-
-void TSeisWinTmp::PaintOverlay(QPainter& painter) {
-  painter.save();
+void TViewPickTools::PaintOverlay(QPainter& painter) {
   const double ppmX = linesObj_.PixelsPerMmX();
   for (int s = 0; s < picks_.Count(); ++s) {
     const TPicks& set = picks_.GetSet(s);
@@ -439,15 +481,6 @@ void TSeisWinTmp::PaintOverlay(QPainter& painter) {
       }
     }
   }
-
-  // The window-zoom rubber band, inverting what lies under it.
-  if (zoomState_ == 2) {
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter.setPen(QPen(Qt::white, 0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(RubberBand());
-  }
-  painter.restore();
 }
 
 }  // namespace lumbra
