@@ -68,6 +68,10 @@ HeaderPanels::HeaderPanels(TMain* main) : QObject(main), main_(main) {
   placeInto(main->TrchTab(), trcHeader_);
   placeInto(main->TrcdTab(), trcData_);
   placeInto(main->SpecTab(), spec_);
+  // The header panel keeps the width the user or the settings give it, however narrow: the
+  // panels are clipped (or scroll) rather than widening it.
+  for (QWidget* panel : std::initializer_list<QWidget*>{text_, bin_, trcHeader_, trcData_, spec_})
+    panel->setMinimumSize(40, 40);
   spec_->PageShown = [main] {
     return main->InfoTabs()->currentWidget() == main->SpecTab();
   };
