@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "data/seis_file.h"
-#include "gui/main_window_fixture.h"
+#include "app/main_window_fixture.h"
 #include "hardcopy/t_print_win.h"
 #include "util/int_array.h"
 

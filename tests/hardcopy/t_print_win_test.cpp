@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "data/segy_file.h"
-#include "gui/qt_app.h"
+#include "support/qt_app.h"
 #include "hardcopy/t_print_win.h"
 #include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"
