@@ -21,7 +21,7 @@
 #include "headers/segy_hdr_descr.h"
 #include "output/save_as.h"
 #include "output/trace_header_export.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 
 #ifdef LUMBRA_BENCH_DIALOGS
 #include <QApplication>

@@ -19,7 +19,7 @@
 #include "headers/segy_hdr_descr.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
-#include "util/byte_order.h"
+#include "codec/byte_order.h"
 #include "util/message_services.h"
 
 namespace lumbra::test {

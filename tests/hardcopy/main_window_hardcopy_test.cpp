@@ -84,6 +84,9 @@ TEST_F(MainHardcopyTest, ExportCurrentViewWritesTheVisibleArea) {
   TMain& w = makeWindow();
   show();
   w.OpenSeismicFile(QString::fromStdString(segy("view.sgy", 400)), true);
+  // The first file of a first run is fitted to the window; at 5 traces per cm only part shows.
+  w.SeisWin()->SetTracesPerCm(5);
+  w.SeisWin()->Relayout();
   TPrintWin* page = w.PrintWin();
   const std::string out = dir.file("view.bmp");
   page->ExportFileName = [&](const QString&) { return QString::fromStdString(out); };

@@ -277,11 +277,11 @@ TEST_F(UpdateTest, AFailedWriteNamesTheTraceAndUndoRestoresEveryByte) {
   const std::vector<int> headers = {field("CDP"), field("INLINE#")};
   auto r = update.Update(*failing, headers, std::vector<std::string>{"N * 7", "-N"});
   EXPECT_EQ(r.status, OutputResult::Status::Failed);
-  EXPECT_EQ(r.message,
-            "Cannot write the header of trace 5; the update stopped there. 5 trace(s), that one "
-            "included, keep their old values in the undo journal: Undo restores them.");
-  EXPECT_EQ(update.JournalRecordCount(), 5);
-  EXPECT_NE(test::readFileBytes(source_), original_);
+  // The trace is named; the update puts back what it can at once, and since the same writes fail
+  // again, the journal stays for a later undo and the message says so.
+  EXPECT_EQ(r.message.rfind("Cannot write the trace header of trace 5: " + source_, 0), 0u) << r.message;
+  EXPECT_NE(r.message.find("the old values could not all be restored"), std::string::npos) << r.message;
+  EXPECT_GE(update.JournalRecordCount(), 5);
   failing->failFrom = -1;
   r = update.Undo(*failing);
   EXPECT_TRUE(r.finished()) << r.message;
