@@ -54,7 +54,7 @@ class HeaderPanelsTest : public test::MainWindowFixture {
   TBinHeader& bin() const { return *panels().BinHeader(); }
   TTrcHeader& trcHeader() const { return *panels().TrcHeader(); }
   TTrcData& trcData() const { return *panels().TrcData(); }
-  TSpecWin& spec() const { return *panels().SpecWin(); }
+  TSpecWin& spectrumWindow() const { return *panels().SpecWin(); }
   void open(const std::string& path) { window->OpenSeismicFile(q(path), true); }
 
   std::string sample(const std::string& name, int64_t traces = 6, bool ebcdic = true) {
@@ -116,18 +116,18 @@ TEST_F(HeaderPanelsTest, PanelsFollowTheCurrentTrace) {
   trcData().SelectSample(7);
   EXPECT_EQ(trcData().Grid()->currentIndex().row(), 7);
 
-  EXPECT_EQ(spec().TraceIndex(), 2);
-  EXPECT_EQ(spec().TransformLength(), 128);
-  const auto& s = spec().TraceValues();
+  EXPECT_EQ(spectrumWindow().TraceIndex(), 2);
+  EXPECT_EQ(spectrumWindow().TransformLength(), 128);
+  const auto& s = spectrumWindow().TraceValues();
   const auto peak = std::max_element(s.begin(), s.end()) - s.begin();
-  EXPECT_NEAR(peak * spec().FrequencyStep(), 30.0, spec().FrequencyStep());
+  EXPECT_NEAR(peak * spectrumWindow().FrequencyStep(), 30.0, spectrumWindow().FrequencyStep());
   EXPECT_EQ(window->TrcNoLab(2)->text(), "Trc# 3");
 
   view().SelectTrace(-1);
   EXPECT_EQ(trcHeader().Grid()->item(0, 0)->text(), "");
   EXPECT_EQ(trcData().Model()->rowCount(), 1);
   EXPECT_EQ(dataCell(0, 0), "");
-  EXPECT_EQ(spec().TraceIndex(), -1);
+  EXPECT_EQ(spectrumWindow().TraceIndex(), -1);
 }
 
 TEST_F(HeaderPanelsTest, TextEditsMarkThePageAndResetRestores) {
@@ -346,31 +346,31 @@ TEST_F(HeaderPanelsTest, ReadOnlyContextNeverMarksEdits) {
 TEST_F(HeaderPanelsTest, SectionSpectrumStopsWhenUncheckedAndStartsAgain) {
   open(sample("a.sgy", 400));
   {
-    const QSignalBlocker quiet(spec().CkSect());  // checked before the page is shown
-    spec().CkSect()->setChecked(true);
+    const QSignalBlocker quiet(spectrumWindow().CkSect());  // checked before the page is shown
+    spectrumWindow().CkSect()->setChecked(true);
   }
   // Unchecking while it runs: the box is clicked from the event loop the computation lets run.
   bool sawProgress = false;
   QTimer::singleShot(0, [&] {
-    sawProgress = !spec().ProgressBar1()->isHidden();
-    spec().CkSect()->click();
+    sawProgress = !spectrumWindow().ProgressBar1()->isHidden();
+    spectrumWindow().CkSect()->click();
   });
   window->InfoTabs()->setCurrentWidget(window->SpecTab());
   EXPECT_TRUE(sawProgress);
-  EXPECT_FALSE(spec().Computing());
-  EXPECT_EQ(spec().SectionTraces(), -1);
-  EXPECT_TRUE(spec().ProgressBar1()->isHidden());
+  EXPECT_FALSE(spectrumWindow().Computing());
+  EXPECT_EQ(spectrumWindow().SectionTraces(), -1);
+  EXPECT_TRUE(spectrumWindow().ProgressBar1()->isHidden());
 
-  spec().CkSect()->click();  // checked again: from the first trace to the end
-  EXPECT_EQ(spec().SectionTraces(), 400);
-  const auto& s = spec().SectionValues();
+  spectrumWindow().CkSect()->click();  // checked again: from the first trace to the end
+  EXPECT_EQ(spectrumWindow().SectionTraces(), 400);
+  const auto& s = spectrumWindow().SectionValues();
   EXPECT_FLOAT_EQ(*std::max_element(s.begin(), s.end()), 100.0f);
 
   // A new file starts from "not computed" and, with the page shown, computes again.
   open(sample("b.sgy", 5));
-  EXPECT_EQ(spec().SectionTraces(), -1);
+  EXPECT_EQ(spectrumWindow().SectionTraces(), -1);
   QCoreApplication::processEvents();  // started from the event loop
-  EXPECT_EQ(spec().SectionTraces(), 5);
+  EXPECT_EQ(spectrumWindow().SectionTraces(), 5);
 }
 
 TEST_F(HeaderPanelsTest, RecoveryModeRepairsTheBinaryHeader) {
