@@ -30,4 +30,23 @@ void DialogProgress::Clear() {
   if (bar_) bar_->setValue(0);
 }
 
+QPushButton* dialogButton(QWidget* parent, const QString& caption, const char* name, const QString& accessibleName,
+                          QStyle::StandardPixmap icon) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAccessibleName(accessibleName);
+  if (icon != QStyle::SP_CustomBase) button->setIcon(parent->style()->standardIcon(icon));
+  button->setAutoDefault(false);
+  return button;
+}
+
+QProgressBar* dialogProgressBar(QWidget* parent) {
+  auto* bar = new QProgressBar(parent);
+  bar->setObjectName(QStringLiteral("ProgressBar1"));
+  bar->setAccessibleName(QStringLiteral("Progress"));
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  return bar;
+}
+
 }  // namespace lumbra

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
 
 #include "util/progress.h"
 
@@ -36,5 +38,12 @@ class DialogProgress {
   bool abort_ = false;
   int last_ = -1;
 };
+
+// The output dialogs' action and close buttons: caption, object name and accessible name, never the
+// default button; icon when given (SP_CustomBase: none).
+QPushButton* dialogButton(QWidget* parent, const QString& caption, const char* name, const QString& accessibleName,
+                          QStyle::StandardPixmap icon = QStyle::SP_CustomBase);
+// Their progress bar "ProgressBar1", 0 to 100, at 0.
+QProgressBar* dialogProgressBar(QWidget* parent);
 
 }  // namespace lumbra

@@ -28,20 +28,10 @@ TLoadTrcHdrsDlg::TLoadTrcHdrsDlg(std::function<SeisFile*()> file, MessageService
   ProcLab->setAccessibleName(QStringLiteral("Import status"));
   ProcLab->setWordWrap(true);
   ProcLab->setMinimumHeight(ProcLab->fontMetrics().height() * 2);
-  SbImport = new QPushButton(QStringLiteral("&Load"), this);
-  SbImport->setObjectName(QStringLiteral("SbImport"));
-  SbImport->setAccessibleName(QStringLiteral("Load"));
-  SbImport->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-  SbImport->setAutoDefault(false);
-  SbClose = new QPushButton(QStringLiteral("&Close"), this);
-  SbClose->setObjectName(QStringLiteral("SbClose"));
-  SbClose->setAccessibleName(QStringLiteral("Close"));
-  SbClose->setAutoDefault(false);
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
+  SbImport = dialogButton(this, QStringLiteral("&Load"), "SbImport", QStringLiteral("Load"),
+                          QStyle::SP_DialogOpenButton);
+  SbClose = dialogButton(this, QStringLiteral("&Close"), "SbClose", QStringLiteral("Close"));
+  ProgressBar1 = dialogProgressBar(this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(SbImport);

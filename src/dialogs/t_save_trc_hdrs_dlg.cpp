@@ -29,20 +29,10 @@ TSaveTrcHdrsDlg::TSaveTrcHdrsDlg(std::function<SeisFile*()> file, MessageService
   CkInfo->setAccessibleName(QStringLiteral("Write Column Info"));
   CkInfo->setToolTip(QStringLiteral("A column description block before the data lines (needed for the import)"));
   CkInfo->setChecked(true);
-  SbExport = new QPushButton(QStringLiteral("&Save"), this);
-  SbExport->setObjectName(QStringLiteral("SbExport"));
-  SbExport->setAccessibleName(QStringLiteral("Save"));
-  SbExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-  SbExport->setAutoDefault(false);
-  SbClose = new QPushButton(QStringLiteral("&Close"), this);
-  SbClose->setObjectName(QStringLiteral("SbClose"));
-  SbClose->setAccessibleName(QStringLiteral("Close"));
-  SbClose->setAutoDefault(false);
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
+  SbExport = dialogButton(this, QStringLiteral("&Save"), "SbExport", QStringLiteral("Save"),
+                          QStyle::SP_DialogSaveButton);
+  SbClose = dialogButton(this, QStringLiteral("&Close"), "SbClose", QStringLiteral("Close"));
+  ProgressBar1 = dialogProgressBar(this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(SbExport);
