@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "app/t_hdr_update_runner.h"
 #include "app/t_main.h"
 #include "dialogs/t_save_trc_hdrs_dlg.h"
 #include "data/seis_file.h"
@@ -50,6 +51,8 @@ void TMain::CreateHdrList() {
   };
   outputHooks_.showExportDialog = [this] { hdrList_->ShowExportDialog(); };
   hdrList_->SetHooks(std::move(hooks));
+  // The change page updates and undoes through the update dialog (made with the output dialogs).
+  hdrList_->SetUpdateRunner(new THdrUpdateRunner(updateTrcHdrsDlg_, services_, hdrList_));
 
   // The view's current trace is the list's current row.
   auto previous = seisWin_->OnCurrentTrace;

@@ -56,6 +56,22 @@ TUpdateTrcHdrsDlg::~TUpdateTrcHdrsDlg() = default;
 void TUpdateTrcHdrsDlg::SetHeaders(std::vector<int> headers, std::vector<std::string> expressions) {
   headers_ = std::move(headers);
   expressions_ = std::move(expressions);
+  expressionObjects_.clear();
+}
+
+void TUpdateTrcHdrsDlg::SetHeaderObjects(std::vector<int> headers, std::vector<ExprEval*> expressions) {
+  headers_ = std::move(headers);
+  expressions_.clear();
+  expressionObjects_ = std::move(expressions);
+}
+
+bool TUpdateTrcHdrsDlg::CanUndo(const SeisFile* file) const {
+  return file && update_->JournalRecordCount() > 0 && file->fullPath() == updatedPath_;
+}
+
+std::string TUpdateTrcHdrsDlg::UndoRefusal(const SeisFile* file) const {
+  if (!file || update_->JournalRecordCount() == 0 || file->fullPath() == updatedPath_) return {};
+  return "The last update was made to another file: " + updatedPath_;
 }
 
 void TUpdateTrcHdrsDlg::SetUndoMode(bool undo) {
@@ -100,7 +116,11 @@ void TUpdateTrcHdrsDlg::Update() {
   SbExport->setEnabled(true);
   SbClose->setEnabled(false);
   if (messages_) messages_->LockControls(true);
-  const OutputResult r = update_->Update(*f, headers_, expressions_, progress_->progress());
+  const OutputResult r = expressionObjects_.empty()
+                             ? update_->Update(*f, headers_, expressions_, progress_->progress())
+                             : update_->Update(*f, headers_, expressionObjects_, progress_->progress());
+  // A refused update leaves the journal of the last one (and the file it belongs to) as it was.
+  if (r.status != OutputResult::Status::Refused) updatedPath_ = f->fullPath();
   if (messages_) messages_->LockControls(false);
   SbExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
   SetUndoMode(false);
@@ -109,6 +129,11 @@ void TUpdateTrcHdrsDlg::Update() {
 
 void TUpdateTrcHdrsDlg::Undo() {
   SeisFile* f = file_();
+  if (const std::string why = UndoRefusal(f); !why.empty()) {
+    if (messages_) messages_->ShowAlert(why);
+    UpdLab->setText(QString::fromStdString(why));
+    return;
+  }
   running_ = true;
   progress_->Reset();
   SbExport->setEnabled(false);

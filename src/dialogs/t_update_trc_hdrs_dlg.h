@@ -16,6 +16,7 @@ class QShowEvent;
 namespace lumbra {
 
 class DialogProgress;
+class ExprEval;
 class MessageServices;
 class SeisFile;
 class TraceHeaderUpdate;
@@ -31,8 +32,10 @@ class TUpdateTrcHdrsDlg : public QDialog {
   TUpdateTrcHdrsDlg(std::function<SeisFile*()> file, MessageServices* messages, QWidget* parent = nullptr);
   ~TUpdateTrcHdrsDlg() override;
 
-  // Catalogue indices of the headers to set and their expressions, one each.
+  // Catalogue indices of the headers to set and their expressions, one each: texts, or the
+  // change page's expression objects (not owned; they outlive the dialog's run).
   void SetHeaders(std::vector<int> headers, std::vector<std::string> expressions);
+  void SetHeaderObjects(std::vector<int> headers, std::vector<ExprEval*> expressions);
   // The action button's caption: "&Undo" for an undo, "&Update" otherwise.
   void SetUndoMode(bool undo);
   bool UndoMode() const;
@@ -40,7 +43,16 @@ class TUpdateTrcHdrsDlg : public QDialog {
   // its "Undo" by it).
   int64_t JournalRecordCount() const;
   const std::string& JournalPath() const;
+  // Whether the journal holds an update of this file to undo. The journal of another file is never
+  // applied: it would write that file's old values into this one.
+  bool CanUndo(const SeisFile* file) const;
+  // Why an undo of this file is refused ("" when it is not): the last update changed another file.
+  std::string UndoRefusal(const SeisFile* file) const;
+  // The file the journal belongs to.
+  const std::string& UpdatedPath() const { return updatedPath_; }
   bool Running() const { return running_; }
+  // The open file the dialog works on (null when none is open).
+  SeisFile* CurrentFile() const { return file_ ? file_() : nullptr; }
   // Called after an update or undo wrote into the file: the views that show headers refresh.
   void SetHeadersChanged(std::function<void()> hook) { headersChanged_ = std::move(hook); }
 
@@ -68,6 +80,8 @@ class TUpdateTrcHdrsDlg : public QDialog {
   std::unique_ptr<DialogProgress> progress_;
   std::vector<int> headers_;
   std::vector<std::string> expressions_;
+  std::vector<ExprEval*> expressionObjects_;  // used instead of expressions_ when given
+  std::string updatedPath_;
   bool running_ = false;
 };
 

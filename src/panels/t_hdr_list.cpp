@@ -29,7 +29,7 @@
 #include "headers/header_list_rules.h"
 #include "headers/seis_hdr_descr.h"
 #include "panels/t_edit_trc_hdr.h"
-#include "panels/t_hdr_update_box.h"
+#include "panels/header_update_runner.h"
 #include "util/error.h"
 #include "codec/header_field.h"
 #include "util/message_services.h"
@@ -115,8 +115,6 @@ THdrList::THdrList(MessageServices* services, QWidget* parent) : QWidget(parent)
   setMinimumSize(120, 120);
 
   editDialog_ = new TEditTrcHdr(services_, this);
-  ownUpdateBox_ = new THdrUpdateBox(services_, this);
-  runner_ = ownUpdateBox_;
   FillHeaderLists();
   UpdateColumns();
   UpdateChangePage();
@@ -133,7 +131,7 @@ THdrList::~THdrList() {
 void THdrList::SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
 void THdrList::SetUpdateRunner(HeaderUpdateRunner* runner) {
-  runner_ = runner ? runner : ownUpdateBox_;
+  runner_ = runner;
   UpdateChangePage();
 }
 

@@ -31,7 +31,6 @@ class HeaderUpdateRunner;
 class MessageServices;
 class SeisFile;
 class TEditTrcHdr;
-class THdrUpdateBox;
 
 // The trace-headers list, the "Trace &Headers" tab of the main window. Its "&View" page lists one
 // row per trace of the selection with one column per checked header (read from the file only for
@@ -67,7 +66,7 @@ class THdrList : public QWidget {
   ~THdrList() override;
 
   void SetHooks(Hooks hooks);
-  // The runner of the change page's update and undo; null gives back the list's own progress box.
+  // The runner of the change page's update and undo (not owned); without one they stay disabled.
   void SetUpdateRunner(HeaderUpdateRunner* runner);
   HeaderUpdateRunner* UpdateRunner() const;
 
@@ -182,7 +181,6 @@ class THdrList : public QWidget {
   QLineEdit* ChangeExpr() const { return edExpr_; }
   QTableView* StringGrid2() const { return grid2_; }
   THdrChangeModel* ChangeModel() const { return changeModel_; }
-  THdrUpdateBox* OwnUpdateBox() const { return ownUpdateBox_; }
 
   // Called at every step of a search loop after the pending events ran (tests stop a search here).
   std::function<void(int percent)> OnSearchStep;
@@ -249,7 +247,6 @@ class THdrList : public QWidget {
 
   std::unique_ptr<TEditTrcHdr> ownedEditDialog_;
   TEditTrcHdr* editDialog_ = nullptr;
-  THdrUpdateBox* ownUpdateBox_ = nullptr;
   HeaderUpdateRunner* runner_ = nullptr;
 
   // Controls of the View page.

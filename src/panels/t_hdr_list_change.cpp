@@ -19,7 +19,7 @@
 #include "headers/header_list_rules.h"
 #include "headers/seis_hdr_descr.h"
 #include "panels/t_hdr_list.h"
-#include "panels/t_hdr_update_box.h"
+#include "panels/header_update_runner.h"
 #include "util/text_util.h"
 
 namespace lumbra {
@@ -160,7 +160,7 @@ void THdrList::UpdateChangePage() {
   for (QToolButton* b : {insHBtn_, insNBtn_, insLBtn_, exprClrBtn_}) b->setEnabled(editing);
   SeisFile* file = File();
   undoBtn_->setEnabled(runner_ && runner_->CanUndo(file));
-  goChngBtn_->setEnabled(m > 0 && !blocked && file && !file->isReadOnly());
+  goChngBtn_->setEnabled(runner_ && m > 0 && !blocked && file && !file->isReadOnly());
 }
 
 void THdrList::EcListClickCheck(int item) {

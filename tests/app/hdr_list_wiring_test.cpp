@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -17,6 +21,8 @@
 #include "app/t_main.h"
 #include "data/seis_file.h"
 #include "app/main_window_fixture.h"
+#include "dialogs/t_update_trc_hdrs_dlg.h"
+#include "support/test_paths.h"
 #include "headers/seis_hdr_descr.h"
 #include "panels/t_edit_trc_hdr.h"
 #include "panels/t_hdr_list.h"
@@ -104,6 +110,60 @@ TEST_F(HdrListWiringTest, DeletingACustomHeaderDropsItsLabelsAndMovesLaterOnes) 
   EXPECT_EQ(view().LabelHeader(0), cdp);
   EXPECT_EQ(view().LabelHeader(1), c2 - 1);
   EXPECT_EQ(currentHdrDescr().fieldName(view().LabelHeader(1)), "C2");
+}
+
+// The change page's update and undo run through the main window's update dialog: it is shown, its
+// button does the work, and the undo puts back the exact bytes.
+TEST_F(HdrListWiringTest, TheChangePageUpdatesAndUndoesThroughTheUpdateDialog) {
+  makeWindow();
+  show();
+  const std::string path = segy("a.sgy", 5);
+  window->OpenSeismicFile(QString::fromStdString(path), true);
+  window->SelectMainTab(1);
+  list().Pages()->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  const std::string before = test::readText(path);
+
+  TUpdateTrcHdrsDlg* dialog = window->UpdateTrcHdrsDlg();
+  ASSERT_NE(dialog, nullptr);
+  // What the user sees when the dialog opens: its caption, and then the press on it.
+  std::vector<QString> captions;
+  struct Press : QObject {
+    TUpdateTrcHdrsDlg* d;
+    std::vector<QString>* captions;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (o == d && e->type() == QEvent::Show) {
+        captions->push_back(d->SbExport->text());
+        QTimer::singleShot(0, d, [dd = d] { dd->SbExport->click(); });
+      }
+      return false;
+    }
+  } press;
+  press.d = dialog;
+  press.captions = &captions;
+  dialog->installEventFilter(&press);
+
+  const int cdp = currentHdrDescr().findByName("CDP");
+  list().EcList()->item(cdp - 1)->setCheckState(Qt::Checked);
+  list().ChangeExpr()->setText("N*7+1");
+  list().EdExprChange();
+  ASSERT_TRUE(list().GoChngBtn()->isEnabled());
+  list().GoChngBtn()->click();
+  ASSERT_EQ(captions, (std::vector<QString>{"&Update"}));
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(messages.lastText(MessageCall::Kind::Status), "Update has finished");
+  for (int64_t k = 0; k < 5; ++k) EXPECT_EQ(window->File()->headerValueFromFile(k, cdp), 7 * (k + 1) + 1) << k;
+  EXPECT_NE(test::readText(path), before);
+  // The list shows the new values at once.
+  EXPECT_EQ(list().ChangeModel()->CellText(1, 1), "15");
+
+  ASSERT_TRUE(list().UndoBtn()->isEnabled());
+  list().UndoBtn()->click();
+  EXPECT_EQ(captions, (std::vector<QString>{"&Update", "&Undo"}));
+  EXPECT_EQ(messages.lastText(MessageCall::Kind::Status), "Undo has finished");
+  EXPECT_EQ(test::readText(path), before);
+  EXPECT_FALSE(list().UndoBtn()->isEnabled());
+  dialog->removeEventFilter(&press);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "app/t_hdr_update_runner.h"
 #include "data/segy_file.h"
+#include "dialogs/t_update_trc_hdrs_dlg.h"
 #include "expr/expr_eval.h"
 #include "support/qt_app.h"
 #include "headers/segy_hdr_descr.h"
 #include "panels/t_edit_trc_hdr.h"
 #include "panels/t_hdr_list.h"
-#include "panels/t_hdr_update_box.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
 #include "util/message_services.h"
@@ -49,6 +52,26 @@ class FailingFile : public SegyFile {
   // Read-only as a file opened without write access is (root could still write through chmod).
   void markReadOnly() { readOnly_ = true; }
   bool failWrites = false;
+};
+
+// Presses the update dialog's action button ("&Update" or "&Undo") as soon as it is shown modally,
+// as the user would.
+class PressWhenShown : public QObject {
+ public:
+  explicit PressWhenShown(TUpdateTrcHdrsDlg* dialog) : dialog_(dialog) { dialog->installEventFilter(this); }
+  int shown = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == dialog_ && event->type() == QEvent::Show) {
+      ++shown;
+      QTimer::singleShot(0, dialog_, [d = dialog_] { d->SbExport->click(); });
+    }
+    return false;
+  }
+
+ private:
+  TUpdateTrcHdrsDlg* dialog_;
 };
 
 class HdrListTest : public ::testing::Test, public test::WithQtApp {
@@ -86,6 +109,11 @@ class HdrListTest : public ::testing::Test, public test::WithQtApp {
   }
   void makeList() {
     list = std::make_unique<THdrList>(&messages);
+    // The change page updates through the update dialog, as in the main window.
+    updateDlg = std::make_unique<TUpdateTrcHdrsDlg>([this]() -> SeisFile* { return file.get(); }, &messages);
+    presser = std::make_unique<PressWhenShown>(updateDlg.get());
+    runner = std::make_unique<THdrUpdateRunner>(updateDlg.get(), &messages, nullptr);
+    list->SetUpdateRunner(runner.get());
     THdrList::Hooks hooks;
     hooks.file = [this]() -> SeisFile* { return file.get(); };
     hooks.reversed = [this] { return reversed; };
@@ -125,6 +153,9 @@ class HdrListTest : public ::testing::Test, public test::WithQtApp {
   SeismicFixture fixture;
   RecordingMessageServices messages;
   std::unique_ptr<FailingFile> file;
+  std::unique_ptr<TUpdateTrcHdrsDlg> updateDlg;
+  std::unique_ptr<PressWhenShown> presser;
+  std::unique_ptr<THdrUpdateRunner> runner;
   std::unique_ptr<THdrList> list;
   bool reversed = false;
   std::vector<int> selected;
@@ -590,9 +621,25 @@ TEST_F(HdrListTest, UndoNeverWritesIntoAnotherFile) {
   ASSERT_GE(file->open(otherPath), 0);
   list->Refresh();
   EXPECT_FALSE(list->UndoBtn()->isEnabled());
-  list->OwnUpdateBox()->RunUndo(*file);
+  runner->RunUndo(*file);
   EXPECT_EQ(messages.lastText(MessageCall::Kind::Alert).rfind("The last update was made to another file: ", 0), 0u);
   EXPECT_EQ(test::readText(otherPath), before);
+}
+
+// The list cannot write by itself: without the main window's update runner the change stays off.
+TEST_F(HdrListTest, WithoutAnUpdateRunnerNothingCanBeChanged) {
+  open({1, 2});
+  list->SetUpdateRunner(nullptr);
+  list->Pages()->setCurrentIndex(1);
+  list->EcList()->item(cdp - 1)->setCheckState(Qt::Checked);
+  list->ChangeExpr()->setText("N");
+  list->EdExprChange();
+  EXPECT_EQ(list->ChangeModel()->CellText(1, 2), "2");  // the preview still works
+  EXPECT_FALSE(list->GoChngBtn()->isEnabled());
+  EXPECT_FALSE(list->UndoBtn()->isEnabled());
+  const std::vector<uint8_t> before = bytes();
+  list->GoChngBtnClick();
+  EXPECT_EQ(bytes(), before);
 }
 
 TEST_F(HdrListTest, CheckedHeadersSetFromOutside) {
