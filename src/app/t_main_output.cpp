@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "app/t_main.h"
+#include "app/t_main_header_panels.h"
+#include "data/text_header_text.h"
 #include "data/seis_file.h"
 #include "dialogs/t_load_trc_hdrs_dlg.h"
 #include "dialogs/t_save_as_dlg.h"
 #include "dialogs/t_save_trc_hdrs_dlg.h"
 #include "dialogs/t_selection.h"
 #include "dialogs/t_update_trc_hdrs_dlg.h"
+#include "panels/t_bin_header.h"
+#include "panels/t_text_header.h"
 #include "view/t_seis_win_tmp.h"
 
 namespace lumbra {
@@ -28,6 +32,18 @@ void TMain::CreateOutputDialogs() {
   loadTrcHdrsDlg_ = new TLoadTrcHdrsDlg(file, services_, this);
 
   saveAsDlg_->SetSelectionDialog(selection_);
+  // A new SEG-Y file takes the header panels' text and binary headers, edits not yet written into
+  // the open file included. The rows go over unchanged (leading blanks and all).
+  saveAsDlg_->SetHeaderSource([this] {
+    TSaveAsDlg::HeaderBlocks blocks;
+    const HeaderPanels* panels = HeaderPanelsOf();
+    if (!panels || !HasOpenFile()) return blocks;
+    const std::array<uint8_t, 3200> text = panels->TextHeader()->EditedTextHeader();
+    blocks.textLines = textHeaderRows(text.data());
+    const std::array<uint8_t, 400> bin = panels->BinHeader()->EditedBinaryHeader();
+    blocks.binary.assign(bin.begin(), bin.end());
+    return blocks;
+  });
   saveAsDlg_->SetCheckedHeaders([this] {
     const std::set<int> checked = CheckedHeaders();
     return std::vector<int>(checked.begin(), checked.end());

@@ -35,6 +35,15 @@ bool textHeaderChanged(const std::vector<std::string>& editorLines,
   return false;
 }
 
+std::vector<std::string> textHeaderRows(const uint8_t* text3200) {
+  std::vector<std::string> rows;
+  rows.reserve(kTextHeaderLines);
+  for (int i = 0; i < kTextHeaderLines; ++i)
+    rows.emplace_back(reinterpret_cast<const char*>(text3200) + static_cast<size_t>(i) * kTextHeaderColumns,
+                      kTextHeaderColumns);
+  return rows;
+}
+
 void composeTextHeader(const std::vector<std::string>& editorLines, uint8_t* text3200) {
   std::memset(text3200, ' ', static_cast<size_t>(kTextHeaderLines) * kTextHeaderColumns);
   const size_t count = std::min(editorLines.size(), static_cast<size_t>(kTextHeaderLines));

@@ -19,6 +19,11 @@ std::string trimHeaderLine(std::string_view line);
 // The 40 lines of a text header: line i is bytes 80 i .. 80 i + 79, ended early by a NUL, trimmed.
 std::vector<std::string> textHeaderLines(const uint8_t* text3200);
 
+// The 40 rows of a text header exactly as they stand, 80 characters each: nothing trimmed, so
+// that writing them again with "%-80s" gives the same 3200 characters (a new file's text header
+// made from the text header panel's edited copy keeps its leading blanks and alignment).
+std::vector<std::string> textHeaderRows(const uint8_t* text3200);
+
 // Whether the editor's lines differ from the loaded ones: each of the 40 lines compared trimmed, a
 // line that either list lacks counting as empty.
 bool textHeaderChanged(const std::vector<std::string>& editorLines,

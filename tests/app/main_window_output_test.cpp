@@ -1,18 +1,33 @@
 // The main window's output commands: available with a file, the dialogs reset when a file opens,
-// the views and status panel 4 following a new selection.
+// the views and status panel 4 following a new selection, Save As taking the header panels' edits.
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QToolButton>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifdef LUMBRA_HAVE_SEGYIO
+#include <segyio/segy.h>
+#endif
 
 #include "data/seis_file.h"
 #include "dialogs/t_save_as_dlg.h"
 #include "dialogs/t_selection.h"
 #include "dialogs/t_trace_choice_pages.h"
 #include "app/main_window_fixture.h"
+#include "app/t_main_header_panels.h"
+#include "panels/t_bin_header.h"
+#include "panels/t_text_header.h"
+#include "support/fixture_writer.h"
 
 namespace lumbra {
 namespace {
@@ -58,6 +73,82 @@ TEST_F(MainWindowOutputTest, SelectionReachesTheViewAndStatusPanelAndResetsOnOpe
   saveAs.show();
   EXPECT_EQ(saveAs.Pages()->EdTrMax->text().toStdString(), "4");
   saveAs.hide();
+}
+
+// Edits typed into the text and binary header panels, not written into the open file, go into the
+// new SEG-Y file that Save As writes, in both sample formats and for either text encoding of the
+// source; the open file keeps its own headers.
+TEST_F(MainWindowOutputTest, SaveAsTakesTheHeaderPanelsEdits) {
+  struct Case {
+    bool ebcdicSource;
+    int kind;  // the save dialog's filter index: 0 IBM SEG-Y, 1 IEEE SEG-Y
+  };
+  for (const Case c : {Case{true, 0}, Case{true, 1}, Case{false, 0}, Case{false, 1}}) {
+    SCOPED_TRACE(std::string(c.ebcdicSource ? "EBCDIC" : "ASCII") + " source, kind " + std::to_string(c.kind));
+    makeWindow();
+    show();
+    test::SeismicFixture f;
+    f.traces = 5;
+    f.samples = 30;
+    f.ebcdic = c.ebcdicSource;
+    f.text = "C 1 CLIENT LUMBRA" + std::string(63, ' ') + "C 2 LINE 7";
+    const std::string source = write(f, "source.sgy");
+    window->OpenSeismicFile(QString::fromStdString(source), true);
+    const std::vector<uint8_t> sourceBefore = test::readFileBytes(source);
+
+    HeaderPanels& panels = *window->HeaderPanelsOf();
+    // Line 3 typed with leading blanks, which the new file keeps.
+    const std::string typed = "   C 3 REPROCESSED BY LUMBRA";
+    QTextCursor cursor(panels.TextHeader()->Editor()->document()->findBlockByNumber(2));
+    cursor.select(QTextCursor::LineUnderCursor);
+    cursor.insertText(QString::fromStdString(typed));
+    panels.BinHeader()->Grid()->item(3, 0)->setText("31");  // bytes 3213-3214
+    ASSERT_TRUE(panels.TextHeader()->Modified());
+    ASSERT_TRUE(panels.BinHeader()->Modified());
+
+    const std::string out = dir.file("saved" + std::to_string(c.kind) + ".sgy");
+    TSaveAsDlg& saveAs = *window->SaveAsDlg();
+    saveAs.SetFileChooser([&out, &c](QString& path, int& filterIndex) {
+      path = QString::fromStdString(out);
+      filterIndex = c.kind;
+      return true;
+    });
+    saveAs.show();
+    saveAs.SbExportClick();
+    saveAs.hide();
+    ASSERT_EQ(messages.lastText(MessageCall::Kind::Status), "Saving has successfully finished");
+    EXPECT_EQ(test::readFileBytes(source), sourceBefore);
+
+    const std::vector<uint8_t> saved = test::readFileBytes(out);
+    ASSERT_EQ(saved.size(), static_cast<size_t>(3600 + 5 * (240 + 4 * 30)));
+    // A big-endian file gets its text header in EBCDIC.
+    std::string line3 = typed + std::string(80 - typed.size(), ' ');
+    std::string line1 = ("C 1 CLIENT LUMBRA" + std::string(63, ' '));
+    for (size_t i = 0; i < 80; ++i) {
+      ASSERT_EQ(saved[160 + i], test::fixtureAsciiToEbcdic(static_cast<uint8_t>(line3[i]))) << i;
+      ASSERT_EQ(saved[i], test::fixtureAsciiToEbcdic(static_cast<uint8_t>(line1[i]))) << i;
+    }
+    EXPECT_EQ(test::fixtureLoad16(saved.data() + 3212, true), 31);
+    EXPECT_EQ(test::fixtureLoad16(saved.data() + 3224, true), c.kind == 0 ? 1 : 5);
+    EXPECT_EQ(test::fixtureLoad16(saved.data() + 3220, true), 30);
+
+#ifdef LUMBRA_HAVE_SEGYIO
+    // Read back by segyio, which decodes the EBCDIC text itself.
+    segy_file* fp = segy_open(out.c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    std::vector<char> text(static_cast<size_t>(segy_textheader_size()));
+    ASSERT_EQ(segy_read_textheader(fp, text.data()), SEGY_OK);
+    EXPECT_EQ(std::string(text.data() + 160, 80), line3);
+    std::vector<char> bin(static_cast<size_t>(segy_binheader_size()));
+    ASSERT_EQ(segy_binheader(fp, bin.data()), SEGY_OK);
+    int32_t perEnsemble = 0, format = 0;
+    ASSERT_EQ(segy_get_bfield(bin.data(), SEGY_BIN_TRACES, &perEnsemble), SEGY_OK);
+    ASSERT_EQ(segy_get_bfield(bin.data(), SEGY_BIN_FORMAT, &format), SEGY_OK);
+    EXPECT_EQ(perEnsemble, 31);
+    EXPECT_EQ(format, c.kind == 0 ? 1 : 5);
+    segy_close(fp);
+#endif
+  }
 }
 
 }  // namespace

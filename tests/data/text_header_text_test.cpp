@@ -74,6 +74,24 @@ TEST(TextHeaderText, ComposeCutsPadsAndNeverWritesBeyond3200) {
   EXPECT_EQ(std::string(out.begin() + 80, out.begin() + 3200), std::string(3120, ' '));
 }
 
+TEST(TextHeaderText, RowsKeepEveryCharacterAndComposeBackTheSameHeader) {
+  std::vector<uint8_t> h(3200, ' ');
+  std::memcpy(h.data(), "C 1   CLIENT    ", 16);
+  std::memcpy(h.data() + 80 + 70, "right edge", 10);
+  std::memcpy(h.data() + 39 * 80, "    C40 END", 11);
+  const auto rows = textHeaderRows(h.data());
+  ASSERT_EQ(rows.size(), 40u);
+  for (const auto& r : rows) EXPECT_EQ(r.size(), 80u);
+  EXPECT_EQ(rows[0], "C 1   CLIENT" + std::string(68, ' '));
+  EXPECT_EQ(rows[1], std::string(70, ' ') + "right edge");
+  EXPECT_EQ(rows[39].substr(0, 12), "    C40 END ");
+  std::vector<uint8_t> back(3200, 0);
+  composeTextHeader(rows, back.data());
+  EXPECT_EQ(back, h);
+  // Unlike the trimmed editor lines, which lose the leading blanks.
+  EXPECT_EQ(textHeaderLines(h.data())[39], "C40 END");
+}
+
 TEST(TextHeaderText, PiecesOfTextFiles) {
   struct Case {
     std::string text;
