@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,6 +38,18 @@ class DialogProgress {
   QElapsedTimer sinceEvents_;
   bool abort_ = false;
   int last_ = -1;
+};
+
+// The glyphs of an output dialog's action button: "save" while idle, "stop" while it aborts. Looked
+// up once: the style loads an icon's files on every lookup, which costs a short export more than
+// its own work.
+struct ActionIcons {
+  explicit ActionIcons(const QWidget* widget)
+      : save(widget->style()->standardIcon(QStyle::SP_DialogSaveButton)),
+        stop(widget->style()->standardIcon(QStyle::SP_BrowserStop)) {}
+  const QIcon& of(bool running) const { return running ? stop : save; }
+  QIcon save;
+  QIcon stop;
 };
 
 // The output dialogs' action and close buttons: caption, object name and accessible name, never the

@@ -144,6 +144,7 @@ TSaveAsDlg::TSaveAsDlg(std::function<SeisFile*()> file, MessageServices* message
   layout->addWidget(ProgressBar1);
   resize(820, 620);
   progress_ = std::make_unique<DialogProgress>(ProgressBar1);
+  icons_ = std::make_unique<ActionIcons>(this);
 
   connect(SbSel, &QToolButton::clicked, this, &TSaveAsDlg::SbSelClick);
   connect(SbExport, &QPushButton::clicked, this, &TSaveAsDlg::SbExportClick);
@@ -314,7 +315,7 @@ void TSaveAsDlg::Write(const QString& path, int filterIndex) {
   progress_->Reset();
   SbExport->setText(QStringLiteral("&Abort Save"));
   SbExport->setAccessibleName(QStringLiteral("Abort Save"));
-  SbExport->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  SbExport->setIcon(icons_->stop);
   SbExport->setEnabled(true);
   SbClose->setEnabled(false);
   if (messages_) messages_->LockControls(true);
@@ -324,7 +325,7 @@ void TSaveAsDlg::Write(const QString& path, int filterIndex) {
   writing_ = false;
   SbExport->setText(QStringLiteral("&Save"));
   SbExport->setAccessibleName(QStringLiteral("Save"));
-  SbExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  SbExport->setIcon(icons_->save);
   SbClose->setEnabled(true);
   progress_->Clear();
   if (!messages_) return;

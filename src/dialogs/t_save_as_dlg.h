@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace lumbra {
 
+struct ActionIcons;
 class DialogProgress;
 class MessageServices;
 class SeisFile;
@@ -103,6 +104,7 @@ class TSaveAsDlg : public QDialog {
   QString startDir_;
   TTraceChoicePages* pages_ = nullptr;
   std::unique_ptr<DialogProgress> progress_;
+  std::unique_ptr<ActionIcons> icons_;
   std::vector<int> textHeaders_;
   int64_t trMin_ = 1, trMax_ = 0, trStep_ = 1;
   double tmin_ = 0, tmax_ = 0;  // seconds

@@ -43,6 +43,7 @@ TSaveTrcHdrsDlg::TSaveTrcHdrsDlg(std::function<SeisFile*()> file, MessageService
   layout->addWidget(ProgressBar1);
   setMinimumWidth(380);
   progress_ = std::make_unique<DialogProgress>(ProgressBar1);
+  icons_ = std::make_unique<ActionIcons>(this);
   connect(SbExport, &QPushButton::clicked, this, &TSaveTrcHdrsDlg::SbExportClick);
   connect(SbClose, &QPushButton::clicked, this, [this] { reject(); });
 }
@@ -94,7 +95,7 @@ void TSaveTrcHdrsDlg::Export(const QString& path) {
   progress_->Reset();
   SbExport->setText(QStringLiteral("&Abort Save"));
   SbExport->setAccessibleName(QStringLiteral("Abort Save"));
-  SbExport->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  SbExport->setIcon(icons_->stop);
   SbClose->setEnabled(false);
   if (messages_) messages_->LockControls(true);
   const OutputResult r = TraceHeaderExport::Export(*f, params, progress_->progress());
@@ -102,7 +103,7 @@ void TSaveTrcHdrsDlg::Export(const QString& path) {
   writing_ = false;
   SbExport->setText(QStringLiteral("&Save"));
   SbExport->setAccessibleName(QStringLiteral("Save"));
-  SbExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  SbExport->setIcon(icons_->save);
   SbClose->setEnabled(true);
   progress_->Clear();
   switch (r.status) {

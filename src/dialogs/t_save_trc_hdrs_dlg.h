@@ -14,6 +14,7 @@ class QShowEvent;
 
 namespace lumbra {
 
+struct ActionIcons;
 class DialogProgress;
 class MessageServices;
 class SeisFile;
@@ -61,6 +62,7 @@ class TSaveTrcHdrsDlg : public QDialog {
   FileChooser chooser_;
   QString startDir_;
   std::unique_ptr<DialogProgress> progress_;
+  std::unique_ptr<ActionIcons> icons_;
   std::vector<int> columns_;
   bool writing_ = false;
 };

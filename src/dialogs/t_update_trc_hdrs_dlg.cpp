@@ -46,6 +46,7 @@ TUpdateTrcHdrsDlg::TUpdateTrcHdrsDlg(std::function<SeisFile*()> file, MessageSer
   layout->addWidget(ProgressBar1);
   setMinimumWidth(420);
   progress_ = std::make_unique<DialogProgress>(ProgressBar1);
+  icons_ = std::make_unique<ActionIcons>(this);
   update_->setStatusText([this](const std::string& text) { UpdLab->setText(QString::fromStdString(text)); });
   connect(SbExport, &QPushButton::clicked, this, &TUpdateTrcHdrsDlg::SbExportClick);
   connect(SbClose, &QPushButton::clicked, this, [this] { reject(); });
@@ -112,7 +113,7 @@ void TUpdateTrcHdrsDlg::Update() {
   progress_->Reset();
   SbExport->setText(QStringLiteral("&Abort Update"));
   SbExport->setAccessibleName(QStringLiteral("Abort Update"));
-  SbExport->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  SbExport->setIcon(icons_->stop);
   SbExport->setEnabled(true);
   SbClose->setEnabled(false);
   if (messages_) messages_->LockControls(true);
@@ -122,7 +123,7 @@ void TUpdateTrcHdrsDlg::Update() {
   // A refused update leaves the journal of the last one (and the file it belongs to) as it was.
   if (r.status != OutputResult::Status::Refused) updatedPath_ = f->fullPath();
   if (messages_) messages_->LockControls(false);
-  SbExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  SbExport->setIcon(icons_->save);
   SetUndoMode(false);
   Finish(r.message, r.status == OutputResult::Status::Failed || r.status == OutputResult::Status::Refused);
 }

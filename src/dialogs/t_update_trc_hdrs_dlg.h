@@ -15,6 +15,7 @@ class QShowEvent;
 
 namespace lumbra {
 
+struct ActionIcons;
 class DialogProgress;
 class ExprEval;
 class MessageServices;
@@ -78,6 +79,7 @@ class TUpdateTrcHdrsDlg : public QDialog {
   std::function<void()> headersChanged_;
   std::unique_ptr<TraceHeaderUpdate> update_;
   std::unique_ptr<DialogProgress> progress_;
+  std::unique_ptr<ActionIcons> icons_;
   std::vector<int> headers_;
   std::vector<std::string> expressions_;
   std::vector<ExprEval*> expressionObjects_;  // used instead of expressions_ when given
