@@ -1,6 +1,9 @@
 #include "dialogs/dialog_progress.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QScreen>
+#include <algorithm>
 
 namespace lumbra {
 
@@ -38,6 +41,15 @@ QPushButton* dialogButton(QWidget* parent, const QString& caption, const char* n
   if (icon != QStyle::SP_CustomBase) button->setIcon(parent->style()->standardIcon(icon));
   button->setAutoDefault(false);
   return button;
+}
+
+void fitFileDialog(QFileDialog& dialog) {
+  QSize size(900, 560);
+  if (const QScreen* screen = dialog.screen()) {
+    const QSize room = screen->availableGeometry().size() * 9 / 10;
+    size = size.boundedTo(room);
+  }
+  dialog.resize(size);
 }
 
 QProgressBar* dialogProgressBar(QWidget* parent) {
