@@ -29,7 +29,10 @@ QString TMain::GuideFile(const QString& name) {
   const std::string dir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
   const std::string path = FindGuideFile(dir, QFile::encodeName(name).toStdString(),
                                          [](const std::string& p) { return QFileInfo::exists(QFile::decodeName(p.c_str())); });
-  return QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath();
+  // An installed program finds the guide through "bin/../share": the About box shows the real path.
+  const QFileInfo guide(QFile::decodeName(path.c_str()));
+  const QString real = guide.canonicalFilePath();
+  return real.isEmpty() ? guide.absoluteFilePath() : real;
 }
 
 void TMain::CreateDialogs() {
