@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QScreen>
 #include <algorithm>
 
@@ -50,6 +52,11 @@ void fitFileDialog(QFileDialog& dialog) {
     size = size.boundedTo(room);
   }
   dialog.resize(size);
+  // The detail view's size, type and date columns fit their texts; the name column takes the rest.
+  if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = tree->header();
+    for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  }
 }
 
 QProgressBar* dialogProgressBar(QWidget* parent) {

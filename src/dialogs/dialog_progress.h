@@ -58,8 +58,8 @@ struct ActionIcons {
 // default button; icon when given (SP_CustomBase: none).
 QPushButton* dialogButton(QWidget* parent, const QString& caption, const char* name, const QString& accessibleName,
                           QStyle::StandardPixmap icon = QStyle::SP_CustomBase);
-// Their file dialogs opened large enough that the size, type and date columns are not cut to
-// "78....MiB" (Qt's default is much smaller), never larger than the screen.
+// Their file dialogs opened large enough, and with the size, type and date columns fitted, so that
+// they are not cut to "78....MiB" (as at Qt's default size); never larger than the screen.
 void fitFileDialog(QFileDialog& dialog);
 // Their progress bar "ProgressBar1", 0 to 100, at 0.
 QProgressBar* dialogProgressBar(QWidget* parent);

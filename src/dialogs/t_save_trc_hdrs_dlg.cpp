@@ -14,6 +14,7 @@
 
 #include "data/seis_file.h"
 #include "dialogs/dialog_progress.h"
+#include "headers/seis_hdr_descr.h"
 #include "output/trace_header_export.h"
 #include "util/message_services.h"
 
@@ -29,6 +30,10 @@ TSaveTrcHdrsDlg::TSaveTrcHdrsDlg(std::function<SeisFile*()> file, MessageService
   CkInfo->setAccessibleName(QStringLiteral("Write Column Info"));
   CkInfo->setToolTip(QStringLiteral("A column description block before the data lines (needed for the import)"));
   CkInfo->setChecked(true);
+  ColLab = new QLabel(this);
+  ColLab->setObjectName(QStringLiteral("ColLab"));
+  ColLab->setAccessibleName(QStringLiteral("Columns"));
+  ColLab->setWordWrap(true);
   SbExport = dialogButton(this, QStringLiteral("&Save"), "SbExport", QStringLiteral("Save"),
                           QStyle::SP_DialogSaveButton);
   SbClose = dialogButton(this, QStringLiteral("&Close"), "SbClose", QStringLiteral("Close"));
@@ -38,6 +43,7 @@ TSaveTrcHdrsDlg::TSaveTrcHdrsDlg(std::function<SeisFile*()> file, MessageService
   buttons->addWidget(SbExport);
   buttons->addWidget(SbClose);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(ColLab);
   layout->addWidget(CkInfo);
   layout->addLayout(buttons);
   layout->addWidget(ProgressBar1);
@@ -56,7 +62,15 @@ void TSaveTrcHdrsDlg::AddColumn(int index) {
 
 void TSaveTrcHdrsDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) ProgressBar1->setValue(0);
+  if (event->spontaneous()) return;
+  ProgressBar1->setValue(0);
+  QStringList names{QStringLiteral("trace number")};
+  const SeisHdrDescr& descr = currentHdrDescr();
+  for (const int c : columns_)
+    if (c > 0 && c < descr.fieldCount()) names << QString::fromStdString(descr.fieldName(c));
+  ColLab->setText(QStringLiteral("Columns: ") + names.join(QStringLiteral(", ")) +
+                  (columns_.empty() ? QStringLiteral(" only (check headers in the trace headers list to add them)")
+                                    : QString()));
 }
 
 void TSaveTrcHdrsDlg::SbExportClick() {

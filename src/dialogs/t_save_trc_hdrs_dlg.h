@@ -7,6 +7,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class QCloseEvent;
 class QProgressBar;
 class QPushButton;
@@ -44,6 +45,8 @@ class TSaveTrcHdrsDlg : public QDialog {
   void SbExportClick();
 
   QCheckBox* CkInfo = nullptr;
+  // Which columns the file gets, so that the user sees it before saving (filled when shown).
+  QLabel* ColLab = nullptr;
   QPushButton* SbExport = nullptr;
   QPushButton* SbClose = nullptr;
   QProgressBar* ProgressBar1 = nullptr;

@@ -72,6 +72,20 @@ TEST_F(TraceHeaderDialogsTest, ExportWritesWhatTheBatchProgramWrites) {
   EXPECT_EQ(test::readText(reversed).substr(0, 23), "         12        155\n");
 }
 
+// The dialog says which columns the file will get before the user saves, and how to add some.
+TEST_F(TraceHeaderDialogsTest, ExportShowsItsColumns) {
+  auto d = std::make_unique<TSaveTrcHdrsDlg>([this] { return filePtr(); }, &messages);
+  d->AddColumn(field("CDP"));
+  d->AddColumn(field("SRCX"));
+  d->show();
+  EXPECT_EQ(d->ColLab->text().toStdString(), "Columns: trace number, CDP, SRCX");
+  d->hide();
+  d->ClearColumns();
+  d->show();
+  EXPECT_EQ(d->ColLab->text().toStdString(),
+            "Columns: trace number only (check headers in the trace headers list to add them)");
+}
+
 TEST_F(TraceHeaderDialogsTest, ExportAbortLeavesNoFile) {
   const std::string path = dir.file("aborted.txt");
   auto d = makeExport(path);
