@@ -475,6 +475,7 @@ int run(int argc, char** argv) {
   if (wanted("spectrum")) measureSpectrum(path, c.section, c.reps);
   if (wanted("output")) measureOutput(c.dir, path, c.saveReps);
   if (wanted("hardcopy")) measureHardcopy(c.dir, path, std::min(c.reps, 3));
+  if (wanted("hdrlist")) measureHdrList(path, c.section, c.dir, c.reps);
   if (c.only.empty()) measureDirListing(c.dir, c.reps);
   ::unlink(path.c_str());
   return 0;
