@@ -13,6 +13,7 @@
 #include "data/segy_file.h"
 #include "headers/segy_hdr_descr.h"
 #include "output/trace_header_export.h"
+#include "output/trace_header_text.h"
 #include "output/trace_header_import.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
@@ -250,12 +251,12 @@ TEST_F(ImportTest, ReadOnlyFileIsRefusedUpFront) {
 TEST(ImportParseTest, DataLinesAndBlankLines) {
   std::vector<double> v;
   char line[] = "  12\t-3.5e2  7abc  9\r\n";
-  ASSERT_TRUE(TraceHeaderImport::ParseDataLine(line, sizeof line - 1, 3, v));
+  ASSERT_TRUE(TraceHeaderText::ParseDataLine(line, sizeof line - 1, 3, v));
   EXPECT_EQ(v, (std::vector<double>{12, -350, 7}));  // a field is read as far as it is a number
   char shortLine[] = "1 2\n";
-  EXPECT_FALSE(TraceHeaderImport::ParseDataLine(shortLine, sizeof shortLine - 1, 3, v));
-  EXPECT_TRUE(TraceHeaderImport::BlankLine(" \t\r\n", 4));
-  EXPECT_FALSE(TraceHeaderImport::BlankLine(" \v\n", 3));
+  EXPECT_FALSE(TraceHeaderText::ParseDataLine(shortLine, sizeof shortLine - 1, 3, v));
+  EXPECT_TRUE(TraceHeaderText::BlankLine(" \t\r\n", 4));
+  EXPECT_FALSE(TraceHeaderText::BlankLine(" \v\n", 3));
 }
 
 }  // namespace

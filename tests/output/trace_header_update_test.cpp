@@ -15,6 +15,7 @@
 #include "data/segy_file.h"
 #include "headers/segy_hdr_descr.h"
 #include "output/trace_header_update.h"
+#include "output/trace_header_text.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
 #include "codec/byte_order.h"
@@ -242,11 +243,11 @@ TEST_F(UpdateTest, TemporaryJournalIsRemovedWithTheObject) {
 }
 
 TEST(JournalFieldTest, EveryValueReadsBackExactly) {
-  EXPECT_EQ(TraceHeaderUpdate::JournalField(5), "          5");
-  EXPECT_EQ(TraceHeaderUpdate::JournalField(-5), "         -5");
-  EXPECT_EQ(TraceHeaderUpdate::JournalField(-2147483648.0), " -2147483648");
+  EXPECT_EQ(TraceHeaderText::JournalField(5), "          5");
+  EXPECT_EQ(TraceHeaderText::JournalField(-5), "         -5");
+  EXPECT_EQ(TraceHeaderText::JournalField(-2147483648.0), " -2147483648");
   for (const double v : {double(0.1f), double(-123456.789f), 1e-30, 3.4028234663852886e38, 1.0 / 3}) {
-    const std::string field = TraceHeaderUpdate::JournalField(v);
+    const std::string field = TraceHeaderText::JournalField(v);
     EXPECT_EQ(field[0], ' ') << field;
     EXPECT_EQ(std::stod(field), v) << field;
   }
