@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -24,7 +22,6 @@
 namespace lumbra {
 
 namespace {
-
 
 // Lines of any length from a stdio stream.
 class LineReader {

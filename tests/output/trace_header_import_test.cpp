@@ -17,6 +17,7 @@
 #include "output/trace_header_import.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
+#include "util/file_io.h"
 #include "codec/byte_order.h"
 #include "codec/header_field.h"
 
@@ -127,6 +128,23 @@ TEST_F(ImportTest, ExportThenImportIntoACopyIsByteIdentical) {
   EXPECT_EQ(again.written, 0);
   EXPECT_EQ(again.unchanged, 8);
   EXPECT_EQ(test::readFileBytes(source_), before);
+}
+
+// The import reads no file bytes through the file object (only the header records, from the
+// mapping), and a trace named twice gets the later line's values.
+TEST_F(ImportTest, OnlyHeaderRecordsAreRead) {
+  ioDisarmFault();  // restarts the call counts
+  const ImportResult r = import("P  0 F 0 Trace index in file\nP189 F 4 Inline\n+----------+----------\n"
+                                "3 -7\n5 11\n3 -8\n");
+  ASSERT_TRUE(r.finished()) << r.message;
+  EXPECT_EQ(ioCallCount(IoKind::Read), 0);
+  EXPECT_EQ(r.written, 3);
+  reopen();
+  uint8_t h[240];
+  ASSERT_TRUE(file_->readTraceHeader(2, h));
+  EXPECT_EQ(readField(4, h, 189, 240), -8);
+  ASSERT_TRUE(file_->readTraceHeader(4, h));
+  EXPECT_EQ(readField(4, h, 189, 240), 11);
 }
 
 TEST_F(ImportTest, LinesAddressTracesByNumberInAnyOrder) {

@@ -18,6 +18,7 @@
 #include "output/trace_header_text.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
+#include "util/file_io.h"
 #include "codec/byte_order.h"
 #include "codec/header_field.h"
 
@@ -135,6 +136,30 @@ TEST_F(UpdateTest, PresentValuesWriteAndJournalNothing) {
   EXPECT_EQ(update.JournalRecordCount(), 0);
   EXPECT_EQ(linesOf(readText(journal)).size(), 4u);  // the column block only
   EXPECT_EQ(update.Undo(*file_).message, "Nothing to undo");
+  file_->close();
+  EXPECT_EQ(test::readFileBytes(source_), original_);
+}
+
+// An update, a second one that reads what the first wrote, and the undo read no file bytes
+// through the file object (only the header records, from the mapping), and each sees the headers
+// written before it.
+TEST_F(UpdateTest, OnlyHeaderRecordsAreReadAndWritesAreSeen) {
+  TraceHeaderUpdate update(dir_.file("journal.txt"));
+  ioDisarmFault();  // restarts the call counts
+  ASSERT_TRUE(update.Update(*file_, {field("CDP")}, std::vector<std::string>{"N * 10"}).finished());
+  TraceHeaderUpdate second(dir_.file("journal2.txt"));
+  ASSERT_TRUE(second.Update(*file_, {field("FIEEE")}, std::vector<std::string>{"H(21,4) / 4"}).finished());
+  EXPECT_EQ(ioCallCount(IoKind::Read), 0);
+  for (int64_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(value(k, 4, 21), 10.0 * (k + 1)) << k;
+    EXPECT_EQ(value(k, 14, 181), static_cast<double>(static_cast<float>(2.5 * (k + 1)))) << k;
+  }
+  // Reading a header through the file object counts: the zero above is no accident.
+  EXPECT_GT(ioCallCount(IoKind::Read), 0);
+  ioDisarmFault();
+  ASSERT_TRUE(second.Undo(*file_).finished());
+  ASSERT_TRUE(update.Undo(*file_).finished());
+  EXPECT_EQ(ioCallCount(IoKind::Read), 0);
   file_->close();
   EXPECT_EQ(test::readFileBytes(source_), original_);
 }
