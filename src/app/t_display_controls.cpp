@@ -218,6 +218,7 @@ void TDisplayControls::CreateControls() {
     b->setFont(bold);
   }
   ckGain_ = checkBox(scale, "CkGain", QString());
+  ckGain_->setAccessibleName(QStringLiteral("Same gain for wiggles and colours"));
   ckGain_->setChecked(true);
   const std::pair<QString, TScrollSlider*> sliderRows[] = {{QStringLiteral("&Traces"), posiSlider_},
                                                           {QStringLiteral("Ti&me"), timeSlider_},

@@ -40,6 +40,7 @@ TInfo::TInfo(QWidget* parent) : QWidget(parent) {
 
   txt_ = new QPlainTextEdit(this);
   txt_->setObjectName(QStringLiteral("Txt"));
+  txt_->setAccessibleName(QStringLiteral("Summary"));
   QFont fixed(QStringLiteral("Courier New"));
   fixed.setStyleHint(QFont::TypeWriter);  // a metric-compatible fixed-pitch face where it is missing
   fixed.setFixedPitch(true);

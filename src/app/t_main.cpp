@@ -265,11 +265,18 @@ void TMain::CreateMenus() {
     SetCommandAvailable(a, false);
 }
 
+// A control's hint is its tool tip, its status-bar text and, for screen readers, its name: the tool
+// panel's buttons show only a glyph.
+static void SetHint(QWidget* w, const QString& hint) {
+  w->setToolTip(hint);
+  w->setStatusTip(hint);
+  w->setAccessibleName(hint);
+}
+
 QToolButton* TMain::SpeedButton(QWidget* parent, const char* name, const QString& hint, const QString& glyph) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(hint);
-  b->setStatusTip(hint);
+  SetHint(b, hint);
   b->setAutoRaise(true);
   b->setIconSize(QSize(24, 24));
   b->setFixedSize(30, 30);
@@ -292,6 +299,7 @@ void TMain::CreateToolPanel() {
   edStp_->setObjectName(QStringLiteral("EdStp"));
   edStp_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edStp_));
   edStp_->setFixedWidth(38);
+  edStp_->setAccessibleName(QStringLiteral("Trace step"));
   sbPrev_ = SpeedButton(toolPanel_, "SbPrev", QStringLiteral("Previous trace"), QStringLiteral("<"));
   sbNext_ = SpeedButton(toolPanel_, "SbNext", QStringLiteral("Next trace"), QStringLiteral(">"));
 
@@ -303,8 +311,7 @@ void TMain::CreateToolPanel() {
   auto radio = [this](const char* name, const QString& hint) {
     auto* r = new QRadioButton(seisCtrls_);
     r->setObjectName(QString::fromLatin1(name));
-    r->setToolTip(hint);
-    r->setStatusTip(hint);
+    SetHint(r, hint);
     return r;
   };
   ckA_ = radio("CkA", QStringLiteral("Both vertical and horizontal scaling"));
@@ -802,8 +809,7 @@ void TMain::ShowHeaderPanel(bool visible) {
   mnHdrs_->setChecked(visible);
   setGlyph(sbHdr_, visible ? "HDROF" : "HDRON");
   const QString hint = visible ? QStringLiteral("Hide Info Window (Headers)") : QStringLiteral("Show Info Window (Headers)");
-  sbHdr_->setToolTip(hint);
-  sbHdr_->setStatusTip(hint);
+  SetHint(sbHdr_, hint);
 }
 
 void TMain::ShowDirectoryPanel(bool visible) {
@@ -814,8 +820,7 @@ void TMain::ShowDirectoryPanel(bool visible) {
   setGlyph(sbDir_, visible ? "DIROF" : "DIRON");
   const QString hint =
       visible ? QStringLiteral("Hide Directory Browser Window") : QStringLiteral("Show Directory Browser Window");
-  sbDir_->setToolTip(hint);
-  sbDir_->setStatusTip(hint);
+  SetHint(sbDir_, hint);
 }
 
 void TMain::ShowOptionsPanel(bool visible) {
@@ -823,8 +828,7 @@ void TMain::ShowOptionsPanel(bool visible) {
   setGlyph(sbOptPanel_, visible ? "OPTPOF" : "OPTPON");
   const QString hint =
       visible ? QStringLiteral("Hide Display Options Panel") : QStringLiteral("Show Display Options Panel");
-  sbOptPanel_->setToolTip(hint);
-  sbOptPanel_->setStatusTip(hint);
+  SetHint(sbOptPanel_, hint);
 }
 
 void TMain::SelectMainTab(int index) {

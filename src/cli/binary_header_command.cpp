@@ -1,5 +1,5 @@
-// lumbra-cli binary-header FILE [--set BYTE=VALUE ...] [--all]: the 31 fields of the binary header
-// as the binary header panel shows them, or values written into them after the panel's checks.
+// lumbra-cli binary-header FILE [--set BYTE=VALUE ...] [--all] [--json]: the 31 fields of the binary
+// header as the binary header panel shows them, or values written into them after the panel's checks.
 
 #include <cstdio>
 #include <string>
@@ -8,7 +8,10 @@
 #include "cli/cli_command.h"
 #include "cli/cli_file.h"
 #include "data/binary_header_table.h"
+#include "codec/byte_order.h"
 #include "data/header_write_back.h"
+
+#include <nlohmann/json.hpp>
 
 namespace lumbra::cli {
 
@@ -25,7 +28,7 @@ BinHeaderAssignment parseAssignment(const std::string& text) {
 }
 
 int runBinaryHeader(const std::vector<std::string>& argv) {
-  const CliArgs args(argv, {"--set"}, {"--all"});
+  const CliArgs args(argv, {"--set"}, {"--all", "--json"});
   const std::string& path = args.require(0, "FILE");
   if (args.positional().size() > 1) throw UsageError{"unexpected argument " + args.positional()[1]};
   std::vector<BinHeaderAssignment> assignments;
@@ -57,14 +60,42 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
     }
   }
 
-  std::string out = "Value\tDescription\tBytes\n";
-  for (int row = 0; row < kBinHeaderFieldCount; ++row) {
-    out += binHeaderValueText(file.binaryHeader(), row);
-    out += '\t';
-    out += kBinHeaderFields[static_cast<size_t>(row)].description;
-    out += '\t';
-    out += binHeaderBytesText(row);
-    out += '\n';
+  const uint8_t* header = file.binaryHeader();
+  std::string out;
+  if (args.has("--json")) {
+    // One object per field, in the panel's order. The value is the number shown; the revision,
+    // shown as two numbers joined by a point, stays that text ("1.10" is not "1.1").
+    nlohmann::ordered_json fields = nlohmann::ordered_json::array();
+    for (int row = 0; row < kBinHeaderFieldCount; ++row) {
+      const BinHeaderField& f = kBinHeaderFields[static_cast<size_t>(row)];
+      const std::string text = binHeaderValueText(header, row);
+      nlohmann::ordered_json field;
+      field["description"] = f.description;
+      field["first_byte"] = f.first;
+      field["last_byte"] = f.first + f.size - 1;
+      if (f.kind == BinHeaderField::Kind::Revision)
+        field["value"] = text;
+      else
+        field["value"] = std::stoll(text);
+      field["editable"] = binHeaderEditable(row, false);
+      field["editable_with_all"] = binHeaderEditable(row, true);
+      fields.push_back(std::move(field));
+    }
+    nlohmann::ordered_json doc;
+    doc["file"] = path;
+    doc["byte_order"] = fileBigEndian() ? "big-endian" : "little-endian";
+    doc["fields"] = std::move(fields);
+    out = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  } else {
+    out = "Value\tDescription\tBytes\n";
+    for (int row = 0; row < kBinHeaderFieldCount; ++row) {
+      out += binHeaderValueText(header, row);
+      out += '\t';
+      out += kBinHeaderFields[static_cast<size_t>(row)].description;
+      out += '\t';
+      out += binHeaderBytesText(row);
+      out += '\n';
+    }
   }
   std::fputs(out.c_str(), stdout);
   if (std::fflush(stdout) != 0) return kExitFailed;
@@ -72,9 +103,10 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
 }
 
 const CliRegistration registration(
-    {"binary-header", "binary-header FILE [--set BYTE=VALUE ...] [--all]",
+    {"binary-header", "binary-header FILE [--set BYTE=VALUE ...] [--all] [--json]",
      "list the 31 binary header fields (value, description, bytes), or set fields by their first "
-     "byte (--all allows the dangerous ones); any bad value refuses the whole write",
+     "byte (--all allows the dangerous ones); any bad value refuses the whole write; --json writes "
+     "one JSON object (after the write, when --set is given)",
      runBinaryHeader});
 
 }  // namespace

@@ -37,14 +37,16 @@ std::string ShortestNumber(double v) {
   return std::string(buf, r.ptr);
 }
 
-QToolButton* MakeButton(QToolBar* bar, const char* name, ToolGlyphs::Glyph glyph,
-                        const char* hint, bool checkable) {
+// hint is the tool tip where the button has one; name is what a screen reader says.
+QToolButton* MakeButton(QToolBar* bar, const char* name, ToolGlyphs::Glyph glyph, const char* hint,
+                        const char* spokenName, bool checkable) {
   auto* b = new QToolButton(bar);
   b->setObjectName(QLatin1String(name));
   b->setIcon(ToolGlyphs::Icon(glyph));
   b->setAutoRaise(true);
   b->setCheckable(checkable);
   if (hint) b->setToolTip(QLatin1String(hint));
+  b->setAccessibleName(QLatin1String(hint ? hint : spokenName));
   bar->addWidget(b);
   return b;
 }
@@ -85,30 +87,33 @@ void TViewPickTools::Build() {
   toolBar2_->setIconSize(QSize(16, 16));
   layout->addWidget(toolBar2_);
 
-  pickButton_ = MakeButton(toolBar2_, "PickButton", ToolGlyphs::kPick, "Pick", true);
-  pkSelBtn_ = MakeButton(toolBar2_, "PkSelBtn", ToolGlyphs::kSelectSets, nullptr, true);
-  lnSelBtn_ = MakeButton(toolBar2_, "LnSelBtn", ToolGlyphs::kSelectLines, "Add Picks", true);
-  ptSelBtn_ = MakeButton(toolBar2_, "PtSelBtn", ToolGlyphs::kSelectPoints, "Remove Picks", true);
-  movSelBtn_ = MakeButton(toolBar2_, "MovSelBtn", ToolGlyphs::kMove, nullptr, true);
-  delSelBtn_ = MakeButton(toolBar2_, "DelSelBtn", ToolGlyphs::kDelete, nullptr, false);
+  pickButton_ = MakeButton(toolBar2_, "PickButton", ToolGlyphs::kPick, "Pick", nullptr, true);
+  pkSelBtn_ = MakeButton(toolBar2_, "PkSelBtn", ToolGlyphs::kSelectSets, nullptr, "Select Pick Lines", true);
+  lnSelBtn_ = MakeButton(toolBar2_, "LnSelBtn", ToolGlyphs::kSelectLines, "Add Picks", nullptr, true);
+  ptSelBtn_ = MakeButton(toolBar2_, "PtSelBtn", ToolGlyphs::kSelectPoints, "Remove Picks", nullptr, true);
+  movSelBtn_ = MakeButton(toolBar2_, "MovSelBtn", ToolGlyphs::kMove, nullptr, "Move Picks", true);
+  delSelBtn_ = MakeButton(toolBar2_, "DelSelBtn", ToolGlyphs::kDelete, nullptr, "Delete Selected Picks", false);
 
   lnameCb_ = new QComboBox(toolBar2_);
   lnameCb_->setObjectName(QStringLiteral("LnameCb"));
   lnameCb_->setEditable(true);
   lnameCb_->setInsertPolicy(QComboBox::NoInsert);
   lnameCb_->setToolTip(QStringLiteral("Pick Name"));
+  lnameCb_->setAccessibleName(QStringLiteral("Pick Name"));
   lnameCb_->setMinimumContentsLength(12);
   toolBar2_->addWidget(lnameCb_);
 
   lwidthEd_ = new QLineEdit(QStringLiteral("0.6"), toolBar2_);
   lwidthEd_->setObjectName(QStringLiteral("LwidthEd"));
   lwidthEd_->setToolTip(QStringLiteral("Pick Line Width"));
+  lwidthEd_->setAccessibleName(QStringLiteral("Pick Line Width"));
   lwidthEd_->setMaximumWidth(48);
   toolBar2_->addWidget(lwidthEd_);
 
   lcolorCb_ = new QComboBox(toolBar2_);
   lcolorCb_->setObjectName(QStringLiteral("LcolorCb"));
   lcolorCb_->setToolTip(QStringLiteral("Pick Color"));
+  lcolorCb_->setAccessibleName(QStringLiteral("Pick Color"));
   lcolorCb_->setIconSize(QSize(32, 12));
   for (int i = 0; i < 16; ++i) lcolorCb_->addItem(QString());
   UpdateColourBox();
@@ -116,9 +121,9 @@ void TViewPickTools::Build() {
   toolBar2_->addWidget(lcolorCb_);
 
   pkUpdBtn_ = MakeButton(toolBar2_, "PkUpdBtn", ToolGlyphs::kUpdate,
-                         "Update/Rename Current Picks", false);
-  saveBtn_ = MakeButton(toolBar2_, "SaveBtn", ToolGlyphs::kSave, nullptr, false);
-  loadBtn_ = MakeButton(toolBar2_, "LoadBtn", ToolGlyphs::kLoad, nullptr, false);
+                         "Update/Rename Current Picks", nullptr, false);
+  saveBtn_ = MakeButton(toolBar2_, "SaveBtn", ToolGlyphs::kSave, nullptr, "Save Picks", false);
+  loadBtn_ = MakeButton(toolBar2_, "LoadBtn", ToolGlyphs::kLoad, nullptr, "Load Picks", false);
 
   // The view is the context of every connection, as it owns the widgets.
   QObject::connect(pickButton_, &QToolButton::clicked, owner, [this] { PickButtonClick(); });
