@@ -182,7 +182,8 @@ void measureSearch(const std::string& path, const SectionGeometry& g, int reps) 
   for (int r = 0; r < reps; ++r) {
     ours.add(timeRun([&] {
       std::unique_ptr<SegyFile> f = openOurs(path);
-      const HeaderListRows rows(f.get(), false);
+      // The column as the list's search reads it.
+      HeaderListColumn column(f.get(), false, field);
       // The window's progress step without its event loop: the percentage kept when it changes.
       int last = -1;
       const Progress progress{[&](int percent) {
@@ -190,8 +191,7 @@ void measureSearch(const std::string& path, const SectionGeometry& g, int reps) 
         if (percent != last) last = percent;
         return true;
       }};
-      const SearchOutcome out = searchForward([&](int64_t row) { return rows.value(row, field); }, 1, n,
-                                              SearchMode::Equal, target, n + 1, progress);
+      const SearchOutcome out = searchForward(column, 1, n, SearchMode::Equal, target, n + 1, progress);
       oursRow = out.kind == SearchOutcome::Kind::Found ? out.row : -1;
     }));
     peer.add(timeRun([&] {

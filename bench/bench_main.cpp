@@ -35,6 +35,7 @@
 #include "bench_hardcopy.h"
 #include "bench_dir.h"
 #include "bench_hdr_list.h"
+#include "bench_hdr_write.h"
 #include "bench_render.h"
 #include "bench_spectrum.h"
 #include "segyio_peer.h"
@@ -474,7 +475,9 @@ int run(int argc, char** argv) {
   if (wanted("open")) measureOpen(c, path);
   if (wanted("spectrum")) measureSpectrum(path, c.section, c.reps);
   if (wanted("output")) measureOutput(c.dir, path, c.saveReps);
+  if (wanted("output")) measureHdrWrite(path, c.section, c.dir, c.saveReps);
   if (wanted("hardcopy")) measureHardcopy(c.dir, path, std::min(c.reps, 3));
+  if (wanted("hdrlist")) measureHdrList(path, c.section, c.dir, c.reps);
   if (c.only.empty()) measureDirListing(c.dir, c.reps);
   ::unlink(path.c_str());
   return 0;

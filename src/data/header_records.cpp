@@ -44,4 +44,15 @@ bool HeaderRecords::Read(int64_t k, uint8_t* out) {
   return file_.readTraceHeader(k, out);
 }
 
+const uint8_t* HeaderRecords::Record(int64_t k) {
+  if (k < 0 || k >= file_.traceCount()) return nullptr;
+  if (map_) {
+    const int64_t offset = segy_->traceOffset(k);
+    if (offset >= 0 && offset <= size_ - headerSize_) return map_ + offset;
+  }
+  if (headerSize_ <= 0) return nullptr;
+  buffer_.resize(static_cast<size_t>(headerSize_));
+  return file_.readTraceHeader(k, buffer_.data()) ? buffer_.data() : nullptr;
+}
+
 }  // namespace lumbra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace lumbra {
 
@@ -24,6 +25,10 @@ class HeaderRecords {
   // Copies the header record of file index k (headerRecordSize() bytes) into out; false when k is
   // no trace of the file or its header cannot be read.
   bool Read(int64_t k, uint8_t* out);
+  // The header record of file index k without a copy where it is mapped: a pointer into the
+  // mapping, or else into a buffer of this object filled by the file object (valid until the next
+  // call). Null when k is no trace of the file or its header cannot be read.
+  const uint8_t* Record(int64_t k);
   bool Mapped() const { return map_ != nullptr; }
 
  private:
@@ -32,6 +37,7 @@ class HeaderRecords {
   const uint8_t* map_ = nullptr;
   int64_t size_ = 0;
   int headerSize_ = 0;
+  std::vector<uint8_t> buffer_;
 };
 
 }  // namespace lumbra

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "data/seis_file.h"
+#include "headers/seis_hdr_descr.h"
 
 namespace lumbra {
 
@@ -18,6 +19,41 @@ int percentOf(int64_t step, int64_t rowCount) {
 
 bool hits(SearchMode mode, double value, double target) {
   return mode == SearchMode::NotEqual ? value != target : value == target;
+}
+
+// The linear walk of both directions (step +1 or -1) from row `from` to row `to`, both included.
+// The row at which the whole per cent next changes is worked out once per change, so that a row
+// costs neither a division nor a progress call.
+template <class Value>
+SearchOutcome walk(Value& value, int64_t from, int64_t to, int step, SearchMode mode, double target,
+                   int64_t rowCount, const Progress& progress) {
+  int percent = -1;
+  int64_t nextCheck = from;  // the next row whose per cent may differ from `percent`
+  for (int64_t row = from; step > 0 ? row <= to : row >= to; row += step) {
+    if (row == nextCheck) {
+      const int p = percentOf(row, rowCount);
+      if (p != percent) {
+        percent = p;
+        if (!progress(p)) return {SearchOutcome::Kind::Terminated, -1};
+      }
+      // The first row of the next per cent: forward the least row r with r * 100 / rowCount > p,
+      // backward the greatest row r with r * 100 / rowCount < p.
+      if (rowCount <= 0) {
+        nextCheck = to + step;
+      } else if (step > 0) {
+        nextCheck = (static_cast<int64_t>(p) + 1) * (rowCount / 100) +
+                    ((static_cast<int64_t>(p) + 1) * (rowCount % 100) + 99) / 100;
+        if (nextCheck <= row) nextCheck = row + 1;
+      } else {
+        nextCheck = p <= 0 ? to - 1
+                           : static_cast<int64_t>(p) * (rowCount / 100) +
+                                 (static_cast<int64_t>(p) * (rowCount % 100) + 99) / 100 - 1;
+        if (nextCheck >= row) nextCheck = row - 1;
+      }
+    }
+    if (hits(mode, value(row), target)) return {SearchOutcome::Kind::Found, row};
+  }
+  return {};
 }
 
 }  // namespace
@@ -91,6 +127,21 @@ bool HeaderListScreen::marked(int64_t row, int field) const {
   return breaksProgression(value(row - 1, field), value(row, field), value(row + 1, field));
 }
 
+HeaderListColumn::HeaderListColumn(SeisFile* file, bool reverse, int field)
+    : file_(file),
+      rows_(file, reverse),
+      records_(*file),
+      field_(field),
+      known_(field >= 0 && field < currentHdrDescr().fieldCount()) {}
+
+double HeaderListColumn::value(int64_t row) {
+  const int64_t k = rows_.fileIndex(row);
+  // As HeaderListRows::value: 0.0 outside the rows or the catalogue, or for a header not read.
+  if (k < 0 || !known_) return 0.0;
+  const uint8_t* header = records_.Record(k);
+  return header ? file_->headerValueOf(k, field_, header) : 0.0;
+}
+
 bool breaksProgression(double previous, double value, double next) {
   return (next - value) != (value - previous);
 }
@@ -117,20 +168,22 @@ double searchTarget(SearchMode mode, double v, double current) {
 
 SearchOutcome searchForward(const RowValue& value, int64_t current, int64_t lastRow, SearchMode mode,
                             double target, int64_t rowCount, const Progress& progress) {
-  for (int64_t row = current + 1; row <= lastRow; ++row) {
-    if (!progress(percentOf(row, rowCount))) return {SearchOutcome::Kind::Terminated, -1};
-    if (hits(mode, value(row), target)) return {SearchOutcome::Kind::Found, row};
-  }
-  return {};
+  return walk(value, current + 1, lastRow, 1, mode, target, rowCount, progress);
 }
 
 SearchOutcome searchBackward(const RowValue& value, int64_t current, SearchMode mode, double target,
                              int64_t rowCount, const Progress& progress) {
-  for (int64_t row = current - 1; row >= 1; --row) {
-    if (!progress(percentOf(row, rowCount))) return {SearchOutcome::Kind::Terminated, -1};
-    if (hits(mode, value(row), target)) return {SearchOutcome::Kind::Found, row};
-  }
-  return {};
+  return walk(value, current - 1, 1, -1, mode, target, rowCount, progress);
+}
+
+SearchOutcome searchForward(HeaderListColumn& column, int64_t current, int64_t lastRow, SearchMode mode,
+                            double target, int64_t rowCount, const Progress& progress) {
+  return walk(column, current + 1, lastRow, 1, mode, target, rowCount, progress);
+}
+
+SearchOutcome searchBackward(HeaderListColumn& column, int64_t current, SearchMode mode, double target,
+                             int64_t rowCount, const Progress& progress) {
+  return walk(column, current - 1, 1, -1, mode, target, rowCount, progress);
 }
 
 SearchOutcome binarySearch(const RowValue& value, int64_t lastRow, double target, int64_t rowCount,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/header_records.h"
 #include "util/progress.h"
 
 namespace lumbra {
@@ -69,6 +70,27 @@ class HeaderListScreen {
   std::vector<bool> read_;
 };
 
+// One column of the list read for a search over many rows: the same values as HeaderListRows::value,
+// taken from the header records alone (HeaderRecords: straight from a mapping of the file where it
+// can be mapped), so that no sample byte is read and nothing is copied per row. It lives for one
+// search; writes made through the file object meanwhile are seen.
+class HeaderListColumn {
+ public:
+  // file must not be null and must stay open while the column lives.
+  HeaderListColumn(SeisFile* file, bool reverse, int field);
+
+  const HeaderListRows& rows() const { return rows_; }
+  double value(int64_t row);
+  double operator()(int64_t row) { return value(row); }
+
+ private:
+  SeisFile* file_;
+  HeaderListRows rows_;
+  HeaderRecords records_;
+  int field_;
+  bool known_;  // whether field is a field of the catalogue
+};
+
 // The red mark of a list value: the step to the next value differs from the step from the previous
 // one. Numbers are compared exactly, as doubles.
 bool breaksProgression(double previous, double value, double next);
@@ -93,11 +115,18 @@ using RowValue = std::function<double(int64_t row)>;
 
 // Walks the rows after current (forward) or before it (backward) up to lastRow (forward) or row 1
 // (backward): in the "≠" mode to the first value different from target, in the others to the first
-// value equal to it. progress gets row * 100 / rowCount before every row read (rowCount counts the
-// title row, as the list's progress bar does); false stops the search (Terminated).
+// value equal to it. progress gets row * 100 / rowCount (rowCount counts the title row, as the
+// list's progress bar does) before the first row read and before every row whose whole per cent
+// differs from the previous row's, so that a long search does not pay for a call per row; false
+// stops the search there (Terminated) before that row is read.
 SearchOutcome searchForward(const RowValue& value, int64_t current, int64_t lastRow, SearchMode mode,
                             double target, int64_t rowCount, const Progress& progress = {});
 SearchOutcome searchBackward(const RowValue& value, int64_t current, SearchMode mode, double target,
+                             int64_t rowCount, const Progress& progress = {});
+// The same over a column of the file, without a call through a function object per row.
+SearchOutcome searchForward(HeaderListColumn& column, int64_t current, int64_t lastRow, SearchMode mode,
+                            double target, int64_t rowCount, const Progress& progress = {});
+SearchOutcome searchBackward(HeaderListColumn& column, int64_t current, SearchMode mode, double target,
                              int64_t rowCount, const Progress& progress = {});
 
 // Bisection of rows 1 .. lastRow for a value equal to target, in a column sorted either way (it is

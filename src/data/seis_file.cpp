@@ -166,6 +166,12 @@ double SeisFile::evalFromFile(int64_t k, ExprEval& expr) {
   return evaluate(expr, headerWork_, k + 1);
 }
 
+double SeisFile::evalOf(int64_t k, ExprEval& expr, const uint8_t* header) {
+  if (header == nullptr) return 0.0;
+  std::memcpy(headerWork_, header, static_cast<size_t>(std::min(headerSize_, kHeaderCopySize)));
+  return evaluate(expr, headerWork_, k + 1);
+}
+
 double SeisFile::evalCached(int64_t d, ExprEval& expr) {
   const uint8_t* header = traceHeader(d);
   if (header == nullptr) return 0.0;
@@ -191,13 +197,16 @@ bool fieldInside(int type, int position, int recordLength) {
 }  // namespace
 
 template <typename Entry>
-int SeisFile::updateHeader(int64_t k, const double* values, int count, Entry entry) {
+int SeisFile::updateHeader(int64_t k, const uint8_t* current, const double* values, int count, Entry entry) {
   if (readOnly_) return kUpdateReadOnly;
   if (k < 0) k = traceCount_ - 1;  // the last trace, as readTraceHeader takes it
   // Bytes beyond the last trace (or a header read in recovery mode) are no trace to update.
   if (k >= traceCount_) return kUpdateReadFailed;
   uint8_t buffer[kHeaderCopySize] = {};
-  if (!readTraceHeader(k, buffer, false)) return kUpdateReadFailed;
+  if (current)
+    std::memcpy(buffer, current, static_cast<size_t>(std::min(headerSize_, kHeaderCopySize)));
+  else if (!readTraceHeader(k, buffer, false))
+    return kUpdateReadFailed;
   bool changed = false;
   if (values != nullptr) {
     for (int i = 0; i < count; ++i) changed = entry(i, buffer, values[i]) || changed;
@@ -207,6 +216,28 @@ int SeisFile::updateHeader(int64_t k, const double* values, int count, Entry ent
 }
 
 int SeisFile::updateHeaderFields(int64_t k, const int* fields, const double* values, int count) {
+  return updateFields(k, nullptr, fields, values, count);
+}
+
+int SeisFile::updateHeaderFieldsOver(int64_t k, const uint8_t* current, const int* fields, const double* values,
+                                     int count) {
+  if (current == nullptr) return kUpdateReadFailed;
+  return updateFields(k, current, fields, values, count);
+}
+
+int SeisFile::updateHeaderRaw(int64_t k, const int* positions, const int* types, const double* values,
+                              int count) {
+  return updateRaw(k, nullptr, positions, types, values, count);
+}
+
+int SeisFile::updateHeaderRawOver(int64_t k, const uint8_t* current, const int* positions, const int* types,
+                                  const double* values, int count) {
+  if (current == nullptr) return kUpdateReadFailed;
+  return updateRaw(k, current, positions, types, values, count);
+}
+
+int SeisFile::updateFields(int64_t k, const uint8_t* current, const int* fields, const double* values,
+                           int count) {
   SeisHdrDescr& descr = currentHdrDescr();
   const int length = std::min(descr.headerLength(), headerSize_);
   auto entry = [&](int i, uint8_t* buffer, double value) {
@@ -221,11 +252,11 @@ int SeisFile::updateHeaderFields(int64_t k, const int* fields, const double* val
     writeField(type, buffer, position, value, length);
     return true;
   };
-  return updateHeader(k, fields ? values : nullptr, count, entry);
+  return updateHeader(k, current, fields ? values : nullptr, count, entry);
 }
 
-int SeisFile::updateHeaderRaw(int64_t k, const int* positions, const int* types,
-                              const double* values, int count) {
+int SeisFile::updateRaw(int64_t k, const uint8_t* current, const int* positions, const int* types,
+                        const double* values, int count) {
   const int length = headerSize_;
   auto entry = [&](int i, uint8_t* buffer, double value) {
     const int type = types[i];
@@ -235,7 +266,7 @@ int SeisFile::updateHeaderRaw(int64_t k, const int* positions, const int* types,
     writeField(type, buffer, position, value, length);
     return true;
   };
-  return updateHeader(k, positions && types ? values : nullptr, count, entry);
+  return updateHeader(k, current, positions && types ? values : nullptr, count, entry);
 }
 
 // ----- processing -----------------------------------------------------------------------------

@@ -93,6 +93,9 @@ class SeisFile {
   // expr evaluated over the header of file index k read from the file (trace number k+1); 0.0
   // when it cannot be read. The expression stays bound to a buffer owned by this object.
   virtual double evalFromFile(int64_t k, ExprEval& expr);
+  // The same over a header record of file index k already read (headerRecordSize() bytes), which
+  // is copied into that buffer first.
+  double evalOf(int64_t k, ExprEval& expr, const uint8_t* header);
 
   // Read the header record, or the whole record (header and raw samples), of file index k into
   // buffer (a negative k is the last trace; with reverse k counts from the end). True when every
@@ -127,6 +130,13 @@ class SeisFile {
                                  int count);
   virtual int updateHeaderRaw(int64_t k, const int* positions, const int* types,
                               const double* values, int count);
+  // The same starting from `current`, the header record of file index k as the file holds it now
+  // (headerRecordSize() bytes, e.g. from HeaderRecords), instead of reading it again: for passes
+  // over many traces that read each header once.
+  int updateHeaderFieldsOver(int64_t k, const uint8_t* current, const int* fields, const double* values,
+                             int count);
+  int updateHeaderRawOver(int64_t k, const uint8_t* current, const int* positions, const int* types,
+                          const double* values, int count);
 
   virtual bool headerDelayOn() const = 0;
   virtual void clearHeaderDelay() = 0;
@@ -276,8 +286,12 @@ class SeisFile {
   // The shared part of the two update operations. entry(i, header, value) stores value into the
   // working header when entry i is a field that may be written and differs, and says whether it
   // did.
+  // current: the header as the file holds it, or null to read it.
   template <typename Entry>
-  int updateHeader(int64_t k, const double* values, int count, Entry entry);
+  int updateHeader(int64_t k, const uint8_t* current, const double* values, int count, Entry entry);
+  int updateFields(int64_t k, const uint8_t* current, const int* fields, const double* values, int count);
+  int updateRaw(int64_t k, const uint8_t* current, const int* positions, const int* types,
+                const double* values, int count);
 
   // Header records read for the header-value operations; an expression bound by evalFromFile
   // keeps pointing here.

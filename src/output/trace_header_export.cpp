@@ -10,23 +10,11 @@
 #include "data/seis_file.h"
 #include "headers/seis_hdr_descr.h"
 #include "output/output_file.h"
+#include "output/trace_header_text.h"
 
 namespace lumbra {
 
 namespace {
-
-// An expression on one line: line feeds and carriage returns become blanks and every run of
-// blanks one blank.
-std::string oneLine(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
-    out += c;
-  }
-  return out;
-}
 
 bool blankOnly(const std::string& text) {
   for (const char c : text)
@@ -36,71 +24,19 @@ bool blankOnly(const std::string& text) {
 
 int percent(int64_t i, int64_t n) { return n < 1 ? 100 : static_cast<int>(i * 100 / n); }
 
-// Appends v right-aligned in 11 characters as "%11lld" (space sign: "% 11lld") writes it, and a
-// blank before it when a negative value fills its field.
-void appendInteger(std::string& out, int64_t v, bool spaceSign) {
-  char digits[24];
-  int n = 0;
-  uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  do {
-    digits[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (v < 0) digits[n++] = '-';
-  else if (spaceSign) digits[n++] = ' ';
-  if (n < 11) out.append(static_cast<size_t>(11 - n), ' ');
-  else if (spaceSign && v < 0) out += ' ';
-  while (n > 0) out += digits[--n];
-}
-
 }  // namespace
-
-std::string TraceHeaderExport::ColumnLine(int position, int typeCode, const std::string& description) {
-  CNumericLocale c;
-  char head[64];
-  std::snprintf(head, sizeof head, "P%3d F%2d ", position, typeCode);
-  return head + description + "\n";
-}
-
-std::string TraceHeaderExport::SeparatorLine(int count) {
-  std::string line;
-  for (int i = 0; i <= count; ++i) line += "+----------";
-  return line + "\n";
-}
 
 std::string TraceHeaderExport::ColumnBlock(const std::vector<int>& columns) {
   SeisHdrDescr& descr = currentHdrDescr();
-  std::string block = ColumnLine(0, 0, "Trace index in file");
+  std::string block = TraceHeaderText::ColumnLine(0, 0, "Trace index in file");
   for (const int f : columns) {
     const std::string expression = descr.expressionText(f);
     if (blankOnly(expression))
-      block += ColumnLine(descr.position(f), descr.typeCode(f), descr.description(f));
+      block += TraceHeaderText::ColumnLine(descr.position(f), descr.typeCode(f), descr.description(f));
     else
-      block += "EXPR    " + descr.description(f) + " = " + oneLine(expression) + "\n";
+      block += TraceHeaderText::ExprLine(descr.description(f), expression);
   }
-  return block + SeparatorLine(static_cast<int>(columns.size()));
-}
-
-std::string TraceHeaderExport::ValueField(double value, bool exact) {
-  // Whole numbers of up to ten digits: "% 11.10g" writes them as integers, and they read back
-  // exactly; written without the formatting machinery (most header fields are integers).
-  if (std::nearbyint(value) == value && std::fabs(value) < 1e10 && !(value == 0 && std::signbit(value))) {
-    std::string text;
-    appendInteger(text, static_cast<int64_t>(value), true);
-    return text;
-  }
-  CNumericLocale c;
-  char text[64];
-  if (exact) {
-    std::string digits = exactNumber(value);
-    if (digits[0] != '-') digits.insert(digits.begin(), ' ');
-    std::snprintf(text, sizeof text, "%11s", digits.c_str());
-  } else {
-    std::snprintf(text, sizeof text, "% 11.10g", value);
-  }
-  // A negative value as wide as its field would touch the field before it.
-  if (text[0] != ' ') return std::string(" ") + text;
-  return text;
+  return block + TraceHeaderText::SeparatorLine(static_cast<int>(columns.size()));
 }
 
 OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& params,
@@ -128,7 +64,6 @@ OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& param
   Status status = Status::Finished;
   std::string line;
   // Only the header records are read, straight from the file: the samples are never decoded.
-  std::vector<uint8_t> header(static_cast<size_t>(std::max(file.headerRecordSize(), 256)));
   HeaderRecords records(file);
   for (int64_t k = 0; k < n; ++k) {
     if (!progress(percent(k, n))) {
@@ -138,10 +73,10 @@ OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& param
     const int64_t p = params.reverse ? n - k - 1 : k;
     const int64_t f = file.fileTraceIndex(p);
     line.clear();
-    appendInteger(line, f + 1, false);
-    const bool read = records.Read(f, header.data());
+    TraceHeaderText::AppendTraceNumber(line, f + 1);
+    const uint8_t* header = records.Record(f);
     for (size_t c = 0; c < columns.size(); ++c)
-      line += ValueField(read ? file.headerValueOf(f, columns[c], header.data()) : 0.0, exact[c]);
+      line += TraceHeaderText::ValueField(header ? file.headerValueOf(f, columns[c], header) : 0.0, exact[c]);
     line += '\n';
     if (!out.write(line)) {
       status = Status::Failed;

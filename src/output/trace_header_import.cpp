@@ -5,16 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
+#include "data/header_records.h"
 #include "data/seis_file.h"
 #include "output/output_file.h"
-#include "output/trace_header_export.h"
+#include "output/trace_header_text.h"
 #include "output/trace_header_update.h"
 #include "util/file_io.h"
 #include "codec/header_field.h"
@@ -23,33 +22,6 @@
 namespace lumbra {
 
 namespace {
-
-constexpr int kHeaderBytes = 240;
-
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The integer written in characters [from, from + width) of a line: blanks, an optional sign and
-// at least one digit, blanks after it.
-bool fieldNumber(const char* line, int from, int width, int& value) {
-  char text[8] = {};
-  std::memcpy(text, line + from, static_cast<size_t>(width));
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || errno != 0) return false;
-  for (const char* p = end; *p; ++p)
-    if (*p != ' ') return false;
-  value = static_cast<int>(v);
-  return true;
-}
-
-bool validType(int type) { return type == 0 || headerTypeIndex(type) >= 0; }
-
-// The line without its line end.
-size_t contentLength(const char* line, size_t length) {
-  while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) --length;
-  return length;
-}
 
 // Lines of any length from a stdio stream.
 class LineReader {
@@ -84,64 +56,6 @@ int percent(int64_t i, int64_t n) { return n < 1 ? 100 : static_cast<int>(i * 10
 
 }  // namespace
 
-bool TraceHeaderImport::BlankLine(const char* line, size_t length) {
-  for (size_t i = 0; i < length; ++i)
-    if (!isSeparator(line[i])) return false;
-  return true;
-}
-
-bool TraceHeaderImport::ParseDataLine(char* line, size_t length, size_t count,
-                                      std::vector<double>& values) {
-  values.clear();
-  size_t i = 0;
-  while (values.size() < count) {
-    while (i < length && isSeparator(line[i])) ++i;
-    if (i >= length) return false;
-    size_t end = i;
-    while (end < length && !isSeparator(line[end])) ++end;
-    // Read the field on its own, as "%lg" would: a number at its start, the rest ignored.
-    const char saved = end < length ? line[end] : '\0';
-    if (end < length) line[end] = '\0';
-    double v = 0;
-    const bool ok = readNumber(line + i, v);
-    if (end < length) line[end] = saved;
-    if (!ok) return false;
-    values.push_back(v);
-    i = end;
-  }
-  return true;
-}
-
-bool TraceHeaderImport::ReadColumnBlock(std::FILE* in, std::vector<Column>& columns) {
-  columns.clear();
-  LineReader reader(in);
-  for (;;) {
-    if (!reader.next()) return false;
-    const char* line = reader.data();
-    const size_t length = contentLength(line, reader.length());
-    if (length > 0 && line[0] == '+') break;
-    if (length < 8) return false;
-    Column column;
-    if (std::strncmp(line, "EXPR", 4) == 0) {
-      column.position = 0;
-      column.type = -1;
-    } else if (line[0] == 'P' && line[5] == 'F') {
-      if (!fieldNumber(line, 1, 3, column.position) || !fieldNumber(line, 6, 2, column.type))
-        return false;
-      if (!validType(column.type) || column.position < 0 ||
-          column.position + column.type % 10 > kHeaderBytes + 1)
-        return false;
-      const bool first = columns.empty();
-      if (first != (column.type == 0)) return false;
-    } else {
-      return false;
-    }
-    if (columns.empty() && column.type != 0) return false;  // an EXPR line cannot come first
-    columns.push_back(column);
-  }
-  return !columns.empty();
-}
-
 ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& params,
                                        const Progress& progress) {
   using Status = OutputResult::Status;
@@ -175,8 +89,8 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
     return r;
   };
 
-  std::vector<Column> columns;
-  if (!ReadColumnBlock(in.get(), columns)) return fail();
+  std::vector<TraceHeaderText::Column> columns;
+  if (!TraceHeaderText::ReadColumnBlock(in.get(), columns)) return fail();
   const int64_t dataStart = ::ftello(in.get());
   const size_t count = columns.size();
   std::vector<int> positions, types;
@@ -194,8 +108,8 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
       progress(percent(::ftello(in.get()), size));
       if (!reader.next()) break;
       ++dataLines;
-      if (BlankLine(reader.data(), reader.length())) continue;
-      if (!ParseDataLine(reader.data(), reader.length(), count, values)) return fail();
+      if (TraceHeaderText::BlankLine(reader.data(), reader.length())) continue;
+      if (!TraceHeaderText::ParseDataLine(reader.data(), reader.length(), count, values)) return fail();
     }
   }
 
@@ -230,12 +144,12 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
   } removeJournal{journalPath, ownJournal};
   OutputFile journal;
   {
-    std::string block = TraceHeaderExport::ColumnLine(0, 0, "Trace index in file");
+    std::string block = TraceHeaderText::ColumnLine(0, 0, "Trace index in file");
     for (size_t c = 1; c < count; ++c)
       block += columns[c].type < 0
                    ? std::string("EXPR    not written\n")
-                   : TraceHeaderExport::ColumnLine(columns[c].position, columns[c].type, "Imported");
-    block += TraceHeaderExport::SeparatorLine(static_cast<int>(count - 1));
+                   : TraceHeaderText::ColumnLine(columns[c].position, columns[c].type, "Imported");
+    block += TraceHeaderText::SeparatorLine(static_cast<int>(count - 1));
     if (journalPath.empty() ||
         journal.create(journalPath, file.fullPath(), 1 << 16) != OutputFile::OpenResult::Created ||
         !journal.write(block) || !journal.sync() ||
@@ -266,7 +180,9 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
   show("Updating ...");
   const int64_t traces = file.traceCount();
   const int length = file.headerRecordSize();
-  std::vector<uint8_t> header(static_cast<size_t>(std::max(length, SeisFile::kHeaderCopySize)));
+  // Only the header records are read, from a mapping of the file where it can be mapped: no sample
+  // byte is read. The mapping shows the headers written meanwhile.
+  HeaderRecords records(file);
   struct Pending {
     int64_t k;
     size_t at;
@@ -289,8 +205,8 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
         }
         progress(percent(line, dataLines));
         ++line;
-        if (BlankLine(reader.data(), reader.length())) continue;
-        if (!ParseDataLine(reader.data(), reader.length(), count, values)) return revert("Error!");
+        if (TraceHeaderText::BlankLine(reader.data(), reader.length())) continue;
+        if (!TraceHeaderText::ParseDataLine(reader.data(), reader.length(), count, values)) return revert("Error!");
         // Trace numbers outside the file name no trace (a negative index would mean the last one).
         const double number = values[0];
         if (!(number >= 1 && number < static_cast<double>(traces) + 1)) {
@@ -298,24 +214,20 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
           continue;
         }
         const int64_t k = static_cast<int64_t>(number) - 1;
-        if (!file.readTraceHeader(k, header.data())) {
+        const uint8_t* header = records.Record(k);
+        if (!header) {
           ++r.skipped;
           continue;
         }
         // The old values of the columns that are written (EXPR columns never are).
         std::string journalLine;
-        {
-          CNumericLocale c;
-          char text[32];
-          std::snprintf(text, sizeof text, "%11lld", static_cast<long long>(k + 1));
-          journalLine = text;
-        }
+        TraceHeaderText::AppendTraceNumber(journalLine, k + 1);
         bool changes = false;
         for (size_t c = 1; c < count; ++c) {
           const int type = columns[c].type;
-          const double old = type > 0 ? readField(type, header.data(), columns[c].position, length) : 0.0;
+          const double old = type > 0 ? readField(type, header, columns[c].position, length) : 0.0;
           changes = changes || (type > 0 && (old < values[c] || old > values[c]));
-          journalLine += TraceHeaderUpdate::JournalField(old);
+          journalLine += TraceHeaderText::JournalField(old);
         }
         if (!changes) {
           ++r.unchanged;
@@ -330,9 +242,9 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
         return revert("Cannot write the undo journal: " + journalPath);
       journalled += static_cast<int64_t>(pending.size());
       for (const Pending& p : pending) {
-        const int result = file.updateHeaderRaw(p.k, positions.data(), types.data(),
-                                                pendingValues.data() + p.at,
-                                                static_cast<int>(count - 1));
+        // The header as it is now: an earlier line of the batch may have changed it.
+        const int result = file.updateHeaderRawOver(p.k, records.Record(p.k), positions.data(), types.data(),
+                                                    pendingValues.data() + p.at, static_cast<int>(count - 1));
         if (result == kUpdateWritten)
           ++r.written;
         else if (result == kUpdateUnchanged)

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "data/header_records.h"
 #include "data/seis_file.h"
 #include "expr/expr_eval.h"
 #include "headers/seis_hdr_descr.h"
 #include "output/output_file.h"
-#include "output/trace_header_export.h"
-#include "output/trace_header_import.h"
+#include "output/trace_header_text.h"
 #include "util/file_io.h"
 #include "util/text_util.h"
 
@@ -52,14 +52,6 @@ TraceHeaderUpdate::TraceHeaderUpdate(const std::string& journalPath) {
 
 TraceHeaderUpdate::~TraceHeaderUpdate() {
   if (ownsJournal_) ::unlink(journal_.c_str());
-}
-
-std::string TraceHeaderUpdate::JournalField(double value) {
-  CNumericLocale c;
-  char text[64];
-  std::snprintf(text, sizeof text, "%11s", exactNumber(value).c_str());
-  if (text[0] != ' ') return std::string(" ") + text;
-  return text;
 }
 
 OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& headers,
@@ -102,10 +94,10 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   if (opened != OutputFile::OpenResult::Created)
     return OutputResult::make(Status::Refused, OutputFile::openMessage(opened, journal_));
   records_ = 0;
-  std::string block = TraceHeaderExport::ColumnLine(0, 0, "Trace index in file");
+  std::string block = TraceHeaderText::ColumnLine(0, 0, "Trace index in file");
   for (const int h : headers)
-    block += TraceHeaderExport::ColumnLine(descr.position(h), descr.typeCode(h), descr.description(h));
-  block += TraceHeaderExport::SeparatorLine(count);
+    block += TraceHeaderText::ColumnLine(descr.position(h), descr.typeCode(h), descr.description(h));
+  block += TraceHeaderText::SeparatorLine(count);
   if (!journal.write(block) || !journal.sync() || !MarkRunning(journal_, file.fullPath())) {
     journal.close();
     ::unlink(runningMarker(journal_).c_str());
@@ -127,10 +119,10 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   std::vector<Pending> pending;
   std::vector<double> pendingValues;
   std::string lines;
-  // Only the header records are read, straight from the file: the samples are never decoded.
-  std::vector<uint8_t> header(static_cast<size_t>(std::max(file.headerRecordSize(), 256)));
+  // Only the header records are read, from a mapping of the file where it can be mapped: no sample
+  // byte is read. The mapping shows the headers written meanwhile.
+  HeaderRecords records(file);
   std::string line;
-  char number[32];
   Status status = Status::Finished;
   std::string message = "Update has finished";
   for (int64_t s = 0; s < n && status == Status::Finished;) {
@@ -145,20 +137,18 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
         break;
       }
       const int64_t f = file.fileTraceIndex(s);
-      if (!file.readTraceHeader(f, header.data())) continue;  // not written, not journalled
+      const uint8_t* header = records.Record(f);
+      if (!header) continue;  // not written, not journalled
       bool differs = false;
       for (int i = 0; i < count; ++i) {
-        oldValues[i] = file.headerValueOf(f, headers[i], header.data());
-        newValues[i] = file.evalFromFile(f, *expressions[i]);
+        oldValues[i] = file.headerValueOf(f, headers[i], header);
+        newValues[i] = file.evalOf(f, *expressions[i], header);
         differs = differs || oldValues[i] < newValues[i] || oldValues[i] > newValues[i];
       }
       if (!differs) continue;  // nothing would be written (a NaN changes nothing either)
-      {
-        CNumericLocale c;
-        std::snprintf(number, sizeof number, "%11lld", static_cast<long long>(f + 1));
-      }
-      line = number;
-      for (int i = 0; i < count; ++i) line += JournalField(oldValues[i]);
+      line.clear();
+      TraceHeaderText::AppendTraceNumber(line, f + 1);
+      for (int i = 0; i < count; ++i) line += TraceHeaderText::JournalField(oldValues[i]);
       line += '\n';
       lines += line;
       pending.push_back({f, pendingValues.size()});
@@ -173,8 +163,9 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
     }
     records_ += static_cast<int64_t>(pending.size());
     for (const Pending& p : pending) {
-      const int result =
-          file.updateHeaderFields(p.f, headers.data(), pendingValues.data() + p.at, count);
+      // The header as it is now: an earlier line of the batch may have changed it.
+      const int result = file.updateHeaderFieldsOver(p.f, records.Record(p.f), headers.data(),
+                                                     pendingValues.data() + p.at, count);
       if (result == kUpdateWriteFailed) {
         status = Status::Failed;
         message = "Cannot write the trace header of trace " + std::to_string(p.f + 1) + ": " +
@@ -232,13 +223,13 @@ int64_t TraceHeaderUpdate::LoadJournal() {
   records_ = 0;
   InFile in(fopenRegularForReading(journal_));
   if (!in) return 0;
-  std::vector<TraceHeaderImport::Column> columns;
-  if (!TraceHeaderImport::ReadColumnBlock(in.get(), columns)) return 0;
+  std::vector<TraceHeaderText::Column> columns;
+  if (!TraceHeaderText::ReadColumnBlock(in.get(), columns)) return 0;
   char* buffer = nullptr;
   size_t capacity = 0;
   ssize_t length;
   while ((length = ::getline(&buffer, &capacity, in.get())) >= 0) {
-    if (!TraceHeaderImport::BlankLine(buffer, static_cast<size_t>(length))) ++records_;
+    if (!TraceHeaderText::BlankLine(buffer, static_cast<size_t>(length))) ++records_;
   }
   // A last line cut short by a crash is counted too: Undo passes over it.
   std::free(buffer);
@@ -263,8 +254,8 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
     records_ = 0;
     return OutputResult::make(Status::Failed, "Couldn't open the file");
   }
-  std::vector<TraceHeaderImport::Column> columns;
-  if (!TraceHeaderImport::ReadColumnBlock(in.get(), columns)) {
+  std::vector<TraceHeaderText::Column> columns;
+  if (!TraceHeaderText::ReadColumnBlock(in.get(), columns)) {
     records_ = 0;
     return OutputResult::make(Status::Failed, "Error!");
   }
@@ -280,6 +271,7 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
   running_ = true;
   const int64_t traces = file.traceCount();
   const int64_t total = records_;
+  HeaderRecords headers(file);
   int64_t done = 0;
   bool complete = true;
   bool writeFailed = false;  // a header that could not be written back: the journal must stay
@@ -291,7 +283,7 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
     ssize_t length;
     do {
       length = ::getline(&buffer, &capacity, in.get());
-    } while (length >= 0 && TraceHeaderImport::BlankLine(buffer, static_cast<size_t>(length)));
+    } while (length >= 0 && TraceHeaderText::BlankLine(buffer, static_cast<size_t>(length)));
     // A last line without its line end is one that a crash cut short: its batch never reached
     // the headers, and its numbers may be cut too.
     if (length > 0 && buffer[length - 1] != '\n' && std::feof(in.get())) {
@@ -299,15 +291,15 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
       continue;
     }
     if (length < 0 ||
-        !TraceHeaderImport::ParseDataLine(buffer, static_cast<size_t>(length), count, values)) {
+        !TraceHeaderText::ParseDataLine(buffer, static_cast<size_t>(length), count, values)) {
       complete = false;  // the journal ends early or cannot be read
       break;
     }
     const double number = values[0];
     if (number >= 1 && number < static_cast<double>(traces) + 1) {
-      const int result = file.updateHeaderRaw(static_cast<int64_t>(number) - 1, positions.data(),
-                                              types.data(), values.data() + 1,
-                                              static_cast<int>(count - 1));
+      const int64_t k = static_cast<int64_t>(number) - 1;
+      const int result = file.updateHeaderRawOver(k, headers.Record(k), positions.data(), types.data(),
+                                                  values.data() + 1, static_cast<int>(count - 1));
       if (result < 0) {
         complete = false;
         writeFailed = writeFailed || result != kUpdateReadFailed;

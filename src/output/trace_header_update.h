@@ -16,7 +16,7 @@ class SeisFile;
 // Writing new values, computed by expressions, into chosen trace headers of every trace of the
 // file's selection, in place, with an undo journal so that the last update can be reverted once.
 //
-// The journal is a trace-header text file (the export's layout): the column block of the updated
+// The journal is a trace-header text file (the format of TraceHeaderText): the column block of the updated
 // headers, then one line per changed trace with its 1-based trace number and the values its headers
 // held before the update. Every value is written with the digits it needs to be read back as the
 // same number (for floating-point header types too), and fields are always set off by blanks; the
@@ -68,10 +68,6 @@ class TraceHeaderUpdate {
   // Texts shown while running: "Updating ...", "Undoing ...".
   void setStatusText(StatusText status) { status_ = std::move(status); }
   bool running() const { return running_; }
-
-  // A journal value field: "%11.10g", with more digits where ten would not give the value back,
-  // and a blank before it when it fills its eleven characters.
-  static std::string JournalField(double value);
 
  private:
   void show(const char* text) const {

@@ -693,19 +693,20 @@ void THdrList::RunSearch(SearchKind kind) {
   if (!file || n <= 0) return;
   statusMessage_ = kSearching;
   SetSearching(true);
-  const HeaderListRows rows = Source().Rows();
-  const int field = searchHeader_;
-  const RowValue value = [&rows, field](int64_t r) { return rows.value(r, field); };
+  // The column read from the header records alone, for the length of this search.
+  HeaderListColumn column(file, Source().Reversed(), searchHeader_);
   const int64_t current = std::clamp<int64_t>(currentRow_, 1, n);
   const bool relative = mode == SearchMode::Plus || mode == SearchMode::Minus;
-  const double target = relative ? searchTarget(mode, v, value(current)) : v;
+  const double target = relative ? searchTarget(mode, v, column.value(current)) : v;
   statusMessage_ = kSearchFailed;
   const Progress progress = SearchProgress();
   SearchOutcome out;
   switch (kind) {
-    case SearchKind::Forward: out = searchForward(value, current, n, mode, target, n + 1, progress); break;
-    case SearchKind::Backward: out = searchBackward(value, current, mode, target, n + 1, progress); break;
-    case SearchKind::Binary: out = binarySearch(value, n, target, n + 1, progress); break;
+    case SearchKind::Forward: out = searchForward(column, current, n, mode, target, n + 1, progress); break;
+    case SearchKind::Backward: out = searchBackward(column, current, mode, target, n + 1, progress); break;
+    case SearchKind::Binary:
+      out = binarySearch([&column](int64_t r) { return column.value(r); }, n, target, n + 1, progress);
+      break;
   }
   if (out.kind == SearchOutcome::Kind::Found) statusMessage_ = kSearchFound;
   if (out.kind == SearchOutcome::Kind::Terminated) statusMessage_ = kSearchTerminated;

@@ -51,9 +51,15 @@ TEST(HeaderRecordsTest, EveryLayoutReadsWhatReadTraceHeaderReads) {
       ASSERT_TRUE(records.Read(k, ours.data()));
       ASSERT_TRUE(file->readTraceHeader(k, theirs.data()));
       EXPECT_EQ(ours, theirs) << k;
+      // The same bytes without a copy.
+      const uint8_t* record = records.Record(k);
+      ASSERT_NE(record, nullptr) << k;
+      EXPECT_EQ(std::vector<uint8_t>(record, record + size), theirs) << k;
     }
     EXPECT_FALSE(records.Read(-1, ours.data()));
     EXPECT_FALSE(records.Read(7, ours.data()));
+    EXPECT_EQ(records.Record(-1), nullptr);
+    EXPECT_EQ(records.Record(7), nullptr);
     setFileBigEndian(true);
   }
 }
@@ -76,6 +82,7 @@ TEST(HeaderRecordsTest, WritesThroughTheFileAreSeenAtOnce) {
   std::vector<uint8_t> seen(240);
   ASSERT_TRUE(records.Read(3, seen.data()));
   EXPECT_EQ(seen, h);
+  EXPECT_EQ(std::vector<uint8_t>(records.Record(3), records.Record(3) + 240), h);
 }
 
 }  // namespace

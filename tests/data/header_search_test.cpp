@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/header_search.h"
@@ -186,7 +187,8 @@ TEST(HeaderSearchTest, ForwardAndBackwardSearches) {
                                         : searchBackward(value, c.current, c.mode, target, rowCount, progress);
     EXPECT_EQ(out.kind, c.kind) << c.what;
     EXPECT_EQ(out.row, c.row) << c.what;
-    // One progress step per row looked at: the row's share of the table, cut toward zero.
+    // Here every row has a whole per cent of its own, so one progress step per row looked at: the
+    // row's share of the table, cut toward zero.
     const int64_t first = c.forward ? c.current + 1 : c.current - 1;
     for (size_t i = 0; i < percents.size(); ++i) {
       const int64_t row = c.forward ? first + int64_t(i) : first - int64_t(i);
@@ -204,13 +206,121 @@ TEST(HeaderSearchTest, StoppingEndsTheSearchAtOnce) {
   int steps = 0;
   const Progress stopAtThird{[&](int) { return ++steps < 3; }};
   using K = SearchOutcome::Kind;
-  EXPECT_EQ(searchForward(value, 1, 1000, SearchMode::Equal, 1, 1001, stopAtThird).kind, K::Terminated);
+  // 50 rows: every row has a whole per cent of its own, so a progress step comes before each.
+  EXPECT_EQ(searchForward(value, 1, 50, SearchMode::Equal, 1, 51, stopAtThird).kind, K::Terminated);
   EXPECT_EQ(reads, 2);
   steps = reads = 0;
-  EXPECT_EQ(searchBackward(value, 1000, SearchMode::Equal, 1, 1001, stopAtThird).kind, K::Terminated);
+  EXPECT_EQ(searchBackward(value, 50, SearchMode::Equal, 1, 51, stopAtThird).kind, K::Terminated);
   EXPECT_EQ(reads, 2);
   steps = 0;
   EXPECT_EQ(binarySearch(value, 1000, 1, 1001, stopAtThird).kind, K::Terminated);
+}
+
+// On longer tables a linear search reports progress before its first row and before every row whose
+// whole per cent differs from the previous row's, never in between; stopping at any step reads no
+// row from there on.
+TEST(HeaderSearchTest, ProgressAtEveryNewPerCentAndStopAtOnce) {
+  struct Case {
+    const char* what;
+    bool forward;
+    int64_t current, last, rowCount;
+  };
+  const Case cases[] = {
+      {"forward over 1000 rows", true, 1, 1000, 1001},
+      {"backward over 1000 rows", false, 1000, 1000, 1001},
+      {"forward over 100 rows", true, 0, 100, 101},
+      {"backward over 37 rows", false, 38, 37, 38},
+      {"forward from the middle, uneven table", true, 4321, 12345, 12346},
+      {"backward from the middle, uneven table", false, 9876, 12345, 12346},
+      {"forward, twelve million rows", true, 11'600'000, 12'000'000, 12'345'679},
+      {"backward, twelve million rows", false, 12'000'000, 12'345'678, 12'345'679},
+  };
+  for (const Case& c : cases) {
+    const int64_t from = c.forward ? c.current + 1 : c.current - 1;
+    const int64_t to = c.forward ? c.last : std::max<int64_t>(1, c.current - 600'000);
+    const int64_t stepRow = c.forward ? 1 : -1;
+    // The expected steps, each the row it comes before and its per cent.
+    std::vector<std::pair<int64_t, int>> expected;
+    for (int64_t r = from; c.forward ? r <= to : r >= to; r += stepRow) {
+      const int p = static_cast<int>(static_cast<__int128>(r) * 100 / c.rowCount);
+      if (expected.empty() || expected.back().second != p) expected.emplace_back(r, p);
+    }
+    ASSERT_GE(expected.size(), 3u) << c.what;
+    // The rows read so far give the row each step comes before.
+    int64_t reads = 0;
+    const auto value = [&](int64_t) {
+      ++reads;
+      return 0.0;
+    };
+    const auto run = [&](const Progress& progress) {
+      reads = 0;
+      return c.forward ? searchForward(value, c.current, to, SearchMode::Equal, 1, c.rowCount, progress)
+                       : searchBackward(value, c.current, SearchMode::Equal, 1, c.rowCount, progress);
+    };
+    // A backward search runs to row 1: it is stopped at the first step past `to`.
+    std::vector<std::pair<int64_t, int>> seen;
+    const Progress record{[&](int p) {
+      seen.emplace_back(from + stepRow * reads, p);
+      return seen.size() <= expected.size();
+    }};
+    const SearchOutcome all = run(record);
+    if (seen.size() > expected.size()) {
+      EXPECT_FALSE(c.forward) << c.what;
+      EXPECT_LT(seen.back().first, to) << c.what;
+      EXPECT_EQ(all.kind, SearchOutcome::Kind::Terminated) << c.what;
+      seen.pop_back();
+    } else {
+      EXPECT_EQ(all.kind, SearchOutcome::Kind::Failed) << c.what;
+    }
+    EXPECT_EQ(seen, expected) << c.what;
+    for (size_t stopAt : {size_t{0}, size_t{1}, expected.size() - 1}) {
+      size_t steps = 0;
+      const Progress stop{[&](int) { return steps++ < stopAt; }};
+      EXPECT_EQ(run(stop).kind, SearchOutcome::Kind::Terminated) << c.what << " stop " << stopAt;
+      EXPECT_EQ(reads, (expected[stopAt].first - from) * stepRow) << c.what << " stop " << stopAt;
+    }
+  }
+}
+
+// The column a search reads from the header records gives what the rows give, in either order,
+// over a selection, for the trace number and outside the rows; a search over it finds what a
+// search over the rows finds, without reading a record through the file object.
+TEST(HeaderSearchTest, ColumnSearchesAsTheRowsDo) {
+  const std::vector<double> values = {10, 20, 30, 45, 50, 50, 70, -71, 30};
+  ListFile list(values);
+  const int unknown = currentHdrDescr().fieldCount() + 3;
+  for (bool selected : {false, true}) {
+    if (selected) {
+      intArray selection;
+      for (int k : {8, 1, 3, 4, 6}) selection.Add(k);
+      list.file.setSelection(selection);
+    }
+    for (bool reverse : {false, true}) {
+      const HeaderListRows rows(&list.file, reverse);
+      const int64_t n = rows.traceRows();
+      for (int f : {list.field, 0, unknown}) {
+        HeaderListColumn column(&list.file, reverse, f);
+        for (int64_t r = -1; r <= n + 1; ++r)
+          EXPECT_EQ(column.value(r), rows.value(r, f)) << "row " << r << " field " << f << " reverse " << reverse;
+      }
+      HeaderListColumn column(&list.file, reverse, list.field);
+      const auto byRows = [&](int64_t r) { return rows.value(r, list.field); };
+      for (SearchMode mode : {SearchMode::Equal, SearchMode::NotEqual})
+        for (double target : {30.0, 50.0, -71.0, 99.0})
+          for (int64_t current = 1; current <= n; ++current) {
+            list.file.headerReads = 0;
+            const SearchOutcome fwd = searchForward(column, current, n, mode, target, n + 1);
+            const SearchOutcome back = searchBackward(column, current, mode, target, n + 1);
+            EXPECT_EQ(list.file.headerReads, 0);
+            const SearchOutcome fwdRows = searchForward(byRows, current, n, mode, target, n + 1);
+            const SearchOutcome backRows = searchBackward(byRows, current, mode, target, n + 1);
+            EXPECT_EQ(fwd.kind, fwdRows.kind);
+            EXPECT_EQ(fwd.row, fwdRows.row) << "from " << current << " target " << target;
+            EXPECT_EQ(back.kind, backRows.kind);
+            EXPECT_EQ(back.row, backRows.row) << "from " << current << " target " << target;
+          }
+    }
+  }
 }
 
 TEST(HeaderSearchTest, BinarySearchInEitherDirection) {

@@ -15,6 +15,7 @@
 #include "data/segy_file.h"
 #include "headers/segy_hdr_descr.h"
 #include "output/trace_header_export.h"
+#include "output/trace_header_text.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
 #include "codec/byte_order.h"
@@ -183,15 +184,15 @@ TEST_F(ExportTest, AbortRefusalAndWriteFailure) {
 }
 
 TEST(ExportFieldTest, ValueFieldsAsTheLayoutWritesThem) {
-  EXPECT_EQ(TraceHeaderExport::ValueField(-5, false), "         -5");
-  EXPECT_EQ(TraceHeaderExport::ValueField(5, false), "          5");
-  EXPECT_EQ(TraceHeaderExport::ValueField(5, true), "          5");
-  EXPECT_EQ(TraceHeaderExport::ValueField(-2147483648.0, true), " -2147483648");
-  EXPECT_EQ(TraceHeaderExport::ValueField(2147483647.0, true), " 2147483647");
-  EXPECT_EQ(TraceHeaderExport::ValueField(1.0 / 3, false), " 0.3333333333");
-  EXPECT_EQ(TraceHeaderExport::ValueField(1.0 / 3, true), " 0.3333333333333333");
-  EXPECT_EQ(TraceHeaderExport::ColumnLine(189, 4, "Inline"), "P189 F 4 Inline\n");
-  EXPECT_EQ(TraceHeaderExport::SeparatorLine(0), "+----------\n");
+  EXPECT_EQ(TraceHeaderText::ValueField(-5, false), "         -5");
+  EXPECT_EQ(TraceHeaderText::ValueField(5, false), "          5");
+  EXPECT_EQ(TraceHeaderText::ValueField(5, true), "          5");
+  EXPECT_EQ(TraceHeaderText::ValueField(-2147483648.0, true), " -2147483648");
+  EXPECT_EQ(TraceHeaderText::ValueField(2147483647.0, true), " 2147483647");
+  EXPECT_EQ(TraceHeaderText::ValueField(1.0 / 3, false), " 0.3333333333");
+  EXPECT_EQ(TraceHeaderText::ValueField(1.0 / 3, true), " 0.3333333333333333");
+  EXPECT_EQ(TraceHeaderText::ColumnLine(189, 4, "Inline"), "P189 F 4 Inline\n");
+  EXPECT_EQ(TraceHeaderText::SeparatorLine(0), "+----------\n");
   // Whole numbers take a shorter road than the formatter: the same text, with the blank before a
   // negative value that fills its field, as the formatter's text gets it.
   for (const double v : {0.0, -0.0, 1.0, -1.0, 9.0, 10.0, -10.0, 65535.0, -32768.0, 123456789.0,
@@ -200,8 +201,8 @@ TEST(ExportFieldTest, ValueFieldsAsTheLayoutWritesThem) {
     char text[64];
     std::snprintf(text, sizeof text, "% 11.10g", v);
     const std::string expected = text[0] == ' ' ? std::string(text) : " " + std::string(text);
-    EXPECT_EQ(TraceHeaderExport::ValueField(v, false), expected) << v;
-    if (std::fabs(v) <= 1e10) EXPECT_EQ(TraceHeaderExport::ValueField(v, true), expected) << v;
+    EXPECT_EQ(TraceHeaderText::ValueField(v, false), expected) << v;
+    if (std::fabs(v) <= 1e10) EXPECT_EQ(TraceHeaderText::ValueField(v, true), expected) << v;
   }
 }
 

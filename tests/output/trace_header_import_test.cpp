@@ -13,9 +13,11 @@
 #include "data/segy_file.h"
 #include "headers/segy_hdr_descr.h"
 #include "output/trace_header_export.h"
+#include "output/trace_header_text.h"
 #include "output/trace_header_import.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
+#include "util/file_io.h"
 #include "codec/byte_order.h"
 #include "codec/header_field.h"
 
@@ -126,6 +128,23 @@ TEST_F(ImportTest, ExportThenImportIntoACopyIsByteIdentical) {
   EXPECT_EQ(again.written, 0);
   EXPECT_EQ(again.unchanged, 8);
   EXPECT_EQ(test::readFileBytes(source_), before);
+}
+
+// The import reads no file bytes through the file object (only the header records, from the
+// mapping), and a trace named twice gets the later line's values.
+TEST_F(ImportTest, OnlyHeaderRecordsAreRead) {
+  ioDisarmFault();  // restarts the call counts
+  const ImportResult r = import("P  0 F 0 Trace index in file\nP189 F 4 Inline\n+----------+----------\n"
+                                "3 -7\n5 11\n3 -8\n");
+  ASSERT_TRUE(r.finished()) << r.message;
+  EXPECT_EQ(ioCallCount(IoKind::Read), 0);
+  EXPECT_EQ(r.written, 3);
+  reopen();
+  uint8_t h[240];
+  ASSERT_TRUE(file_->readTraceHeader(2, h));
+  EXPECT_EQ(readField(4, h, 189, 240), -8);
+  ASSERT_TRUE(file_->readTraceHeader(4, h));
+  EXPECT_EQ(readField(4, h, 189, 240), 11);
 }
 
 TEST_F(ImportTest, LinesAddressTracesByNumberInAnyOrder) {
@@ -250,12 +269,12 @@ TEST_F(ImportTest, ReadOnlyFileIsRefusedUpFront) {
 TEST(ImportParseTest, DataLinesAndBlankLines) {
   std::vector<double> v;
   char line[] = "  12\t-3.5e2  7abc  9\r\n";
-  ASSERT_TRUE(TraceHeaderImport::ParseDataLine(line, sizeof line - 1, 3, v));
+  ASSERT_TRUE(TraceHeaderText::ParseDataLine(line, sizeof line - 1, 3, v));
   EXPECT_EQ(v, (std::vector<double>{12, -350, 7}));  // a field is read as far as it is a number
   char shortLine[] = "1 2\n";
-  EXPECT_FALSE(TraceHeaderImport::ParseDataLine(shortLine, sizeof shortLine - 1, 3, v));
-  EXPECT_TRUE(TraceHeaderImport::BlankLine(" \t\r\n", 4));
-  EXPECT_FALSE(TraceHeaderImport::BlankLine(" \v\n", 3));
+  EXPECT_FALSE(TraceHeaderText::ParseDataLine(shortLine, sizeof shortLine - 1, 3, v));
+  EXPECT_TRUE(TraceHeaderText::BlankLine(" \t\r\n", 4));
+  EXPECT_FALSE(TraceHeaderText::BlankLine(" \v\n", 3));
 }
 
 }  // namespace

@@ -15,8 +15,10 @@
 #include "data/segy_file.h"
 #include "headers/segy_hdr_descr.h"
 #include "output/trace_header_update.h"
+#include "output/trace_header_text.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
+#include "util/file_io.h"
 #include "codec/byte_order.h"
 #include "codec/header_field.h"
 
@@ -138,6 +140,30 @@ TEST_F(UpdateTest, PresentValuesWriteAndJournalNothing) {
   EXPECT_EQ(test::readFileBytes(source_), original_);
 }
 
+// An update, a second one that reads what the first wrote, and the undo read no file bytes
+// through the file object (only the header records, from the mapping), and each sees the headers
+// written before it.
+TEST_F(UpdateTest, OnlyHeaderRecordsAreReadAndWritesAreSeen) {
+  TraceHeaderUpdate update(dir_.file("journal.txt"));
+  ioDisarmFault();  // restarts the call counts
+  ASSERT_TRUE(update.Update(*file_, {field("CDP")}, std::vector<std::string>{"N * 10"}).finished());
+  TraceHeaderUpdate second(dir_.file("journal2.txt"));
+  ASSERT_TRUE(second.Update(*file_, {field("FIEEE")}, std::vector<std::string>{"H(21,4) / 4"}).finished());
+  EXPECT_EQ(ioCallCount(IoKind::Read), 0);
+  for (int64_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(value(k, 4, 21), 10.0 * (k + 1)) << k;
+    EXPECT_EQ(value(k, 14, 181), static_cast<double>(static_cast<float>(2.5 * (k + 1)))) << k;
+  }
+  // Reading a header through the file object counts: the zero above is no accident.
+  EXPECT_GT(ioCallCount(IoKind::Read), 0);
+  ioDisarmFault();
+  ASSERT_TRUE(second.Undo(*file_).finished());
+  ASSERT_TRUE(update.Undo(*file_).finished());
+  EXPECT_EQ(ioCallCount(IoKind::Read), 0);
+  file_->close();
+  EXPECT_EQ(test::readFileBytes(source_), original_);
+}
+
 TEST_F(UpdateTest, CancelRevertsTheTracesChangedSoFar) {
   TraceHeaderUpdate update;
   int left = 4;
@@ -242,11 +268,11 @@ TEST_F(UpdateTest, TemporaryJournalIsRemovedWithTheObject) {
 }
 
 TEST(JournalFieldTest, EveryValueReadsBackExactly) {
-  EXPECT_EQ(TraceHeaderUpdate::JournalField(5), "          5");
-  EXPECT_EQ(TraceHeaderUpdate::JournalField(-5), "         -5");
-  EXPECT_EQ(TraceHeaderUpdate::JournalField(-2147483648.0), " -2147483648");
+  EXPECT_EQ(TraceHeaderText::JournalField(5), "          5");
+  EXPECT_EQ(TraceHeaderText::JournalField(-5), "         -5");
+  EXPECT_EQ(TraceHeaderText::JournalField(-2147483648.0), " -2147483648");
   for (const double v : {double(0.1f), double(-123456.789f), 1e-30, 3.4028234663852886e38, 1.0 / 3}) {
-    const std::string field = TraceHeaderUpdate::JournalField(v);
+    const std::string field = TraceHeaderText::JournalField(v);
     EXPECT_EQ(field[0], ' ') << field;
     EXPECT_EQ(std::stod(field), v) << field;
   }
