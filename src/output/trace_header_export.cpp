@@ -65,10 +65,17 @@ OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& param
   std::string line;
   // Only the header records are read, straight from the file: the samples are never decoded.
   HeaderRecords records(file);
+  // Progress hears of each whole per cent once: a call per trace would cost a window's progress
+  // box more than the export of the trace itself.
+  int shown = -1;
   for (int64_t k = 0; k < n; ++k) {
-    if (!progress(percent(k, n))) {
-      status = Status::Aborted;
-      break;
+    const int now = percent(k, n);
+    if (now != shown) {
+      shown = now;
+      if (!progress(now)) {
+        status = Status::Aborted;
+        break;
+      }
     }
     const int64_t p = params.reverse ? n - k - 1 : k;
     const int64_t f = file.fileTraceIndex(p);

@@ -130,6 +130,25 @@ TEST_F(ExportTest, FloatingPointHeadersKeepEveryDigitTheyNeed) {
   EXPECT_EQ(lines[1], "          2       -2.5       -2.5");  // short values keep the layout
 }
 
+TEST_F(ExportTest, ProgressHearsOfEachWholePerCentOnce) {
+  // 250 traces: per cent k * 100 / 250 repeats for pairs and triples of traces.
+  SeismicFixture f;
+  f.traces = 250;
+  f.samples = 5;
+  open(f);
+  ExportParams p;
+  p.columns = {descr().findByName("CDP")};
+  p.path = dir_.file("p.txt");
+  std::vector<int> heard;
+  ASSERT_TRUE(TraceHeaderExport::Export(*file_, p, Progress{[&heard](int v) {
+                heard.push_back(v);
+                return true;
+              }}).finished());
+  std::vector<int> every(100);
+  for (int i = 0; i < 100; ++i) every[static_cast<size_t>(i)] = i;
+  EXPECT_EQ(heard, every);
+}
+
 TEST_F(ExportTest, AbortRefusalAndWriteFailure) {
   SeismicFixture f;
   f.traces = 6;
