@@ -37,8 +37,8 @@ class OutFile {
   void writeAt(int64_t offset, const uint8_t* data, int64_t n) {
     int64_t done = 0;
     while (done < n) {
-      const ssize_t put = ::pwrite(fd_, data + done, static_cast<size_t>(n - done),
-                                   static_cast<off_t>(offset + done));
+      const ssize_t put =
+          ::pwrite(fd_, data + done, static_cast<size_t>(n - done), static_cast<off_t>(offset + done));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) fail("cannot write");
       done += put;
@@ -73,17 +73,17 @@ void fillTextHeader(uint8_t* text) {
 
 void fillBinaryHeader(uint8_t* bin, int samples, int intervalUs) {
   std::memset(bin, 0, 400);
-  put32(bin, 1, 1);           // job
-  put32(bin, 5, 1);           // line
-  put32(bin, 9, 1);           // reel
-  put16(bin, 13, 1);          // traces per ensemble
+  put32(bin, 1, 1);   // job
+  put32(bin, 5, 1);   // line
+  put32(bin, 9, 1);   // reel
+  put16(bin, 13, 1);  // traces per ensemble
   put16(bin, 17, intervalUs);
   put16(bin, 21, samples);
-  put16(bin, 25, 1);          // IBM singles
-  put16(bin, 29, 1);          // fold
-  put16(bin, 55, 1);          // metres
-  put16(bin, 301, 0x0100);    // revision 1
-  put16(bin, 303, 1);         // fixed trace length
+  put16(bin, 25, 1);        // IBM singles
+  put16(bin, 29, 1);        // fold
+  put16(bin, 55, 1);        // metres
+  put16(bin, 301, 0x0100);  // revision 1
+  put16(bin, 303, 1);       // fixed trace length
 }
 
 void fillTraceHeader(uint8_t* h, int64_t k, int samples, int intervalUs) {

@@ -63,7 +63,8 @@ void measureDirListing(const std::string& parent, int reps) {
   for (int i = 1; i < count; ++i) {
     std::snprintf(name, sizeof name, "/line%05d.sgy", i);
     FILE* f = std::fopen((dir + name).c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) throw std::runtime_error("cannot write " + dir);
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+      throw std::runtime_error("cannot write " + dir);
     std::fclose(f);
   }
   plainStarts(dir);  // warm the page cache and the folder's entries
@@ -72,7 +73,8 @@ void measureDirListing(const std::string& parent, int reps) {
   for (int r = 0; r < reps; ++r) {
     DirListing listing;
     ours.add(timeRun([&] { listing = listDirectory(dir); }));
-    if (listing.entries.size() != static_cast<size_t>(count) + 1) throw std::runtime_error("the listing missed files");
+    if (listing.entries.size() != static_cast<size_t>(count) + 1)
+      throw std::runtime_error("the listing missed files");
     int64_t n = 0;
     floor.add(timeRun([&] { n = plainStarts(dir); }));
     if (n != count) throw std::runtime_error("the plain reads missed files");
@@ -80,13 +82,16 @@ void measureDirListing(const std::string& parent, int reps) {
   const double ratio = ours.median() / floor.median();
   const double ratioCpu = ours.cpuMedian() / floor.cpuMedian();
   char text[256];
-  std::snprintf(text, sizeof text, "ours   %9.2f ms (best %.2f, cpu %.2f)", ours.median(), ours.best(), ours.cpuMedian());
+  std::snprintf(text, sizeof text, "ours   %9.2f ms (best %.2f, cpu %.2f)", ours.median(), ours.best(),
+                ours.cpuMedian());
   std::printf("  %-50s %s\n", "list 10 000 SEG-Y files with kinds", text);
-  std::snprintf(text, sizeof text, "plain  %9.2f ms (best %.2f, cpu %.2f)  (open + read 3600 bytes each)", floor.median(),
-                floor.best(), floor.cpuMedian());
+  std::snprintf(text, sizeof text, "plain  %9.2f ms (best %.2f, cpu %.2f)  (open + read 3600 bytes each)",
+                floor.median(), floor.best(), floor.cpuMedian());
   std::printf("  %-50s %s\n", "", text);
   std::snprintf(text, sizeof text, "%.2fx (cpu %.2fx)   target <= 2x: %s", ratio, ratioCpu,
-                ratio <= 2.0 ? "MET" : ratioCpu <= 2.0 ? "MISSED (MET on processor time)" : "MISSED");
+                ratio <= 2.0      ? "MET"
+                : ratioCpu <= 2.0 ? "MISSED (MET on processor time)"
+                                  : "MISSED");
   std::printf("  %-50s %s\n", "listing / plain reads", text);
   std::fflush(stdout);
   std::filesystem::remove_all(dir);

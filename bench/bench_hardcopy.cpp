@@ -32,7 +32,8 @@ long statusKb(const char* key) {
   std::string line;
   const std::string prefix = std::string(key) + ":";
   while (std::getline(in, line))
-    if (line.compare(0, prefix.size(), prefix) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    if (line.compare(0, prefix.size(), prefix) == 0)
+      return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
   return -1;
 }
 
@@ -103,14 +104,14 @@ void measureHardcopy(const std::string& dir, const std::string& sectionPath, int
     const long before = statusKb("VmRSS");
     SectionExportResult result;
     ours.add(timeRun([&] { result = ExportSection(section, out, options); }));
-    if (result.status != SectionExportResult::Status::Done) throw std::runtime_error("export failed: " + result.message);
+    if (result.status != SectionExportResult::Status::Done)
+      throw std::runtime_error("export failed: " + result.message);
     if (reset) {
       const long peak = statusKb("VmHWM");
       if (peak > peakKb) peakKb = peak, baseKb = before;
     }
     bytes = fileSize(out);
-    if (r == 0)
-      std::printf("  picture %d x %d pixels, %.1f MB\n", result.width, result.height, bytes / 1e6);
+    if (r == 0) std::printf("  picture %d x %d pixels, %.1f MB\n", result.width, result.height, bytes / 1e6);
     ::unlink(out.c_str());
     plain.add(timeRun([&] { writeBytes(peer, bytes); }));
     ::unlink(peer.c_str());
@@ -118,14 +119,16 @@ void measureHardcopy(const std::string& dir, const std::string& sectionPath, int
   const double ratio = ours.median() / plain.median();
   const double cpuRatio = ours.cpuMedian() / std::max(plain.cpuMedian(), 1e-3);
   std::string verdict = ratio <= 3.0 ? "MET" : "MISSED";
-  if ((ratio <= 3.0) != (cpuRatio <= 3.0)) verdict += cpuRatio <= 3.0 ? " (MET on processor time)" : " (MISSED on processor time)";
+  if ((ratio <= 3.0) != (cpuRatio <= 3.0))
+    verdict += cpuRatio <= 3.0 ? " (MET on processor time)" : " (MISSED on processor time)";
   char buf[320];
-  std::snprintf(buf, sizeof buf, "%9.1f ms vs %8.1f ms: %.2fx (cpu %.1f vs %.1f ms: %.2fx)   target <= 3x: %s",
-                ours.median(), plain.median(), ratio, ours.cpuMedian(), plain.cpuMedian(), cpuRatio, verdict.c_str());
+  std::snprintf(buf, sizeof buf,
+                "%9.1f ms vs %8.1f ms: %.2fx (cpu %.1f vs %.1f ms: %.2fx)   target <= 3x: %s", ours.median(),
+                plain.median(), ratio, ours.cpuMedian(), plain.cpuMedian(), cpuRatio, verdict.c_str());
   std::printf("  %-50s %s\n", "export 8-bit BMP / plain write of as many bytes", buf);
   if (peakKb >= 0) {
-    std::snprintf(buf, sizeof buf, "%9.1f MB (%.1f MB before the export)   target < 150 MB: %s", peakKb / 1024.0,
-                  baseKb / 1024.0, peakKb / 1024.0 < 150 ? "MET" : "MISSED");
+    std::snprintf(buf, sizeof buf, "%9.1f MB (%.1f MB before the export)   target < 150 MB: %s",
+                  peakKb / 1024.0, baseKb / 1024.0, peakKb / 1024.0 < 150 ? "MET" : "MISSED");
   } else {
     std::snprintf(buf, sizeof buf, "unknown (the peak cannot be reset on this system)");
   }

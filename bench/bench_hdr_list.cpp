@@ -109,8 +109,9 @@ size_t peerScreen(Peer& p, const std::vector<int>& positions, int64_t firstRow) 
   const int64_t from = std::max<int64_t>(1, firstRow - 1);
   const int64_t to = std::min<int64_t>(p.traces, firstRow + kScreenRows);
   for (int64_t row = from; row <= to; ++row) {
-    require(segy_traceheader(p.file.get(), static_cast<int>(row - 1), header, p.trace0, p.traceBytes) == SEGY_OK,
-            "segy_traceheader");
+    require(
+        segy_traceheader(p.file.get(), static_cast<int>(row - 1), header, p.trace0, p.traceBytes) == SEGY_OK,
+        "segy_traceheader");
     if (row < firstRow || row >= firstRow + kScreenRows) continue;
     chars += std::to_string(row).size();
     for (int pos : positions) {
@@ -160,13 +161,16 @@ void measurePaint(const std::string& dir, int samples, int intervalUs, int reps)
       p.peer.add(timeRun([&] { sink += peerScreen(peer, positions, p.first); }));
     }
   }
-  std::printf("  (%d rows x %d header columns and the trace numbers of a %.0f-trace sparse 10 GiB file; "
-              "%zu characters)\n", kScreenRows, int(columns.size()), double(n), sink);
+  std::printf(
+      "  (%d rows x %d header columns and the trace numbers of a %.0f-trace sparse 10 GiB file; "
+      "%zu characters)\n",
+      kScreenRows, int(columns.size()), double(n), sink);
   for (const Place& p : places) {
-    line(std::string("list screen, ") + p.label, "ours   " + timeText(p.ours) + "   target < 2 ms: " +
-                                                    verdict(p.ours.median() < 2.0));
-    line("", "segyio " + timeText(p.peer) + fmt("  (its headers and values alone; ours / segyio %.2fx)",
-                                                 p.ours.median() / p.peer.median()));
+    line(std::string("list screen, ") + p.label,
+         "ours   " + timeText(p.ours) + "   target < 2 ms: " + verdict(p.ours.median() < 2.0));
+    line("",
+         "segyio " + timeText(p.peer) +
+             fmt("  (its headers and values alone; ours / segyio %.2fx)", p.ours.median() / p.peer.median()));
   }
   ::unlink(sparse.c_str());
 }
@@ -209,9 +213,9 @@ void measureSearch(const std::string& path, const SectionGeometry& g, int reps) 
   line(fmt("forward search, %.0f traces, value of the last", double(n)), "ours   " + timeText(ours));
   line("segyio segy_field_forall + std::find", "segyio " + timeText(peer));
   const double ratio = peer.median() / ours.median();
-  line("search: segyio / ours", fmt("%.2fx faster (cpu %.2fx)   target >= 2x: ", ratio,
-                                    peer.cpuMedian() / ours.cpuMedian()) +
-                                    verdict(ratio >= 2.0));
+  line("search: segyio / ours",
+       fmt("%.2fx faster (cpu %.2fx)   target >= 2x: ", ratio, peer.cpuMedian() / ours.cpuMedian()) +
+           verdict(ratio >= 2.0));
 }
 
 void measureBinaryReads(const std::string& path, const SectionGeometry& g) {
@@ -229,12 +233,14 @@ void measureBinaryReads(const std::string& path, const SectionGeometry& g) {
   }
   const double limit = 2 * std::log2(double(n)) + 4;
   line("binary search, headers read (worst of 6 targets)",
-       fmt("%.0f of at most %.1f   target <= 2 log2(n) + 4: ", double(worst), limit) + verdict(worst <= limit));
+       fmt("%.0f of at most %.1f   target <= 2 log2(n) + 4: ", double(worst), limit) +
+           verdict(worst <= limit));
 }
 
 }  // namespace
 
-void measureHdrList(const std::string& sectionPath, const SectionGeometry& g, const std::string& dir, int reps) {
+void measureHdrList(const std::string& sectionPath, const SectionGeometry& g, const std::string& dir,
+                    int reps) {
   std::printf("\n[6] Trace-headers list: painting, search and binary search (the list model's data path)\n");
   setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
   measurePaint(dir, g.samples, g.intervalUs, reps);

@@ -11,6 +11,7 @@ namespace lumbra::bench {
 // section file against segyio reading the field of every trace and searching the array; the headers
 // a binary search reads. sectionPath is the benchmark's section file (of geometry g); the sparse file
 // is written into dir and removed.
-void measureHdrList(const std::string& sectionPath, const SectionGeometry& g, const std::string& dir, int reps);
+void measureHdrList(const std::string& sectionPath, const SectionGeometry& g, const std::string& dir,
+                    int reps);
 
 }  // namespace lumbra::bench

@@ -140,7 +140,8 @@ void peerImport(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, const std::string& dir, int reps) {
+void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, const std::string& dir,
+                     int reps) {
   std::printf("\n[8] Header writing in place: one header of every trace (CDP X, byte %d)\n", kWritePosition);
   setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
   const int field = currentHdrDescr().findByName("CDP-X");
@@ -152,36 +153,37 @@ void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, c
   int run = 0;
   Timings ours, peer, plain;
   int oursBase = 0, peerBase = 0;
-  alternate(reps, {[&] {
-                     oursBase = ++run * 1000000;
-                     ours.add(timeRun([&] {
-                       SegyFile f;
-                       require(f.open(sectionPath) >= 0, "open");
-                       TraceHeaderUpdate u(journal);
-                       const OutputResult r =
-                           u.Update(f, {field}, std::vector<std::string>{std::to_string(oursBase) + "+N"});
-                       require(r.finished(), "update: " + r.message);
-                     }));
-                     require(storedValue(sectionPath, n - 1) == oursBase + n, "the update's last value");
-                   },
-                   [&] {
-                     peerBase = ++run * 1000000;
-                     peer.add(timeRun([&] { peerWrite(sectionPath, [&](int k) { return peerBase + k + 1; }); }));
-                     require(storedValue(sectionPath, n - 1) == peerBase + n, "segyio's last value");
-                   },
-                   [&] {
-                     const int base = ++run * 1000000;
-                     plain.add(timeRun([&] { plainWrite(sectionPath, g, base); }));
-                     require(storedValue(sectionPath, n - 1) == base + n, "the plain writes' last value");
-                   }});
+  alternate(reps,
+            {[&] {
+               oursBase = ++run * 1000000;
+               ours.add(timeRun([&] {
+                 SegyFile f;
+                 require(f.open(sectionPath) >= 0, "open");
+                 TraceHeaderUpdate u(journal);
+                 const OutputResult r =
+                     u.Update(f, {field}, std::vector<std::string>{std::to_string(oursBase) + "+N"});
+                 require(r.finished(), "update: " + r.message);
+               }));
+               require(storedValue(sectionPath, n - 1) == oursBase + n, "the update's last value");
+             },
+             [&] {
+               peerBase = ++run * 1000000;
+               peer.add(timeRun([&] { peerWrite(sectionPath, [&](int k) { return peerBase + k + 1; }); }));
+               require(storedValue(sectionPath, n - 1) == peerBase + n, "segyio's last value");
+             },
+             [&] {
+               const int base = ++run * 1000000;
+               plain.add(timeRun([&] { plainWrite(sectionPath, g, base); }));
+               require(storedValue(sectionPath, n - 1) == base + n, "the plain writes' last value");
+             }});
   ::unlink(journal.c_str());
   line("TraceHeaderUpdate, CDP-X = base + N (undo journal)", "ours   " + timeText(ours));
   line("segyio traceheader + set_field + write_traceheader", "segyio " + timeText(peer));
   line("pread + pwrite of each header alone", "floor  " + timeText(plain));
-  line("Header update: segyio / ours", fmt("%.2fx faster (cpu %.2fx)", peer.median() / ours.median(),
-                                           peer.cpuMedian() / ours.cpuMedian()));
-  line("Header update: floor / ours", fmt("%.2f (cpu %.2f)", plain.median() / ours.median(),
-                                          plain.cpuMedian() / ours.cpuMedian()));
+  line("Header update: segyio / ours",
+       fmt("%.2fx faster (cpu %.2fx)", peer.median() / ours.median(), peer.cpuMedian() / ours.cpuMedian()));
+  line("Header update: floor / ours",
+       fmt("%.2f (cpu %.2f)", plain.median() / ours.median(), plain.cpuMedian() / ours.cpuMedian()));
 
   // Two text files taken in turns, so that every import changes every header.
   const std::string a = dir + "/import-a.txt", b = dir + "/import-b.txt";
@@ -207,8 +209,9 @@ void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, c
   ::unlink(b.c_str());
   line("TraceHeaderImport of one column (undo journal)", "ours   " + timeText(oursImport));
   line("segyio: lines parsed, headers read, set, written", "segyio " + timeText(peerImport_));
-  line("Header import: segyio / ours", fmt("%.2fx faster (cpu %.2fx)", peerImport_.median() / oursImport.median(),
-                                           peerImport_.cpuMedian() / oursImport.cpuMedian()));
+  line("Header import: segyio / ours",
+       fmt("%.2fx faster (cpu %.2fx)", peerImport_.median() / oursImport.median(),
+           peerImport_.cpuMedian() / oursImport.cpuMedian()));
 }
 
 }  // namespace lumbra::bench

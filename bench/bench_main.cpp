@@ -12,8 +12,8 @@
 // The data files are written into FOLDER and removed at the end. Every time is taken with the
 // monotonic clock; each measurement is repeated, the sides alternate, and the median is reported
 // with the best run and the median processor time of the thread in brackets (on a busy machine the
-// wall time also counts waiting for a core). Targets are judged on the wall-time medians. The page cache is warmed by one plain read of each file before
-// anything is timed, so every side reads from memory.
+// wall time also counts waiting for a core). Targets are judged on the wall-time medians. The page cache is
+// warmed by one plain read of each file before anything is timed, so every side reads from memory.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -53,13 +53,13 @@ struct Config {
   std::string size = "small";
   std::string dir;
   SectionGeometry section;
-  int reps = 5;         // repetitions of the file passes
-  int saveReps = 5;     // repetitions of the Save As passes
-  int openReps = 21;    // repetitions of each open
-  int frames = 25;      // timed frames per rendering case
-  std::string only;     // one measurement, or all when empty
-  std::string pictures; // where rendered frames are kept, or nowhere when empty
-  std::string renderCase; // only the rendering cases whose label contains this
+  int reps = 5;            // repetitions of the file passes
+  int saveReps = 5;        // repetitions of the Save As passes
+  int openReps = 21;       // repetitions of each open
+  int frames = 25;         // timed frames per rendering case
+  std::string only;        // one measurement, or all when empty
+  std::string pictures;    // where rendered frames are kept, or nowhere when empty
+  std::string renderCase;  // only the rendering cases whose label contains this
 };
 
 // ----- output ----------------------------------------------------------------------------------
@@ -231,19 +231,22 @@ void measureDecode(const Config& c, const std::string& path) {
   const Ratio toFloor = ratioOf(ours, floor);
   line("SeisFile traceSamples, every display index", "ours   " + timeText(ours));
   line("segyio segy_readtrace + segy_to_native", "segyio " + timeText(peer));
-  line("plain sequential read (the machine's limit)", "read   " + timeText(read) +
-                                                         fmt("   %.0f MB/s", readBytes / 1e3 / read.median()));
+  line("plain sequential read (the machine's limit)",
+       "read   " + timeText(read) + fmt("   %.0f MB/s", readBytes / 1e3 / read.median()));
   line("decode: segyio / ours", fmt("%.2fx faster (cpu %.2fx)   target >= 3x: ", ratio.wall, ratio.cpu) +
                                     verdict(ratio.wall >= 3.0, ratio.cpu >= 3.0));
-  line("decode: ours / plain read", fmt("%.2fx the read time (cpu %.2fx)   target <= 2x: ", toRead.wall, toRead.cpu) +
-                                        verdict(toRead.wall <= 2.0, toRead.cpu <= 2.0));
+  line("decode: ours / plain read",
+       fmt("%.2fx the read time (cpu %.2fx)   target <= 2x: ", toRead.wall, toRead.cpu) +
+           verdict(toRead.wall <= 2.0, toRead.cpu <= 2.0));
   // What the read and the conversion alone take on one thread, for judging the line above.
   line("plain read + IBM conversion into one buffer", "floor  " + timeText(floor));
-  line("  (read + conversion) / plain read", fmt("%.2fx the read time (cpu %.2fx)", floorToRead.wall, floorToRead.cpu));
-  line("  ours / (read + conversion)", fmt("%.2fx (cpu %.2fx): the cache and headers on top of that",
-                                          toFloor.wall, toFloor.cpu));
+  line("  (read + conversion) / plain read",
+       fmt("%.2fx the read time (cpu %.2fx)", floorToRead.wall, floorToRead.cpu));
+  line("  ours / (read + conversion)",
+       fmt("%.2fx (cpu %.2fx): the cache and headers on top of that", toFloor.wall, toFloor.cpu));
   if (oursSum != peerSum)
-    line("WARNING", fmt("the two sides decoded different values (checksums %.17g and %.17g)", oursSum, peerSum));
+    line("WARNING",
+         fmt("the two sides decoded different values (checksums %.17g and %.17g)", oursSum, peerSum));
   if (oursSum != floorSum)
     line("WARNING", fmt("the floor decoded different values (checksums %.17g and %.17g)", oursSum, floorSum));
 }
@@ -252,9 +255,10 @@ void measureHeaderScan(const Config& c, const std::string& path) {
   std::printf("\n[2] Header scan: the 4-byte field at byte %d of every trace header\n", kScanFieldPosition);
   Timings ours, raw, peer;
   int64_t oursSum = 0, rawSum = 0, peerSum = 0;
-  alternate(c.reps, {[&] { ours.add(timeRun([&] { oursSum = oursHeaderScanValues(path); })); },
-                     [&] { raw.add(timeRun([&] { rawSum = oursHeaderScanRaw(path); })); },
-                     [&] { peer.add(timeRun([&] { peerSum = peerHeaderScan(path, kScanFieldPosition); })); }});
+  alternate(c.reps,
+            {[&] { ours.add(timeRun([&] { oursSum = oursHeaderScanValues(path); })); },
+             [&] { raw.add(timeRun([&] { rawSum = oursHeaderScanRaw(path); })); },
+             [&] { peer.add(timeRun([&] { peerSum = peerHeaderScan(path, kScanFieldPosition); })); }});
   line("SeisFile headerValueFromFile, every file index", "ours   " + timeText(ours));
   line("SeisFile readTraceHeader + readInt32At", "ours   " + timeText(raw));
   line("segyio segy_field_forall", "segyio " + timeText(peer));
@@ -268,8 +272,9 @@ void measureHeaderScan(const Config& c, const std::string& path) {
   if (oursSum != peerSum || rawSum != peerSum) line("WARNING", "the sides read different header values");
   Timings view, viewPeer;
   int64_t viewMarks = 0;
-  alternate(c.reps, {[&] { view.add(timeRun([&] { viewMarks = oursViewScan(path); })); },
-                     [&] { viewPeer.add(timeRun([&] { peerSum = peerHeaderScan(path, kScanFieldPosition); })); }});
+  alternate(c.reps,
+            {[&] { view.add(timeRun([&] { viewMarks = oursViewScan(path); })); },
+             [&] { viewPeer.add(timeRun([&] { peerSum = peerHeaderScan(path, kScanFieldPosition); })); }});
   line("ScanTraceHeaders of the view (HeaderScan, 1 label)", "ours   " + timeText(view));
   line("segyio segy_field_forall", "segyio " + timeText(viewPeer));
   const Ratio viewRatio = ratioOf(viewPeer, view);
@@ -288,7 +293,8 @@ std::string compareSamples(const std::string& a, const std::string& b, const Sec
   if (fa < 0 || fb < 0) problem = "an output file cannot be read";
   const int64_t record = g.recordSize();
   std::vector<uint8_t> ra(static_cast<size_t>(record)), rb(static_cast<size_t>(record));
-  if (problem.empty() && (::lseek(fa, 0, SEEK_END) != g.fileSize() || ::lseek(fb, 0, SEEK_END) != g.fileSize()))
+  if (problem.empty() &&
+      (::lseek(fa, 0, SEEK_END) != g.fileSize() || ::lseek(fb, 0, SEEK_END) != g.fileSize()))
     problem = "the output files differ in size from the source";
   for (int64_t k = 0; problem.empty() && k < g.traces; ++k) {
     const off_t at = static_cast<off_t>(3600 + k * record);
@@ -322,15 +328,14 @@ void measureSaveAs(const Config& c, const std::string& path) {
   const std::string peerTarget = c.dir + "/saved-by-segyio.sgy";
   Timings ours, peer;
   // Each output is removed before the next run; the last two are compared first.
-  std::vector<std::function<void()>> sides = {
-      [&] {
-        ::unlink(oursTarget.c_str());
-        ours.add(timeRun([&] { oursSaveAsIeee(path, oursTarget); }));
-      },
-      [&] {
-        ::unlink(peerTarget.c_str());
-        peer.add(timeRun([&] { peerSaveAsIeee(path, peerTarget); }));
-      }};
+  std::vector<std::function<void()>> sides = {[&] {
+                                                ::unlink(oursTarget.c_str());
+                                                ours.add(timeRun([&] { oursSaveAsIeee(path, oursTarget); }));
+                                              },
+                                              [&] {
+                                                ::unlink(peerTarget.c_str());
+                                                peer.add(timeRun([&] { peerSaveAsIeee(path, peerTarget); }));
+                                              }};
   alternate(c.saveReps, sides);
   const std::string problem = compareSamples(oursTarget, peerTarget, c.section);
   ::unlink(oursTarget.c_str());
@@ -344,7 +349,8 @@ void measureSaveAs(const Config& c, const std::string& path) {
 }
 
 void measureRender(const Config& c, const std::string& path) {
-  std::printf("\n[4] Rendering: the view's picture, %dx%d canvas, warm trace cache, one thread\n", 1920, 1080);
+  std::printf("\n[4] Rendering: the view's picture, %dx%d canvas, warm trace cache, one thread\n", 1920,
+              1080);
   std::unique_ptr<SegyFile> f = openOurs(path);
   for (const RenderOutcome& o : measureRendering(*f, c.frames, c.pictures, c.renderCase)) {
     if (!o.measured) {
@@ -387,7 +393,8 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
       int r = 0;
       t.ours.add(timeRun([&] { r = f->open(t.path); }));
       check(r >= 0 && f->traceCount() == t.traces, "SegyFile::open of " + t.path + " went wrong");
-      check(readInt32At(f->lastTraceHeader(), 1) == t.traces, "the last trace header of " + t.path + " was not read");
+      check(readInt32At(f->lastTraceHeader(), 1) == t.traces,
+            "the last trace header of " + t.path + " was not read");
     });
     sides.push_back([&t] {
       int64_t n = 0;
@@ -443,10 +450,9 @@ int run(int argc, char** argv) {
       return 2;
     }
   }
-  const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" ||
-                         c.only == "saveas" || c.only == "render" || c.only == "open" || c.only == "spectrum" ||
-                         c.only == "output" || c.only == "hardcopy" ||
-                         c.only == "hdrlist";
+  const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" || c.only == "saveas" ||
+                         c.only == "render" || c.only == "open" || c.only == "spectrum" ||
+                         c.only == "output" || c.only == "hardcopy" || c.only == "hdrlist";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -455,14 +461,15 @@ int run(int argc, char** argv) {
   c.saveReps = std::min(c.reps, c.size == "large" ? 3 : 5);
 
   const std::string path = c.dir + "/section.sgy";
-  std::printf("Lumbra benchmarks, size %s: %lld traces x %d IBM samples at %d us, %.1f MB\n",
-              c.size.c_str(), static_cast<long long>(c.section.traces), c.section.samples,
-              c.section.intervalUs, c.section.fileSize() / 1e6);
-  std::printf("Times: wall-clock median of %d runs (in brackets the best run and the median processor time "
-              "of the thread;\nSave As: %d runs; opens: %d runs; rendering: up to %d frames per case), sides "
-              "alternating, warm page cache, one thread.\n"
-              "Peer: segyio, in the same run on the same files.\n",
-              c.reps, c.saveReps, c.openReps, c.frames);
+  std::printf("Lumbra benchmarks, size %s: %lld traces x %d IBM samples at %d us, %.1f MB\n", c.size.c_str(),
+              static_cast<long long>(c.section.traces), c.section.samples, c.section.intervalUs,
+              c.section.fileSize() / 1e6);
+  std::printf(
+      "Times: wall-clock median of %d runs (in brackets the best run and the median processor time "
+      "of the thread;\nSave As: %d runs; opens: %d runs; rendering: up to %d frames per case), sides "
+      "alternating, warm page cache, one thread.\n"
+      "Peer: segyio, in the same run on the same files.\n",
+      c.reps, c.saveReps, c.openReps, c.frames);
   const double genMs = timeMs([&] { writeIbmSection(path, c.section); });
   std::printf("Data written in %.1f s.\n", genMs / 1000);
   plainRead(path);  // warm the page cache for every side

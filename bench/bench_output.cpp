@@ -109,7 +109,8 @@ void peerExport(const std::string& path, const std::string& out) {
   std::fputs(TraceHeaderExport::ColumnBlock({cdpField()}).c_str(), o);
   char text[64];
   for (int k = 0; k < traces; ++k) {
-    const int n = std::snprintf(text, sizeof text, "%11d% 11.10g\n", k + 1, double(values[static_cast<size_t>(k)]));
+    const int n =
+        std::snprintf(text, sizeof text, "%11d% 11.10g\n", k + 1, double(values[static_cast<size_t>(k)]));
     std::fwrite(text, 1, static_cast<size_t>(n), o);
   }
   check(std::fclose(o) == 0, "write " + out);
@@ -140,8 +141,8 @@ void measureExport(const std::string& dir, const std::string& path, int reps) {
   line("TraceHeaderExport (export-headers --columns CDP)", "ours   " + timeText(ours));
   line("segyio segy_field_forall + printing", "segyio " + timeText(peer));
   const double wall = peer.median() / ours.median(), cpu = peer.cpuMedian() / ours.cpuMedian();
-  line("Header export: segyio / ours", fmt("%.2fx faster (cpu %.2fx)   target >= 3x: ", wall, cpu) +
-                                           verdict(wall >= 3.0, cpu >= 3.0));
+  line("Header export: segyio / ours",
+       fmt("%.2fx faster (cpu %.2fx)   target >= 3x: ", wall, cpu) + verdict(wall >= 3.0, cpu >= 3.0));
   if (!same) line("WARNING", "the two exports differ");
 }
 
@@ -204,8 +205,8 @@ void measureDialogs(const std::string& dir, const std::string& path, int reps) {
   line("Save As through TSaveAsDlg (IEEE, all traces)", "dialog " + timeText(dialog));
   line("Save As as lumbra-cli save-as calls it", "batch  " + timeText(batch));
   double wall = dialog.median() / batch.median(), cpu = dialog.cpuMedian() / batch.cpuMedian();
-  line("Save As: dialog / batch", fmt("%.3f (cpu %.3f)   target <= 1.10: ", wall, cpu) +
-                                     verdict(wall <= 1.10, cpu <= 1.10));
+  line("Save As: dialog / batch",
+       fmt("%.3f (cpu %.3f)   target <= 1.10: ", wall, cpu) + verdict(wall <= 1.10, cpu <= 1.10));
 
   TSaveTrcHdrsDlg exportDlg([file] { return file; }, nullptr);
   exportDlg.AddColumn(cdpField());
@@ -224,14 +225,15 @@ void measureDialogs(const std::string& dir, const std::string& path, int reps) {
                      ExportParams p;
                      p.path = out;
                      p.columns = {cdpField()};
-                     batchExport.add(timeRun([&] { check(TraceHeaderExport::Export(*f, p).finished(), "export"); }));
+                     batchExport.add(
+                         timeRun([&] { check(TraceHeaderExport::Export(*f, p).finished(), "export"); }));
                    }});
   line("Header export through TSaveTrcHdrsDlg", "dialog " + timeText(dialogExport));
   line("Header export as lumbra-cli export-headers calls it", "batch  " + timeText(batchExport));
   wall = dialogExport.median() / batchExport.median();
   cpu = dialogExport.cpuMedian() / batchExport.cpuMedian();
-  line("Header export: dialog / batch", fmt("%.3f (cpu %.3f)   target <= 1.10: ", wall, cpu) +
-                                           verdict(wall <= 1.10, cpu <= 1.10));
+  line("Header export: dialog / batch",
+       fmt("%.3f (cpu %.3f)   target <= 1.10: ", wall, cpu) + verdict(wall <= 1.10, cpu <= 1.10));
   ::unlink(out.c_str());
 }
 #endif

@@ -15,7 +15,7 @@ namespace {
 constexpr int kCanvasWidth = 1920;
 constexpr int kCanvasHeight = 1080;
 constexpr double kPixelsPerMm = GfxSeisObj::kDefaultPixelsPerMm;  // 100 dots per inch
-constexpr int kFirstVisibleTrace = 500;             // the view is scrolled into the section
+constexpr int kFirstVisibleTrace = 500;                           // the view is scrolled into the section
 constexpr int kMinFrames = 5;
 constexpr double kCaseBudgetMs = 1000;
 

@@ -43,7 +43,8 @@ struct PeerRun {
 
 PeerRun runPeer(const std::string& path, int N) {
   PeerRun out;
-  const std::string command = "/usr/bin/python3 -c '" + std::string(kPeerScript) + "' '" + path + "' " + std::to_string(N);
+  const std::string command =
+      "/usr/bin/python3 -c '" + std::string(kPeerScript) + "' '" + path + "' " + std::to_string(N);
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) return out;
   std::string text;
@@ -98,7 +99,8 @@ void measureSpectrum(const std::string& path, const SectionGeometry& g, int reps
       double worst = 0;
       const size_t n = std::min(p.values.size(), result.values.size());
       for (size_t k = 0; k < n; ++k) worst = std::max(worst, std::fabs(p.values[k] - result.values[k]));
-      line("largest difference to numpy (per cent)", fmt("%.4f over %.0f points", worst, static_cast<double>(n)));
+      line("largest difference to numpy (per cent)",
+           fmt("%.4f over %.0f points", worst, static_cast<double>(n)));
     }
   }
   line("sectionSpectrum (open + every trace)", fmt("ours   %9.2f ms", median(ours)));
@@ -125,15 +127,18 @@ void measureSpectrum(const std::string& path, const SectionGeometry& g, int reps
       const uint8_t* header = f.traceHeader(n - 1);
       sink += traceFieldValueTexts(f, descr, f.fileTraceIndex(n - 1), header).size();
       f.readTrace(f.fileTraceIndex(n - 1), record.data());
-      for (size_t j = 0; j < samples.size(); ++j) samples[j] = f.decodeSample(static_cast<int64_t>(j), record.data());
-      for (int j = 0; j < 40; ++j) sink += sampleValueText(samples[static_cast<size_t>(j)]).size();  // the rows shown
+      for (size_t j = 0; j < samples.size(); ++j)
+        samples[j] = f.decodeSample(static_cast<int64_t>(j), record.data());
+      for (int j = 0; j < 40; ++j)
+        sink += sampleValueText(samples[static_cast<size_t>(j)]).size();  // the rows shown
       traceSpectrum(f, n - 1, spectrum);
       sink += spectrum.size();
     }
   });
   const double perStep = ms / steps;
   line("one current-trace step (header, data, spectrum)",
-       fmt("%.3f ms per step over %.0f steps   target < 5 ms: ", perStep, steps) + (perStep < 5 ? "MET" : "MISSED"));
+       fmt("%.3f ms per step over %.0f steps   target < 5 ms: ", perStep, steps) +
+           (perStep < 5 ? "MET" : "MISSED"));
   if (sink == 0) line("WARNING", "nothing was computed");
 }
 

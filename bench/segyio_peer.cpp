@@ -16,7 +16,8 @@ struct Closer {
 using SegyHandle = std::unique_ptr<segy_file, Closer>;
 
 void check(int err, const char* what) {
-  if (err != SEGY_OK) throw std::runtime_error(std::string("segyio: ") + what + " failed (" + std::to_string(err) + ")");
+  if (err != SEGY_OK)
+    throw std::runtime_error(std::string("segyio: ") + what + " failed (" + std::to_string(err) + ")");
 }
 
 SegyHandle openSegy(const std::string& path, const char* mode) {

@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExprValList* vars = nullptr;
     ExprObj* obj = nullptr;
     if (exprValListCreate(&vars) != kExprOk) std::abort();
-    if (exprCreate(&obj, lists.functions, vars, lists.constants, breakAfterFewRounds, nullptr) !=
-        kExprOk)
+    if (exprCreate(&obj, lists.functions, vars, lists.constants, breakAfterFewRounds, nullptr) != kExprOk)
       std::abort();
     exprSetSoftErrors(obj, soft);
     int err = exprParseText(obj, text);

@@ -23,9 +23,7 @@ void walk(const SettingsStore& store, const std::string& key, int depth) {
         if (store.readInt(key, name) != store.readInt(key, name)) std::abort();
         (void)store.readBool(key, name);
         break;
-      case SettingsKind::Bool:
-        (void)store.readBool(key, name);
-        break;
+      case SettingsKind::Bool: (void)store.readBool(key, name); break;
       case SettingsKind::Float: {
         const double a = store.readFloat(key, name);
         const double b = store.readFloat(key, name);

@@ -16,7 +16,8 @@ namespace {
 // The program's icon: the SVG from the resources where the image plug-in for SVG is installed,
 // else the same picture drawn here.
 QIcon programIcon() {
-  if (QImageReader::supportedImageFormats().contains("svg")) return QIcon(QStringLiteral(":/icons/lumbra.svg"));
+  if (QImageReader::supportedImageFormats().contains("svg"))
+    return QIcon(QStringLiteral(":/icons/lumbra.svg"));
   QPixmap pixmap(64, 64);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);

@@ -58,7 +58,8 @@ QIcon colourSwatch(uint32_t colour) {
 
 QString formatG(double value) { return QString::fromStdString(formatText("%g", value)); }
 
-QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, const QString& hint = QString()) {
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption,
+                    const QString& hint = QString()) {
   auto* box = new QCheckBox(caption, parent);
   box->setObjectName(QString::fromLatin1(name));
   if (!hint.isEmpty()) {
@@ -148,8 +149,9 @@ void TDisplayControls::CreateControls() {
   wColor_->setCurrentIndex(15);
   vColor_->setCurrentIndex(15);
   sColor_->setCurrentIndex(3);
-  const std::pair<QString, QComboBox*> colourRows[] = {
-      {QStringLiteral("Wi&ggle"), wColor_}, {QStringLiteral("&Fill"), vColor_}, {QStringLiteral("&Selected"), sColor_}};
+  const std::pair<QString, QComboBox*> colourRows[] = {{QStringLiteral("Wi&ggle"), wColor_},
+                                                       {QStringLiteral("&Fill"), vColor_},
+                                                       {QStringLiteral("&Selected"), sColor_}};
   int r = 0;
   for (const auto& [caption, combo] : colourRows) {
     auto* label = new QLabel(caption, colours);
@@ -221,9 +223,9 @@ void TDisplayControls::CreateControls() {
   ckGain_->setAccessibleName(QStringLiteral("Same gain for wiggles and colours"));
   ckGain_->setChecked(true);
   const std::pair<QString, TScrollSlider*> sliderRows[] = {{QStringLiteral("&Traces"), posiSlider_},
-                                                          {QStringLiteral("Ti&me"), timeSlider_},
-                                                          {QStringLiteral("Gain-w"), wGainSlider_},
-                                                          {QStringLiteral("Gain-c"), cGainSlider_}};
+                                                           {QStringLiteral("Ti&me"), timeSlider_},
+                                                           {QStringLiteral("Gain-w"), wGainSlider_},
+                                                           {QStringLiteral("Gain-c"), cGainSlider_}};
   r = 0;
   for (const auto& [caption, s] : sliderRows) {
     auto* label = new QLabel(caption, scale);
@@ -280,7 +282,8 @@ void TDisplayControls::CreateControls() {
   procGrid->addWidget(ckNrm_, 1, 1);
   row->addWidget(processing);
 
-  ckDelay_ = checkBox(optPanel_, "CkDelay", QStringLiteral("Use &Delay  Header"), QStringLiteral("Apply Delay from Header"));
+  ckDelay_ = checkBox(optPanel_, "CkDelay", QStringLiteral("Use &Delay  Header"),
+                      QStringLiteral("Apply Delay from Header"));
   row->addWidget(ckDelay_, 0, Qt::AlignVCenter);
   row->addStretch(1);
 
@@ -300,7 +303,8 @@ void TDisplayControls::CreateControls() {
   for (QComboBox* c : {wColor_, vColor_, sColor_})
     connect(c, &QComboBox::currentIndexChanged, this, [this] { ColorChange(); });
   connect(ckTlines_, &QCheckBox::clicked, this, [this] { TimeLinesClick(); });
-  for (QRadioButton* rb : {rbNorm_, rbRev_}) connect(rb, &QRadioButton::clicked, this, [this] { DirectionClick(); });
+  for (QRadioButton* rb : {rbNorm_, rbRev_})
+    connect(rb, &QRadioButton::clicked, this, [this] { DirectionClick(); });
   for (QCheckBox* b : {ckInv_, ckFlt_, ckAgc_, ckWgt_, ckNrm_})
     connect(b, &QCheckBox::clicked, this, [this] { ProcessingClick(); });
   connect(ckDelay_, &QCheckBox::clicked, this, [this] { DelayClick(); });
@@ -469,8 +473,7 @@ void TDisplayControls::GainEditDone(QLineEdit* edit) {
   if (!take(gwEd_, "Wgain should be > 0", seisWin_->WiggleGain(),
             [this](double g) { seisWin_->SetWiggleGain(g); }))
     return;
-  take(gcEd_, "Cgain should be > 0", seisWin_->ColorGain(),
-       [this](double g) { seisWin_->SetColorGain(g); });
+  take(gcEd_, "Cgain should be > 0", seisWin_->ColorGain(), [this](double g) { seisWin_->SetColorGain(g); });
 }
 
 void TDisplayControls::SliderScroll(TScrollSlider* slider, int code) {
@@ -484,10 +487,14 @@ void TDisplayControls::SliderScroll(TScrollSlider* slider, int code) {
   }
   TSeisWinTmp& v = *seisWin_;
   if (!drag) {
-    if (slider == posiSlider_) posiBase_ = v.TracesPerCm();
-    else if (slider == timeSlider_) timeBase_ = v.CmPerSec();
-    else if (slider == wGainSlider_) wGainBase_ = v.WiggleGain();
-    else cGainBase_ = v.ColorGain();
+    if (slider == posiSlider_)
+      posiBase_ = v.TracesPerCm();
+    else if (slider == timeSlider_)
+      timeBase_ = v.CmPerSec();
+    else if (slider == wGainSlider_)
+      wGainBase_ = v.WiggleGain();
+    else
+      cGainBase_ = v.ColorGain();
   }
   const int p = slider->Position();
   const double c = p / 100.0;
@@ -591,8 +598,10 @@ bool TDisplayControls::eventFilter(QObject* watched, QEvent* event) {
     // Leaving an edit (not the window losing the activation, as when a message box comes up).
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-      if (watched == trEd_ || watched == tmEd_) ScaleEditDone(static_cast<QLineEdit*>(watched));
-      else if (watched == gwEd_ || watched == gcEd_) GainEditDone(static_cast<QLineEdit*>(watched));
+      if (watched == trEd_ || watched == tmEd_)
+        ScaleEditDone(static_cast<QLineEdit*>(watched));
+      else if (watched == gwEd_ || watched == gcEd_)
+        GainEditDone(static_cast<QLineEdit*>(watched));
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -208,7 +208,8 @@ void TMain::CreateMenus() {
   saveTextHeader_ = action(fileMenu_, "SaveTextHeader", QStringLiteral("Save Text Header &to File"));
   fileMenu_->addSeparator();
   mnSaveTrcHdrs_ = action(fileMenu_, "MnSaveTrcHdrs", QStringLiteral("&Export Trace Headers to ASCII file"));
-  mnLoadTrcHdrs_ = action(fileMenu_, "MnLoadTrcHdrs", QStringLiteral("&Import Trace Headers from &ASCII file"));
+  mnLoadTrcHdrs_ =
+      action(fileMenu_, "MnLoadTrcHdrs", QStringLiteral("&Import Trace Headers from &ASCII file"));
   fileMenu_->addSeparator();
   mnExit_ = action(fileMenu_, "MnExit", QStringLiteral("E&xit"));
 
@@ -260,8 +261,8 @@ void TMain::CreateMenus() {
   // Their windows are not part of the program yet: the Save As, selection, export and import
   // dialogs, the display controls, the axes, palette, processing and About dialogs (the
   // About box holds the home-page address).
-  for (QAction* a : {mnSaveAs_, traceSelection1_, mnSaveTrcHdrs_, mnLoadTrcHdrs_, mnViewOpts_, mnPalette_, procMn_, mnAbout_,
-                     mnHomePg_})
+  for (QAction* a : {mnSaveAs_, traceSelection1_, mnSaveTrcHdrs_, mnLoadTrcHdrs_, mnViewOpts_, mnPalette_,
+                     procMn_, mnAbout_, mnHomePg_})
     SetCommandAvailable(a, false);
 }
 
@@ -273,7 +274,8 @@ static void SetHint(QWidget* w, const QString& hint) {
   w->setAccessibleName(hint);
 }
 
-QToolButton* TMain::SpeedButton(QWidget* parent, const char* name, const QString& hint, const QString& glyph) {
+QToolButton* TMain::SpeedButton(QWidget* parent, const char* name, const QString& hint,
+                                const QString& glyph) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
   SetHint(b, hint);
@@ -328,7 +330,8 @@ void TMain::CreateToolPanel() {
   sbZoomP_ = SpeedButton(seisCtrls_, "SbZoomP", QStringLiteral("Previous zoom"), QStringLiteral("Zp"));
   sbZoomIn_ = SpeedButton(seisCtrls_, "SbZoomIn", QStringLiteral("Zoom in"), QStringLiteral("Z+"));
   sbZoomOut_ = SpeedButton(seisCtrls_, "SbZoomOut", QStringLiteral("Zoom out"), QStringLiteral("Z-"));
-  sbProc_ = SpeedButton(seisCtrls_, "SbProc", QStringLiteral("Processing parameters dialog"), QStringLiteral("Pr"));
+  sbProc_ =
+      SpeedButton(seisCtrls_, "SbProc", QStringLiteral("Processing parameters dialog"), QStringLiteral("Pr"));
   sbOpts_ = SpeedButton(seisCtrls_, "SbOpts", QStringLiteral("Axes parameters"), QStringLiteral("Ax"));
   sbPalette_ = SpeedButton(seisCtrls_, "SbPalette", QStringLiteral("Palette dialog"), QStringLiteral("Pal"));
   sbHdr_ = SpeedButton(seisCtrls_, "SbHdr", QString(), QString());
@@ -341,7 +344,8 @@ void TMain::CreateToolPanel() {
                          sbHdr_, sbDir_, sbSelect_, exportView_})
     ctrls->addWidget(b, 0, Qt::AlignHCenter);
 
-  for (QWidget* w : std::initializer_list<QWidget*>{sbOptPanel_, sbOpen_, sbSaveAs_, edStp_, sbPrev_, sbNext_})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{sbOptPanel_, sbOpen_, sbSaveAs_, edStp_, sbPrev_, sbNext_})
     column->addWidget(w, 0, Qt::AlignHCenter);
   column->addWidget(seisCtrls_);
   column->addStretch(1);
@@ -366,8 +370,8 @@ void TMain::CreateToolPanel() {
 
   SetCommandEnabled(sbSaveAs_, false);
   // The dialogs and windows behind these buttons are not part of the program yet.
-  for (QWidget* w : std::initializer_list<QWidget*>{sbSaveAs_, sbProc_, sbOpts_, sbPalette_,
-                                                    sbSelect_, exportView_})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{sbSaveAs_, sbProc_, sbOpts_, sbPalette_, sbSelect_, exportView_})
     SetCommandAvailable(w, false);
 }
 
@@ -524,8 +528,10 @@ void TMain::CreatePanels() {
   splitDir_->setSizes({164, 860});
   splitHdr_->setSizes({340, 520});
   // The panel widths are remembered while the panels are shown, for the settings.
-  connect(splitHdr_, &QSplitter::splitterMoved, this, [this] { hdrWidth_ = PanelWidth(hdrPanel_, hdrWidth_); });
-  connect(splitDir_, &QSplitter::splitterMoved, this, [this] { dirWidth_ = PanelWidth(dirPanel_, dirWidth_); });
+  connect(splitHdr_, &QSplitter::splitterMoved, this,
+          [this] { hdrWidth_ = PanelWidth(hdrPanel_, hdrWidth_); });
+  connect(splitDir_, &QSplitter::splitterMoved, this,
+          [this] { dirWidth_ = PanelWidth(dirPanel_, dirWidth_); });
 
   connect(tabControl1_, &QTabWidget::currentChanged, this, [this](int index) {
     if (selectingTab_) return;
@@ -544,7 +550,8 @@ void TMain::CreatePanels() {
 
   // The display controls across the top, above the panels.
   controls_ = new TDisplayControls(*seisWin_, *this, colorTable_, updating_, panel2_);
-  controls_->SetHooks({[this] { HardcopyRefresh(); }, [this] { HardcopyOutline(); }, [this] { RefreshHdrList(); }});
+  controls_->SetHooks(
+      {[this] { HardcopyRefresh(); }, [this] { HardcopyOutline(); }, [this] { RefreshHdrList(); }});
   optPanel_ = controls_;
   column->insertWidget(0, controls_);
   // The wheel over the main window's own controls is seen here.
@@ -571,7 +578,8 @@ void TMain::FormShow() {
   if (!args.isEmpty()) {
     // Opened once the window is on the screen, so that an alert appears over it.
     const QString path = args.first();
-    QMetaObject::invokeMethod(this, [this, path] { OpenSeismicFile(path, true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, path] { OpenSeismicFile(path, true); }, Qt::QueuedConnection);
   }
 }
 
@@ -731,7 +739,8 @@ int TMain::LoadIntoView(const QString& path) {
   }
   fileKind_ = opened.kind;
   openMessage_ = QFile::decodeName(QByteArray::fromStdString(opened.message));
-  return seisWin_->ShowOpenedFile(QFile::encodeName(path).toStdString(), std::move(opened.file), opened.result);
+  return seisWin_->ShowOpenedFile(QFile::encodeName(path).toStdString(), std::move(opened.file),
+                                  opened.result);
 }
 
 SeisFile* TMain::File() const { return seisWin_ ? seisWin_->File() : nullptr; }
@@ -808,7 +817,8 @@ void TMain::ShowHeaderPanel(bool visible) {
   hdrPanel_->setVisible(visible);
   mnHdrs_->setChecked(visible);
   setGlyph(sbHdr_, visible ? "HDROF" : "HDRON");
-  const QString hint = visible ? QStringLiteral("Hide Info Window (Headers)") : QStringLiteral("Show Info Window (Headers)");
+  const QString hint =
+      visible ? QStringLiteral("Hide Info Window (Headers)") : QStringLiteral("Show Info Window (Headers)");
   SetHint(sbHdr_, hint);
 }
 
@@ -818,8 +828,8 @@ void TMain::ShowDirectoryPanel(bool visible) {
   dirPanel_->setVisible(visible);
   mnDir_->setChecked(visible);
   setGlyph(sbDir_, visible ? "DIROF" : "DIRON");
-  const QString hint =
-      visible ? QStringLiteral("Hide Directory Browser Window") : QStringLiteral("Show Directory Browser Window");
+  const QString hint = visible ? QStringLiteral("Hide Directory Browser Window")
+                               : QStringLiteral("Show Directory Browser Window");
   SetHint(sbDir_, hint);
 }
 

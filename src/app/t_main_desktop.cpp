@@ -16,9 +16,12 @@ void TMain::PlaceFirstRunWindow(int left, int top, int width, int height) {
   // What the tool panel and the display controls need, with room for a section below them.
   constexpr int kSectionRoom = 260;
   const int neededWidth = toolPanel_->sizeHint().width() + controls_->minimumSizeHint().width() +
-                          std::max(0, controls_->sizeHint().width() - controls_->minimumSizeHint().width()) + 8;
-  const int columnHeight = std::max(toolPanel_->sizeHint().height(), controls_->sizeHint().height() + kSectionRoom);
-  const int neededHeight = menuBar()->sizeHint().height() + statusBar()->sizeHint().height() + columnHeight + 8;
+                          std::max(0, controls_->sizeHint().width() - controls_->minimumSizeHint().width()) +
+                          8;
+  const int columnHeight =
+      std::max(toolPanel_->sizeHint().height(), controls_->sizeHint().height() + kSectionRoom);
+  const int neededHeight =
+      menuBar()->sizeHint().height() + statusBar()->sizeHint().height() + columnHeight + 8;
   WindowBox screen;
   if (QScreen* s = this->screen()) {
     const QRect r = s->availableGeometry();

@@ -27,8 +27,9 @@ namespace lumbra {
 
 QString TMain::GuideFile(const QString& name) {
   const std::string dir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-  const std::string path = FindGuideFile(dir, QFile::encodeName(name).toStdString(),
-                                         [](const std::string& p) { return QFileInfo::exists(QFile::decodeName(p.c_str())); });
+  const std::string path =
+      FindGuideFile(dir, QFile::encodeName(name).toStdString(),
+                    [](const std::string& p) { return QFileInfo::exists(QFile::decodeName(p.c_str())); });
   // An installed program finds the guide through "bin/../share": the About box shows the real path.
   const QFileInfo guide(QFile::decodeName(path.c_str()));
   const QString real = guide.canonicalFilePath();
@@ -76,8 +77,8 @@ void TMain::CreateDialogs() {
   connect(sbPalette_, &QToolButton::clicked, this, showPalette);
   connect(mnAbout_, &QAction::triggered, this, [this] { about_->exec(); });
   connect(mnHomePg_, &QAction::triggered, this, [this] { about_->OpenHomePage(); });
-  for (QObject* c : std::initializer_list<QObject*>{mnViewOpts_, sbOpts_, procMn_, sbProc_, mnPalette_, sbPalette_,
-                                                    mnAbout_, mnHomePg_})
+  for (QObject* c : std::initializer_list<QObject*>{mnViewOpts_, sbOpts_, procMn_, sbProc_, mnPalette_,
+                                                    sbPalette_, mnAbout_, mnHomePg_})
     SetCommandAvailable(c, true);
 
   setAcceptDrops(true);
@@ -90,7 +91,8 @@ void TMain::DialogsAfterSettings() {
   if (!paletteName_.isEmpty() && paletteName_ != QString::fromLatin1(kVelocityPaletteName)) {
     std::string why;
     if (!PaletteStore().CheckPalette(paletteName_.toStdString(), &why))
-      ShowStatus("Palette \"" + paletteName_.toStdString() + "\" is damaged, the default palette is shown: " + why);
+      ShowStatus("Palette \"" + paletteName_.toStdString() +
+                 "\" is damaged, the default palette is shown: " + why);
   }
 }
 
@@ -123,7 +125,8 @@ void TMain::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   // Opened after the drop has finished, so that the source application is not kept waiting.
-  QMetaObject::invokeMethod(this, [this, path] { OpenSeismicFile(path, true); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, path] { OpenSeismicFile(path, true); }, Qt::QueuedConnection);
 }
 
 }  // namespace lumbra

@@ -29,7 +29,8 @@ void TMain::CreateHdrList() {
     TSeisWinTmp& v = *seisWin_;
     // Labels on custom headers may now read other values.
     bool customLabel = false;
-    for (int i = 0; i < v.LabelCount(); ++i) customLabel = customLabel || currentHdrDescr().isCustom(v.LabelHeader(i));
+    for (int i = 0; i < v.LabelCount(); ++i)
+      customLabel = customLabel || currentHdrDescr().isCustom(v.LabelHeader(i));
     if (customLabel && v.HasFile()) v.ScanTraceHeaders();
     v.LayoutAxes();
     v.Relayout();
@@ -38,8 +39,10 @@ void TMain::CreateHdrList() {
   hooks.headerDeleted = [this](int index) { DropDeletedHeaderLabels(index); };
   hooks.valuesWritten = [this] {
     // The current trace's header and the section are read again.
-    if (seisWin_->CurrentTrace() > 0) seisWin_->ReselectTrace();
-    else seisWin_->Redraw();
+    if (seisWin_->CurrentTrace() > 0)
+      seisWin_->ReselectTrace();
+    else
+      seisWin_->Redraw();
     HardcopyRefresh();
   };
   // Export from the list goes through the export dialog with the list's checked headers, and the

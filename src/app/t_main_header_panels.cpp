@@ -72,9 +72,7 @@ HeaderPanels::HeaderPanels(TMain* main) : QObject(main), main_(main) {
   // panels are clipped (or scroll) rather than widening it.
   for (QWidget* panel : std::initializer_list<QWidget*>{text_, bin_, trcHeader_, trcData_, spec_})
     panel->setMinimumSize(40, 40);
-  spec_->PageShown = [main] {
-    return main->InfoTabs()->currentWidget() == main->SpecTab();
-  };
+  spec_->PageShown = [main] { return main->InfoTabs()->currentWidget() == main->SpecTab(); };
 
   TMain::HeaderEditHooks hooks;
   hooks.textModified = [this] { return text_->Modified(); };

@@ -60,7 +60,7 @@ void TMain::CreateOutputDialogs() {
   connect(mnSaveTrcHdrs_, &QAction::triggered, this, [this] { ShowExport(); });
   connect(mnLoadTrcHdrs_, &QAction::triggered, this, [this] { ShowImport(); });
   for (QObject* command : std::initializer_list<QObject*>{mnSaveAs_, sbSaveAs_, traceSelection1_, sbSelect_,
-                                                         mnSaveTrcHdrs_, mnLoadTrcHdrs_})
+                                                          mnSaveTrcHdrs_, mnLoadTrcHdrs_})
     SetCommandAvailable(command, true);
 }
 

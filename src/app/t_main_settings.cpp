@@ -79,7 +79,8 @@ float toFloat(double value) {
 // Truncated toward zero into the int range (NaN gives 0).
 int truncToInt(double value) {
   if (std::isnan(value)) return 0;
-  return static_cast<int>(std::clamp(std::trunc(value), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+  return static_cast<int>(
+      std::clamp(std::trunc(value), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 // The number n of a key named "Header<n>" (any letter case), or -1.
@@ -128,8 +129,10 @@ void TMainSettings::LoadSettings() {
   try {
     auto store = userStore();
     TMyRegistry reg(store);
-    if (reg.OpenKey(key(), false)) LoadStoredSettings(store);
-    else ApplyFirstRunSettings();
+    if (reg.OpenKey(key(), false))
+      LoadStoredSettings(store);
+    else
+      ApplyFirstRunSettings();
   } catch (const Error&) {
     // A value of another kind ends the reading here; it is not reported.
   }
@@ -374,7 +377,9 @@ void TMainSettings::SaveSettings() {
     reg.WriteInteger("MNwidth", m_.width());
     reg.WriteInteger("MNheight", m_.height());
     const Qt::WindowStates state = m_.windowState();
-    reg.WriteInteger("MNstate", state.testFlag(Qt::WindowMinimized) ? 1 : state.testFlag(Qt::WindowMaximized) ? 2 : 0);
+    reg.WriteInteger("MNstate", state.testFlag(Qt::WindowMinimized)   ? 1
+                                : state.testFlag(Qt::WindowMaximized) ? 2
+                                                                      : 0);
     reg.WriteInteger("CType", v.DensityMode());
     reg.WriteInteger("WType", v.WiggleMode());
     reg.WriteInteger("WFill", v.FillMode());

@@ -18,14 +18,14 @@ class TWarn : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kTickInterval = 500;  // ms per countdown tick
+  static constexpr int kTickInterval = 500;   // ms per countdown tick
   static constexpr int kCountdownTicks = 10;  // ticks before an alert or warning closes itself
   static constexpr int kWidth = 450;
   static constexpr int kHeight = 235;
 
-  static const QString kAlertHeader;    // "ALERT!"
-  static const QString kWarningHeader;  // "WARNING!"
-  static const QString kWaitHeader;     // "WAIT ..."
+  static const QString kAlertHeader;                        // "ALERT!"
+  static const QString kWarningHeader;                      // "WARNING!"
+  static const QString kWaitHeader;                         // "WAIT ..."
   static QColor AlertColor() { return QColor(255, 0, 0); }  // red
   static QColor NoteColor() { return QColor(0, 128, 0); }   // green, for warnings and waits
 

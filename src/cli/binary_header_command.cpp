@@ -19,8 +19,7 @@ namespace {
 
 BinHeaderAssignment parseAssignment(const std::string& text) {
   const size_t eq = text.find('=');
-  if (eq == std::string::npos || eq == 0)
-    throw UsageError{"--set wants BYTE=VALUE, not " + text};
+  if (eq == std::string::npos || eq == 0) throw UsageError{"--set wants BYTE=VALUE, not " + text};
   BinHeaderAssignment a;
   a.byte = parseIntOption("--set", text.substr(0, eq));
   a.value = text.substr(eq + 1);
@@ -44,7 +43,8 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
   }
 
   if (!assignments.empty()) {
-    const BinHeaderApplyResult applied = applyBinHeaderAssignments(file.binaryHeader(), assignments, args.has("--all"));
+    const BinHeaderApplyResult applied =
+        applyBinHeaderAssignments(file.binaryHeader(), assignments, args.has("--all"));
     if (!applied.ok) {
       std::fprintf(stderr, "lumbra-cli binary-header: %s; nothing written\n", applied.message.c_str());
       return kExitFailed;

@@ -34,7 +34,8 @@ TerminalProgress::TerminalProgress(std::string label)
       width_(std::make_shared<size_t>(0)),
       terminal_(::isatty(2) == 1) {
   if (!terminal_) return;
-  progress_.step = [label = label_, width = width_, last = -1, lastLabel = std::string()](int percent) mutable {
+  progress_.step = [label = label_, width = width_, last = -1,
+                    lastLabel = std::string()](int percent) mutable {
     if (percent == last && *label == lastLabel) return true;
     last = percent;
     lastLabel = *label;

@@ -13,8 +13,7 @@ namespace lumbra::cli {
 namespace {
 
 int runDemo(const std::vector<std::string>& argv) {
-  const CliArgs args(argv, {"--traces", "--samples", "--interval", "--seed", "--noise", "--peak-hz"},
-                     {});
+  const CliArgs args(argv, {"--traces", "--samples", "--interval", "--seed", "--noise", "--peak-hz"}, {});
   const std::string& path = args.require(0, "output file OUT.sgy");
   if (args.positional().size() > 1) throw UsageError{"unexpected argument " + args.positional()[1]};
 
@@ -59,8 +58,8 @@ int runDemo(const std::vector<std::string>& argv) {
     std::fprintf(stderr, "lumbra-cli demo: %s\n", error.c_str());
     return kExitFailed;
   }
-  std::printf("%s: %d traces, %d samples at %g ms, IBM floats, big-endian, %lld bytes\n",
-              path.c_str(), params.traces, params.samples, params.intervalUs / 1000.0,
+  std::printf("%s: %d traces, %d samples at %g ms, IBM floats, big-endian, %lld bytes\n", path.c_str(),
+              params.traces, params.samples, params.intervalUs / 1000.0,
               static_cast<long long>(demo.fileSize()));
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }

@@ -59,8 +59,7 @@ int evaluateStrict(const std::string& text, const BoundHeader& header, int64_t t
   if (code != kExprOk) return code;
   const ExprFuncListPtr funcsOwner(funcs);
   if ((code = exprFuncListInit(funcs)) != kExprOk) return code;
-  if ((code = exprFuncListAdd(funcs, &strictHeaderFunction, "H", 2, 2, 0, 0)) != kExprOk)
-    return code;
+  if ((code = exprFuncListAdd(funcs, &strictHeaderFunction, "H", 2, 2, 0, 0)) != kExprOk) return code;
 
   ExprValList* consts = nullptr;
   if ((code = exprValListCreate(&consts)) != kExprOk) return code;
@@ -72,14 +71,11 @@ int evaluateStrict(const std::string& text, const BoundHeader& header, int64_t t
   const ExprValListPtr varsOwner(vars);
   const double bound = header.data != nullptr ? 1.0 : 0.0;
   if ((code = exprValListAddValue(vars, "trc_hdr_addr", bound)) != kExprOk) return code;
-  if ((code = exprValListAddValue(vars, "N", static_cast<double>(traceNumber))) != kExprOk)
-    return code;
-  if ((code = exprValListAddValue(vars, "L", static_cast<double>(traceCount))) != kExprOk)
-    return code;
+  if ((code = exprValListAddValue(vars, "N", static_cast<double>(traceNumber))) != kExprOk) return code;
+  if ((code = exprValListAddValue(vars, "L", static_cast<double>(traceCount))) != kExprOk) return code;
 
   ExprObj* obj = nullptr;
-  if ((code = exprCreate(&obj, funcs, vars, consts, nullptr,
-                         const_cast<BoundHeader*>(&header))) != kExprOk)
+  if ((code = exprCreate(&obj, funcs, vars, consts, nullptr, const_cast<BoundHeader*>(&header))) != kExprOk)
     return code;
   const ExprObjPtr objOwner(obj);  // freed before the lists it refers to
   if ((code = exprSetSoftErrors(obj, false)) != kExprOk) return code;
@@ -108,8 +104,8 @@ int runEval(const std::vector<std::string>& argv) {
     file = std::move(opened.file);
     const int64_t count = file->traceCount();
     if (number < 1 || number > count) {
-      std::fprintf(stderr, "lumbra-cli eval: trace %lld is outside the file (traces 1 to %lld)\n",
-                   number, static_cast<long long>(count));
+      std::fprintf(stderr, "lumbra-cli eval: trace %lld is outside the file (traces 1 to %lld)\n", number,
+                   static_cast<long long>(count));
       return kExitUsage;
     }
     if (!file->readTraceHeader(number - 1, header)) {

@@ -17,8 +17,7 @@ namespace lumbra::cli {
 namespace {
 
 int runExportHeaders(const std::vector<std::string>& argv) {
-  const CliArgs args(argv, {"-o", "--columns", "--traces", "--header", "--range", "--expr"},
-                     {"--no-info"});
+  const CliArgs args(argv, {"-o", "--columns", "--traces", "--header", "--range", "--expr"}, {"--no-info"});
   const std::string& path = args.require(0, "FILE");
   if (args.positional().size() > 1) throw UsageError{"unexpected argument " + args.positional()[1]};
   const auto outPath = args.value("-o");
@@ -59,8 +58,7 @@ const CliRegistration registration(
     {"export-headers",
      "export-headers FILE -o OUT --columns NAME,... [--no-info] [--traces MIN:MAX[:STEP] | "
      "--header NAME --range MIN:MAX[:STEP] | --expr EXPR]",
-     "write trace header values of the selected traces to a trace-header text file",
-     runExportHeaders});
+     "write trace header values of the selected traces to a trace-header text file", runExportHeaders});
 
 }  // namespace
 

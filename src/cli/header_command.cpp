@@ -36,8 +36,8 @@ int runHeader(const std::vector<std::string>& argv) {
   const bool recovery = opened.recovery();
   const int64_t count = recovery ? 1 : file->traceCount();
   if (number < 1 || number > count) {
-    std::fprintf(stderr, "lumbra-cli header: trace %lld is outside the file (traces 1 to %lld)\n",
-                 number, static_cast<long long>(count));
+    std::fprintf(stderr, "lumbra-cli header: trace %lld is outside the file (traces 1 to %lld)\n", number,
+                 static_cast<long long>(count));
     return kExitUsage;
   }
 

@@ -33,8 +33,7 @@ int runImportHeaders(const std::vector<std::string>& argv) {
   const ImportResult result = TraceHeaderImport::Import(*file, params, progress.progress());
   progress.finish();
   if (result.finished() && result.skipped > 0)
-    std::fprintf(stderr, "%lld line(s) named no trace of the file\n",
-                 static_cast<long long>(result.skipped));
+    std::fprintf(stderr, "%lld line(s) named no trace of the file\n", static_cast<long long>(result.skipped));
   return reportOutcome(result.finished(), result.message);
 }
 

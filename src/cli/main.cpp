@@ -9,15 +9,17 @@
 using namespace lumbra::cli;
 
 static void printHelp(FILE* out) {
-  std::fprintf(out, "Usage: lumbra-cli COMMAND [options]\n\n"
-                    "Batch commands over Lumbra's seismic file core.\n"
-                    "Trace numbers are 1-based numbers in the file.\n\n"
-                    "Commands:\n");
+  std::fprintf(out,
+               "Usage: lumbra-cli COMMAND [options]\n\n"
+               "Batch commands over Lumbra's seismic file core.\n"
+               "Trace numbers are 1-based numbers in the file.\n\n"
+               "Commands:\n");
   for (const auto& c : CliRegistry::all())
     std::fprintf(out, "  %-60s %s\n", c.usage.c_str(), c.summary.c_str());
-  std::fprintf(out, "\n  --help       show this text\n  --version    show the version\n\n"
-                    "Exit status: 0 success, 1 the operation failed or was refused, 2 bad usage or a\n"
-                    "file that cannot be opened, 3 a file opened in recovery mode.\n");
+  std::fprintf(out,
+               "\n  --help       show this text\n  --version    show the version\n\n"
+               "Exit status: 0 success, 1 the operation failed or was refused, 2 bad usage or a\n"
+               "file that cannot be opened, 3 a file opened in recovery mode.\n");
 }
 
 int main(int argc, char** argv) {

@@ -58,8 +58,7 @@ bool endsWith(const std::string& s, const std::string& tail) {
 // "A:B" into two numbers.
 std::pair<double, double> parseRange(const std::string& option, const std::string& text) {
   const size_t colon = text.find(':');
-  if (colon == std::string::npos)
-    throw UsageError{"option " + option + ": expected FIRST:LAST, got " + text};
+  if (colon == std::string::npos) throw UsageError{"option " + option + ": expected FIRST:LAST, got " + text};
   return {parseDoubleOption(option, text.substr(0, colon)),
           parseDoubleOption(option, text.substr(colon + 1))};
 }
@@ -115,12 +114,11 @@ bitArray labelMarks(SeisFile& file, const Label& label) {
 }
 
 int runRender(const std::vector<std::string>& argv) {
-  const CliArgs args(argv,
-                     {"-o", "--dpi", "--mode", "--fill", "--traces-per-cm", "--cm-per-sec", "--gain",
-                      "--color-gain", "--palette", "--time", "--traces", "--tick", "--title",
-                      "--label", "--picks", "--agc", "--filter"},
-                     {"--vertical", "--reverse", "--no-timelines", "--normalize", "--invert",
-                      "--weight"});
+  const CliArgs args(
+      argv,
+      {"-o", "--dpi", "--mode", "--fill", "--traces-per-cm", "--cm-per-sec", "--gain", "--color-gain",
+       "--palette", "--time", "--traces", "--tick", "--title", "--label", "--picks", "--agc", "--filter"},
+      {"--vertical", "--reverse", "--no-timelines", "--normalize", "--invert", "--weight"});
   const std::string& path = args.require(0, "FILE");
   if (args.positional().size() > 1) throw UsageError{"unexpected argument " + args.positional()[1]};
   const auto out = args.value("-o");
@@ -210,14 +208,12 @@ int runRender(const std::vector<std::string>& argv) {
   int64_t k0 = 1, k1 = traces;
   if (auto v = args.value("--traces")) {
     const size_t colon = v->find(':');
-    if (colon == std::string::npos)
-      throw UsageError{"option --traces: expected FIRST:LAST, got " + *v};
+    if (colon == std::string::npos) throw UsageError{"option --traces: expected FIRST:LAST, got " + *v};
     k0 = parseInt64Option("--traces", v->substr(0, colon));
     k1 = parseInt64Option("--traces", v->substr(colon + 1));
     if (k1 < k0) throw UsageError{"option --traces: 'To tr.' should be > 'From tr.'"};
     if (k0 < 1 || k1 > traces)
-      throw UsageError{"option --traces: 'From tr.' should be > 0 and < " +
-                       std::to_string(traces + 1)};
+      throw UsageError{"option --traces: 'From tr.' should be > 0 and < " + std::to_string(traces + 1)};
   }
 
   std::vector<Label> labels;
@@ -225,10 +221,9 @@ int runRender(const std::vector<std::string>& argv) {
   for (const std::string& text : labelTexts) {
     // NAME:FROM:STEP, split at the last two colons (names may hold any character).
     const size_t second = text.rfind(':');
-    const size_t first = second == std::string::npos || second == 0 ? std::string::npos
-                                                                      : text.rfind(':', second - 1);
-    if (first == std::string::npos)
-      throw UsageError{"option --label: expected NAME:FROM:STEP, got " + text};
+    const size_t first =
+        second == std::string::npos || second == 0 ? std::string::npos : text.rfind(':', second - 1);
+    if (first == std::string::npos) throw UsageError{"option --label: expected NAME:FROM:STEP, got " + text};
     Label label;
     const std::string name = text.substr(0, first);
     label.id = catalogue.findByName(name);
@@ -288,10 +283,9 @@ int runRender(const std::vector<std::string>& argv) {
 
   const double widthMm = section.PageWidthMm(), heightMm = section.PageHeightMm();
   const int64_t widthPx = section.PageWidthPx(), heightPx = section.PageHeightPx();
-  if (widthPx < 1 || heightPx < 1 || widthPx > 2147483647 - kTileSize ||
-      heightPx > 2147483647 - kTileSize) {
-    std::fprintf(stderr, "lumbra-cli render: the page of %.1f x %.1f mm is too large at %d dpi\n",
-                 widthMm, heightMm, dpi);
+  if (widthPx < 1 || heightPx < 1 || widthPx > 2147483647 - kTileSize || heightPx > 2147483647 - kTileSize) {
+    std::fprintf(stderr, "lumbra-cli render: the page of %.1f x %.1f mm is too large at %d dpi\n", widthMm,
+                 heightMm, dpi);
     return kExitFailed;
   }
 
@@ -317,8 +311,8 @@ int runRender(const std::vector<std::string>& argv) {
     return kExitFailed;
   }
   const int32_t width = result.width, height = result.height;
-  std::printf("%s: %.1f x %.1f mm, %d x %d pixels at %d dpi\n", out->c_str(), widthMm, heightMm,
-              width, height, dpi);
+  std::printf("%s: %.1f x %.1f mm, %d x %d pixels at %d dpi\n", out->c_str(), widthMm, heightMm, width,
+              height, dpi);
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
 

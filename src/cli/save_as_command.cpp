@@ -26,10 +26,10 @@ SaveKind kindOption(const std::string& text) {
 }
 
 int runSaveAs(const std::vector<std::string>& argv) {
-  const CliArgs args(argv,
-                     {"--format", "--traces", "--header", "--range", "--expr", "--time", "--columns",
-                      "--agc", "--filter"},
-                     {"--reverse", "--include-headers", "--normalize", "--invert", "--weight"});
+  const CliArgs args(
+      argv,
+      {"--format", "--traces", "--header", "--range", "--expr", "--time", "--columns", "--agc", "--filter"},
+      {"--reverse", "--include-headers", "--normalize", "--invert", "--weight"});
   const std::string& path = args.require(0, "FILE");
   const std::string& outPath = args.require(1, "OUT");
   if (args.positional().size() > 2) throw UsageError{"unexpected argument " + args.positional()[2]};
@@ -96,8 +96,7 @@ const CliRegistration registration(
      "save-as FILE OUT --format ibm|ieee|su|text [--traces MIN:MAX[:STEP] | --header NAME "
      "--range MIN:MAX[:STEP] | --expr EXPR] [--time TMIN:TMAX] [--reverse] [--include-headers "
      "--columns NAME,...] [--agc MS] [--normalize] [--invert] [--weight] [--filter F1,F2,F3,F4]",
-     "write chosen traces of FILE to a new SEG-Y (IBM or IEEE samples), SU or text file",
-     runSaveAs});
+     "write chosen traces of FILE to a new SEG-Y (IBM or IEEE samples), SU or text file", runSaveAs});
 
 }  // namespace
 

@@ -51,10 +51,8 @@ int runSelect(const std::vector<std::string>& argv) {
 }
 
 const CliRegistration registration(
-    {"select",
-     "select FILE [--traces MIN:MAX[:STEP] | --header NAME --range MIN:MAX[:STEP] | --expr EXPR]",
-     "print the trace numbers a selection chooses, one per line, then the selection's message",
-     runSelect});
+    {"select", "select FILE [--traces MIN:MAX[:STEP] | --header NAME --range MIN:MAX[:STEP] | --expr EXPR]",
+     "print the trace numbers a selection chooses, one per line, then the selection's message", runSelect});
 
 }  // namespace
 

@@ -53,7 +53,8 @@ int runSpectrum(const std::vector<std::string>& argv) {
   std::string out;
   char line[96];
   for (int k = 0; k < points; ++k) {
-    std::snprintf(line, sizeof line, "%.9g %.9g\n", k * df, static_cast<double>(values[static_cast<size_t>(k)]));
+    std::snprintf(line, sizeof line, "%.9g %.9g\n", k * df,
+                  static_cast<double>(values[static_cast<size_t>(k)]));
     out += line;
   }
   std::fputs(out.c_str(), stdout);

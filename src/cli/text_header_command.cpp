@@ -41,7 +41,8 @@ int runTextHeader(const std::vector<std::string>& argv) {
       return done;
     }
     if (file.isReadOnly()) {
-      std::fprintf(stderr, "Cannot Save Text Header\nlumbra-cli text-header: %s is read-only\n", path.c_str());
+      std::fprintf(stderr, "Cannot Save Text Header\nlumbra-cli text-header: %s is read-only\n",
+                   path.c_str());
       return kExitFailed;
     }
     uint8_t header[3200];

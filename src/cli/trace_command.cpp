@@ -25,8 +25,8 @@ int runTrace(const std::vector<std::string>& argv) {
   SeisFile* file = opened.file.get();
   const int64_t count = file->traceCount();
   if (number < 1 || number > count) {
-    std::fprintf(stderr, "lumbra-cli trace: trace %lld is outside the file (traces 1 to %lld)\n",
-                 number, static_cast<long long>(count));
+    std::fprintf(stderr, "lumbra-cli trace: trace %lld is outside the file (traces 1 to %lld)\n", number,
+                 static_cast<long long>(count));
     return kExitUsage;
   }
 
@@ -54,8 +54,7 @@ int runTrace(const std::vector<std::string>& argv) {
 }
 
 const CliRegistration registration({"trace", "trace FILE N",
-                                    "list the samples of trace N (index, time in ms, value)",
-                                    runTrace});
+                                    "list the samples of trace N (index, time in ms, value)", runTrace});
 
 }  // namespace
 

@@ -91,4 +91,3 @@ void writeField(int typeCode, void* record, int position, double value, int reco
 }
 
 }  // namespace lumbra
-

@@ -206,7 +206,8 @@ __attribute__((target("avx2"))) inline __m256 ibmToFloat8Common(__m256i w, __m25
   const __m256i frac = _mm256_and_si256(w, _mm256_set1_epi32(0x00FFFFFF));
   // Negates the fraction where the word (its sign bit) is negative.
   const __m256 value = _mm256_cvtepi32_ps(_mm256_sign_epi32(frac, w));
-  return _mm256_mul_ps(value, _mm256_castsi256_ps(_mm256_sub_epi32(e2, _mm256_set1_epi32(int32_t(kScaleBias)))));
+  return _mm256_mul_ps(value,
+                       _mm256_castsi256_ps(_mm256_sub_epi32(e2, _mm256_set1_epi32(int32_t(kScaleBias)))));
 }
 
 __attribute__((target("avx2"))) inline __m256 ibmToFloat8General(__m256i w) {
@@ -290,7 +291,7 @@ inline U32x4 floatToIbm4(F32x4 x) {
   const F32x4 scale = (F32x4)pick(small, splat((64 + 127) << 23), splat(127 << 23));
   const I32x4 y = (I32x4)((F32x4)mag * scale);
   const I32x4 e2 = ((y >> 23) & 0xFF) - 126 - (small & 64);  // |x| = 0.1f * 2^e2
-  const I32x4 t = (-e2) & 3;                                  // bits to drop for a base-16 exponent
+  const I32x4 t = (-e2) & 3;                                 // bits to drop for a base-16 exponent
   const F32x4 frac24 = __builtin_convertvector((y & 0x007FFFFF) | 0x00800000, F32x4);
   const I32x4 frac = __builtin_convertvector(frac24 * (F32x4)((127 - t) << 23), I32x4);  // truncates
   const I32x4 exponent = ((e2 + t) >> 2) + 64;

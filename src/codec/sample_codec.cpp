@@ -167,8 +167,8 @@ void decodeInt16(const uint8_t* src, float* dst, int64_t n) {
       if constexpr (kBigEndian) v = swapBytesIn16(v);
       const F32x4 even = toFloat((I32x4)(v << 16) >> 16);
       const F32x4 odd = toFloat((I32x4)v >> 16);
-      return Floats<8>{{__builtin_shufflevector(even, odd, 0, 4, 1, 5),
-                        __builtin_shufflevector(even, odd, 2, 6, 3, 7)}};
+      return Floats<8>{
+          {__builtin_shufflevector(even, odd, 0, 4, 1, 5), __builtin_shufflevector(even, odd, 2, 6, 3, 7)}};
     });
   }
 }
@@ -181,18 +181,17 @@ void decodeInt8(const uint8_t* src, float* dst, int64_t n) {
   } else {
     decodeBlocks<1, 16>(src, dst, n, [](const uint8_t* p) {
       const U32x4 v = load16Bytes(p);
-      const F32x4 b0 = toFloat((I32x4)(v << 24) >> 24);  // samples 0, 4, 8, 12
-      const F32x4 b1 = toFloat((I32x4)(v << 16) >> 24);  // samples 1, 5, 9, 13
-      const F32x4 b2 = toFloat((I32x4)(v << 8) >> 24);   // samples 2, 6, 10, 14
-      const F32x4 b3 = toFloat((I32x4)v >> 24);          // samples 3, 7, 11, 15
+      const F32x4 b0 = toFloat((I32x4)(v << 24) >> 24);                // samples 0, 4, 8, 12
+      const F32x4 b1 = toFloat((I32x4)(v << 16) >> 24);                // samples 1, 5, 9, 13
+      const F32x4 b2 = toFloat((I32x4)(v << 8) >> 24);                 // samples 2, 6, 10, 14
+      const F32x4 b3 = toFloat((I32x4)v >> 24);                        // samples 3, 7, 11, 15
       const F32x4 lo02 = __builtin_shufflevector(b0, b2, 0, 4, 1, 5);  // 0, 2, 4, 6
       const F32x4 hi02 = __builtin_shufflevector(b0, b2, 2, 6, 3, 7);  // 8, 10, 12, 14
       const F32x4 lo13 = __builtin_shufflevector(b1, b3, 0, 4, 1, 5);  // 1, 3, 5, 7
       const F32x4 hi13 = __builtin_shufflevector(b1, b3, 2, 6, 3, 7);  // 9, 11, 13, 15
-      return Floats<16>{{__builtin_shufflevector(lo02, lo13, 0, 4, 1, 5),
-                         __builtin_shufflevector(lo02, lo13, 2, 6, 3, 7),
-                         __builtin_shufflevector(hi02, hi13, 0, 4, 1, 5),
-                         __builtin_shufflevector(hi02, hi13, 2, 6, 3, 7)}};
+      return Floats<16>{
+          {__builtin_shufflevector(lo02, lo13, 0, 4, 1, 5), __builtin_shufflevector(lo02, lo13, 2, 6, 3, 7),
+           __builtin_shufflevector(hi02, hi13, 0, 4, 1, 5), __builtin_shufflevector(hi02, hi13, 2, 6, 3, 7)}};
     });
   }
 }
@@ -319,7 +318,8 @@ SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEnd
 SampleDecoder sampleDecoder(int formatCode, bool bigEndian) {
   // The IBM decoder picks its own implementation.
   if (formatCode == 1) return ibmLittle ? decodeIbmLittle : decodeIbm;
-  return sampleDecoderWith(avx2Available() ? SampleKernel::kAvx2 : SampleKernel::kBaseline, formatCode, bigEndian);
+  return sampleDecoderWith(avx2Available() ? SampleKernel::kAvx2 : SampleKernel::kBaseline, formatCode,
+                           bigEndian);
 }
 
 void decodeSamples(int formatCode, bool bigEndian, const uint8_t* src, float* dst, int64_t n) {

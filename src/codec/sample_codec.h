@@ -46,8 +46,8 @@ bool sampleKernelAvailable(SampleKernel kernel);
 SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEndian);
 
 // Writing samples: IEEE singles in the given byte order (format 5), or IBM singles (format 1),
-// most significant byte first unless ibmSamplesLittleEndian(), with the fraction truncated as ieeeToIbm does. dst receives
-// 4 * n bytes; src and dst may be the same memory.
+// most significant byte first unless ibmSamplesLittleEndian(), with the fraction truncated as ieeeToIbm does.
+// dst receives 4 * n bytes; src and dst may be the same memory.
 void encodeIeeeSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian);
 void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n);
 

@@ -23,15 +23,12 @@ constexpr int kCstHeaderSize = 256;
 int cstBytesPerSample(uint32_t code) {
   switch (code) {
     case 1:
-    case 2:
-      return 2;
+    case 2: return 2;
     case 3:
     case 4:
     case 7:
-    case 8:
-      return 4;
-    default:
-      return 0;
+    case 8: return 4;
+    default: return 0;
   }
 }
 
@@ -42,7 +39,9 @@ int32_t word(const uint8_t* header, int offset) {
 
 // 2^e as a double; exponents beyond the double range saturate, which leaves every float result
 // (a float sample times the scale, rounded to float) as it would be with the exact power.
-double powerOfTwo(int64_t e) { return std::ldexp(1.0, static_cast<int>(std::clamp<int64_t>(e, -1074, 1023))); }
+double powerOfTwo(int64_t e) {
+  return std::ldexp(1.0, static_cast<int>(std::clamp<int64_t>(e, -1074, 1023)));
+}
 
 }  // namespace
 
@@ -200,9 +199,7 @@ void CstFile::decodeTrace(const uint8_t* src, float* out, int n, int32_t p) cons
         out[i] = static_cast<float>(ibmToIeee(loadUInt32(src + 4 * i, false), false) * scale);
       break;
     }
-    case 8:
-      sampleDecoder(5, false)(src, out, n);
-      break;
+    case 8: sampleDecoder(5, false)(src, out, n); break;
     default:
       if (n > 0) std::memset(out, 0, sizeof(float) * static_cast<size_t>(n));
       break;

@@ -36,8 +36,7 @@ constexpr double kFaultThrow = 0.09;
 // Major horizons, as times in seconds at line position u (0 at the first trace, 1 at the last).
 double seaFloor(double u) { return 0.28 + 0.06 * u + 0.012 * std::sin(5.0 * u); }
 double unconformity(double u) {
-  return 0.95 + 0.10 * u + 0.05 * std::sin(2 * kPi * (1.6 * u + 0.1)) +
-         0.015 * std::sin(2 * kPi * 4.3 * u);
+  return 0.95 + 0.10 * u + 0.05 * std::sin(2 * kPi * (1.6 * u + 0.1)) + 0.015 * std::sin(2 * kPi * 4.3 * u);
 }
 // Unfaulted time of the dipping series member at base offset b.
 double dipping(double u, double b) { return 0.80 + b + 0.45 * u + 0.03 * std::sin(2 * kPi * 0.8 * u); }
@@ -86,9 +85,7 @@ double ricker(double tau, double hz) {
 }
 
 void put16(uint8_t* rec, int pos, int v) { storeUInt16(rec + pos - 1, static_cast<uint16_t>(v), true); }
-void put32(uint8_t* rec, int pos, int32_t v) {
-  storeUInt32(rec + pos - 1, static_cast<uint32_t>(v), true);
-}
+void put32(uint8_t* rec, int pos, int32_t v) { storeUInt32(rec + pos - 1, static_cast<uint32_t>(v), true); }
 
 }  // namespace
 
@@ -282,31 +279,27 @@ std::string DemoSection::textHeaderAscii() const {
   line("LINE: DEMO-01   AREA: SYNTHETIC BASIN   2D STACKED SECTION, ZERO OFFSET");
   line("CREATED BY: LUMBRA-CLI DEMO (DETERMINISTIC, SEED %llu)",
        static_cast<unsigned long long>(params_.seed));
-  line("TRACES: %d  SAMPLES/TRACE: %d  SAMPLE INTERVAL: %g MS  LENGTH: %g MS", n,
-       params_.samples, ms, params_.samples * ms);
+  line("TRACES: %d  SAMPLES/TRACE: %d  SAMPLE INTERVAL: %g MS  LENGTH: %g MS", n, params_.samples, ms,
+       params_.samples * ms);
   line("FORMAT: SEG-Y REV 1, BIG-ENDIAN, SAMPLES IN IBM FLOATING POINT (CODE 1)");
-  line("WAVELET: ZERO-PHASE RICKER, PEAK %g HZ AT 0 S, 6 PCT LOWER PER SECOND",
-       params_.peakHz);
+  line("WAVELET: ZERO-PHASE RICKER, PEAK %g HZ AT 0 S, 6 PCT LOWER PER SECOND", params_.peakHz);
   line("NOISE: GAUSSIAN, 3-POINT SMOOTHED, RMS %g (SEA FLOOR ABOUT 1.0)", params_.noiseLevel);
   line("MODEL: WATER LAYER, SEA FLOOR AND ITS FIRST MULTIPLE");
   line("       CONFORMABLE UPPER SERIES OVER AN EROSIONAL UNCONFORMITY (1.0 S)");
   line("       DIPPING SERIES TRUNCATED BY THE UNCONFORMITY");
   line("       FOLDED SERIES: ANTICLINE, BRIGHT SPOT AND FLAT SPOT (1.9 S)");
   line("       NORMAL FAULT UNDER THE UNCONFORMITY, THROW 90 MS, EDGE DIFFRACTIONS");
-  line("       POINT DIFFRACTORS: CDP %d AT 1620 MS, %d AT 720, %d AT 2550",
-       cdp(std::lround(0.18 * (n - 1))), cdp(std::lround(0.84 * (n - 1))),
-       cdp(std::lround(0.47 * (n - 1))));
-  line("GEOMETRY: CDP INTERVAL %.1f M, SHOT INTERVAL %.1f M, AZIMUTH %.0f DEG",
-       kCdpSpacing, 2 * kCdpSpacing, kLineAzimuthDeg);
-  line("CDP %d TO %d  SHOT POINTS %d TO %d  FFID = SHOT POINT + %d", cdp(0), cdp(n - 1),
-       shotPoint(0), shotPoint(n - 1), kFfidOffset);
-  line("COORDINATES: PROJECTED METRES, HEADERS IN DECIMETRES (SCALAR %d)",
-       kCoordinateScalar);
+  line("       POINT DIFFRACTORS: CDP %d AT 1620 MS, %d AT 720, %d AT 2550", cdp(std::lround(0.18 * (n - 1))),
+       cdp(std::lround(0.84 * (n - 1))), cdp(std::lround(0.47 * (n - 1))));
+  line("GEOMETRY: CDP INTERVAL %.1f M, SHOT INTERVAL %.1f M, AZIMUTH %.0f DEG", kCdpSpacing, 2 * kCdpSpacing,
+       kLineAzimuthDeg);
+  line("CDP %d TO %d  SHOT POINTS %d TO %d  FFID = SHOT POINT + %d", cdp(0), cdp(n - 1), shotPoint(0),
+       shotPoint(n - 1), kFfidOffset);
+  line("COORDINATES: PROJECTED METRES, HEADERS IN DECIMETRES (SCALAR %d)", kCoordinateScalar);
   line("FIRST CDP X %.1f Y %.1f", coordinateX(0) / 10.0, coordinateY(0) / 10.0);
   line("LAST CDP  X %.1f Y %.1f", coordinateX(n - 1) / 10.0, coordinateY(n - 1) / 10.0);
   line("%s", "");
-  line("BINARY HEADER: INTERVAL %d US (3217-18), SAMPLES %d (3221-22)", params_.intervalUs,
-       params_.samples);
+  line("BINARY HEADER: INTERVAL %d US (3217-18), SAMPLES %d (3221-22)", params_.intervalUs, params_.samples);
   line("               FORMAT 1 (3225-26), SORT 4 (3229-30), METRES (3255-56)");
   line("TRACE HEADER BYTES (BIG-ENDIAN INTEGERS):");
   line("  1-4   SEQUENCE NUMBER IN LINE        5-8   SEQUENCE NUMBER IN FILE");
@@ -333,7 +326,8 @@ std::string DemoSection::textHeaderAscii() const {
   text.reserve(3200);
   for (int i = 0; i < 40; ++i) {
     char card[96];
-    std::snprintf(card, sizeof card, "C%2d %s", i + 1, i < static_cast<int>(lines.size()) ? lines[i].c_str() : "");
+    std::snprintf(card, sizeof card, "C%2d %s", i + 1,
+                  i < static_cast<int>(lines.size()) ? lines[i].c_str() : "");
     std::string c(card);
     c.resize(80, ' ');
     text += c;
@@ -355,24 +349,24 @@ std::array<uint8_t, 400> DemoSection::binaryHeader() const {
   auto put32 = [&h](int pos, int32_t v) {
     storeUInt32(h.data() + pos - 3201, static_cast<uint32_t>(v), true);
   };
-  put32(3201, 1);    // job
-  put32(3205, 1);    // line
-  put32(3209, 1);    // reel
-  put16(3213, 1);    // traces per ensemble
-  put16(3215, 0);    // auxiliary traces
+  put32(3201, 1);  // job
+  put32(3205, 1);  // line
+  put32(3209, 1);  // reel
+  put16(3213, 1);  // traces per ensemble
+  put16(3215, 0);  // auxiliary traces
   put16(3217, params_.intervalUs);
   put16(3219, params_.intervalUs);
   put16(3221, params_.samples);
   put16(3223, params_.samples);
-  put16(3225, 1);    // IBM floats
-  put16(3227, 1);    // ensemble fold
-  put16(3229, 4);    // horizontally stacked
-  put16(3231, 1);    // vertical sum
-  put16(3255, 1);    // metres
-  put16(3257, 1);    // impulse polarity
+  put16(3225, 1);       // IBM floats
+  put16(3227, 1);       // ensemble fold
+  put16(3229, 4);       // horizontally stacked
+  put16(3231, 1);       // vertical sum
+  put16(3255, 1);       // metres
+  put16(3257, 1);       // impulse polarity
   put16(3501, 0x0100);  // revision 1.0
-  put16(3503, 1);    // fixed trace length
-  put16(3505, 0);    // no extended text headers
+  put16(3503, 1);       // fixed trace length
+  put16(3505, 0);       // no extended text headers
   return h;
 }
 

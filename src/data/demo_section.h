@@ -14,10 +14,10 @@ namespace lumbra {
 struct DemoSectionParams {
   int traces = 600;
   int samples = 1500;
-  int intervalUs = 2000;       // sample interval in microseconds
-  double peakHz = 28.0;        // peak frequency of the Ricker wavelet at time 0
-  double noiseLevel = 0.025;   // standard deviation of the noise, relative to the strongest event
-  uint64_t seed = 20240611;    // noise and fine layering; the same seed gives the same file
+  int intervalUs = 2000;      // sample interval in microseconds
+  double peakHz = 28.0;       // peak frequency of the Ricker wavelet at time 0
+  double noiseLevel = 0.025;  // standard deviation of the noise, relative to the strongest event
+  uint64_t seed = 20240611;   // noise and fine layering; the same seed gives the same file
 
   // Limits accepted by DemoSection (the binary header holds the counts in 16 bits).
   static constexpr int kMaxTraces = 1000000;
@@ -42,11 +42,11 @@ class DemoSection {
   const DemoSectionParams& params() const { return params_; }
 
   // Geometry of the line: CDPs every 12.5 m, shots every 25 m (two CDPs per shot point).
-  static constexpr double kCdpSpacing = 12.5;   // metres
+  static constexpr double kCdpSpacing = 12.5;  // metres
   static constexpr int kFirstCdp = 1001;
   static constexpr int kFirstShotPoint = 101;
-  static constexpr int kFfidOffset = 1000;      // FFID = shot point + 1000
-  static constexpr int kCoordinateScalar = -10; // coordinates in decimetres
+  static constexpr int kFfidOffset = 1000;       // FFID = shot point + 1000
+  static constexpr int kCoordinateScalar = -10;  // coordinates in decimetres
 
   // Header values of trace k (0-based).
   int32_t cdp(int64_t k) const;
@@ -77,9 +77,9 @@ class DemoSection {
 
  private:
   struct Event {
-    double time;       // seconds
+    double time;  // seconds
     double amplitude;
-    double hz;         // wavelet peak frequency
+    double hz;  // wavelet peak frequency
   };
   // The reflection and diffraction events of trace k, at fractional times.
   void events(int64_t k, std::vector<Event>& out) const;
@@ -91,9 +91,9 @@ class DemoSection {
     double fraction;
     double rc;
   };
-  std::vector<Layer> upperLayers_;   // between the sea floor and the unconformity
-  std::vector<Layer> dippingLayers_; // the dipping series below the unconformity
-  std::vector<Layer> deepLayers_;    // the folded series
+  std::vector<Layer> upperLayers_;    // between the sea floor and the unconformity
+  std::vector<Layer> dippingLayers_;  // the dipping series below the unconformity
+  std::vector<Layer> deepLayers_;     // the folded series
 };
 
 }  // namespace lumbra

@@ -28,9 +28,9 @@ struct DirEntry {
 // A folder's sub-folders (".." included) and seismic files, in the order the folder gave them.
 struct DirListing {
   std::vector<DirEntry> entries;
-  bool readable = false;  // the folder could be opened for listing
-  bool aborted = false;   // the progress callback asked to stop; entries hold what was found so far
-  std::string error;      // why the folder could not be read
+  bool readable = false;      // the folder could be opened for listing
+  bool aborted = false;       // the progress callback asked to stop; entries hold what was found so far
+  std::string error;          // why the folder could not be read
   int64_t filesExamined = 0;  // regular files whose kind was tested
   int64_t skipped = 0;        // entries left out unopened: devices, FIFOs, sockets, broken links
 };
@@ -53,8 +53,8 @@ DirListing listDirectory(const std::string& dir, const Progress& progress = {});
 int compareDirEntries(const DirEntry& a, const DirEntry& b, int order);
 
 // The folder path names as seen from the folder current: a relative path is taken relative to
-// current (to the working folder when current is empty); the result is absolute, with "." and ".." resolved by name and no trailing "/"
-// (except the root itself).
+// current (to the working folder when current is empty); the result is absolute, with "." and ".." resolved
+// by name and no trailing "/" (except the root itself).
 std::string resolveDirectory(const std::string& current, const std::string& path);
 
 // The last name of a path ("" for the root); trailing "/" are ignored.

@@ -12,17 +12,10 @@ namespace lumbra {
 int64_t lseek64(int handle, int64_t offset, int whence) {
   int method;
   switch (whence) {
-    case 0:
-      method = SEEK_SET;
-      break;
-    case 1:
-      method = SEEK_CUR;
-      break;
-    case 2:
-      method = SEEK_END;
-      break;
-    default:
-      return -1;
+    case 0: method = SEEK_SET; break;
+    case 1: method = SEEK_CUR; break;
+    case 2: method = SEEK_END; break;
+    default: return -1;
   }
   static_assert(sizeof(off_t) >= sizeof(int64_t), "64-bit file offsets required");
   const off_t result = ::lseek(handle, static_cast<off_t>(offset), method);

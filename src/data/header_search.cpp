@@ -119,7 +119,8 @@ double HeaderListScreen::value(int64_t row, int field) const {
   const auto slot = static_cast<size_t>(row - from_);
   // A header that could not be read gives 0.0, as a read from the file does.
   if (!read_[slot]) return 0.0;
-  return file_->headerValueOf(rows_.fileIndex(row), field, records_.data() + slot * static_cast<size_t>(size_));
+  return file_->headerValueOf(rows_.fileIndex(row), field,
+                              records_.data() + slot * static_cast<size_t>(size_));
 }
 
 bool HeaderListScreen::marked(int64_t row, int field) const {

@@ -34,17 +34,14 @@ bool replaceHeader(uint8_t* held, const uint8_t* wanted, size_t size, bool writa
 
 }  // namespace
 
-std::vector<std::string> writeHeadersBack(SeisFile& file, const uint8_t* text3200,
-                                          const uint8_t* binary400) {
+std::vector<std::string> writeHeadersBack(SeisFile& file, const uint8_t* text3200, const uint8_t* binary400) {
   std::vector<std::string> failures;
   const bool writable = headersWritable(file);
-  if (text3200 &&
-      !replaceHeader(file.textHeader(), text3200, SeisFile::kTextHeaderSize, writable,
-                     [&] { return file.writeTextHeader(); }))
+  if (text3200 && !replaceHeader(file.textHeader(), text3200, SeisFile::kTextHeaderSize, writable,
+                                 [&] { return file.writeTextHeader(); }))
     failures.emplace_back("Cannot Save Text Header");
-  if (binary400 &&
-      !replaceHeader(file.binaryHeader(), binary400, SeisFile::kBinaryHeaderSize, writable,
-                     [&] { return file.writeBinaryHeader(); }))
+  if (binary400 && !replaceHeader(file.binaryHeader(), binary400, SeisFile::kBinaryHeaderSize, writable,
+                                  [&] { return file.writeBinaryHeader(); }))
     failures.emplace_back("Cannot Save Bin Header");
   return failures;
 }

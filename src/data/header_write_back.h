@@ -15,7 +15,6 @@ class SeisFile;
 // "Cannot Save Bin Header", and the file object gets its previous bytes back (written again, so
 // that a partly written header is restored where the file allows it). Returns the messages of
 // the failures, in that order; empty when everything was written.
-std::vector<std::string> writeHeadersBack(SeisFile& file, const uint8_t* text3200,
-                                          const uint8_t* binary400);
+std::vector<std::string> writeHeadersBack(SeisFile& file, const uint8_t* text3200, const uint8_t* binary400);
 
 }  // namespace lumbra

@@ -187,8 +187,7 @@ int agcWindowSamples(double windowMs, double interval, int n) {
   return (w > n || w < 0) ? n : w;
 }
 
-void processSamples(float* x, int n, const ProcessingParams& p, double interval,
-                    double weightExponent) {
+void processSamples(float* x, int n, const ProcessingParams& p, double interval, double weightExponent) {
   if (x == nullptr || n <= 0) return;
 
   if (p.inversionOn) invert(x, n);
@@ -239,8 +238,7 @@ int amplitudeSpectrum(const float* x, float* out, double interval, int n) {
   return static_cast<int>(size);
 }
 
-int bandPass(const float* x, float* y, float f1, float f2, float f3, float f4, double interval,
-             int n) {
+int bandPass(const float* x, float* y, float f1, float f2, float f3, float f4, double interval, int n) {
   if (n <= 0 || !(interval > 0)) return -1;
   if (n > kBandPassMaxSamples) return -1;
   std::int64_t size = 0;
@@ -249,8 +247,8 @@ int bandPass(const float* x, float* y, float f1, float f2, float f3, float f4, d
 
   const float binsPerHz = static_cast<float>(interval * static_cast<double>(size));
   std::int64_t b1 = 0, b2 = 0, b3 = 0, b4 = 0;
-  if (!cornerBin(f1, binsPerHz, b1) || !cornerBin(f2, binsPerHz, b2) ||
-      !cornerBin(f3, binsPerHz, b3) || !cornerBin(f4, binsPerHz, b4)) {
+  if (!cornerBin(f1, binsPerHz, b1) || !cornerBin(f2, binsPerHz, b2) || !cornerBin(f3, binsPerHz, b3) ||
+      !cornerBin(f4, binsPerHz, b4)) {
     return -1;
   }
   if (!(b1 < b2 && b2 < b3 && b3 < b4)) return -1;
@@ -263,13 +261,13 @@ int bandPass(const float* x, float* y, float f1, float f2, float f3, float f4, d
     if (k < b1) {
       w = 0.0;
     } else if (k < b2) {
-      w = (1.0 - std::cos(static_cast<double>(k - b1) * std::numbers::pi /
-                          static_cast<double>(b2 - b1))) / 2.0;
+      w = (1.0 - std::cos(static_cast<double>(k - b1) * std::numbers::pi / static_cast<double>(b2 - b1))) /
+          2.0;
     } else if (k < b3) {
       w = 1.0;
     } else if (k < b4) {
-      w = (1.0 + std::cos(static_cast<double>(k - b3) * std::numbers::pi /
-                          static_cast<double>(b4 - b3))) / 2.0;
+      w = (1.0 + std::cos(static_cast<double>(k - b3) * std::numbers::pi / static_cast<double>(b4 - b3))) /
+          2.0;
     } else {
       w = 0.0;
     }

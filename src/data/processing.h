@@ -20,8 +20,7 @@ struct ProcessingParams {
 // The whole chain, in place, over n samples: inversion, weighting (weightExponent is the trace's
 // weighting exponent, truncated to an integer; every sample is divided by 2 to that power), AGC or
 // normalisation (AGC wins when both are on), band-pass. interval is the sample interval in seconds.
-void processSamples(float* x, int n, const ProcessingParams& p, double interval,
-                    double weightExponent);
+void processSamples(float* x, int n, const ProcessingParams& p, double interval, double weightExponent);
 
 // The AGC half-window in samples for a window in ms: the rounded ratio of window to interval, or n
 // when that exceeds n or is negative. 0 means no gain is applied.
@@ -40,8 +39,7 @@ int amplitudeSpectrum(const float* x, float* out, double interval, int n);
 // Zero-phase band-pass with a cosine-tapered trapezoid through the corner frequencies f1..f4 (Hz).
 // x and y may be the same array. Returns 0, or -1 (y untouched) for n <= 0, n > 32768, an interval
 // not above 0, or corners that do not fall into strictly increasing frequency bins.
-int bandPass(const float* x, float* y, float f1, float f2, float f3, float f4, double interval,
-             int n);
+int bandPass(const float* x, float* y, float f1, float f2, float f3, float f4, double interval, int n);
 
 // Sliding root-mean-square gain with a centred window of 2w - 1 samples, shortened at the ends.
 // w is limited to 2 .. n/2 - 1; traces of fewer than 4 samples are left alone. Where the window

@@ -49,8 +49,9 @@ ProcessingCheck CheckProcessing(const ProcessingInput& input) {
   if (input.useAgc) {
     if (!(r.agcWindow > 0)) return fail(r, 4, "AGC window should be > 0!");
     if (input.traceLengthMs > 0 && r.agcWindow > input.traceLengthMs)
-      return fail(r, 4, "AGC window should not be longer than the traces (" +
-                            formatText("%g", input.traceLengthMs) + " ms)!");
+      return fail(r, 4,
+                  "AGC window should not be longer than the traces (" +
+                      formatText("%g", input.traceLengthMs) + " ms)!");
     r.agcOn = true;
   }
   r.ok = true;

@@ -27,11 +27,11 @@ struct ProcessingCheck {
 };
 
 // The processing dialog's rules. The five texts are parsed in order F1 ... F4, window; each must be
-// a finite number within the range of a float (the view keeps floats). Corners must be 0 or more and strictly rising ("F1 should be > 0!", ...,
-// "Condition F1 < F2 < F3 < F4 must be true!") whether or not the filter is on, because the display
-// controls can switch the filter on later with the stored corners. With AGC on the window must be
-// above 0 and, when a file is open, no longer than its traces. The filter and AGC switches of the
-// result are on when asked for and valid.
+// a finite number within the range of a float (the view keeps floats). Corners must be 0 or more and strictly
+// rising ("F1 should be > 0!", ..., "Condition F1 < F2 < F3 < F4 must be true!") whether or not the filter is
+// on, because the display controls can switch the filter on later with the stored corners. With AGC on the
+// window must be above 0 and, when a file is open, no longer than its traces. The filter and AGC switches of
+// the result are on when asked for and valid.
 ProcessingCheck CheckProcessing(const ProcessingInput& input);
 
 }  // namespace lumbra

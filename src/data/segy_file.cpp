@@ -40,7 +40,6 @@ bool readFileStart(const std::string& path, uint8_t* buffer, int64_t n, int64_t*
   return done == n;
 }
 
-
 // Keeps the process-wide byte-order setting across a detection that tries both orders.
 class ByteOrderGuard {
  public:
@@ -119,8 +118,7 @@ bool isSuCandidate(const std::string& path) {
   for (const bool bigEndian : {false, true}) {
     setFileBigEndian(bigEndian);
     const int64_t ns = readUInt16At(header, 115);
-    if (readUInt16At(header, 117) != 0 && ns != 0 && size % (kTraceHeaderSize + 4 * ns) == 0)
-      return true;
+    if (readUInt16At(header, 117) != 0 && ns != 0 && size % (kTraceHeaderSize + 4 * ns) == 0) return true;
   }
   return false;
 }
@@ -130,9 +128,7 @@ SegyFile::SegyFile() {
   headerSize_ = kTraceHeaderSize;
 }
 
-double SegyFile::weightingExponent(const uint8_t* header) const {
-  return readInt16At(header, 169);
-}
+double SegyFile::weightingExponent(const uint8_t* header) const { return readInt16At(header, 169); }
 
 void SegyFile::detectIbmSampleOrder() {
   if (format_ != 1 || fileBigEndian() || su_ || traceCount_ <= 0 || fileSamples_ <= 0) return;
@@ -245,8 +241,7 @@ bool SegyFile::readBinaryHeader(int mode) {
   } else if (size >= 0) {
     ok = [&] {
       uint8_t bin[kBinaryHeaderSize];
-      if (readAt(cggStage_ ? kFramedBinaryStart : 3200, bin, sizeof bin) != kBinaryHeaderSize)
-        return false;
+      if (readAt(cggStage_ ? kFramedBinaryStart : 3200, bin, sizeof bin) != kBinaryHeaderSize) return false;
       std::memcpy(binaryHeader_, bin, sizeof bin);
       ebcdic_ = true;
 
@@ -383,8 +378,7 @@ int64_t SegyFile::traceOffset(int64_t k) const {
   // Without a usable geometry (recovery mode) only the first trace has a known place.
   if (recordSize_ <= 0) return k == 0 ? base : -1;
   int64_t offset;
-  if (__builtin_mul_overflow(k, stride, &offset) || __builtin_add_overflow(offset, base, &offset))
-    return -1;
+  if (__builtin_mul_overflow(k, stride, &offset) || __builtin_add_overflow(offset, base, &offset)) return -1;
   return offset;
 }
 

@@ -131,8 +131,7 @@ double SeisFile::evaluate(ExprEval& expr, const uint8_t* header, int64_t traceNu
 double SeisFile::catalogueValue(int f, const uint8_t* header, int64_t traceNumber) {
   SeisHdrDescr& descr = currentHdrDescr();
   if (header == nullptr || f < 0 || f >= descr.fieldCount()) return 0.0;
-  if (descr.headerLength() <= headerSize_)
-    return descr.fieldValue(f, header, traceNumber, traceCount_);
+  if (descr.headerLength() <= headerSize_) return descr.fieldValue(f, header, traceNumber, traceCount_);
   // A catalogue of longer records than this file's: nothing beyond this file's record is read.
   if (!descr.expressionText(f).empty()) return evaluate(descr.expression(f), header, traceNumber);
   const int type = descr.typeCode(f);
@@ -219,8 +218,8 @@ int SeisFile::updateHeaderFields(int64_t k, const int* fields, const double* val
   return updateFields(k, nullptr, fields, values, count);
 }
 
-int SeisFile::updateHeaderFieldsOver(int64_t k, const uint8_t* current, const int* fields, const double* values,
-                                     int count) {
+int SeisFile::updateHeaderFieldsOver(int64_t k, const uint8_t* current, const int* fields,
+                                     const double* values, int count) {
   if (current == nullptr) return kUpdateReadFailed;
   return updateFields(k, current, fields, values, count);
 }
@@ -412,10 +411,8 @@ const uint8_t* SeisFile::viewAt(int64_t offset, int64_t n, uint8_t* scratch, int
       if (!readAhead_) aheadCapacity_ = 0;
     }
     const int64_t capacity = aheadCapacity_;
-    const bool forward = lastReadEnd_ >= 0 && offset >= lastReadEnd_ &&
-                         offset - lastReadEnd_ < capacity;
-    const bool backward = lastReadStart_ >= 0 && end <= lastReadStart_ &&
-                          lastReadStart_ - end < capacity;
+    const bool forward = lastReadEnd_ >= 0 && offset >= lastReadEnd_ && offset - lastReadEnd_ < capacity;
+    const bool backward = lastReadStart_ >= 0 && end <= lastReadStart_ && lastReadStart_ - end < capacity;
     if ((forward || backward) && n <= capacity / 4) {
       const int64_t start = forward ? offset : std::max<int64_t>(0, end - capacity);
       aheadStart_ = start;

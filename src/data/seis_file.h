@@ -15,13 +15,13 @@ namespace lumbra {
 class ExprEval;
 
 // Results of SeisFile::open. A non-negative result is a set of the bits below.
-inline constexpr int kOpenCannotOpen = -3;  // the file cannot be opened
-inline constexpr int kOpenTooShort = -2;    // the file is too short
-inline constexpr int kOpenRecovery = -1;    // open, but the headers could not be interpreted
-inline constexpr int kOpenWritable = 1;     // opened for writing
-inline constexpr int kOpenCggStage = 2;     // headers and traces framed by length words
-inline constexpr int kOpenLittleEndian = 4; // least significant byte first
-inline constexpr int kOpenSu = 8;           // CWP/SU file
+inline constexpr int kOpenCannotOpen = -3;   // the file cannot be opened
+inline constexpr int kOpenTooShort = -2;     // the file is too short
+inline constexpr int kOpenRecovery = -1;     // open, but the headers could not be interpreted
+inline constexpr int kOpenWritable = 1;      // opened for writing
+inline constexpr int kOpenCggStage = 2;      // headers and traces framed by length words
+inline constexpr int kOpenLittleEndian = 4;  // least significant byte first
+inline constexpr int kOpenSu = 8;            // CWP/SU file
 
 // Results of SeisFile::updateHeaderFields and SeisFile::updateHeaderRaw.
 inline constexpr int kUpdateWriteFailed = -3;  // the changed header could not be written back
@@ -126,10 +126,9 @@ class SeisFile {
   // do not lie inside the header record are never written. The header is written back once when
   // something changed. Results: kUpdateReadOnly, kUpdateReadFailed, kUpdateUnchanged,
   // kUpdateWritten, kUpdateWriteFailed. The trace cache is left alone: call resetCache() after.
-  virtual int updateHeaderFields(int64_t k, const int* fields, const double* values,
-                                 int count);
-  virtual int updateHeaderRaw(int64_t k, const int* positions, const int* types,
-                              const double* values, int count);
+  virtual int updateHeaderFields(int64_t k, const int* fields, const double* values, int count);
+  virtual int updateHeaderRaw(int64_t k, const int* positions, const int* types, const double* values,
+                              int count);
   // The same starting from `current`, the header record of file index k as the file holds it now
   // (headerRecordSize() bytes, e.g. from HeaderRecords), instead of reading it again: for passes
   // over many traces that read each header once.
@@ -229,9 +228,7 @@ class SeisFile {
   // read-ahead buffer consistent with the file.
   bool writeAt(int64_t offset, const void* src, int64_t n);
   // The file bytes the read-ahead buffer holds: from the first to the second, not included.
-  std::pair<int64_t, int64_t> readAheadSpan() const {
-    return {aheadStart_, aheadStart_ + aheadLength_};
-  }
+  std::pair<int64_t, int64_t> readAheadSpan() const { return {aheadStart_, aheadStart_ + aheadLength_}; }
   // Builds the cache for the current geometry: trace count indexes, slots of the header record
   // plus sampleCount() floats.
   bool buildCache();
@@ -265,7 +262,7 @@ class SeisFile {
   int fileSamples_ = 0;      // the file's own samples per trace
   int format_ = 0;
   int bytesPerSample_ = 0;
-  int recordSize_ = 0;       // header record plus samples, without framing
+  int recordSize_ = 0;  // header record plus samples, without framing
   int delayRoom_ = 0;
   int minDelay_ = 0;
   bool reverseOrder_ = false;

@@ -42,8 +42,10 @@ OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, Sei
   } else if (out.result == kOpenTooShort) {
     out.message = "Invalid file (too short): " + path;
   } else {
-    out.kind = cst ? SeisFileKind::Cst : (out.result >= 0 && (out.result & kOpenSu) ? SeisFileKind::Su : SeisFileKind::Segy);
-    if (out.result == kOpenRecovery) out.message = target->fullPath() + "(Invalid File Format  - Recovery mode)";
+    out.kind = cst ? SeisFileKind::Cst
+                   : (out.result >= 0 && (out.result & kOpenSu) ? SeisFileKind::Su : SeisFileKind::Segy);
+    if (out.result == kOpenRecovery)
+      out.message = target->fullPath() + "(Invalid File Format  - Recovery mode)";
   }
   return out;
 }

@@ -42,9 +42,9 @@ int traceSpectrum(SeisFile& file, int64_t displayIndex, std::vector<float>& out)
 // i * 100 / count (whole per cent); when it returns false the computation gives up and its partial
 // result is dropped. Memory: one record and two spectra, whatever the number of traces.
 struct SectionSpectrumResult {
-  bool complete = false;   // false: stopped, or nothing to compute
+  bool complete = false;  // false: stopped, or nothing to compute
   int transformLength = -1;
-  int64_t traces = 0;      // traces the mean was taken over
+  int64_t traces = 0;  // traces the mean was taken over
   std::vector<float> values;
 };
 SectionSpectrumResult sectionSpectrum(SeisFile& file, const Progress& progress = {});

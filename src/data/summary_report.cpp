@@ -48,14 +48,11 @@ TraceNumbers numbersOf(const uint8_t* header) {
 }  // namespace
 
 std::string sampleFormatName(const std::string& typeName, int code) {
-  static const char* const segy[] = {"IBM Float (32 bit)",
-                                     "Integer   (32 bit)",
-                                     "Integer   (16 bit)",
-                                     "Fixed point with gain (obsolete)(16 bit) - Not supported",
-                                     "IEEE Float(32 bit)",
-                                     "Integer   (8 bit) - Non standard",
-                                     "Not used",
-                                     "Integer   (8 bit)"};
+  static const char* const segy[] = {
+      "IBM Float (32 bit)", "Integer   (32 bit)",
+      "Integer   (16 bit)", "Fixed point with gain (obsolete)(16 bit) - Not supported",
+      "IEEE Float(32 bit)", "Integer   (8 bit) - Non standard",
+      "Not used",           "Integer   (8 bit)"};
   static const char* const cst[] = {"Integer   (16 bit)",
                                     "BGN (16-bit)      ",
                                     "Native - Use IEEE folat 32 bit",
@@ -125,9 +122,9 @@ std::vector<std::string> summaryReport(SeisFile& file) {
   out.push_back("                    : " + sampleFormatName(type, file.formatCode()));
   // Little-endian files store IBM words in one of two orders; the one the samples showed.
   if (isSegy && !file.isSu() && file.formatCode() == 1 && !fileBigEndian())
-    out.push_back(std::string("                    : ") +
-                  (ibmSamplesLittleEndian() ? "IBM words least significant byte first"
-                                            : "IBM words most significant byte first"));
+    out.push_back(std::string("                    : ") + (ibmSamplesLittleEndian()
+                                                               ? "IBM words least significant byte first"
+                                                               : "IBM words most significant byte first"));
   out.push_back("Sample Interval (uS): " + numberText(interval * 1000000));
   out.push_back("Time Length         : " + numberText(interval * (samples - 1) * 1000));
   out.push_back(kRule);
@@ -145,7 +142,8 @@ std::vector<std::string> summaryReport(SeisFile& file) {
       out.push_back(pairLine("FFID", a.ffid, b.ffid));
     }
   }
-  if (file.junkBytes() != 0) out.push_back("Warning: " + integerText(file.junkBytes()) + " bytes of junk at EOF");
+  if (file.junkBytes() != 0)
+    out.push_back("Warning: " + integerText(file.junkBytes()) + " bytes of junk at EOF");
   return out;
 }
 

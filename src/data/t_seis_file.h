@@ -91,11 +91,11 @@ class TSeisFile {
   THdrDef hdrDefs_;
   ProcHook hook_ = nullptr;
   void* hookData_ = nullptr;
-  int nt_ = 0;            // trace count
-  int ns_ = 0;            // samples per trace
-  double origin_ = 0;     // axis origin
-  double step_ = 1.0;     // axis step
-  double dt_ = 0;         // sample interval
+  int nt_ = 0;         // trace count
+  int ns_ = 0;         // samples per trace
+  double origin_ = 0;  // axis origin
+  double step_ = 1.0;  // axis step
+  double dt_ = 0;      // sample interval
   bool active_ = false;
   std::string fname_;
   int handle_ = -1;

@@ -29,7 +29,9 @@ std::string traceFieldValueText(double v) {
   return text;
 }
 
-int dumpPositionCount(int headerLength, int width) { return headerLength >= width ? headerLength - width + 1 : 0; }
+int dumpPositionCount(int headerLength, int width) {
+  return headerLength >= width ? headerLength - width + 1 : 0;
+}
 
 int dumpRowCount(int headerLength, int first, int width) {
   if (width <= 0 || first < 1 || first > headerLength) return 0;
@@ -77,7 +79,8 @@ std::vector<std::string> traceFieldValueTexts(SeisFile& file, const SeisHdrDescr
                                               const uint8_t* header) {
   std::vector<std::string> out;
   out.reserve(static_cast<size_t>(descr.fieldCount()));
-  for (int i = 0; i < descr.fieldCount(); ++i) out.push_back(traceFieldValueText(file.headerValueOf(k, i, header)));
+  for (int i = 0; i < descr.fieldCount(); ++i)
+    out.push_back(traceFieldValueText(file.headerValueOf(k, i, header)));
   return out;
 }
 

@@ -35,8 +35,8 @@ void DialogProgress::Clear() {
   if (bar_) bar_->setValue(0);
 }
 
-QPushButton* dialogButton(QWidget* parent, const QString& caption, const char* name, const QString& accessibleName,
-                          QStyle::StandardPixmap icon) {
+QPushButton* dialogButton(QWidget* parent, const QString& caption, const char* name,
+                          const QString& accessibleName, QStyle::StandardPixmap icon) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setAccessibleName(accessibleName);

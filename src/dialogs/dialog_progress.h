@@ -25,7 +25,10 @@ class DialogProgress {
   // The callback for the core; it returns false once RequestAbort was called.
   Progress progress();
   void RequestAbort() { abort_ = true; }
-  void Reset() { abort_ = false; last_ = -1; }
+  void Reset() {
+    abort_ = false;
+    last_ = -1;
+  }
   bool AbortRequested() const { return abort_; }
   // Puts the bar back to 0.
   void Clear();
@@ -56,8 +59,8 @@ struct ActionIcons {
 
 // The output dialogs' action and close buttons: caption, object name and accessible name, never the
 // default button; icon when given (SP_CustomBase: none).
-QPushButton* dialogButton(QWidget* parent, const QString& caption, const char* name, const QString& accessibleName,
-                          QStyle::StandardPixmap icon = QStyle::SP_CustomBase);
+QPushButton* dialogButton(QWidget* parent, const QString& caption, const char* name,
+                          const QString& accessibleName, QStyle::StandardPixmap icon = QStyle::SP_CustomBase);
 // Their file dialogs opened large enough, and with the size, type and date columns fitted, so that
 // they are not cut to "78....MiB" (as at Qt's default size); never larger than the screen.
 void fitFileDialog(QFileDialog& dialog);

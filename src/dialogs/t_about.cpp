@@ -51,7 +51,8 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
   info->setObjectName(QStringLiteral("InfoLab"));
   text->addSpacing(6);
   text->addWidget(info);
-  auto* contact = new QLabel(QStringLiteral("Made by the Lumbra developers. Questions and reports: see the user guide."), this);
+  auto* contact = new QLabel(
+      QStringLiteral("Made by the Lumbra developers. Questions and reports: see the user guide."), this);
   contact->setObjectName(QStringLiteral("ContactLab"));
   contact->setWordWrap(true);
   text->addWidget(contact);
@@ -80,8 +81,9 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
 void TAbout::SetHomeUrl(const QUrl& url) {
   homeUrl_ = url;
   const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toString();
-  labHomeUrl_->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff; text-decoration:underline\">%2</a>")
-                           .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), shown.toHtmlEscaped()));
+  labHomeUrl_->setText(
+      QStringLiteral("<a href=\"%1\" style=\"color:#0000ff; text-decoration:underline\">%2</a>")
+          .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), shown.toHtmlEscaped()));
   labHomeUrl_->setAccessibleName(shown);
   labHomeUrl_->setToolTip(QStringLiteral("Open the home page"));
 }

@@ -50,7 +50,8 @@ TLabelOptions::TLabelOptions(QWidget* parent) : QWidget(parent) {
   grid_ = new QTableWidget(1, 3, selected);
   grid_->setObjectName(QStringLiteral("StringGrid1"));
   grid_->setAccessibleName(QStringLiteral("Selected Headers"));
-  grid_->setHorizontalHeaderLabels({QStringLiteral("Label"), QStringLiteral("Step"), QStringLiteral("Start")});
+  grid_->setHorizontalHeaderLabels(
+      {QStringLiteral("Label"), QStringLiteral("Step"), QStringLiteral("Start")});
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -98,7 +99,8 @@ TLabelOptions::TLabelOptions(QWidget* parent) : QWidget(parent) {
   panel1_->setObjectName(QStringLiteral("Panel1"));
   auto* edits = new QHBoxLayout(panel1_);
   edits->setContentsMargins(0, 0, 0, 0);
-  const QStringList steps = {"0", "1", "2", "5", "10", "20", "25", "50", "100", "250", "300", "400", "500", "1000"};
+  const QStringList steps = {"0",  "1",   "2",   "5",   "10",  "20",  "25",
+                             "50", "100", "250", "300", "400", "500", "1000"};
   edStp_ = numberCombo(panel1_, "EdStp", steps);
   edBeg_ = numberCombo(panel1_, "EdBeg", QStringList{QStringLiteral("0")} + steps);
   auto* stpLab = new QLabel(QStringLiteral("Ste&p:"), panel1_);
@@ -174,8 +176,9 @@ void TLabelOptions::RefillGrid() {
   grid_->setRowCount(std::max(1, n));
   for (int i = 0; i < n; ++i) {
     const LabelEntry& e = entries_.At(i);
-    const QString name = e.header >= 0 && e.header < d.fieldCount() ? QString::fromStdString(d.fieldName(e.header))
-                                                                     : QStringLiteral("?");
+    const QString name = e.header >= 0 && e.header < d.fieldCount()
+                             ? QString::fromStdString(d.fieldName(e.header))
+                             : QStringLiteral("?");
     grid_->setItem(i, 0, new QTableWidgetItem(name));
     grid_->setItem(i, 1, new QTableWidgetItem(QString::fromStdString(ShortestNumberText(e.step))));
     grid_->setItem(i, 2, new QTableWidgetItem(QString::fromStdString(ShortestNumberText(e.start))));
@@ -203,7 +206,8 @@ void TLabelOptions::ValuesEdited() {
   if (filling_) return;
   const int i = CurrentEntry();
   // Texts that do not (yet) read as usable numbers are ignored until they do.
-  if (i < 0 || !entries_.SetValues(i, edBeg_->currentText().toStdString(), edStp_->currentText().toStdString()))
+  if (i < 0 ||
+      !entries_.SetValues(i, edBeg_->currentText().toStdString(), edStp_->currentText().toStdString()))
     return;
   filling_ = true;
   grid_->item(i, 1)->setText(QString::fromStdString(ShortestNumberText(entries_.At(i).step)));

@@ -53,7 +53,8 @@ class PaletteStripWidget : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    for (int i = 0; i < kRows; ++i) p.fillRect(0, i + kMarkOffset, width(), 1, entryColour(owner_->expanded_[i]));
+    for (int i = 0; i < kRows; ++i)
+      p.fillRect(0, i + kMarkOffset, width(), 1, entryColour(owner_->expanded_[i]));
     const PaletteMarkers& m = owner_->markers_;
     if (m.Count() > 0) {
       xorMode(p);
@@ -289,9 +290,8 @@ TPalette::TPalette(TSeisWinTmp& view, MessageServices& messages, QWidget* parent
   hsPanel_->setFixedSize(kPickerSize + 2 * kFrame, kPickerSize + 2 * kFrame);
   hsBox_ = new HsFieldWidget(this, hsPanel_);
   hsBox_->move(kFrame, kFrame);
-  lPanel_ = new PickerFrame("LPanel", this, [this](int, int y) {
-    SetLightness(y <= 3 ? 0 : (y > 242 ? 240 : y - kFrame));
-  });
+  lPanel_ = new PickerFrame("LPanel", this,
+                            [this](int, int y) { SetLightness(y <= 3 ? 0 : (y > 242 ? 240 : y - kFrame)); });
   lPanel_->setFixedSize(24 + 2 * kFrame, kPickerSize + 2 * kFrame);
   lBox_ = new LightnessBarWidget(this, lPanel_);
   lBox_->move(kFrame, kFrame);
@@ -451,7 +451,8 @@ void TPalette::Rebuild() {
       p.setPen(Qt::black);
       p.drawRect(0, 0, 11, 11);
     }
-    auto* item = new QListWidgetItem(QIcon(swatch), QString::fromStdString(MarkerLevelText(markers_.Position(i), gain)));
+    auto* item = new QListWidgetItem(QIcon(swatch),
+                                     QString::fromStdString(MarkerLevelText(markers_.Position(i), gain)));
     item->setSizeHint(QSize(0, 16));
     mrkList_->addItem(item);
   }
@@ -597,7 +598,8 @@ void TPalette::SavePaletteClick() {
   const QString name = palList_->currentText().trimmed();
   if (name.isEmpty()) return;
   // The built-in palettes are never read from the store, and a backslash would make a key path.
-  if (name == QString::fromLatin1(kSeismicPaletteLabel) || name == QString::fromLatin1(kVelocityPaletteName)) {
+  if (name == QString::fromLatin1(kSeismicPaletteLabel) ||
+      name == QString::fromLatin1(kVelocityPaletteName)) {
     messages_.ShowStatus("Parameter error: the built-in palettes cannot be stored over; choose another name");
     return;
   }

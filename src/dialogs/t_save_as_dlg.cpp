@@ -118,7 +118,8 @@ TSaveAsDlg::TSaveAsDlg(std::function<SeisFile*()> file, MessageServices* message
   CkReversal = checkBox(dataGroup, "CkReversal", QStringLiteral("&Reversal order"), false);
   CkProcessing = checkBox(dataGroup, "CkProcessing", QStringLiteral("Apply P&rocessing"), false);
   CkHeaders = checkBox(dataGroup, "CkHeaders", QStringLiteral("&Include Headers (txt)"), false);
-  CkHeaders->setToolTip(QStringLiteral("Text output: the headers checked in the trace headers list before each trace"));
+  CkHeaders->setToolTip(
+      QStringLiteral("Text output: the headers checked in the trace headers list before each trace"));
   data->addWidget(CkReversal);
   data->addWidget(CkProcessing);
   data->addWidget(CkHeaders);
@@ -199,7 +200,8 @@ void TSaveAsDlg::ShowParams() {
 void TSaveAsDlg::ShowEnables() {
   pages_->ShowEnables();
   const bool window = !CkAllTm->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{EdTmMin, EdTmMax, SbTmMin, SbTmMax}) w->setEnabled(window);
+  for (QWidget* w : std::initializer_list<QWidget*>{EdTmMin, EdTmMax, SbTmMin, SbTmMax})
+    w->setEnabled(window);
 }
 
 void TSaveAsDlg::SbSelClick() {

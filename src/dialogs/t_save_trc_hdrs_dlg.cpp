@@ -28,7 +28,8 @@ TSaveTrcHdrsDlg::TSaveTrcHdrsDlg(std::function<SeisFile*()> file, MessageService
   CkInfo = new QCheckBox(QStringLiteral("&Write Column Info"), this);
   CkInfo->setObjectName(QStringLiteral("CkInfo"));
   CkInfo->setAccessibleName(QStringLiteral("Write Column Info"));
-  CkInfo->setToolTip(QStringLiteral("A column description block before the data lines (needed for the import)"));
+  CkInfo->setToolTip(
+      QStringLiteral("A column description block before the data lines (needed for the import)"));
   CkInfo->setChecked(true);
   ColLab = new QLabel(this);
   ColLab->setObjectName(QStringLiteral("ColLab"));
@@ -69,8 +70,9 @@ void TSaveTrcHdrsDlg::showEvent(QShowEvent* event) {
   for (const int c : columns_)
     if (c > 0 && c < descr.fieldCount()) names << QString::fromStdString(descr.fieldName(c));
   ColLab->setText(QStringLiteral("Columns: ") + names.join(QStringLiteral(", ")) +
-                  (columns_.empty() ? QStringLiteral(" only (check headers in the trace headers list to add them)")
-                                    : QString()));
+                  (columns_.empty()
+                       ? QStringLiteral(" only (check headers in the trace headers list to add them)")
+                       : QString()));
 }
 
 void TSaveTrcHdrsDlg::SbExportClick() {

@@ -97,7 +97,8 @@ TTraceChoicePages::TTraceChoicePages(const char* stepButtonName, std::function<i
   EdTrStp->setEditable(true);
   EdTrStp->setInsertPolicy(QComboBox::NoInsert);
   EdTrStp->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
-                     QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("50"), QStringLiteral("100")});
+                     QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("50"),
+                     QStringLiteral("100")});
   stepLab->setBuddy(EdTrStp);
   SbStep = button(NumberPage, stepButtonName, QStringLiteral("&every trace"), QStringLiteral("Every trace"));
   grid->addWidget(stepLab, 4, 0);
@@ -113,9 +114,12 @@ TTraceChoicePages::TTraceChoicePages(const char* stepButtonName, std::function<i
   auto* exprLayout = new QVBoxLayout(ExprPage);
   auto* bar = new QToolBar(ExprPage);
   bar->setObjectName(QStringLiteral("ExprToolBar"));
-  InsHBtn = button(bar, "InsHBtn", QStringLiteral("HV"), QStringLiteral("Insert Header Item into Expression"));
-  InsNBtn = button(bar, "InsNBtn", QStringLiteral("N"), QStringLiteral("Insert Trace Number  into Expression"));
-  InsLBtn = button(bar, "InsLBtn", QStringLiteral("L"), QStringLiteral("Insert Number of Traces  into Expression"));
+  InsHBtn =
+      button(bar, "InsHBtn", QStringLiteral("HV"), QStringLiteral("Insert Header Item into Expression"));
+  InsNBtn =
+      button(bar, "InsNBtn", QStringLiteral("N"), QStringLiteral("Insert Trace Number  into Expression"));
+  InsLBtn =
+      button(bar, "InsLBtn", QStringLiteral("L"), QStringLiteral("Insert Number of Traces  into Expression"));
   ExprClrBtn = button(bar, "ExprClrBtn", QStringLiteral("Clr"), QStringLiteral("Clear Expression"));
   for (QToolButton* b : {InsHBtn, InsNBtn, InsLBtn, ExprClrBtn}) bar->addWidget(b);
   exprLayout->addWidget(bar);
@@ -182,7 +186,8 @@ void TTraceChoicePages::SetHeader(int h) {
   filling_ = false;
   if (header_ < CkList->count()) CkList->setCurrentRow(header_);
   const SeisHdrDescr& descr = currentHdrDescr();
-  PanHdr->setText(header_ < descr.fieldCount() ? QString::fromStdString(descr.description(header_)) : QString());
+  PanHdr->setText(header_ < descr.fieldCount() ? QString::fromStdString(descr.description(header_))
+                                               : QString());
   SbTrMin->setVisible(header_ == 0);
   SbTrMax->setVisible(header_ == 0);
 }
@@ -206,9 +211,7 @@ void TTraceChoicePages::SetExpressionPage(bool on) {
 
 bool TTraceChoicePages::ActionAllowed() const { return !ExpressionPage() || exprOk_; }
 
-std::string TTraceChoicePages::ExpressionText() const {
-  return trimmed(EdExpr->toPlainText().toStdString());
-}
+std::string TTraceChoicePages::ExpressionText() const { return trimmed(EdExpr->toPlainText().toStdString()); }
 
 void TTraceChoicePages::SetExpressionText(const QString& text) {
   EdExpr->setPlainText(text);

@@ -23,7 +23,9 @@ const QString kUndo = QStringLiteral("&Undo");
 
 TUpdateTrcHdrsDlg::TUpdateTrcHdrsDlg(std::function<SeisFile*()> file, MessageServices* messages,
                                      QWidget* parent)
-    : QDialog(parent), file_(std::move(file)), messages_(messages),
+    : QDialog(parent),
+      file_(std::move(file)),
+      messages_(messages),
       update_(std::make_unique<TraceHeaderUpdate>()) {
   setObjectName(QStringLiteral("UpdateTrcHdrsDlg"));
   setWindowTitle(QStringLiteral("Update Trace Headers"));
@@ -153,8 +155,10 @@ void TUpdateTrcHdrsDlg::Finish(const std::string& message, bool failed) {
   SbClose->setEnabled(true);
   UpdLab->setText(QString::fromStdString(message));
   if (headersChanged_) headersChanged_();
-  if (failed && messages_) messages_->ShowWarning(message);
-  else if (messages_) messages_->ShowStatus(message);
+  if (failed && messages_)
+    messages_->ShowWarning(message);
+  else if (messages_)
+    messages_->ShowStatus(message);
   accept();
 }
 

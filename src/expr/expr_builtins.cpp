@@ -80,18 +80,18 @@ int mathResult(ExprObj* obj, const MathCheck& check, double r, double* val) {
   int name(ExprObj* obj, ExprNode* nodes, int nodecount, double** refs, int refcount, double* val)
 
 // Evaluates exactly n arguments into a[] after checking the count.
-#define EXPR_ARGS(n)                                                                    \
-  if (badCount(nodecount, refcount, n, n)) return kExprErrorArgCount;                   \
-  double a[(n) > 0 ? (n) : 1] = {};                                                     \
+#define EXPR_ARGS(n)                                                  \
+  if (badCount(nodecount, refcount, n, n)) return kExprErrorArgCount; \
+  double a[(n) > 0 ? (n) : 1] = {};                                   \
   if (int err_ = evalArgs(obj, nodes, n, a); err_ != kExprOk) return err_;
 
 // One-argument routine over a C library function with errno checking.
-#define EXPR_MATH1(name, expr)                       \
-  EXPR_ROUTINE(name) {                               \
-    EXPR_ARGS(1)                                     \
-    MathCheck m;                                     \
-    double r = m(expr, {a[0]});                      \
-    return mathResult(obj, m, r, val);               \
+#define EXPR_MATH1(name, expr)         \
+  EXPR_ROUTINE(name) {                 \
+    EXPR_ARGS(1)                       \
+    MathCheck m;                       \
+    double r = m(expr, {a[0]});        \
+    return mathResult(obj, m, r, val); \
   }
 
 EXPR_ROUTINE(fnAbs) {
@@ -279,8 +279,10 @@ EXPR_ROUTINE(fnSelect) {
   double c = 0.0;
   if (int err = exprEvalNode(obj, nodes, 0, &c); err != kExprOk) return err;
   int chosen = 2;
-  if (c < 0) chosen = 1;
-  else if (c > 0 && nodecount == 4) chosen = 3;
+  if (c < 0)
+    chosen = 1;
+  else if (c > 0 && nodecount == 4)
+    chosen = 3;
   return exprEvalNode(obj, nodes, chosen, val);
 }
 
@@ -316,9 +318,12 @@ EXPR_ROUTINE(fnAvg) {
 
 EXPR_ROUTINE(fnClip) {
   EXPR_ARGS(3)
-  if (a[0] < a[1]) *val = a[1];
-  else if (a[0] > a[2]) *val = a[2];
-  else *val = a[0];
+  if (a[0] < a[1])
+    *val = a[1];
+  else if (a[0] > a[2])
+    *val = a[2];
+  else
+    *val = a[0];
   return kExprOk;
 }
 

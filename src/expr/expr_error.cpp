@@ -12,8 +12,7 @@ const char* exprErrorText(int code) {
     case kExprErrorInvalidChar: return "Invalid characters in expression ";
     case kExprErrorWrapperCreated: return "Expression object was already created ";
     case kExprErrorWrapperMissing: return "Expression object does not exist ";
-    case kExprErrorParsedBad:
-      return "Expression parsed already, but unsuccessfully. call free or clear ";
+    case kExprErrorParsedBad: return "Expression parsed already, but unsuccessfully. call free or clear ";
     case kExprErrorParsedGood: return "Expression parsed already, successfully, call free or clear ";
     case kExprErrorEmpty: return "Empty expression string passed to parse ";
     case kExprErrorParenthesis: return "Unmatched parenthesis ";

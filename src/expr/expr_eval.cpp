@@ -48,8 +48,10 @@ void ExprEval::Assign(const ExprEval& other) {
   const int64_t number = other.traceNumber_;
   const int64_t count = other.traceCount_;
   // A copy of an object that never had a text stays without an evaluator, as the source.
-  if (text.empty() && !other.obj_) Clear();
-  else setExp(text);
+  if (text.empty() && !other.obj_)
+    Clear();
+  else
+    setExp(text);
   header_ = header;
   headerLength_ = length;
   traceNumber_ = number;
@@ -145,8 +147,8 @@ double ExprEval::Eval() {
   return value;
 }
 
-int ExprEval::headerFunction(ExprObj* obj, ExprNode* nodes, int nodecount, double** refs,
-                             int refcount, double* val) {
+int ExprEval::headerFunction(ExprObj* obj, ExprNode* nodes, int nodecount, double** refs, int refcount,
+                             double* val) {
   if (nodecount != 2 || refcount != 0) return kExprErrorArgCount;
   double p = 0.0;
   double s = 0.0;

@@ -68,8 +68,8 @@ class ExprEval {
   static constexpr int kDefaultRecordLength = 240;
 
  private:
-  static int headerFunction(ExprObj* obj, ExprNode* nodes, int nodecount, double** refs,
-                            int refcount, double* val);
+  static int headerFunction(ExprObj* obj, ExprNode* nodes, int nodecount, double** refs, int refcount,
+                            double* val);
 
   const void* header_ = nullptr;
   int headerLength_ = kDefaultRecordLength;

@@ -14,8 +14,8 @@ int exprFuncListCreate(ExprFuncList** flist) {
   return *flist ? kExprOk : kExprErrorMemory;
 }
 
-int exprFuncListAdd(ExprFuncList* flist, ExprFuncType func, const char* name, int min, int max,
-                    int refmin, int refmax) {
+int exprFuncListAdd(ExprFuncList* flist, ExprFuncType func, const char* name, int min, int max, int refmin,
+                    int refmax) {
   if (!flist || !func || !name) return kExprErrorNullPointer;
   if (!exprValidIdent(name)) return kExprErrorIdentifier;
   if (max >= 0 && max < min) std::swap(min, max);

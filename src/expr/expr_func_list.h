@@ -31,8 +31,8 @@ int exprFuncListInit(ExprFuncList* flist);
 
 // Adds a function or replaces the entry of that name. A non-negative maximum below its minimum is
 // swapped with it. A name that is not a valid identifier gives kExprErrorIdentifier.
-int exprFuncListAdd(ExprFuncList* flist, ExprFuncType func, const char* name, int min, int max,
-                    int refmin, int refmax);
+int exprFuncListAdd(ExprFuncList* flist, ExprFuncType func, const char* name, int min, int max, int refmin,
+                    int refmax);
 
 // Looks a function up; 3 when absent or the name is empty. Any of the out pointers may be null.
 int exprFuncListFind(ExprFuncList* flist, const char* name, ExprFuncType* func, int* min, int* max,

@@ -11,8 +11,8 @@ struct ExprObj;
 // nodes[0 .. nodecount-1]) and the addresses of its reference arguments; it evaluates what it needs
 // with exprEvalNode, stores the result into *val and returns 0, or returns an error code. Errors of
 // an argument's evaluation are passed on unchanged.
-using ExprFuncType = int (*)(ExprObj* obj, ExprNode* nodes, int nodecount, double** refs,
-                             int refcount, double* val);
+using ExprFuncType = int (*)(ExprObj* obj, ExprNode* nodes, int nodecount, double** refs, int refcount,
+                             double* val);
 
 // A break-request routine, asked after every round of a loop: nonzero ends the evaluation with
 // kExprErrorBreak.

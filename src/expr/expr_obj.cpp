@@ -46,9 +46,7 @@ int exprEvalNode(ExprObj* obj, ExprNode* nodes, int curnode, double* val) {
   if (!obj || !nodes || !val || curnode < 0) return kExprErrorNullPointer;
   ExprNode& node = nodes[curnode];
   switch (node.type) {
-    case ExprNodeType::Number:
-      *val = node.value;
-      return kExprOk;
+    case ExprNodeType::Number: *val = node.value; return kExprOk;
     case ExprNodeType::Variable:
       if (!node.var) return kExprErrorNullPointer;
       *val = *node.var;
@@ -64,8 +62,8 @@ int exprEvalNode(ExprObj* obj, ExprNode* nodes, int curnode, double* val) {
     }
     case ExprNodeType::Function:
       if (!node.func) return kExprErrorNullPointer;
-      return node.func(obj, node.nodes.data(), static_cast<int>(node.nodes.size()),
-                       node.refs.data(), static_cast<int>(node.refs.size()), val);
+      return node.func(obj, node.nodes.data(), static_cast<int>(node.nodes.size()), node.refs.data(),
+                       static_cast<int>(node.refs.size()), val);
   }
   return kExprErrorUnknown;
 }
@@ -76,8 +74,7 @@ int exprGetBreakResult(ExprObj* obj) {
   ++obj->loopRounds;
   if (obj->loopRounds >= kExprMaxLoopRounds) return 1;
   // reading the clock costs about as much as a small round, so look at it every 16 rounds
-  if ((obj->loopRounds & 15) == 0 &&
-      std::chrono::steady_clock::now() - obj->evalStart >= kExprMaxLoopTime)
+  if ((obj->loopRounds & 15) == 0 && std::chrono::steady_clock::now() - obj->evalStart >= kExprMaxLoopTime)
     return 1;
   return 0;
 }

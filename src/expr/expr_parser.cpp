@@ -36,11 +36,17 @@ bool isWordChar(char c) { return exprIsIdentChar(c) || c == '.'; }
 bool isLanguageChar(char c) {
   if (isWordChar(c)) return true;
   switch (c) {
-    case ',': case ';': case '=': case '+': case '-': case '*': case '/': case '&': case '(':
-    case ')':
-      return true;
-    default:
-      return false;
+    case ',':
+    case ';':
+    case '=':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '&':
+    case '(':
+    case ')': return true;
+    default: return false;
   }
 }
 
@@ -49,9 +55,12 @@ bool isNumber(std::string_view t) {
   bool digit = false;
   int dots = 0;
   for (char c : t) {
-    if (exprIsDigit(c)) digit = true;
-    else if (c == '.') ++dots;
-    else return false;
+    if (exprIsDigit(c))
+      digit = true;
+    else if (c == '.')
+      ++dots;
+    else
+      return false;
   }
   return digit && dots <= 1;
 }
@@ -99,8 +108,7 @@ class Parser {
   int parseUnary(std::size_t b, std::size_t e, int depth, bool hasParen, ExprNode& out);
   int parsePrimary(std::size_t b, std::size_t e, int depth, bool hasParen, ExprNode& out);
   int parseCall(std::size_t b, std::size_t w, std::size_t e, int depth, ExprNode& out);
-  int parseChain(std::size_t b, std::size_t e, int depth, const std::vector<std::size_t>& ops,
-                 ExprNode& out);
+  int parseChain(std::size_t b, std::size_t e, int depth, const std::vector<std::size_t>& ops, ExprNode& out);
   int variableAddress(std::string_view name, double** addr);
 
   static void makeCall(ExprFuncType func, ExprNode& out) {
@@ -138,10 +146,14 @@ int Parser::run(ExprNode& root) {
   int level = 0;
   for (std::size_t i = 0; i < n; ++i) {
     char c = s_[i];
-    if (c == '(') ++level;
-    else if (c == ')') --level;
-    else if (c == ';' && (level > 0 || i == 0 || s_[i - 1] == ';')) return kExprErrorSyntax;
-    else if (c == '&' && (i == 0 || (s_[i - 1] != '(' && s_[i - 1] != ','))) return kExprErrorSyntax;
+    if (c == '(')
+      ++level;
+    else if (c == ')')
+      --level;
+    else if (c == ';' && (level > 0 || i == 0 || s_[i - 1] == ';'))
+      return kExprErrorSyntax;
+    else if (c == '&' && (i == 0 || (s_[i - 1] != '(' && s_[i - 1] != ',')))
+      return kExprErrorSyntax;
   }
   if (s_[n - 1] != ';') return kExprErrorSemicolon;
 
@@ -225,8 +237,7 @@ int Parser::parse(std::size_t b, std::size_t e, int depth, ExprNode& out) {
 int Parser::parseChain(std::size_t b, std::size_t e, int depth, const std::vector<std::size_t>& ops,
                        ExprNode& out) {
   const std::size_t k = ops.size();
-  if (static_cast<std::size_t>(depth) + k > static_cast<std::size_t>(kExprMaxDepth))
-    return kExprErrorSyntax;
+  if (static_cast<std::size_t>(depth) + k > static_cast<std::size_t>(kExprMaxDepth)) return kExprErrorSyntax;
   ExprNode acc;
   int err = parse(b, ops[0], depth + static_cast<int>(k), acc);
   if (err != kExprOk) return err;

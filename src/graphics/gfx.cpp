@@ -36,8 +36,8 @@ const GfxFont& defaultFont() {
 // c(i) = max(0, floor((e0 + (i - 1) aMinor) / aMajor) + 1) times, which lets the walk start at
 // the first step that can be visible instead of at the start point.
 template <typename Put>
-void stepLine(int64_t major0, int64_t minor0, int64_t sMajor, int64_t sMinor, int64_t aMajor,
-              int64_t aMinor, int64_t steps, int64_t majorLimit, Put put) {
+void stepLine(int64_t major0, int64_t minor0, int64_t sMajor, int64_t sMinor, int64_t aMajor, int64_t aMinor,
+              int64_t steps, int64_t majorLimit, Put put) {
   if (steps <= 0 || majorLimit <= 0) return;
   // Steps i whose major coordinate lies in 0 ... majorLimit - 1.
   int64_t lo, hi;
@@ -81,11 +81,10 @@ void stepLine(int64_t major0, int64_t minor0, int64_t sMajor, int64_t sMinor, in
 
 const std::array<PalEntry, 17>& Gfx::FixedColours() {
   static const std::array<PalEntry, 17> colours = {
-      rgb(255, 255, 255), rgb(255, 0, 0),   rgb(0, 255, 0),   rgb(0, 0, 255),
-      rgb(0, 255, 255),   rgb(255, 0, 255), rgb(255, 255, 0), rgb(64, 64, 64),
-      rgb(128, 128, 128), rgb(128, 0, 0),   rgb(0, 128, 0),   rgb(0, 0, 128),
-      rgb(0, 128, 128),   rgb(128, 0, 128), rgb(128, 128, 0), rgb(0, 0, 0),
-      rgb(0, 0, 0)};
+      rgb(255, 255, 255), rgb(255, 0, 0),   rgb(0, 255, 0),   rgb(0, 0, 255),     rgb(0, 255, 255),
+      rgb(255, 0, 255),   rgb(255, 255, 0), rgb(64, 64, 64),  rgb(128, 128, 128), rgb(128, 0, 0),
+      rgb(0, 128, 0),     rgb(0, 0, 128),   rgb(0, 128, 128), rgb(128, 0, 128),   rgb(128, 128, 0),
+      rgb(0, 0, 0),       rgb(0, 0, 0)};
   return colours;
 }
 
@@ -252,11 +251,9 @@ void Gfx::line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t c) {
   const int64_t ax = 2 * (x2 - x1) * sx;
   const int64_t ay = 2 * (y2 - y1) * sy;
   if (ay < ax) {
-    stepLine(x1, y1, sx, sy, ax, ay, ax / 2, width_,
-             [&](int64_t x, int64_t y) { put(x, y, c); });
+    stepLine(x1, y1, sx, sy, ax, ay, ax / 2, width_, [&](int64_t x, int64_t y) { put(x, y, c); });
   } else {
-    stepLine(y1, x1, sy, sx, ay, ax, ay / 2, height_,
-             [&](int64_t y, int64_t x) { put(x, y, c); });
+    stepLine(y1, x1, sy, sx, ay, ax, ay / 2, height_, [&](int64_t y, int64_t x) { put(x, y, c); });
   }
 }
 
@@ -273,8 +270,8 @@ void Gfx::DrawVLine(int32_t x, int32_t y1, int32_t y2, int32_t thickness, int32_
 }
 
 void Gfx::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t index) {
-  line(int64_t{x1} - originX_, int64_t{y1} - originY_, int64_t{x2} - originX_,
-       int64_t{y2} - originY_, static_cast<uint8_t>(index));
+  line(int64_t{x1} - originX_, int64_t{y1} - originY_, int64_t{x2} - originX_, int64_t{y2} - originY_,
+       static_cast<uint8_t>(index));
 }
 
 void Gfx::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width, int32_t index) {

@@ -25,11 +25,11 @@ namespace lumbra {
 class Gfx {
  public:
   static constexpr int kPaletteSize = 256;
-  static constexpr int kRampFirst = 17;    // first density index
-  static constexpr int kRampSize = 239;    // entries 17 ... 255
-  static constexpr int kZeroIndex = 136;   // amplitude zero
+  static constexpr int kRampFirst = 17;   // first density index
+  static constexpr int kRampSize = 239;   // entries 17 ... 255
+  static constexpr int kZeroIndex = 136;  // amplitude zero
   static constexpr int kBlack = 16;
-  static constexpr int kTextBlack = 15;    // index text is drawn with (the first black of the table)
+  static constexpr int kTextBlack = 15;  // index text is drawn with (the first black of the table)
   static constexpr int kWhite = 0;
 
   Gfx();
@@ -84,11 +84,11 @@ class Gfx {
   // Wiggle: deflections R(sample x gain) limited to +-clip pixels (clip <= 0 counts as 1); fill < 0
   // fills negative lobes, > 0 positive lobes, 0 none.
   void DrawWiggleTraceTB(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
-                         const float* samples, int32_t fill, double gain, int32_t clip,
-                         int32_t fillIndex, int32_t lineIndex);
+                         const float* samples, int32_t fill, double gain, int32_t clip, int32_t fillIndex,
+                         int32_t lineIndex);
   void DrawWiggleTraceLR(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
-                         const float* samples, int32_t fill, double gain, int32_t clip,
-                         int32_t fillIndex, int32_t lineIndex);
+                         const float* samples, int32_t fill, double gain, int32_t clip, int32_t fillIndex,
+                         int32_t lineIndex);
   // Density column of width 2 x halfWidth + 1 coloured with DensityIndex(sample, gain).
   void DrawDensityTraceTB(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
                           const float* samples, int32_t halfWidth, double gain);
@@ -97,11 +97,11 @@ class Gfx {
   // Density band between trace A and trace B, interpolated across; meant for traces at least
   // 2 pixels apart.
   void Draw2ColorTraceTB(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
-                         const float* samplesA, int32_t baseB, const int32_t* idxB,
-                         const int32_t* posB, int32_t nB, const float* samplesB, double gain);
+                         const float* samplesA, int32_t baseB, const int32_t* idxB, const int32_t* posB,
+                         int32_t nB, const float* samplesB, double gain);
   void Draw2ColorTraceLR(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
-                         const float* samplesA, int32_t baseB, const int32_t* idxB,
-                         const int32_t* posB, int32_t nB, const float* samplesB, double gain);
+                         const float* samplesA, int32_t baseB, const int32_t* idxB, const int32_t* posB,
+                         int32_t nB, const float* samplesB, double gain);
   // A trace's density indices per row (TB) or column (LR) over the part of its listed positions
   // the canvas shows, made once by PrepareColorTrace and then drawn by Draw2ColorTrace as the
   // band on either side of the trace. Valid for the viewport it was made on.
@@ -126,8 +126,8 @@ class Gfx {
     const int32_t* idx = nullptr;
     const int32_t* pos = nullptr;
     int32_t n = 0;
-    bool rowSteps = false;          // whether rows and starts are listed
-    int64_t origin = 0, extent = 0; // the viewport's time axis it was made for
+    bool rowSteps = false;           // whether rows and starts are listed
+    int64_t origin = 0, extent = 0;  // the viewport's time axis it was made for
     std::vector<int32_t> rows, starts;
     // With rising positions (rowSteps and pos[n - 1] >= pos[0]): the canvas rows firstRow ...
     // firstRow + lastOnRow.size() - 1 that hold listed samples, with the listed number (k) of the
@@ -149,18 +149,16 @@ class Gfx {
   };
   void PrepareRowLayoutTB(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const;
   void PrepareRowLayoutLR(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const;
-  void DrawDensityTraceTB(int32_t base, const RowLayout& layout, const float* samples,
-                          int32_t halfWidth, double gain);
+  void DrawDensityTraceTB(int32_t base, const RowLayout& layout, const float* samples, int32_t halfWidth,
+                          double gain);
   void DrawWiggleTraceTB(int32_t base, const RowLayout& layout, const float* samples, int32_t fill,
                          double gain, int32_t clip, int32_t fillIndex, int32_t lineIndex);
   void DrawWiggleTraceLR(int32_t base, const RowLayout& layout, const float* samples, int32_t fill,
                          double gain, int32_t clip, int32_t fillIndex, int32_t lineIndex);
-  void DrawDensityTraceLR(int32_t base, const RowLayout& layout, const float* samples,
-                          int32_t halfWidth, double gain);
-  void PrepareColorTraceTB(const RowLayout& layout, const float* samples, double gain,
-                           ColorTrace& out);
-  void PrepareColorTraceLR(const RowLayout& layout, const float* samples, double gain,
-                           ColorTrace& out);
+  void DrawDensityTraceLR(int32_t base, const RowLayout& layout, const float* samples, int32_t halfWidth,
+                          double gain);
+  void PrepareColorTraceTB(const RowLayout& layout, const float* samples, double gain, ColorTrace& out);
+  void PrepareColorTraceLR(const RowLayout& layout, const float* samples, double gain, ColorTrace& out);
 
   // Run along row y from column xa (index ia) to column xb (index ib), the index stepping in
   // 16.16 fixed point from the left end to the right end.
@@ -195,31 +193,29 @@ class Gfx {
   // scratchLast_ and scratchFirst_ with room for the row ends of a layout of `rows` rows.
   void rowEndScratch(size_t rows, int32_t*& last, int32_t*& first);
   template <bool kLR>
-  void density(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
-               const float* samples, int32_t halfWidth, double gain,
-               const RowLayout* layout = nullptr);
+  void density(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+               int32_t halfWidth, double gain, const RowLayout* layout = nullptr);
   template <bool kLR>
   void prepareLayout(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const;
   template <bool kLR>
   bool layoutFits(const RowLayout& layout) const;
   template <bool kLR>
-  void twoColor(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
-                const float* samplesA, int32_t baseB, const int32_t* idxB, const int32_t* posB,
-                int32_t nB, const float* samplesB, double gain);
+  void twoColor(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA, const float* samplesA,
+                int32_t baseB, const int32_t* idxB, const int32_t* posB, int32_t nB, const float* samplesB,
+                double gain);
   template <bool kLR>
   void ramp(int32_t line, int32_t a, int32_t b, int32_t ia, int32_t ib);
   template <bool kLR>
-  void prepareColor(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
-                    double gain, ColorTrace& out, const RowLayout* layout = nullptr);
+  void prepareColor(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples, double gain,
+                    ColorTrace& out, const RowLayout* layout = nullptr);
   // Fills rows and indices as PrepareColorTrace does for the rows lo ... hi.
-  void colorRows(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
-                 double gain, int32_t lo, int32_t hi, std::vector<int32_t>& rows,
-                 std::vector<int32_t>& indices);
+  void colorRows(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples, double gain,
+                 int32_t lo, int32_t hi, std::vector<int32_t>& rows, std::vector<int32_t>& indices);
   // The ramps of a band: row (TB) or column (LR) rows[i] from baseA with index indexA[i] to baseB
   // with indexB[i], for the first `count` entries.
   template <bool kLR>
-  void band(int32_t baseA, int32_t baseB, const int32_t* rows, const int32_t* indexA,
-            const int32_t* indexB, int64_t count);
+  void band(int32_t baseA, int32_t baseB, const int32_t* rows, const int32_t* indexA, const int32_t* indexB,
+            int64_t count);
   // The ramp step of every index difference -255 ... 255 for ramps `divisor` pixels long (0 for a
   // ramp of one pixel), kept while the length stays the same.
   const int64_t* rampSteps(int64_t divisor);

@@ -24,9 +24,9 @@ struct FontDesc {
 
 // One rendered glyph, one bit per pixel (most significant bit first), as cached by its font.
 struct GlyphBitmap {
-  int32_t left = 0;     // from the pen position to the first column
-  int32_t top = 0;      // from the baseline up to the first row
-  int32_t width = 0;    // columns
+  int32_t left = 0;   // from the pen position to the first column
+  int32_t top = 0;    // from the baseline up to the first row
+  int32_t width = 0;  // columns
   int32_t rows = 0;
   int32_t pitch = 0;    // bytes per row of bits
   int32_t advance = 0;  // pen movement in whole pixels

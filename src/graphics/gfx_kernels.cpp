@@ -98,11 +98,15 @@ class FixedDivisor {
     auto q = static_cast<int64_t>(static_cast<double>(n) * inverse_);
     const int64_t r = n - q * d_;
     if (n >= 0) {
-      if (r < 0) --q;
-      else if (r >= d_) ++q;
+      if (r < 0)
+        --q;
+      else if (r >= d_)
+        ++q;
     } else {
-      if (r > 0) ++q;
-      else if (r <= -d_) --q;
+      if (r > 0)
+        ++q;
+      else if (r <= -d_)
+        --q;
     }
     return q;
   }
@@ -139,12 +143,11 @@ struct RoundingAvx2 {
 
 // RoundLimited(s[k] x gain, limit) for k = 0 ... 4 floor(n / 4) - 1 into out, four at a time;
 // returns how many were done.
-__attribute__((target("avx2"))) int32_t roundedRunAvx2(const float* s, int32_t n, double gain,
-                                                       int32_t limit, int32_t* out) {
+__attribute__((target("avx2"))) int32_t roundedRunAvx2(const float* s, int32_t n, double gain, int32_t limit,
+                                                       int32_t* out) {
   const RoundingAvx2 rounding(gain, limit);
   int32_t k = 0;
-  for (; k + 4 <= n; k += 4)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), rounding.Four(s + k));
+  for (; k + 4 <= n; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), rounding.Four(s + k));
   return k;
 }
 #endif
@@ -154,16 +157,15 @@ bool consecutiveSamples(const int32_t* idx, int32_t n) {
   if (n <= 0) return false;
   const auto first = static_cast<uint32_t>(idx[0]);
   uint32_t off = 0;
-  for (int32_t j = 0; j < n; ++j)
-    off |= (static_cast<uint32_t>(idx[j]) - first) ^ static_cast<uint32_t>(j);
+  for (int32_t j = 0; j < n; ++j) off |= (static_cast<uint32_t>(idx[j]) - first) ^ static_cast<uint32_t>(j);
   return off == 0;
 }
 
 // RoundLimited(samples[idx[k]] x gain, limit) for k = 0 ... n - 1 into out, several at a time where
 // the processor allows; the same operations as RoundLimited, so the same results. consecutive
 // says whether the sample numbers are consecutive (1), are not (0) or are to be looked at (-1).
-void roundedProducts(const int32_t* idx, int32_t n, const float* samples, double gain,
-                     int32_t limit, int32_t* out, int consecutive = -1) {
+void roundedProducts(const int32_t* idx, int32_t n, const float* samples, double gain, int32_t limit,
+                     int32_t* out, int consecutive = -1) {
   int32_t k = 0;
 #if defined(LUMBRA_GFX_AVX2)
   // Consecutive sample numbers (every sample listed once) are read straight from the trace.
@@ -181,8 +183,8 @@ void roundedProducts(const int32_t* idx, int32_t n, const float* samples, double
   const __m128d half = _mm_set1_pd(0.5);
   const __m128d minusHalf = _mm_set1_pd(-0.5);
   for (; k + 2 <= n; k += 2) {
-    __m128d x = _mm_mul_pd(_mm_set_pd(static_cast<double>(samples[idx[k + 1]]),
-                                      static_cast<double>(samples[idx[k]])), g);
+    __m128d x = _mm_mul_pd(
+        _mm_set_pd(static_cast<double>(samples[idx[k + 1]]), static_cast<double>(samples[idx[k]])), g);
     x = _mm_and_pd(x, _mm_cmpord_pd(x, x));  // NaN gives 0
     x = _mm_max_pd(_mm_min_pd(x, hiLimit), loLimit);
     const __m128i i = _mm_cvttpd_epi32(x);  // exact: |x| <= 2147483647
@@ -212,8 +214,8 @@ bool deflectionsInside(const int32_t* d, int32_t n, int64_t b, int32_t clip, int
 // pairs of samples one row apart whose upper row lies in lo ... hi, in list order, as that row and
 // the number of the sample on it. rows and starts need room for n - 1 entries. Returns the count,
 // or -1 when the positions move otherwise. The loop has no branch that depends on the data.
-int32_t rowStarts(const int32_t* idx, const int32_t* pos, int32_t n, int64_t lo, int64_t hi,
-                  int32_t* rows, int32_t* starts) {
+int32_t rowStarts(const int32_t* idx, const int32_t* pos, int32_t n, int64_t lo, int64_t hi, int32_t* rows,
+                  int32_t* starts) {
   if (n < 2) return 0;
   int32_t c = 0;
   uint32_t wide = 0;
@@ -246,8 +248,7 @@ int32_t rowStarts(const int32_t* idx, const int32_t* pos, int32_t n, int64_t lo,
 // is the rounded, limited deflection of listed sample k.
 template <typename Plane, typename Deflection>
 void wiggleRuns(Plane& plane, int64_t b, const int32_t* pos, int32_t n, int64_t alongOrigin,
-                     int64_t alongExtent, int32_t fill, uint8_t fc, uint8_t lc,
-                     Deflection deflection) {
+                int64_t alongExtent, int32_t fill, uint8_t fc, uint8_t lc, Deflection deflection) {
   // Point (p, d) fills its row when its side is filled, then joins (p + 1, dNext).
   auto point = [&](int64_t p, int32_t d, int32_t dNext) {
     if ((fill < 0 && d < 0) || (fill > 0 && d > 0)) plane.Run(p, b, b + d, fc);
@@ -320,8 +321,7 @@ void wiggleRuns(Plane& plane, int64_t b, const int32_t* pos, int32_t n, int64_t 
 // storage allows a masked 16-byte write for short runs: the bytes beyond the run are written back
 // unchanged, and the run's length decides nothing but the mask.
 #if defined(__SSE2__)
-inline void shortRun(uint8_t* q, int64_t len, bool roomFor16, uint8_t c, __m128i colour,
-                     __m128i lanes) {
+inline void shortRun(uint8_t* q, int64_t len, bool roomFor16, uint8_t c, __m128i colour, __m128i lanes) {
   if (len <= 16 && roomFor16) {
     const __m128i mask = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(len)), lanes);
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
@@ -350,7 +350,7 @@ void wiggleRowsLayout(uint8_t* const* rows, int64_t stride, int64_t b, const Gfx
   const int32_t n = L.n;
   const int32_t* lastOnRow = L.lastOnRow.data();
   const auto count = static_cast<int64_t>(L.lastOnRow.size());
-  const bool fillNegative = fill < 0, fillPositive = fill > 0;
+  const bool fillNegative = fill<0, fillPositive = fill> 0;
 #if defined(__SSE2__)
   const __m128i colour = _mm_set1_epi8(static_cast<char>(c));
   const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -408,13 +408,10 @@ const LanePicks kLanePicks;
 // The lanes of v picked by lastBits to toLast and by firstBits to toFirst, each moved on by the
 // number it received.
 __attribute__((target("avx2"), always_inline)) inline void pickEight(__m256i v, uint8_t lastBits,
-                                                                     uint8_t firstBits,
-                                                                     int32_t*& toLast,
+                                                                     uint8_t firstBits, int32_t*& toLast,
                                                                      int32_t*& toFirst) {
-  const __m256i lastOrder =
-      _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePicks.lanes[lastBits]));
-  const __m256i firstOrder =
-      _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePicks.lanes[firstBits]));
+  const __m256i lastOrder = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePicks.lanes[lastBits]));
+  const __m256i firstOrder = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLanePicks.lanes[firstBits]));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(toLast), _mm256_permutevar8x32_epi32(v, lastOrder));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(toFirst), _mm256_permutevar8x32_epi32(v, firstOrder));
   toLast += __builtin_popcount(lastBits);
@@ -425,33 +422,32 @@ __attribute__((target("avx2"), always_inline)) inline void pickEight(__m256i v, 
 // (first), for the whole eights of d that the bits cover; both need room for eight more than
 // they receive.
 __attribute__((target("avx2"))) void pickDeflections(const int32_t* d, const uint8_t* lastBits,
-                                                     const uint8_t* firstBits, int64_t blocks,
-                                                     int32_t* last, int32_t* first) {
+                                                     const uint8_t* firstBits, int64_t blocks, int32_t* last,
+                                                     int32_t* first) {
   for (int64_t i = 0; i < blocks; ++i)
-    pickEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 8 * i)), lastBits[i],
-              firstBits[i], last, first);
+    pickEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 8 * i)), lastBits[i], firstBits[i],
+              last, first);
 }
 
 // pickDeflections straight from the samples: the deflections RoundLimited(s[i] x gain, limit) for
 // i = 0 ... m - 1 whose bit is set in lastBits (firstBits) to last (first), eight at a time
 // without keeping the others.
-__attribute__((target("avx2"))) void pickRoundedAvx2(const float* s, int32_t m, double gain,
-                                                     int32_t limit, const uint8_t* lastBits,
-                                                     const uint8_t* firstBits, int32_t* last,
-                                                     int32_t* first) {
+__attribute__((target("avx2"))) void pickRoundedAvx2(const float* s, int32_t m, double gain, int32_t limit,
+                                                     const uint8_t* lastBits, const uint8_t* firstBits,
+                                                     int32_t* last, int32_t* first) {
   const RoundingAvx2 rounding(gain, limit);
   int32_t* toLast = last;
   int32_t* toFirst = first;
   int64_t i = 0;
   for (; 8 * i + 8 <= m; ++i)
-    pickEight(_mm256_set_m128i(rounding.Four(s + 8 * i + 4), rounding.Four(s + 8 * i)),
-              lastBits[i], firstBits[i], toLast, toFirst);
+    pickEight(_mm256_set_m128i(rounding.Four(s + 8 * i + 4), rounding.Four(s + 8 * i)), lastBits[i],
+              firstBits[i], toLast, toFirst);
   if (8 * i < m) {
     alignas(32) int32_t tail[8] = {};
     for (int64_t k = 8 * i; k < m; ++k)
       tail[k - 8 * i] = RoundLimited(static_cast<double>(s[k]) * gain, limit);
-    pickEight(_mm256_load_si256(reinterpret_cast<const __m256i*>(tail)), lastBits[i],
-              firstBits[i], toLast, toFirst);
+    pickEight(_mm256_load_si256(reinterpret_cast<const __m256i*>(tail)), lastBits[i], firstBits[i], toLast,
+              toFirst);
   }
 }
 
@@ -461,11 +457,9 @@ __attribute__((target("avx2"))) void pickRoundedAvx2(const float* s, int32_t m, 
 // the row below's first one (v) are the neighbouring entries. last[j + 1] and first[j] hold z and
 // a of row j, last[0] the u of the first row and first[count] the v of the last row; both have
 // room for 16 more. The rows lie stride bytes apart.
-__attribute__((target("avx2"))) void wiggleRowsLayoutAvx2(uint8_t* const* rows, int64_t stride,
-                                                          int64_t b, const Gfx::RowLayout& L,
-                                                          const int32_t* last,
-                                                          const int32_t* first, int32_t fill,
-                                                          uint8_t c) {
+__attribute__((target("avx2"))) void wiggleRowsLayoutAvx2(uint8_t* const* rows, int64_t stride, int64_t b,
+                                                          const Gfx::RowLayout& L, const int32_t* last,
+                                                          const int32_t* first, int32_t fill, uint8_t c) {
   const auto count = static_cast<int64_t>(L.lastOnRow.size());
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i zero = _mm256_setzero_si256();
@@ -490,19 +484,22 @@ __attribute__((target("avx2"))) void wiggleRowsLayoutAvx2(uint8_t* const* rows, 
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + j));
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + j + 1));
     // The join from the row above ends ceil(|a - u| / 2) from u towards a.
-    const __m256i rise = _mm256_srai_epi32(_mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(a, u)), one), 1);
-    const __m256i start = _mm256_blendv_epi8(_mm256_add_epi32(u, rise), _mm256_sub_epi32(u, rise),
-                                             _mm256_cmpgt_epi32(u, a));
+    const __m256i rise =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(a, u)), one), 1);
+    const __m256i start =
+        _mm256_blendv_epi8(_mm256_add_epi32(u, rise), _mm256_sub_epi32(u, rise), _mm256_cmpgt_epi32(u, a));
     // The join to the row below leaves z and stays on this row ceil(|v - z| / 2) - 1 further.
-    const __m256i half = _mm256_srai_epi32(_mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(v, z)), one), 1);
+    const __m256i half =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(v, z)), one), 1);
     const __m256i stay = _mm256_max_epi32(_mm256_sub_epi32(half, one), zero);
-    const __m256i end = _mm256_blendv_epi8(_mm256_add_epi32(z, stay), _mm256_sub_epi32(z, stay),
-                                           _mm256_cmpgt_epi32(z, v));
+    const __m256i end =
+        _mm256_blendv_epi8(_mm256_add_epi32(z, stay), _mm256_sub_epi32(z, stay), _mm256_cmpgt_epi32(z, v));
     // The fill from z to the axis.
-    const __m256i more = _mm256_cmpgt_epi32(filledBefore, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(j)), rowStep));
-    const __m256i filled = _mm256_and_si256(
-        more, _mm256_or_si256(_mm256_and_si256(fillNegative, _mm256_cmpgt_epi32(zero, z)),
-                              _mm256_and_si256(fillPositive, _mm256_cmpgt_epi32(z, zero))));
+    const __m256i more = _mm256_cmpgt_epi32(
+        filledBefore, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(j)), rowStep));
+    const __m256i filled =
+        _mm256_and_si256(more, _mm256_or_si256(_mm256_and_si256(fillNegative, _mm256_cmpgt_epi32(zero, z)),
+                                               _mm256_and_si256(fillPositive, _mm256_cmpgt_epi32(z, zero))));
     const __m256i axis = _mm256_andnot_si256(filled, z);
     __m256i low = _mm256_min_epi32(_mm256_min_epi32(a, z), _mm256_min_epi32(start, end));
     __m256i high = _mm256_max_epi32(_mm256_max_epi32(a, z), _mm256_max_epi32(start, end));
@@ -563,9 +560,9 @@ void Gfx::rowEndScratch(size_t rows, int32_t*& last, int32_t*& first) {
 }
 
 template <bool kLR>
-void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
-                 const float* samples, int32_t fill, double gain, int32_t clip, int32_t fillIndex,
-                 int32_t lineIndex, const RowLayout* layout) {
+void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+                 int32_t fill, double gain, int32_t clip, int32_t fillIndex, int32_t lineIndex,
+                 const RowLayout* layout) {
   if (n <= 0 || !idx || !pos || !samples) return;
   if (clip <= 0) clip = 1;
   // "across" is the deflection axis (x for TB), "along" the time axis.
@@ -594,14 +591,13 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
 #if defined(LUMBRA_GFX_AVX2)
     // Away from the sides, with every sample listed once and at most two on a row, only the
     // deflections at the first and last sample of each row are kept.
-    if (b - clip >= 0 && b + clip < acrossExtent && layout->consecutive &&
-        layout->mostOnRow <= 2 && avx2Available()) {
+    if (b - clip >= 0 && b + clip < acrossExtent && layout->consecutive && layout->mostOnRow <= 2 &&
+        avx2Available()) {
       int32_t* last = nullptr;
       int32_t* first = nullptr;
       rowEndScratch(layout->lastOnRow.size(), last, first);
       const float* s = samples + idx[k0];
-      pickRoundedAvx2(s, m, gain, clip, layout->lastBits.data(), layout->firstBits.data(),
-                      last + 1, first);
+      pickRoundedAvx2(s, m, gain, clip, layout->lastBits.data(), layout->firstBits.data(), last + 1, first);
       last[0] = RoundLimited(static_cast<double>(s[0]) * gain, clip);
       first[layout->lastOnRow.size()] = RoundLimited(static_cast<double>(s[m - 1]) * gain, clip);
       wiggleRowsLayoutAvx2(rows_.data(), stride_, b, *layout, last, first, fill, lc);
@@ -620,8 +616,7 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
         int32_t* first = nullptr;
         rowEndScratch(layout->lastOnRow.size(), last, first);
         const auto blocks = static_cast<int64_t>(layout->lastBits.size());
-        pickDeflections(d, layout->lastBits.data(), layout->firstBits.data(), blocks, last + 1,
-                        first);
+        pickDeflections(d, layout->lastBits.data(), layout->firstBits.data(), blocks, last + 1, first);
         last[0] = d[0];
         first[layout->lastOnRow.size()] = d[m - 1];
         wiggleRowsLayoutAvx2(rows_.data(), stride_, b, *layout, last, first, fill, lc);
@@ -639,14 +634,12 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
     int32_t* d = scratchDeflections_.data();
     roundedProducts(idx, n, samples, gain, clip, d);
     const TracePlane<kLR> plane{rows_.data(), width_, height_};
-    wiggleRuns(plane, b, pos, n, alongOrigin, alongExtent, fill, fc, lc,
-               [d](int32_t k) { return d[k]; });
+    wiggleRuns(plane, b, pos, n, alongOrigin, alongExtent, fill, fc, lc, [d](int32_t k) { return d[k]; });
     return;
   }
   TracePlane<kLR> plane{rows_.data(), width_, height_};
-  wiggleRuns(plane, b, pos, n, alongOrigin, alongExtent, fill, fc, lc, [&](int32_t k) {
-    return RoundLimited(static_cast<double>(samples[idx[k]]) * gain, clip);
-  });
+  wiggleRuns(plane, b, pos, n, alongOrigin, alongExtent, fill, fc, lc,
+             [&](int32_t k) { return RoundLimited(static_cast<double>(samples[idx[k]]) * gain, clip); });
 }
 
 template <bool kLR>
@@ -723,19 +716,17 @@ bool Gfx::layoutFits(const RowLayout& layout) const {
          layout.extent == (kLR ? width_ : height_) && layout.rows.size() == layout.starts.size();
 }
 
-void Gfx::PrepareRowLayoutTB(const int32_t* idx, const int32_t* pos, int32_t n,
-                             RowLayout& out) const {
+void Gfx::PrepareRowLayoutTB(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const {
   prepareLayout<false>(idx, pos, n, out);
 }
 
-void Gfx::PrepareRowLayoutLR(const int32_t* idx, const int32_t* pos, int32_t n,
-                             RowLayout& out) const {
+void Gfx::PrepareRowLayoutLR(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const {
   prepareLayout<true>(idx, pos, n, out);
 }
 
 template <bool kLR>
-void Gfx::density(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
-                  const float* samples, int32_t halfWidth, double gain, const RowLayout* layout) {
+void Gfx::density(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+                  int32_t halfWidth, double gain, const RowLayout* layout) {
   if (n <= 0 || !idx || !pos || !samples || rows_.empty()) return;
   const int64_t acrossOrigin = kLR ? originY_ : originX_;
   const int64_t acrossExtent = kLR ? height_ : width_;
@@ -772,8 +763,8 @@ void Gfx::density(int32_t base, const int32_t* idx, const int32_t* pos, int32_t 
     } else {
       scratchStartRows_.resize(size);
       scratchStartSamples_.resize(size);
-      count = rowStarts(idx, pos, n, alongOrigin, alongOrigin + alongExtent - 1,
-                        scratchStartRows_.data(), scratchStartSamples_.data());
+      count = rowStarts(idx, pos, n, alongOrigin, alongOrigin + alongExtent - 1, scratchStartRows_.data(),
+                        scratchStartSamples_.data());
       r = scratchStartRows_.data();
       starts = scratchStartSamples_.data();
     }
@@ -832,9 +823,7 @@ void Gfx::ramp(int32_t at, int32_t a, int32_t b, int32_t ia, int32_t ib) {
   const int64_t line = int64_t{at} - acrossOrigin;
   int64_t qa = int64_t{a} - alongOrigin;
   int64_t qb = int64_t{b} - alongOrigin;
-  if ((qa < 0 && qb < 0) || (qa > alongExtent && qb > alongExtent) || line < 0 ||
-      line > acrossExtent)
-    return;
+  if ((qa < 0 && qb < 0) || (qa > alongExtent && qb > alongExtent) || line < 0 || line > acrossExtent) return;
   if (line >= acrossExtent || rows_.empty()) return;
   int64_t is = ia, ie = ib;
   if (qa > qb) {
@@ -854,9 +843,8 @@ void Gfx::ramp(int32_t at, int32_t a, int32_t b, int32_t ia, int32_t ib) {
   }
 }
 
-void Gfx::colorRows(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
-                    double gain, int32_t lo, int32_t hi, std::vector<int32_t>& rows,
-                    std::vector<int32_t>& indices) {
+void Gfx::colorRows(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples, double gain,
+                    int32_t lo, int32_t hi, std::vector<int32_t>& rows, std::vector<int32_t>& indices) {
   if (n >= 2 && idx && pos && samples && lo <= hi) {
     const auto size = static_cast<size_t>(n);
     rows.resize(size);
@@ -921,8 +909,7 @@ void Gfx::band(int32_t baseA, int32_t baseB, const int32_t* rows, const int32_t*
       step = qb == qa ? 0 : divisor.Divide(diff * 65536);
     int64_t acc = is * 65536 + skip * step;
     if (kLR) {
-      for (int64_t q = q0; q <= q1; ++q, acc += step)
-        table[q][line] = static_cast<uint8_t>(acc >> 16);
+      for (int64_t q = q0; q <= q1; ++q, acc += step) table[q][line] = static_cast<uint8_t>(acc >> 16);
     } else {
       uint8_t* row = table[line];
       for (int64_t q = q0; q <= q1; ++q, acc += step) row[q] = static_cast<uint8_t>(acc >> 16);
@@ -931,9 +918,9 @@ void Gfx::band(int32_t baseA, int32_t baseB, const int32_t* rows, const int32_t*
 }
 
 template <bool kLR>
-void Gfx::twoColor(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
-                   const float* samplesA, int32_t baseB, const int32_t* idxB, const int32_t* posB,
-                   int32_t nB, const float* samplesB, double gain) {
+void Gfx::twoColor(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA, const float* samplesA,
+                   int32_t baseB, const int32_t* idxB, const int32_t* posB, int32_t nB, const float* samplesB,
+                   double gain) {
   if (nA <= 0 || nB <= 0 || !idxA || !posA || !samplesA || !idxB || !posB || !samplesB) return;
   const int64_t alongOrigin = kLR ? originX_ : originY_;
   const int64_t alongExtent = kLR ? width_ : height_;
@@ -952,8 +939,8 @@ void Gfx::twoColor(int32_t baseA, const int32_t* idxA, const int32_t* posA, int3
 }
 
 template <bool kLR>
-void Gfx::prepareColor(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
-                       double gain, ColorTrace& out, const RowLayout* layout) {
+void Gfx::prepareColor(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples, double gain,
+                       ColorTrace& out, const RowLayout* layout) {
   out.lo = 0;
   out.hi = -1;
   out.rows.clear();
@@ -977,37 +964,35 @@ void Gfx::prepareColor(const int32_t* idx, const int32_t* pos, int32_t n, const 
     for (size_t i = 0; i < count; ++i) v[i] += 136;
     return;
   }
-  colorRows(idx, pos, n, samples, gain, static_cast<int32_t>(lo), static_cast<int32_t>(hi),
-            out.rows, out.indices);
+  colorRows(idx, pos, n, samples, gain, static_cast<int32_t>(lo), static_cast<int32_t>(hi), out.rows,
+            out.indices);
 }
 
-void Gfx::PrepareColorTraceTB(const int32_t* idx, const int32_t* pos, int32_t n,
-                              const float* samples, double gain, ColorTrace& out) {
+void Gfx::PrepareColorTraceTB(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+                              double gain, ColorTrace& out) {
   prepareColor<false>(idx, pos, n, samples, gain, out);
 }
 
-void Gfx::PrepareColorTraceLR(const int32_t* idx, const int32_t* pos, int32_t n,
-                              const float* samples, double gain, ColorTrace& out) {
+void Gfx::PrepareColorTraceLR(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+                              double gain, ColorTrace& out) {
   prepareColor<true>(idx, pos, n, samples, gain, out);
 }
 
-void Gfx::PrepareColorTraceTB(const RowLayout& layout, const float* samples, double gain,
-                              ColorTrace& out) {
+void Gfx::PrepareColorTraceTB(const RowLayout& layout, const float* samples, double gain, ColorTrace& out) {
   prepareColor<false>(layout.idx, layout.pos, layout.n, samples, gain, out, &layout);
 }
 
-void Gfx::PrepareColorTraceLR(const RowLayout& layout, const float* samples, double gain,
-                              ColorTrace& out) {
+void Gfx::PrepareColorTraceLR(const RowLayout& layout, const float* samples, double gain, ColorTrace& out) {
   prepareColor<true>(layout.idx, layout.pos, layout.n, samples, gain, out, &layout);
 }
 
-void Gfx::DrawDensityTraceTB(int32_t base, const RowLayout& layout, const float* samples,
-                             int32_t halfWidth, double gain) {
+void Gfx::DrawDensityTraceTB(int32_t base, const RowLayout& layout, const float* samples, int32_t halfWidth,
+                             double gain) {
   density<false>(base, layout.idx, layout.pos, layout.n, samples, halfWidth, gain, &layout);
 }
 
-void Gfx::DrawDensityTraceLR(int32_t base, const RowLayout& layout, const float* samples,
-                             int32_t halfWidth, double gain) {
+void Gfx::DrawDensityTraceLR(int32_t base, const RowLayout& layout, const float* samples, int32_t halfWidth,
+                             double gain) {
   density<true>(base, layout.idx, layout.pos, layout.n, samples, halfWidth, gain, &layout);
 }
 
@@ -1017,46 +1002,42 @@ namespace {
 int64_t bandCount(const Gfx::ColorTrace& a, const Gfx::ColorTrace& b) {
   if (a.lo > a.hi || a.lo != b.lo || a.hi != b.hi) return 0;
   if (a.rows.size() != a.indices.size() || b.rows.size() != b.indices.size()) return 0;
-  return std::min<int64_t>({a.hi - a.lo, static_cast<int64_t>(a.rows.size()),
-                            static_cast<int64_t>(b.rows.size())});
+  return std::min<int64_t>(
+      {a.hi - a.lo, static_cast<int64_t>(a.rows.size()), static_cast<int64_t>(b.rows.size())});
 }
 
 }  // namespace
 
-void Gfx::Draw2ColorTraceTB(int32_t baseA, const ColorTrace& a, int32_t baseB,
-                            const ColorTrace& b) {
+void Gfx::Draw2ColorTraceTB(int32_t baseA, const ColorTrace& a, int32_t baseB, const ColorTrace& b) {
   band<false>(baseA, baseB, a.rows.data(), a.indices.data(), b.indices.data(), bandCount(a, b));
 }
 
-void Gfx::Draw2ColorTraceLR(int32_t baseA, const ColorTrace& a, int32_t baseB,
-                            const ColorTrace& b) {
+void Gfx::Draw2ColorTraceLR(int32_t baseA, const ColorTrace& a, int32_t baseB, const ColorTrace& b) {
   band<true>(baseA, baseB, a.rows.data(), a.indices.data(), b.indices.data(), bandCount(a, b));
 }
 
 void Gfx::DrawWiggleTraceTB(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
-                            const float* samples, int32_t fill, double gain, int32_t clip,
-                            int32_t fillIndex, int32_t lineIndex) {
+                            const float* samples, int32_t fill, double gain, int32_t clip, int32_t fillIndex,
+                            int32_t lineIndex) {
   wiggle<false>(base, idx, pos, n, samples, fill, gain, clip, fillIndex, lineIndex);
 }
 
 void Gfx::DrawWiggleTraceLR(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
-                            const float* samples, int32_t fill, double gain, int32_t clip,
-                            int32_t fillIndex, int32_t lineIndex) {
+                            const float* samples, int32_t fill, double gain, int32_t clip, int32_t fillIndex,
+                            int32_t lineIndex) {
   wiggle<true>(base, idx, pos, n, samples, fill, gain, clip, fillIndex, lineIndex);
 }
 
-void Gfx::DrawWiggleTraceTB(int32_t base, const RowLayout& layout, const float* samples,
-                            int32_t fill, double gain, int32_t clip, int32_t fillIndex,
-                            int32_t lineIndex) {
-  wiggle<false>(base, layout.idx, layout.pos, layout.n, samples, fill, gain, clip, fillIndex,
-                lineIndex, &layout);
+void Gfx::DrawWiggleTraceTB(int32_t base, const RowLayout& layout, const float* samples, int32_t fill,
+                            double gain, int32_t clip, int32_t fillIndex, int32_t lineIndex) {
+  wiggle<false>(base, layout.idx, layout.pos, layout.n, samples, fill, gain, clip, fillIndex, lineIndex,
+                &layout);
 }
 
-void Gfx::DrawWiggleTraceLR(int32_t base, const RowLayout& layout, const float* samples,
-                            int32_t fill, double gain, int32_t clip, int32_t fillIndex,
-                            int32_t lineIndex) {
-  wiggle<true>(base, layout.idx, layout.pos, layout.n, samples, fill, gain, clip, fillIndex,
-               lineIndex, &layout);
+void Gfx::DrawWiggleTraceLR(int32_t base, const RowLayout& layout, const float* samples, int32_t fill,
+                            double gain, int32_t clip, int32_t fillIndex, int32_t lineIndex) {
+  wiggle<true>(base, layout.idx, layout.pos, layout.n, samples, fill, gain, clip, fillIndex, lineIndex,
+               &layout);
 }
 
 void Gfx::DrawDensityTraceTB(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
@@ -1070,14 +1051,14 @@ void Gfx::DrawDensityTraceLR(int32_t base, const int32_t* idx, const int32_t* po
 }
 
 void Gfx::Draw2ColorTraceTB(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
-                            const float* samplesA, int32_t baseB, const int32_t* idxB,
-                            const int32_t* posB, int32_t nB, const float* samplesB, double gain) {
+                            const float* samplesA, int32_t baseB, const int32_t* idxB, const int32_t* posB,
+                            int32_t nB, const float* samplesB, double gain) {
   twoColor<false>(baseA, idxA, posA, nA, samplesA, baseB, idxB, posB, nB, samplesB, gain);
 }
 
 void Gfx::Draw2ColorTraceLR(int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
-                            const float* samplesA, int32_t baseB, const int32_t* idxB,
-                            const int32_t* posB, int32_t nB, const float* samplesB, double gain) {
+                            const float* samplesA, int32_t baseB, const int32_t* idxB, const int32_t* posB,
+                            int32_t nB, const float* samplesB, double gain) {
   twoColor<true>(baseA, idxA, posA, nA, samplesA, baseB, idxB, posB, nB, samplesB, gain);
 }
 

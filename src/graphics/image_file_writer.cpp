@@ -77,8 +77,7 @@ bool pngStart(ImageFileWriter::Png* s, std::FILE* f, uint32_t width, uint32_t he
 
 bool pngRows(ImageFileWriter::Png* s, const uint8_t* rows, int64_t stride, int32_t count) {
   if (setjmp(png_jmpbuf(s->png))) return false;
-  for (int32_t r = 0; r < count; ++r)
-    png_write_row(s->png, const_cast<png_bytep>(rows + r * stride));
+  for (int32_t r = 0; r < count; ++r) png_write_row(s->png, const_cast<png_bytep>(rows + r * stride));
   return true;
 }
 
@@ -126,9 +125,7 @@ std::string ImageFileWriter::SizeProblem(ImageFileFormat format, int64_t width, 
   return {};
 }
 
-int32_t ImageFileWriter::PixelsPerMetre(double dpi) {
-  return RoundToInt32(dpi * 0.03937007874015748 * 1000);
-}
+int32_t ImageFileWriter::PixelsPerMetre(double dpi) { return RoundToInt32(dpi * 0.03937007874015748 * 1000); }
 
 bool ImageFileWriter::fail(const std::string& message) {
   error_ = message;
@@ -136,8 +133,8 @@ bool ImageFileWriter::fail(const std::string& message) {
   return false;
 }
 
-bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int32_t width,
-                           int32_t height, double dpi, const PalEntry* colours) {
+bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int32_t width, int32_t height,
+                           double dpi, const PalEntry* colours) {
   Abort();
   error_.clear();
   bad_ = false;
@@ -185,8 +182,8 @@ bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int3
     png_color palette[256];
     for (size_t i = 0; i < table_.size(); ++i)
       palette[i] = png_color{table_[i].red, table_[i].green, table_[i].blue};
-    if (!pngStart(png_.get(), file_, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                  bits, palette, static_cast<int>(table_.size()), ppm)) {
+    if (!pngStart(png_.get(), file_, static_cast<uint32_t>(width), static_cast<uint32_t>(height), bits,
+                  palette, static_cast<int>(table_.size()), ppm)) {
       const std::string msg = png_->message;
       Abort();
       return fail(tempPath_ + ": " + msg);

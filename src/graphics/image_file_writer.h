@@ -49,8 +49,8 @@ class ImageFileWriter : public TargetDevice {
   static int64_t BmpFileBytes(bool oneBit, int64_t width, int64_t height);
 
   // colours: 256 entries for 8-bit files; null takes the master palette of a fresh canvas.
-  bool Open(const std::string& path, ImageFileFormat format, int32_t width, int32_t height,
-            double dpi, const PalEntry* colours = nullptr);
+  bool Open(const std::string& path, ImageFileFormat format, int32_t width, int32_t height, double dpi,
+            const PalEntry* colours = nullptr);
   // Starts the next band: rows NextRow() ... NextRow() + rows - 1 (limited to the picture), white.
   // A band still open is written first.
   bool BeginBand(int32_t rows);
@@ -61,8 +61,7 @@ class ImageFileWriter : public TargetDevice {
   void Abort();
 
   void CopyPixels(const PixelBlock& block) override;
-  void StretchPixels(const PixelBlock& block, int32_t x, int32_t y, int32_t width,
-                     int32_t height) override;
+  void StretchPixels(const PixelBlock& block, int32_t x, int32_t y, int32_t width, int32_t height) override;
 
   bool IsOpen() const { return file_ != nullptr; }
   int32_t Width() const { return width_; }

@@ -146,9 +146,8 @@ uint32_t hls2rgb(int32_t hue, int32_t lightness, int32_t saturation, int32_t& re
   if (saturation == 0) {
     red = green = blue = lightness * 255 / 240;
   } else {
-    const int32_t m2 = lightness <= 120
-                           ? (lightness * (240 + saturation) + 120) / 240
-                           : lightness + saturation - (lightness * saturation + 120) / 240;
+    const int32_t m2 = lightness <= 120 ? (lightness * (240 + saturation) + 120) / 240
+                                        : lightness + saturation - (lightness * saturation + 120) / 240;
     const int32_t m1 = 2 * lightness - m2;
     red = (HueToRGB(m1, m2, hue + 80) * 255 + 120) / 240;
     green = (HueToRGB(m1, m2, hue) * 255 + 120) / 240;

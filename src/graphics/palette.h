@@ -42,8 +42,7 @@ inline void CreatePalette(const PalettePoints& points, PalEntry* out) {
 
 // Integer hue-lightness-saturation conversion: hue, lightness and saturation on 0 ... 240,
 // channels on 0 ... 255, undefined hue 160.
-void rgb2hls(int32_t red, int32_t green, int32_t blue, int32_t& hue, int32_t& lightness,
-             int32_t& saturation);
+void rgb2hls(int32_t red, int32_t green, int32_t blue, int32_t& hue, int32_t& lightness, int32_t& saturation);
 // Returns the colour value; the channels are also given back.
 uint32_t hls2rgb(int32_t hue, int32_t lightness, int32_t saturation, int32_t& red, int32_t& green,
                  int32_t& blue);

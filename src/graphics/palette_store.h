@@ -26,10 +26,9 @@ class PaletteStore {
   static std::string KeyOf(const std::string& name) { return kPalettesKey + name; }
 
   // Replaces the palette of that name with count points.
-  bool SavePalette(const std::string& name, const uint32_t* colours, int32_t count,
-                   const int32_t* positions, std::string* error = nullptr);
-  bool SavePalette(const std::string& name, const PalettePoints& points,
-                   std::string* error = nullptr) {
+  bool SavePalette(const std::string& name, const uint32_t* colours, int32_t count, const int32_t* positions,
+                   std::string* error = nullptr);
+  bool SavePalette(const std::string& name, const PalettePoints& points, std::string* error = nullptr) {
     return SavePalette(name, points.colours.data(), points.Count(), points.positions.data(), error);
   }
 

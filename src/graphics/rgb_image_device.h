@@ -20,8 +20,7 @@ class RgbImageDevice : public TargetDevice {
   void Fill(uint32_t colour);
 
   void CopyPixels(const PixelBlock& block) override;
-  void StretchPixels(const PixelBlock& block, int32_t x, int32_t y, int32_t width,
-                     int32_t height) override;
+  void StretchPixels(const PixelBlock& block, int32_t x, int32_t y, int32_t width, int32_t height) override;
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }

@@ -5,8 +5,8 @@
 
 namespace lumbra {
 
-void StretchRows(const PixelBlock& block, int32_t x, int32_t y, int32_t width, int32_t height,
-                 int64_t left, int64_t top, int64_t right, int64_t bottom,
+void StretchRows(const PixelBlock& block, int32_t x, int32_t y, int32_t width, int32_t height, int64_t left,
+                 int64_t top, int64_t right, int64_t bottom,
                  const std::function<void(int64_t, int64_t, const uint8_t*, int64_t)>& row) {
   if (!block.pixels || block.width <= 0 || block.height <= 0 || width <= 0 || height <= 0) return;
   const int64_t x0 = std::max<int64_t>(x, left);

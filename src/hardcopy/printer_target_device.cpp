@@ -11,8 +11,8 @@ void PrinterTargetDevice::CopyPixels(const PixelBlock& block) {
 
 void PrinterTargetDevice::StretchPixels(const PixelBlock& block, int32_t x, int32_t y, int32_t width,
                                         int32_t height) {
-  if (!painter_ || !block.pixels || !block.colours || block.width <= 0 || block.height <= 0 ||
-      width <= 0 || height <= 0)
+  if (!painter_ || !block.pixels || !block.colours || block.width <= 0 || block.height <= 0 || width <= 0 ||
+      height <= 0)
     return;
   QImage image(block.width, block.height, QImage::Format_RGB32);
   QRgb lut[256];

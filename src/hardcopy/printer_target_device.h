@@ -14,8 +14,7 @@ class PrinterTargetDevice : public TargetDevice {
   void SetPainter(QPainter* painter) { painter_ = painter; }
 
   void CopyPixels(const PixelBlock& block) override;
-  void StretchPixels(const PixelBlock& block, int32_t x, int32_t y, int32_t width,
-                     int32_t height) override;
+  void StretchPixels(const PixelBlock& block, int32_t x, int32_t y, int32_t width, int32_t height) override;
 
  private:
   QPainter* painter_ = nullptr;

@@ -121,7 +121,8 @@ void TPrintWin::BuildControls() {
   column->setContentsMargins(0, 0, 4, 0);
 
   // ----- region -----
-  regionBox_ = named(new QGroupBox(QStringLiteral("Print Region"), panel), "RegionBox", QStringLiteral("Print Region"));
+  regionBox_ = named(new QGroupBox(QStringLiteral("Print Region"), panel), "RegionBox",
+                     QStringLiteral("Print Region"));
   auto* grid = new QGridLayout(regionBox_);
   auto edit = [&](const char* name, const QString& caption, int row, int col) {
     auto* label = new QLabel(caption, regionBox_);
@@ -153,16 +154,20 @@ void TPrintWin::BuildControls() {
   grid->addWidget(sbTrMin_, 0, 5);
   grid->addWidget(sbTrMax_, 1, 5);
   sbAll_ = button(regionBox_, "SbAll", QStringLiteral("&All"), QStringLiteral("The whole file"));
-  sbView_ = button(regionBox_, "SbView", QStringLiteral("&View"), QStringLiteral("The visible area of the section"));
+  sbView_ = button(regionBox_, "SbView", QStringLiteral("&View"),
+                   QStringLiteral("The visible area of the section"));
   grid->addWidget(sbAll_, 2, 0, 1, 3);
   grid->addWidget(sbView_, 2, 3, 1, 3);
   column->addWidget(regionBox_);
 
   // ----- orientation -----
-  orientBox_ = named(new QGroupBox(QStringLiteral("Plot Orientation"), panel), "OrientBox", QStringLiteral("Plot Orientation"));
+  orientBox_ = named(new QGroupBox(QStringLiteral("Plot Orientation"), panel), "OrientBox",
+                     QStringLiteral("Plot Orientation"));
   auto* orientRow = new QHBoxLayout(orientBox_);
-  rbHorz_ = named(new QRadioButton(QStringLiteral("&Horizontal"), orientBox_), "RbHorz", QStringLiteral("Horizontal"));
-  rbVert_ = named(new QRadioButton(QStringLiteral("&Vertical"), orientBox_), "RbVert", QStringLiteral("Vertical"));
+  rbHorz_ = named(new QRadioButton(QStringLiteral("&Horizontal"), orientBox_), "RbHorz",
+                  QStringLiteral("Horizontal"));
+  rbVert_ =
+      named(new QRadioButton(QStringLiteral("&Vertical"), orientBox_), "RbVert", QStringLiteral("Vertical"));
   rbHorz_->setChecked(true);
   orientRow->addWidget(rbHorz_);
   orientRow->addWidget(rbVert_);
@@ -173,7 +178,8 @@ void TPrintWin::BuildControls() {
   auto* printPage = new QWidget(modeTab_);
   printPage->setObjectName(QStringLiteral("PrintSheet"));
   auto* printCol = new QVBoxLayout(printPage);
-  auto* infoBox = named(new QGroupBox(QStringLiteral("Printer Info"), printPage), "PrinterInfo", QStringLiteral("Printer Info"));
+  auto* infoBox = named(new QGroupBox(QStringLiteral("Printer Info"), printPage), "PrinterInfo",
+                        QStringLiteral("Printer Info"));
   auto* infoCol = new QVBoxLayout(infoBox);
   printerName_ = named(new QLineEdit(infoBox), "PrinterName", QStringLiteral("Printer name"));
   printerName_->setReadOnly(true);
@@ -202,21 +208,25 @@ void TPrintWin::BuildControls() {
   auto* exportPage = new QWidget(modeTab_);
   exportPage->setObjectName(QStringLiteral("ExportSheet"));
   auto* exportCol = new QVBoxLayout(exportPage);
-  auto* bmpBox = named(new QGroupBox(QStringLiteral("Bitmap Info"), exportPage), "BitmapInfo", QStringLiteral("Bitmap Info"));
+  auto* bmpBox = named(new QGroupBox(QStringLiteral("Bitmap Info"), exportPage), "BitmapInfo",
+                       QStringLiteral("Bitmap Info"));
   auto* bmpForm = new QFormLayout(bmpBox);
   edBmpDpi_ = named(new QComboBox(bmpBox), "EdBmpDpi", QStringLiteral("Bitmap Dpi"));
   edBmpDpi_->setEditable(true);
-  edBmpDpi_->addItems({QStringLiteral("75"), QStringLiteral("95"), QStringLiteral("100"), QStringLiteral("150"),
-                       QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("400"), QStringLiteral("600")});
+  edBmpDpi_->addItems({QStringLiteral("75"), QStringLiteral("95"), QStringLiteral("100"),
+                       QStringLiteral("150"), QStringLiteral("200"), QStringLiteral("300"),
+                       QStringLiteral("400"), QStringLiteral("600")});
   edBmpDpi_->setCurrentText(QStringLiteral("300"));
   // Only digits (and deleting them) are typed into the resolution.
-  edBmpDpi_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edBmpDpi_));
+  edBmpDpi_->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edBmpDpi_));
   bmpForm->addRow(QStringLiteral("Bitmap Dpi :"), edBmpDpi_);
   bmpMode_ = named(new QComboBox(bmpBox), "BmpMode", QStringLiteral("Color mode"));
   bmpMode_->addItems({QStringLiteral("color (8 bit)"), QStringLiteral("b/w  (1 bit)")});
   bmpForm->addRow(QStringLiteral("Color mode:"), bmpMode_);
   exportCol->addWidget(bmpBox);
-  sbExprt_ = button(exportPage, "SbExprt", QStringLiteral("&Export"), QStringLiteral("Export the section to a BMP or PNG file"));
+  sbExprt_ = button(exportPage, "SbExprt", QStringLiteral("&Export"),
+                    QStringLiteral("Export the section to a BMP or PNG file"));
   sbExprt_->setEnabled(false);
   exportCol->addWidget(sbExprt_);
   exportCol->addStretch(1);
@@ -227,7 +237,8 @@ void TPrintWin::BuildControls() {
   column->addWidget(modeTab_);
 
   // ----- image info -----
-  auto* imageBox = named(new QGroupBox(QStringLiteral("Image Info"), panel), "ImageInfo", QStringLiteral("Image Info"));
+  auto* imageBox =
+      named(new QGroupBox(QStringLiteral("Image Info"), panel), "ImageInfo", QStringLiteral("Image Info"));
   auto* imageCol = new QVBoxLayout(imageBox);
   auto imageLabel = [&](const char* name, const QString& text) {
     auto* l = named(new QLabel(text, imageBox), name, text);
@@ -245,7 +256,8 @@ void TPrintWin::BuildControls() {
   auto* labelGrid = new QGridLayout(labelBox_);
   ckLabel_ = named(new QCheckBox(QStringLiteral("&Label"), labelBox_), "CkLabel", QStringLiteral("Label"));
   edLabel_ = named(new QLineEdit(labelBox_), "EdLabel", QStringLiteral("Title text"));
-  sbLabel_ = button(labelBox_, "SbLabel", QStringLiteral("File &Name"), QStringLiteral("Title = the file name"));
+  sbLabel_ =
+      button(labelBox_, "SbLabel", QStringLiteral("File &Name"), QStringLiteral("Title = the file name"));
   sbLabelClear_ = button(labelBox_, "SbLabelClear", QStringLiteral("&Clear"), QStringLiteral("Empty title"));
   labelGrid->addWidget(ckLabel_, 0, 0);
   labelGrid->addWidget(sbLabel_, 0, 1);
@@ -254,7 +266,8 @@ void TPrintWin::BuildControls() {
   column->addWidget(labelBox_);
 
   // ----- progress -----
-  pauseCheckBox_ = named(new QCheckBox(QStringLiteral("P&ause"), panel), "PauseCheckBox", QStringLiteral("Pause"));
+  pauseCheckBox_ =
+      named(new QCheckBox(QStringLiteral("P&ause"), panel), "PauseCheckBox", QStringLiteral("Pause"));
   pauseCheckBox_->setVisible(false);
   progressBar1_ = named(new QProgressBar(panel), "ProgressBar1", QStringLiteral("Progress"));
   progressBar1_->setRange(0, 100);
@@ -265,7 +278,8 @@ void TPrintWin::BuildControls() {
 
   scroll->setWidget(panel);
   // A narrow column leaves the room to the preview; the scroll bar appears when the page is low.
-  scroll->setFixedWidth(std::min(panel->sizeHint().width(), 330) + scroll->verticalScrollBar()->sizeHint().width());
+  scroll->setFixedWidth(std::min(panel->sizeHint().width(), 330) +
+                        scroll->verticalScrollBar()->sizeHint().width());
   outer->addWidget(scroll);
 
   paintBox1_ = new PreviewBox(this);
@@ -318,9 +332,7 @@ void TPrintWin::BuildControls() {
   connect(sbView_, &QPushButton::clicked, this, [this] { SbViewClick(); });
 }
 
-QLabel* TPrintWin::InfoLabel(const char* name) const {
-  return findChild<QLabel*>(QString::fromLatin1(name));
-}
+QLabel* TPrintWin::InfoLabel(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
 
 bool TPrintWin::HasFile() const { return view_ && view_->HasFile() && view_->File(); }
 
@@ -399,11 +411,11 @@ void TPrintWin::ReadFileLimits() {
 
 bool TPrintWin::ApplyRegion() {
   if (!HasFile()) return false;
-  const HardcopyRegionCheck check = CheckHardcopyRegion(
-      HardcopyRegionTexts{edTmMin_->text().toStdString(), edTmMax_->text().toStdString(),
-                          edTrMin_->text().toStdString(), edTrMax_->text().toStdString(),
-                          edBmpDpi_->currentText().toStdString()},
-      Limits());
+  const HardcopyRegionCheck check =
+      CheckHardcopyRegion(HardcopyRegionTexts{edTmMin_->text().toStdString(), edTmMax_->text().toStdString(),
+                                              edTrMin_->text().toStdString(), edTrMax_->text().toStdString(),
+                                              edBmpDpi_->currentText().toStdString()},
+                          Limits());
   if (!check.ok) {
     if (messages_) messages_->ShowAlert("Parameter error : " + check.message);
     return false;
@@ -578,7 +590,8 @@ void TPrintWin::RenderPreview() {
   if (!(previewW_ > 0) || !(previewH_ > 0)) return;
   const double ppmmX = paintBox1_->logicalDpiX() / 25.4;
   const double ppmmY = paintBox1_->logicalDpiY() / 25.4;
-  const double scale = std::min((box.width() - 1) / ppmmX / previewW_, (box.height() - 1) / ppmmY / previewH_);
+  const double scale =
+      std::min((box.width() - 1) / ppmmX / previewW_, (box.height() - 1) / ppmmY / previewH_);
   if (!(scale > 0)) return;
 
   QPainter painter(&preview_);
@@ -613,8 +626,8 @@ void TPrintWin::RenderPreview() {
 // ----- printing and export -----
 
 void TPrintWin::SetBusy(bool busy, bool printing) {
-  for (QWidget* w : std::initializer_list<QWidget*>{regionBox_, orientBox_, sbOptions_, labelBox_,
-                                                    edBmpDpi_, bmpMode_})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{regionBox_, orientBox_, sbOptions_, labelBox_, edBmpDpi_, bmpMode_})
     w->setEnabled(!busy);
   modeTab_->tabBar()->setEnabled(!busy);
   (printing ? sbExprt_ : sbPrint_)->setEnabled(!busy);
@@ -769,10 +782,10 @@ void TPrintWin::ExportBitmap() {
   const QString proposed =
       QFileInfo(QFileInfo(QString::fromStdString(view_->FileName())).fileName()).completeBaseName() +
       QStringLiteral(".bmp");
-  QString name = ExportFileName
-                     ? ExportFileName(proposed)
-                     : QFileDialog::getSaveFileName(this, QStringLiteral("Export to bitmap"), proposed,
-                                                    QStringLiteral("Windows Bitmap (*.bmp);;PNG image (*.png)"));
+  QString name = ExportFileName ? ExportFileName(proposed)
+                                : QFileDialog::getSaveFileName(
+                                      this, QStringLiteral("Export to bitmap"), proposed,
+                                      QStringLiteral("Windows Bitmap (*.bmp);;PNG image (*.png)"));
   if (name.isEmpty()) return;
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".bmp");
 
@@ -783,7 +796,8 @@ void TPrintWin::ExportBitmap() {
   UpdateInfo();
 
   SectionExportOptions options;
-  options.format = ImageFileWriter::FormatFor(QFile::encodeName(name).toStdString(), bmpMode_->currentIndex() == 1);
+  options.format =
+      ImageFileWriter::FormatFor(QFile::encodeName(name).toStdString(), bmpMode_->currentIndex() == 1);
   options.dpi = dpiX_;
   options.colours = SectionColourTable(view_->SectionCanvas().MasterPalette().data() + Gfx::kRampFirst);
   options.tile = kExportBand;
@@ -797,9 +811,7 @@ void TPrintWin::ExportBitmap() {
     if (messages_) messages_->ShowStatus("Exporting file : " + view_->FileName() + " to bitmap");
     stop_ = false;
     Progress progress;
-    progress.step = [this](int percent) {
-      return BandStep(totalPixels_ * percent / 100.0);
-    };
+    progress.step = [this](int percent) { return BandStep(totalPixels_ * percent / 100.0); };
     result = ExportSection(section_, QFile::encodeName(name).toStdString(), options, progress);
     stop_ = true;
   }

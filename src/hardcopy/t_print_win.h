@@ -155,7 +155,7 @@ class TPrintWin : public QWidget {
   std::unique_ptr<QPrinter> printer_;
   PrinterTargetDevice printerDevice_;
 
-  bool stop_ = true;          // set while idle; cleared while a print or export runs
+  bool stop_ = true;  // set while idle; cleared while a print or export runs
   bool showingRegion_ = false;
   bool validating_ = false;
   double progress_ = 0;
@@ -163,9 +163,9 @@ class TPrintWin : public QWidget {
   int64_t pagesAcross_ = 1;
   int64_t pagesDown_ = 1;
   int64_t pagesPrinted_ = 0;
-  double printAreaW_ = 0;     // mm
+  double printAreaW_ = 0;  // mm
   double printAreaH_ = 0;
-  double previewW_ = 0;       // mm
+  double previewW_ = 0;  // mm
   double previewH_ = 0;
   int64_t printablePxW_ = 0;  // printer pixels
   int64_t printablePxH_ = 0;
@@ -175,7 +175,7 @@ class TPrintWin : public QWidget {
   double dpiY_ = 300;
   int orientation_ = 0;
 
-  QPixmap preview_;           // the last rendered preview
+  QPixmap preview_;  // the last rendered preview
   bool previewDirty_ = true;
   bool previewRender_ = true;
 

@@ -116,8 +116,8 @@ void SeisHdrDescr::reserveFor(int needed) {
   }
 }
 
-void SeisHdrDescr::addField(int type, int position, const std::string& description,
-                            const std::string& name, const std::string& expression) {
+void SeisHdrDescr::addField(int type, int position, const std::string& description, const std::string& name,
+                            const std::string& expression) {
   // Build the field completely before it joins the catalogue, so that a failure leaves the
   // catalogue as it was.
   Field f;
@@ -156,8 +156,7 @@ void SeisHdrDescr::clearFields() {
   capacity_ = 0;
 }
 
-double SeisHdrDescr::fieldValue(int i, const void* header, int64_t traceNumber,
-                                int64_t traceCount) {
+double SeisHdrDescr::fieldValue(int i, const void* header, int64_t traceNumber, int64_t traceCount) {
   if (header == nullptr || i < 0 || i >= fieldCount()) return 0.0;
   Field& f = fields_[static_cast<size_t>(i)];
   if (!f.expression->getExp().empty()) {

@@ -72,8 +72,8 @@ class SeisHdrDescr {
 
   void addField(int type, int position, const std::string& description, const std::string& name,
                 const std::string& expression);
-  void modifyField(int i, int type, int position, const std::string& description,
-                   const std::string& name, const std::string& expression);
+  void modifyField(int i, int type, int position, const std::string& description, const std::string& name,
+                   const std::string& expression);
   void deleteField(int i);
   // Empties the catalogue: field count, built-in count and capacity become 0.
   void clearFields();

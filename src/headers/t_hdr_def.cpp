@@ -33,8 +33,7 @@ THdrDef& THdrDef::operator=(const THdrDef& other) {
 
 THdrDef::~THdrDef() = default;
 
-THdrDef::Field THdrDef::makeField(int format, int position, std::string description,
-                                  std::string name) {
+THdrDef::Field THdrDef::makeField(int format, int position, std::string description, std::string name) {
   Field f;
   f.format = format;
   f.position = position;
@@ -68,8 +67,7 @@ void THdrDef::Init(const int* formats, const int* positions, const char* const* 
     const char* d = descriptions ? descriptions[i] : nullptr;
     const char* n = names ? names[i] : nullptr;
     table.push_back(makeField(formats ? formats[i] : 0, positions ? positions[i] : 0,
-                              d ? std::string(d) : std::string(),
-                              n ? std::string(n) : std::string()));
+                              d ? std::string(d) : std::string(), n ? std::string(n) : std::string()));
   }
   fields_ = std::move(table);
   builtinCount_ = capacity_ = count;
@@ -82,16 +80,16 @@ void THdrDef::AllocateMemory(int n) {
   }
 }
 
-void THdrDef::Add(int format, int position, const std::string& description,
-                  const std::string& name, const std::string& expression) {
+void THdrDef::Add(int format, int position, const std::string& description, const std::string& name,
+                  const std::string& expression) {
   Field f = makeField(format, position, description, name);
   f.expression->setExp(expression);
   AllocateMemory(Count() + 1);
   fields_.push_back(std::move(f));
 }
 
-void THdrDef::Mod(int format, int position, const std::string& description,
-                  const std::string& name, const std::string& expression, int index) {
+void THdrDef::Mod(int format, int position, const std::string& description, const std::string& name,
+                  const std::string& expression, int index) {
   if (index < 0 || index >= Count()) return;
   Field& f = fields_[static_cast<size_t>(index)];
   f.format = format;

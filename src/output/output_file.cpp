@@ -30,9 +30,7 @@ OutputFile::~OutputFile() {
   removeTemporary();
 }
 
-std::string OutputFile::cannotCreateMessage(const std::string& path) {
-  return "Cannot create file: " + path;
-}
+std::string OutputFile::cannotCreateMessage(const std::string& path) { return "Cannot create file: " + path; }
 
 std::string OutputFile::sameAsSourceMessage(const std::string& path) {
   return "Cannot write into the file that is open for reading: " + path;
@@ -49,8 +47,7 @@ std::string OutputFile::openMessage(OpenResult result, const std::string& path) 
 
 bool OutputFile::sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
-    return false;
+  if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -72,8 +69,8 @@ OutputFile::OpenResult OutputFile::create(const std::string& path, const std::st
   return openChecked(fd, sourcePath, bufferSize, true);
 }
 
-OutputFile::OpenResult OutputFile::openChecked(int fd, const std::string& sourcePath,
-                                               size_t bufferSize, bool truncate) {
+OutputFile::OpenResult OutputFile::openChecked(int fd, const std::string& sourcePath, size_t bufferSize,
+                                               bool truncate) {
   struct stat out;
   if (::fstat(fd, &out) != 0 || S_ISDIR(out.st_mode)) {
     ::close(fd);
@@ -98,8 +95,7 @@ OutputFile::OpenResult OutputFile::openChecked(int fd, const std::string& source
   return OpenResult::Created;
 }
 
-OutputFile::OpenResult OutputFile::createReplacing(const std::string& path,
-                                                   const std::string& sourcePath,
+OutputFile::OpenResult OutputFile::createReplacing(const std::string& path, const std::string& sourcePath,
                                                    size_t bufferSize) {
   if (fd_ >= 0) close();
   failed_ = false;
@@ -113,8 +109,8 @@ OutputFile::OpenResult OutputFile::createReplacing(const std::string& path,
     if (S_ISDIR(existing.st_mode)) return OpenResult::CannotCreate;
     // The source under another name (a symbolic or a hard link) is refused before anything else.
     struct stat src;
-    if (!sourcePath.empty() && ::stat(sourcePath.c_str(), &src) == 0 &&
-        src.st_dev == existing.st_dev && src.st_ino == existing.st_ino)
+    if (!sourcePath.empty() && ::stat(sourcePath.c_str(), &src) == 0 && src.st_dev == existing.st_dev &&
+        src.st_ino == existing.st_ino)
       return OpenResult::SameAsSource;
     if (!S_ISREG(existing.st_mode)) return create(path, sourcePath, bufferSize);
   }

@@ -353,8 +353,7 @@ OutputResult SaveAs::WriteSegy(SaveKind kind, const Progress& progress) {
   OutputFile out;
   const auto opened = out.createReplacing(params_.path, file_.fullPath());
   if (opened != OutputFile::OpenResult::Created)
-    return OutputResult::make(OutputResult::Status::Refused,
-                              OutputFile::openMessage(opened, params_.path));
+    return OutputResult::make(OutputResult::Status::Refused, OutputFile::openMessage(opened, params_.path));
   record_.assign(static_cast<size_t>(file_.recordSize()), 0);
 
   if (kind != SaveKind::Su) {
@@ -380,8 +379,7 @@ OutputResult SaveAs::WriteText(const Progress& progress) {
   OutputFile out;
   const auto opened = out.createReplacing(params_.path, file_.fullPath());
   if (opened != OutputFile::OpenResult::Created)
-    return OutputResult::make(OutputResult::Status::Refused,
-                              OutputFile::openMessage(opened, params_.path));
+    return OutputResult::make(OutputResult::Status::Refused, OutputFile::openMessage(opened, params_.path));
   record_.assign(static_cast<size_t>(file_.recordSize()), 0);
   const int64_t m = outputSamples();
   if (work_.size() < static_cast<size_t>(m)) work_.resize(static_cast<size_t>(m));

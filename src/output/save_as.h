@@ -19,8 +19,8 @@ struct SaveAsEdits {
   bool allTraces = true;        // "&All Traces"
   int header = 0;               // chosen header, 0 = trace numbers
   std::string trMin, trMax, trStep;
-  bool wholeTraces = true;      // "&Whole Traces"
-  std::string tmMin, tmMax;     // milliseconds
+  bool wholeTraces = true;   // "&Whole Traces"
+  std::string tmMin, tmMax;  // milliseconds
 };
 
 // The box a parameter error names.
@@ -122,8 +122,8 @@ class SaveAs {
   int ns_ = 0;           // samples per trace (with the delay room)
   int fileSamples_ = 0;  // samples per trace in the file
   int format_ = 0;
-  int inputBytes_ = 4;   // bytes per input sample
-  double dt_ = 0;        // seconds
+  int inputBytes_ = 4;  // bytes per input sample
+  double dt_ = 0;       // seconds
   int first_ = 0, last_ = -1;
   std::vector<uint8_t> record_;
   std::vector<float> work_;

@@ -39,8 +39,7 @@ std::string TraceHeaderExport::ColumnBlock(const std::vector<int>& columns) {
   return block + TraceHeaderText::SeparatorLine(static_cast<int>(columns.size()));
 }
 
-OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& params,
-                                       const Progress& progress) {
+OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& params, const Progress& progress) {
   using Status = OutputResult::Status;
   SeisHdrDescr& descr = currentHdrDescr();
   std::vector<int> columns = params.columns;

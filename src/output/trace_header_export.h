@@ -27,8 +27,7 @@ class TraceHeaderExport {
   static constexpr int kMaxColumns = 512;
 
   // progress is called before every trace; false aborts (the partial file stays).
-  static OutputResult Export(SeisFile& file, const ExportParams& params,
-                             const Progress& progress = {});
+  static OutputResult Export(SeisFile& file, const ExportParams& params, const Progress& progress = {});
 
   // The column block (with its separator line) for catalogue columns.
   static std::string ColumnBlock(const std::vector<int>& columns);

@@ -56,8 +56,7 @@ int percent(int64_t i, int64_t n) { return n < 1 ? 100 : static_cast<int>(i * 10
 
 }  // namespace
 
-ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& params,
-                                       const Progress& progress) {
+ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& params, const Progress& progress) {
   using Status = OutputResult::Status;
   ImportResult r;
   auto show = [&](const char* text) {
@@ -206,7 +205,8 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
         progress(percent(line, dataLines));
         ++line;
         if (TraceHeaderText::BlankLine(reader.data(), reader.length())) continue;
-        if (!TraceHeaderText::ParseDataLine(reader.data(), reader.length(), count, values)) return revert("Error!");
+        if (!TraceHeaderText::ParseDataLine(reader.data(), reader.length(), count, values))
+          return revert("Error!");
         // Trace numbers outside the file name no trace (a negative index would mean the last one).
         const double number = values[0];
         if (!(number >= 1 && number < static_cast<double>(traces) + 1)) {
@@ -252,8 +252,8 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
         else if (result == kUpdateReadFailed)
           ++r.skipped;
         else
-          return revert("Cannot write the trace header of trace " + std::to_string(p.k + 1) +
-                        ": " + file.fullPath());
+          return revert("Cannot write the trace header of trace " + std::to_string(p.k + 1) + ": " +
+                        file.fullPath());
       }
     }
   }

@@ -23,7 +23,7 @@ struct ImportParams {
 
 struct ImportResult {
   OutputResult::Status status = OutputResult::Status::Finished;
-  std::string message;  // "Done", "Error!", "Couldn't open the file", ...
+  std::string message;    // "Done", "Error!", "Couldn't open the file", ...
   int64_t written = 0;    // data lines whose trace header was written
   int64_t unchanged = 0;  // data lines that changed nothing
   int64_t skipped = 0;    // data lines naming no trace of the file, or whose header was unreadable
@@ -41,8 +41,7 @@ class TraceHeaderImport {
  public:
   // Both passes. progress gets the percentage done; an import cannot be aborted, so its result is
   // not consulted. The file's trace cache is reset at the end.
-  static ImportResult Import(SeisFile& file, const ImportParams& params,
-                             const Progress& progress = {});
+  static ImportResult Import(SeisFile& file, const ImportParams& params, const Progress& progress = {});
 };
 
 }  // namespace lumbra

@@ -94,10 +94,14 @@ void appendInteger(std::string& out, int64_t v, bool spaceSign) {
     digits[n++] = static_cast<char>('0' + u % 10);
     u /= 10;
   } while (u != 0);
-  if (v < 0) digits[n++] = '-';
-  else if (spaceSign) digits[n++] = ' ';
-  if (n < 11) out.append(static_cast<size_t>(11 - n), ' ');
-  else if (spaceSign && v < 0) out += ' ';
+  if (v < 0)
+    digits[n++] = '-';
+  else if (spaceSign)
+    digits[n++] = ' ';
+  if (n < 11)
+    out.append(static_cast<size_t>(11 - n), ' ');
+  else if (spaceSign && v < 0)
+    out += ' ';
   while (n > 0) out += digits[--n];
 }
 
@@ -160,8 +164,7 @@ bool TraceHeaderText::BlankLine(const char* line, size_t length) {
   return true;
 }
 
-bool TraceHeaderText::ParseDataLine(char* line, size_t length, size_t count,
-                                      std::vector<double>& values) {
+bool TraceHeaderText::ParseDataLine(char* line, size_t length, size_t count, std::vector<double>& values) {
   values.clear();
   size_t i = 0;
   while (values.size() < count) {
@@ -196,8 +199,7 @@ bool TraceHeaderText::ReadColumnBlock(std::FILE* in, std::vector<Column>& column
       column.position = 0;
       column.type = -1;
     } else if (line[0] == 'P' && line[5] == 'F') {
-      if (!fieldNumber(line, 1, 3, column.position) || !fieldNumber(line, 6, 2, column.type))
-        return false;
+      if (!fieldNumber(line, 1, 3, column.position) || !fieldNumber(line, 6, 2, column.type)) return false;
       if (!validType(column.type) || column.position < 0 ||
           column.position + column.type % 10 > kHeaderBytes + 1)
         return false;

@@ -67,8 +67,7 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
 }
 
 OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& headers,
-                                       const std::vector<ExprEval*>& expressions,
-                                       const Progress& progress) {
+                                       const std::vector<ExprEval*>& expressions, const Progress& progress) {
   SeisHdrDescr& descr = currentHdrDescr();
   const int count = static_cast<int>(headers.size());
   if (headers.size() != expressions.size())
@@ -80,8 +79,7 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   if (const std::string why = writeRefusal(file); !why.empty())
     return OutputResult::make(Status::Refused, why);
   // The journal of an update that did not finish holds the only record of the old values.
-  if (Interrupted())
-    return OutputResult::make(Status::Refused, interruptedMessage(journal_));
+  if (Interrupted()) return OutputResult::make(Status::Refused, interruptedMessage(journal_));
   if (!file.lockForWriting()) return OutputResult::make(Status::Refused, file.writeLockMessage());
   struct Unlock {
     SeisFile& file;
@@ -168,8 +166,8 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
                                                      pendingValues.data() + p.at, count);
       if (result == kUpdateWriteFailed) {
         status = Status::Failed;
-        message = "Cannot write the trace header of trace " + std::to_string(p.f + 1) + ": " +
-                  file.fullPath();
+        message =
+            "Cannot write the trace header of trace " + std::to_string(p.f + 1) + ": " + file.fullPath();
         break;
       }
     }
@@ -190,8 +188,8 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
     const OutputResult undone = Undo(file, {});
     if (!undone.finished()) {
       // Not everything could be put back: the journal and its marker stay for a later undo.
-      return OutputResult::make(status, message + "; the old values could not all be restored (" +
-                                            undone.message + ")");
+      return OutputResult::make(
+          status, message + "; the old values could not all be restored (" + undone.message + ")");
     }
     return OutputResult::make(status, message);
   }
@@ -199,9 +197,7 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   return OutputResult::make(status, message);
 }
 
-std::string TraceHeaderUpdate::runningMarker(const std::string& journal) {
-  return journal + ".running";
-}
+std::string TraceHeaderUpdate::runningMarker(const std::string& journal) { return journal + ".running"; }
 
 bool TraceHeaderUpdate::Interrupted() const {
   return !journal_.empty() && ::access(runningMarker(journal_).c_str(), F_OK) == 0;
@@ -290,8 +286,7 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
       ++done;
       continue;
     }
-    if (length < 0 ||
-        !TraceHeaderText::ParseDataLine(buffer, static_cast<size_t>(length), count, values)) {
+    if (length < 0 || !TraceHeaderText::ParseDataLine(buffer, static_cast<size_t>(length), count, values)) {
       complete = false;  // the journal ends early or cannot be read
       break;
     }

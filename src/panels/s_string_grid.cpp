@@ -104,12 +104,14 @@ class StringGridDelegate : public QStyledItemDelegate {
     return grid_->CreateEditor(parent);
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    if (auto* e = qobject_cast<QLineEdit*>(editor)) e->setText(grid_->GetEditText(index.column(), index.row()));
+    if (auto* e = qobject_cast<QLineEdit*>(editor))
+      e->setText(grid_->GetEditText(index.column(), index.row()));
   }
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
     if (auto* e = qobject_cast<QLineEdit*>(editor)) grid_->SetCells(index.column(), index.row(), e->text());
   }
-  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex&) const override {
     editor->setGeometry(option.rect.adjusted(0, 0, -1, -1));
   }
 
@@ -226,7 +228,8 @@ void TsStringGrid::Reshape(int rows, int cols) {
   // Keep the current cell where it was when it survives.
   const int row = Row();
   const int col = Col();
-  model_->reshape(rows, cols, CellStyle{-1, palette().color(QPalette::Base), palette().color(QPalette::Text)});
+  model_->reshape(rows, cols,
+                  CellStyle{-1, palette().color(QPalette::Base), palette().color(QPalette::Text)});
   ApplyFixedRows();
   if (row >= 0 && col >= 0 && row < rows && col < cols && !CellFixed(col, row))
     selectionModel()->setCurrentIndex(model_->index(row, col), QItemSelectionModel::NoUpdate);
@@ -320,7 +323,9 @@ void TsStringGrid::SetObjects(int col, int row, const QVariant& object) {
   if (model_->has(col, row)) model_->cell(col, row).object = object;
 }
 
-TsStringGrid::RowState& TsStringGrid::RowStates(int row) { return model_->rows.at(static_cast<size_t>(row)).state; }
+TsStringGrid::RowState& TsStringGrid::RowStates(int row) {
+  return model_->rows.at(static_cast<size_t>(row)).state;
+}
 const TsStringGrid::RowState& TsStringGrid::RowStates(int row) const {
   return model_->rows.at(static_cast<size_t>(row)).state;
 }
@@ -361,8 +366,8 @@ void TsStringGrid::DelRow(int r) {
 
 void TsStringGrid::DelMarkedRows() {
   auto& rows = model_->rows;
-  const auto kept = std::stable_partition(rows.begin(), rows.end(),
-                                          [](const StringGridModel::Row& row) { return row.state.Mark == 0; });
+  const auto kept = std::stable_partition(
+      rows.begin(), rows.end(), [](const StringGridModel::Row& row) { return row.state.Mark == 0; });
   model_->allChanged();
   SetRowCount(static_cast<int>(kept - rows.begin()));
 }
@@ -462,7 +467,8 @@ void TsStringGrid::UpdateColWidths() {
   std::vector<std::string> requests;
   requests.reserve(static_cast<size_t>(colWidreq_.size()));
   for (const QString& line : colWidreq_) requests.push_back(line.toStdString());
-  const std::vector<int> widths = layoutColumnWidths(requests, GetColCount(), ClientWidth(), defaultColWidth_);
+  const std::vector<int> widths =
+      layoutColumnWidths(requests, GetColCount(), ClientWidth(), defaultColWidth_);
   for (size_t i = 0; i < widths.size(); ++i) {
     const int w = std::max(0, widths[i]);  // a negative request draws nothing of its column
     if (columnWidth(static_cast<int>(i)) != w) setColumnWidth(static_cast<int>(i), w);
@@ -572,8 +578,9 @@ void TsStringGrid::SetSelection(const GridRect& rect) {
     selectionModel()->clearSelection();
     return;
   }
-  selectionModel()->select(QItemSelection(model_->index(rect.Top, rect.Left), model_->index(rect.Bottom, rect.Right)),
-                           QItemSelectionModel::ClearAndSelect);
+  selectionModel()->select(
+      QItemSelection(model_->index(rect.Top, rect.Left), model_->index(rect.Bottom, rect.Right)),
+      QItemSelectionModel::ClearAndSelect);
 }
 
 bool TsStringGrid::CellFixed(int col, int row) const { return row < fixedRows_ || col < fixedCols_; }
@@ -630,7 +637,9 @@ void TsStringGrid::mousePressEvent(QMouseEvent* event) {
 // ----- editing -----
 
 QString TsStringGrid::GetEditText(int col, int row) {
-  if (editor_) editor_->SetBackColor(model_->has(col, row) ? CellStyles(col, row).BackColor : palette().color(QPalette::Base));
+  if (editor_)
+    editor_->SetBackColor(model_->has(col, row) ? CellStyles(col, row).BackColor
+                                                : palette().color(QPalette::Base));
   return Cells(col, row);
 }
 
@@ -656,7 +665,8 @@ const QPixmap& TsStringGrid::FocusBrush() {
   static const QPixmap brush = [] {
     QImage image(8, 8, QImage::Format_RGB32);
     for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x) image.setPixel(x, y, (x + y) % 2 ? qRgb(128, 128, 128) : qRgb(255, 255, 255));
+      for (int x = 0; x < 8; ++x)
+        image.setPixel(x, y, (x + y) % 2 ? qRgb(128, 128, 128) : qRgb(255, 255, 255));
     return QPixmap::fromImage(image);
   }();
   return brush;

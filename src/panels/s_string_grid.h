@@ -76,7 +76,8 @@ class TsStringGrid : public QTableView {
   std::function<void(TsStringGrid* sender, int nr1, int nr2, int& rc)> OnSortRows;
   std::function<void(TsStringGrid* sender)> OnEndEdit;
   // The toolkit's draw-cell event: fired last when a cell has been drawn.
-  std::function<void(TsStringGrid* sender, int aCol, int aRow, QPainter& painter, const QRect& rect)> OnDrawCell;
+  std::function<void(TsStringGrid* sender, int aCol, int aRow, QPainter& painter, const QRect& rect)>
+      OnDrawCell;
 
   // ----- size -----
   void SetRowCount(int n);
@@ -93,7 +94,7 @@ class TsStringGrid : public QTableView {
   int DefaultColWidth() const { return defaultColWidth_; }
 
   // ----- cells -----
-  QString Cells(int col, int row) const;  // "" outside the grid
+  QString Cells(int col, int row) const;                 // "" outside the grid
   void SetCells(int col, int row, const QString& text);  // ignored outside the grid
   QVariant Objects(int col, int row) const;
   void SetObjects(int col, int row, const QVariant& object);

@@ -51,7 +51,8 @@ TBinHeader::TBinHeader(QWidget* parent) : QWidget(parent) {
   grid_ = new QTableWidget(kBinHeaderFieldCount, 3, this);
   grid_->setObjectName(QStringLiteral("Grid"));
   grid_->setAccessibleName(QStringLiteral("Binary header"));
-  grid_->setHorizontalHeaderLabels({QStringLiteral("Value"), QStringLiteral("Description"), QStringLiteral("Bytes")});
+  grid_->setHorizontalHeaderLabels(
+      {QStringLiteral("Value"), QStringLiteral("Description"), QStringLiteral("Bytes")});
   grid_->verticalHeader()->setVisible(false);
   grid_->verticalHeader()->setDefaultSectionSize(18);
   grid_->setShowGrid(true);
@@ -65,7 +66,8 @@ TBinHeader::TBinHeader(QWidget* parent) : QWidget(parent) {
   int descWidth = 0, bytesWidth = 0;
   for (int row = 0; row < kBinHeaderFieldCount; ++row) {
     auto* value = new QTableWidgetItem();
-    auto* desc = new QTableWidgetItem(QString::fromLatin1(kBinHeaderFields[static_cast<size_t>(row)].description));
+    auto* desc =
+        new QTableWidgetItem(QString::fromLatin1(kBinHeaderFields[static_cast<size_t>(row)].description));
     auto* bytes = new QTableWidgetItem(QString::fromStdString(binHeaderBytesText(row)));
     desc->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     bytes->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);

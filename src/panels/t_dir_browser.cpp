@@ -42,8 +42,9 @@ QPixmap kindImage(int kind) {
     return pixmap;
   }
   // A page with a wiggle, tinted by kind.
-  const QColor tint = kind == kDirEntrySegy ? QColor(40, 90, 200) : kind == kDirEntrySu ? QColor(30, 140, 60)
-                                                                                      : QColor(170, 60, 40);
+  const QColor tint = kind == kDirEntrySegy ? QColor(40, 90, 200)
+                      : kind == kDirEntrySu ? QColor(30, 140, 60)
+                                            : QColor(170, 60, 40);
   p.setPen(tint.darker(130));
   p.setBrush(QColor(250, 250, 250));
   p.drawRect(QRectF(2.5, 0.5, 11, 15));
@@ -99,9 +100,12 @@ TDirBrowser::TDirBrowser(MessageServices& services, QWidget* parent) : QWidget(p
     return b;
   };
   QStyle* st = style();
-  sbDirBack_ = button("SbDirBack", QStringLiteral("Go to Previos Directory"), st->standardIcon(QStyle::SP_ArrowBack));
-  sbDirRefresh_ = button("SbDirRefresh", QStringLiteral("Refresh List"), st->standardIcon(QStyle::SP_BrowserReload));
-  sbDirOpen_ = button("SbDirOpen", QStringLiteral("Open Other Directory"), st->standardIcon(QStyle::SP_DirOpenIcon));
+  sbDirBack_ =
+      button("SbDirBack", QStringLiteral("Go to Previos Directory"), st->standardIcon(QStyle::SP_ArrowBack));
+  sbDirRefresh_ =
+      button("SbDirRefresh", QStringLiteral("Refresh List"), st->standardIcon(QStyle::SP_BrowserReload));
+  sbDirOpen_ =
+      button("SbDirOpen", QStringLiteral("Open Other Directory"), st->standardIcon(QStyle::SP_DirOpenIcon));
   sbSort_ = button("SbSort", QStringLiteral("Change Sort Order"), sortIcon(false));
   sbSort_->setProperty("glyph", QStringLiteral("SORTAZ"));
   sbDirStop_ = button("SbDirStop", QStringLiteral("Stop Listing"), st->standardIcon(QStyle::SP_BrowserStop));
@@ -153,7 +157,8 @@ TDirBrowser::TDirBrowser(MessageServices& services, QWidget* parent) : QWidget(p
 TDirBrowser::~TDirBrowser() = default;
 
 QList<QPixmap> TDirBrowser::KindImages() {
-  return {kindImage(kDirEntryDirectory), kindImage(kDirEntrySegy), kindImage(kDirEntrySu), kindImage(kDirEntryCst)};
+  return {kindImage(kDirEntryDirectory), kindImage(kDirEntrySegy), kindImage(kDirEntrySu),
+          kindImage(kDirEntryCst)};
 }
 
 // ----- state -----
@@ -171,11 +176,14 @@ void TDirBrowser::SetSortOrder(int order) {
   sbSort_->setProperty("glyph", SortGlyph());
 }
 
-QString TDirBrowser::SortGlyph() const { return sortOrder_ < 0 ? QStringLiteral("SORTZA") : QStringLiteral("SORTAZ"); }
+QString TDirBrowser::SortGlyph() const {
+  return sortOrder_ < 0 ? QStringLiteral("SORTZA") : QStringLiteral("SORTAZ");
+}
 
 void TDirBrowser::ShowPath() {
   const QString path = decoded(current_);
-  pathLabel_->setText(pathLabel_->fontMetrics().elidedText(path, Qt::ElideMiddle, std::max(40, width() - 10)));
+  pathLabel_->setText(
+      pathLabel_->fontMetrics().elidedText(path, Qt::ElideMiddle, std::max(40, width() - 10)));
   pathLabel_->setToolTip(path);
   grid_->setAccessibleDescription(path);
 }

@@ -17,9 +17,9 @@ namespace lumbra {
 class MessageServices;
 class TsStringGrid;
 
-// The directory browser, placed in the main window's DirPanel: a tool bar (back, refresh, another folder, sort order) over DirGrid, which
-// lists ".." and the sub-folders of the current folder and its seismic files, each with the image
-// of its kind. A click on a file opens it, a double click or Enter on a folder enters it.
+// The directory browser, placed in the main window's DirPanel: a tool bar (back, refresh, another folder,
+// sort order) over DirGrid, which lists ".." and the sub-folders of the current folder and its seismic files,
+// each with the image of its kind. A click on a file opens it, a double click or Enter on a folder enters it.
 //
 // Paths are kept as the file system spells them (bytes), so that folders whose names are not
 // valid UTF-8 can still be entered; they are shown decoded.
@@ -29,13 +29,13 @@ class TDirBrowser : public QWidget {
  public:
   // What the browser asks of its owner. Hooks left empty do nothing (confirmPendingChanges: true).
   struct Hooks {
-    std::function<bool()> confirmPendingChanges;           // the unsaved-header prompt; false = Cancel
-    std::function<void(const QString& path)> openFile;     // opens a seismic file (the prompt has run)
+    std::function<bool()> confirmPendingChanges;               // the unsaved-header prompt; false = Cancel
+    std::function<void(const QString& path)> openFile;         // opens a seismic file (the prompt has run)
     std::function<void(const QString& dir)> directoryChanged;  // the start folder of the file dialogs
     std::function<void(int order)> sortOrderChanged;
     std::function<QString(const QString& start)> chooseDirectory;  // a folder chooser; "" = cancelled
-    std::function<bool()> panelShown;                      // whether the panel is on screen
-    std::function<void()> showPanel;                       // shows the panel (which lists the folder)
+    std::function<bool()> panelShown;                              // whether the panel is on screen
+    std::function<void()> showPanel;                               // shows the panel (which lists the folder)
   };
 
   static const char* const kWaitText;  // "Scanning Directory ..."
@@ -61,9 +61,9 @@ class TDirBrowser : public QWidget {
   // Moves to a folder (relative to the current one unless absolute), pushing the current one on the
   // history; after going up with "..", the folder just left is selected.
   void ChangeDirectory(const std::string& path);
-  void Back();        // SbDirBack
-  void Refresh();     // SbDirRefresh
-  void ToggleSort();  // SbSort
+  void Back();           // SbDirBack
+  void Refresh();        // SbDirRefresh
+  void ToggleSort();     // SbSort
   void OpenDirectory();  // SbDirOpen and "Open &Directory"
   // Stops a running listing; what was found so far stays listed.
   void AbortListing();

@@ -155,7 +155,8 @@ void TEditTrcHdr::FormShow() {
   const int keep = labList_->currentRow();
   labList_->clear();
   const SeisHdrDescr& d = currentHdrDescr();
-  for (int i = 0; i < d.fieldCount(); ++i) labList_->addItem(QString::fromStdString(availableHeaderLine(d, i)));
+  for (int i = 0; i < d.fieldCount(); ++i)
+    labList_->addItem(QString::fromStdString(availableHeaderLine(d, i)));
   labList_->setCurrentRow(keep >= 0 && keep < labList_->count() ? keep : 0);
   UpdateCopyButton();
   edName_->setFocus();

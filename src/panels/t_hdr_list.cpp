@@ -169,8 +169,10 @@ void THdrList::CreateViewPage(QWidget* page) {
   left->setSpacing(2);
   auto* tools = new QHBoxLayout;
   tools->setSpacing(1);
-  selAllBtn_ = HdrListTool(leftPanel_, "SelAllBtn", QStringLiteral("All"), QStringLiteral("Select All Items"));
-  selNonBtn_ = HdrListTool(leftPanel_, "SelNonBtn", QStringLiteral("None"), QStringLiteral("Unselect All Items"));
+  selAllBtn_ =
+      HdrListTool(leftPanel_, "SelAllBtn", QStringLiteral("All"), QStringLiteral("Select All Items"));
+  selNonBtn_ =
+      HdrListTool(leftPanel_, "SelNonBtn", QStringLiteral("None"), QStringLiteral("Unselect All Items"));
   newHdBtn_ = HdrListTool(leftPanel_, "NewHdBtn", QStringLiteral("New"), QStringLiteral("Add New Item"));
   edtHdBtn_ = HdrListTool(leftPanel_, "EdtHdBtn", QStringLiteral("Edit"), QStringLiteral("Edit Item"));
   delHdBtn_ = HdrListTool(leftPanel_, "DelHdBtn", QStringLiteral("Delete"), QStringLiteral("Delete Item"));
@@ -229,8 +231,10 @@ void THdrList::CreateViewPage(QWidget* page) {
   sStopBtn_->setAccessibleName(QStringLiteral("Stop"));
   sStopBtn_->setEnabled(false);
   for (QToolButton* b : {sFwdBtn_, sBakBtn_, sBinBtn_, sStopBtn_}) sRow->addWidget(b);
-  topBtn_ = HdrListTool(searchGroup_, "TopBtn", QStringLiteral("First"), QStringLiteral("Go to the first trace"));
-  botBtn_ = HdrListTool(searchGroup_, "BotBtn", QStringLiteral("Last"), QStringLiteral("Go to the last trace"));
+  topBtn_ =
+      HdrListTool(searchGroup_, "TopBtn", QStringLiteral("First"), QStringLiteral("Go to the first trace"));
+  botBtn_ =
+      HdrListTool(searchGroup_, "BotBtn", QStringLiteral("Last"), QStringLiteral("Go to the last trace"));
   searchRow->addWidget(cbSval_);
   searchRow->addWidget(cbSMode_);
   searchRow->addWidget(edSval_, 1);
@@ -309,13 +313,16 @@ void THdrList::CreateViewPage(QWidget* page) {
   connect(topBtn_, &QToolButton::clicked, this, [this] { TopBtnClick(); });
   connect(botBtn_, &QToolButton::clicked, this, [this] { BotBtnClick(); });
   connect(edSval_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-    if (searchHeader_ == 0) SGoBtnClick();
-    else SFwdBtnClick();
+    if (searchHeader_ == 0)
+      SGoBtnClick();
+    else
+      SFwdBtnClick();
   });
   connect(edV_, &QComboBox::editTextChanged, this, [this] { EdVChange(); });
   connect(updBtn_, &QToolButton::clicked, this, [this] { UpdBtnClick(); });
   connect(edV_->lineEdit(), &QLineEdit::returnPressed, this, [this] { UpdBtnClick(); });
-  connect(grid1_, &QTableView::clicked, this, [this](const QModelIndex& i) { CellClick(i.row(), i.column()); });
+  connect(grid1_, &QTableView::clicked, this,
+          [this](const QModelIndex& i) { CellClick(i.row(), i.column()); });
   connect(grid1_->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int section) { ChooseSearchColumn(section); });
   connect(grid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -347,8 +354,10 @@ void THdrList::RunRefresh() {
   needsRefresh_ = false;
   FillHeaderLists();
   UpdateColumns();
-  if (editTrace_ >= RowCount()) ClearEdit();
-  else ShowEditValue();
+  if (editTrace_ >= RowCount())
+    ClearEdit();
+  else
+    ShowEditValue();
   UpdateChangePage();
 }
 
@@ -444,8 +453,10 @@ void THdrList::SetCheckedHeaders(const std::set<int>& indices) {
 
 void THdrList::SetHeaderChecked(int index, bool on) {
   std::set<int> next = checked_;
-  if (on) next.insert(index);
-  else next.erase(index);
+  if (on)
+    next.insert(index);
+  else
+    next.erase(index);
   SetCheckedHeaders(next);
 }
 
@@ -511,8 +522,9 @@ void THdrList::OpenEditDialog(TEditTrcHdr& dialog) {
 void THdrList::NewHdBtnClick() {
   SeisHdrDescr& d = currentHdrDescr();
   const QString n = QString::number(newHeaderNumber(d));
-  editDialog_->Setup(QStringLiteral("New Item"), -1, QStringLiteral("New Item ") + n, QStringLiteral("New") + n,
-                     QStringLiteral("1"), QStringLiteral("Integer 2"), QString(), false);
+  editDialog_->Setup(QStringLiteral("New Item"), -1, QStringLiteral("New Item ") + n,
+                     QStringLiteral("New") + n, QStringLiteral("1"), QStringLiteral("Integer 2"), QString(),
+                     false);
   const int before = d.fieldCount();
   OpenEditDialog(*editDialog_);
   if (editDialog_->result() != QDialog::Accepted || d.fieldCount() != before + 1) return;
@@ -571,8 +583,10 @@ void THdrList::DelHdBtnClick() {
   checked_ = std::move(checked);
   if (searchHeader_ == i) searchHeader_ = 0;
   searchHeader_ = shift(searchHeader_);
-  if (editHeader_ == i) ClearEdit();
-  else editHeader_ = shift(editHeader_);
+  if (editHeader_ == i)
+    ClearEdit();
+  else
+    editHeader_ = shift(editHeader_);
   ckList_->setCurrentRow(std::min(row, ckList_->count() - 1));
   CkListClick();
   d.saveCustomHeaders();
@@ -596,7 +610,8 @@ void THdrList::SelectRow(int64_t k, bool tellView) {
   currentRow_ = k;
   settingRow_ = true;
   const QModelIndex index = listModel_->index(static_cast<int>(k - 1), 0);
-  grid1_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  grid1_->selectionModel()->setCurrentIndex(index,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   grid1_->scrollTo(index);
   settingRow_ = false;
   if (tellView && hooks_.selectTrace) hooks_.selectTrace(static_cast<int>(k));
@@ -647,8 +662,9 @@ bool THdrList::ReadSearchValue(double& value, SearchMode& mode) {
 
 void THdrList::SetSearching(bool on) {
   searching_ = on;
-  for (QWidget* w : std::initializer_list<QWidget*>{sFwdBtn_, sBakBtn_, sBinBtn_, sGoBtn_, topBtn_, botBtn_,
-                                                     grid1_, leftPanel_, editGroup_, cbSval_, cbSMode_, edSval_})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{sFwdBtn_, sBakBtn_, sBinBtn_, sGoBtn_, topBtn_, botBtn_, grid1_,
+                                       leftPanel_, editGroup_, cbSval_, cbSMode_, edSval_})
     w->setEnabled(!on);
   sStopBtn_->setEnabled(on);
   lastPercent_ = -1;
@@ -769,7 +785,8 @@ void THdrList::ShowEditValue() {
   valueInFile_ = file->headerValueFromFile(k, editHeader_ < 0 ? 0 : editHeader_);
   edVo_->setText(ListNumber(valueInFile_));
   // Only stored fields can be written: not the trace number, not an expression.
-  const bool stored = editHeader_ > 0 && d.typeCode(editHeader_) != 0 && d.expressionText(editHeader_).empty();
+  const bool stored =
+      editHeader_ > 0 && d.typeCode(editHeader_) != 0 && d.expressionText(editHeader_).empty();
   edV_->setEnabled(stored);
   EdVChange();
 }

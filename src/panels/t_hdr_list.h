@@ -45,8 +45,8 @@ class THdrList : public QWidget {
  public:
   // What the list asks of the rest of the program. Hooks left empty do nothing.
   struct Hooks {
-    std::function<SeisFile*()> file;     // the open file, null when none is open
-    std::function<bool()> reversed;      // the view shows the traces in reverse order
+    std::function<SeisFile*()> file;         // the open file, null when none is open
+    std::function<bool()> reversed;          // the view shows the traces in reverse order
     std::function<void(int n)> selectTrace;  // the view's current trace becomes row n
     // A custom header was added, changed or deleted: the view, the hardcopy window and the trace
     // header panel are rebuilt and redrawn.

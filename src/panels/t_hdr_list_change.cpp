@@ -58,11 +58,15 @@ void THdrList::CreateChangePage(QWidget* page) {
   rightColumn->setSpacing(2);
   auto* tools = new QHBoxLayout;
   tools->setSpacing(1);
-  insHBtn_ = HdrListTool(right, "InsHBtn", QStringLiteral("HV"), QStringLiteral("Insert Header Item into Expression"));
-  insNBtn_ = HdrListTool(right, "InsNBtn", QStringLiteral("N"), QStringLiteral("Insert Trace Number  into Expression"));
-  insLBtn_ = HdrListTool(right, "InsLBtn", QStringLiteral("L"), QStringLiteral("Insert Number of Traces  into Expression"));
+  insHBtn_ = HdrListTool(right, "InsHBtn", QStringLiteral("HV"),
+                         QStringLiteral("Insert Header Item into Expression"));
+  insNBtn_ = HdrListTool(right, "InsNBtn", QStringLiteral("N"),
+                         QStringLiteral("Insert Trace Number  into Expression"));
+  insLBtn_ = HdrListTool(right, "InsLBtn", QStringLiteral("L"),
+                         QStringLiteral("Insert Number of Traces  into Expression"));
   exprClrBtn_ = HdrListTool(right, "ExprClrBtn", QStringLiteral("Clear"), QStringLiteral("Clear Expression"));
-  goChngBtn_ = HdrListTool(right, "GoChngBtn", QStringLiteral("Update"), QStringLiteral("Update Trace Headers"));
+  goChngBtn_ =
+      HdrListTool(right, "GoChngBtn", QStringLiteral("Update"), QStringLiteral("Update Trace Headers"));
   undoBtn_ = HdrListTool(right, "UndoBtn", QStringLiteral("Undo"), QStringLiteral("Undo"));
   topBtn1_ = HdrListTool(right, "TopBtn1", QStringLiteral("First"), QStringLiteral("Go to the first line"));
   botBtn1_ = HdrListTool(right, "BotBtn1", QStringLiteral("Last"), QStringLiteral("Go to the last line"));
@@ -140,8 +144,10 @@ void THdrList::UpdateChangePage() {
     expressions.push_back(e);
     if (!e || e->getExp().empty() || !e->getErr().empty()) blocked = true;
   }
-  if (m == 0) currentColumn_ = -1;
-  else if (currentColumn_ >= m) currentColumn_ = m - 1;
+  if (m == 0)
+    currentColumn_ = -1;
+  else if (currentColumn_ >= m)
+    currentColumn_ = m - 1;
   changeModel_->Reset(changeList_, expressions);
   changeModel_->SetCurrentColumn(currentColumn_);
 

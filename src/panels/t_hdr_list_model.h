@@ -16,8 +16,8 @@ class SeisFile;
 // Where the list models find the open file and the view's trace order, asked at every read so that
 // a file object replaced by an open is never used after it went.
 struct HdrListSource {
-  std::function<SeisFile*()> file;    // the open file, or null
-  std::function<bool()> reversed;     // the view shows the traces in reverse order
+  std::function<SeisFile*()> file;  // the open file, or null
+  std::function<bool()> reversed;   // the view shows the traces in reverse order
 
   SeisFile* File() const { return file ? file() : nullptr; }
   bool Reversed() const { return reversed && reversed(); }

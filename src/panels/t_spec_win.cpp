@@ -29,7 +29,8 @@ QFont axisFont() {
 
 }  // namespace
 
-SpecArea::SpecArea(TSpecWin* owner, Kind kind, QWidget* parent) : QWidget(parent), owner_(owner), kind_(kind) {
+SpecArea::SpecArea(TSpecWin* owner, Kind kind, QWidget* parent)
+    : QWidget(parent), owner_(owner), kind_(kind) {
   setAutoFillBackground(true);
   QPalette p = palette();
   p.setColor(QPalette::Window, Qt::white);
@@ -302,7 +303,8 @@ void TSpecWin::PaintFrequencyAxis(QWidget* area) {
       // Turned 90 degrees, reading upward, ending 9 pixels above the bottom edge.
       p.save();
       // The first and last labels are kept inside the axis rather than cut at its ends.
-      const int baseline = std::clamp(x + h / 2 - fm.descent(), fm.ascent(), std::max(fm.ascent(), W - fm.descent()));
+      const int baseline =
+          std::clamp(x + h / 2 - fm.descent(), fm.ascent(), std::max(fm.ascent(), W - fm.descent()));
       p.translate(baseline, H - 9);
       p.rotate(-90);
       p.drawText(0, 0, QString::asprintf("%g", static_cast<double>(f)));
@@ -333,11 +335,11 @@ void TSpecWin::PaintAmplitudeAxis(QWidget* area) {
       // Right-aligned beside the ticks, so that "100" never runs into them.
       const int x = std::max(1, W - 8 - fm.horizontalAdvance(text));
       // Centred on the tick, but kept inside the axis at 100 and 0.
-      const int base = std::clamp(y + fm.ascent() / 2 - 1, fm.ascent(), std::max(fm.ascent(), H - fm.descent()));
+      const int base =
+          std::clamp(y + fm.ascent() / 2 - 1, fm.ascent(), std::max(fm.ascent(), H - fm.descent()));
       p.drawText(x, base, text);
     }
   }
 }
 
 }  // namespace lumbra
-

@@ -108,7 +108,8 @@ void TTextHeader::Show(bool recovery) {
   editor_->setReadOnly(ctx_.ReadOnly());
   loaded_ = textHeaderLines(file->textHeader());
   QStringList lines;
-  for (const std::string& line : loaded_) lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+  for (const std::string& line : loaded_)
+    lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
   SetEditorText(lines.join(QLatin1Char('\n')));
   SetModified(false);
 }
@@ -159,7 +160,8 @@ bool TTextHeader::LoadFromTextFile(const QString& path) {
     return false;
   }
   QStringList lines;
-  for (const std::string& line : result.lines) lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+  for (const std::string& line : result.lines)
+    lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
   SetEditorText(lines.join(QLatin1Char('\n')));
   // A read-only file never has its edits marked.
   SetModified(!ctx_.ReadOnly() && IsChanged());

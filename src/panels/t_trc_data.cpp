@@ -84,7 +84,8 @@ void TTrcData::ShowTrace() {
   const int count = file->sampleCount(false);
   const double dt = file->sampleInterval();
   record_.assign(static_cast<size_t>(std::max<int64_t>(file->recordSize(), file->headerRecordSize())), 0);
-  if (!file->readTrace(file->fileTraceIndex(n - 1), record_.data())) std::fill(record_.begin(), record_.end(), 0);
+  if (!file->readTrace(file->fileTraceIndex(n - 1), record_.data()))
+    std::fill(record_.begin(), record_.end(), 0);
   const int delay = traceDelaySamples(*file, record_.data());
   std::vector<float> samples(static_cast<size_t>(std::max(0, count)));
   for (int j = 0; j < count; ++j) samples[static_cast<size_t>(j)] = file->decodeSample(j, record_.data());

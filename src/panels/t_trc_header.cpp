@@ -17,7 +17,8 @@ namespace lumbra {
 
 namespace {
 
-QTableWidget* makeGrid(QWidget* parent, const char* name, const QString& accessible, const QStringList& titles) {
+QTableWidget* makeGrid(QWidget* parent, const char* name, const QString& accessible,
+                       const QStringList& titles) {
   auto* g = new QTableWidget(0, static_cast<int>(titles.size()), parent);
   g->setObjectName(QString::fromLatin1(name));
   g->setAccessibleName(accessible);
@@ -85,7 +86,8 @@ TTrcHeader::TTrcHeader(QWidget* parent) : QWidget(parent) {
   barRow->addWidget(posCb_);
   barRow->addStretch(1);
   dumpLayout->addWidget(bar);
-  dumpGrid_ = makeGrid(dump, "DumpGrid", QStringLiteral("Trace header dump"), {QStringLiteral("Bytes"), QStringLiteral("Value")});
+  dumpGrid_ = makeGrid(dump, "DumpGrid", QStringLiteral("Trace header dump"),
+                       {QStringLiteral("Bytes"), QStringLiteral("Value")});
   dumpGrid_->setColumnWidth(0, 70);
   dumpGrid_->setColumnWidth(1, 150);
   dumpLayout->addWidget(dumpGrid_);
@@ -177,9 +179,11 @@ void TTrcHeader::ShowValues(bool recovery) {
   SeisHdrDescr& descr = currentHdrDescr();
   const int count = std::min(descr.fieldCount(), grid_->rowCount());
   for (int i = 0; i < count; ++i)
-    grid_->item(i, 0)->setText(QString::fromStdString(traceFieldValueText(file->headerValueOf(k, i, header))));
+    grid_->item(i, 0)->setText(
+        QString::fromStdString(traceFieldValueText(file->headerValueOf(k, i, header))));
   const int b = FirstByte(), w = Width();
-  const int rows = std::min(dumpGrid_->rowCount(), dumpRowCount(std::min(HeaderLength(), file->headerRecordSize()), b, w));
+  const int rows =
+      std::min(dumpGrid_->rowCount(), dumpRowCount(std::min(HeaderLength(), file->headerRecordSize()), b, w));
   for (int r = 0; r < rows; ++r) dumpGrid_->item(r, 1)->setText(QString::number(dumpValue(header, b, w, r)));
 }
 

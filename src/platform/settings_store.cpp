@@ -33,8 +33,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr size_t kMaxDepth = 512;                     // names in one key path
-constexpr int64_t kMaxFileSize = int64_t{64} << 20;   // a larger file is not a settings file
+constexpr size_t kMaxDepth = 512;                           // names in one key path
+constexpr int64_t kMaxFileSize = int64_t{64} << 20;         // a larger file is not a settings file
 constexpr int64_t kRacyWindowNs = int64_t{3} * 1000000000;  // see Snapshot::racy
 
 // ---------------------------------------------------------------------------------------------
@@ -188,8 +188,7 @@ bool int32Of(const Json& j, int32_t& out) {
   }
   if (j.is_number_integer()) {
     const int64_t v = j.get<int64_t>();
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-      return false;
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
     out = static_cast<int32_t>(v);
     return true;
   }
@@ -202,10 +201,14 @@ Value valueFromJson(const Json& j) {
   const Json* kind = nullptr;
   const Json* value = nullptr;
   for (const auto& [k, v] : j.items()) {
-    if (k == "name") name = &v;
-    else if (k == "kind") kind = &v;
-    else if (k == "value") value = &v;
-    else throw Damage{"a value has the unknown member \"" + k + "\""};
+    if (k == "name")
+      name = &v;
+    else if (k == "kind")
+      kind = &v;
+    else if (k == "value")
+      value = &v;
+    else
+      throw Damage{"a value has the unknown member \"" + k + "\""};
   }
   if (!name || !name->is_string()) throw Damage{"a value has no name"};
   Value r;
@@ -225,10 +228,14 @@ Value valueFromJson(const Json& j) {
     } else if (value->is_string()) {
       const std::string s = value->get<std::string>();
       ok = true;
-      if (s == "NaN") r.real = std::numeric_limits<double>::quiet_NaN();
-      else if (s == "Infinity") r.real = std::numeric_limits<double>::infinity();
-      else if (s == "-Infinity") r.real = -std::numeric_limits<double>::infinity();
-      else ok = false;
+      if (s == "NaN")
+        r.real = std::numeric_limits<double>::quiet_NaN();
+      else if (s == "Infinity")
+        r.real = std::numeric_limits<double>::infinity();
+      else if (s == "-Infinity")
+        r.real = -std::numeric_limits<double>::infinity();
+      else
+        ok = false;
     }
   } else if (tag == "text") {
     r.kind = SettingsKind::Text;
@@ -295,9 +302,12 @@ Json nodeToJson(const Node& node) {
         case SettingsKind::Bool: item["value"] = v.integer; break;
         case SettingsKind::Text: item["value"] = v.text; break;
         case SettingsKind::Float:
-          if (std::isnan(v.real)) item["value"] = "NaN";
-          else if (std::isinf(v.real)) item["value"] = v.real > 0 ? "Infinity" : "-Infinity";
-          else item["value"] = v.real;
+          if (std::isnan(v.real))
+            item["value"] = "NaN";
+          else if (std::isinf(v.real))
+            item["value"] = v.real > 0 ? "Infinity" : "-Infinity";
+          else
+            item["value"] = v.real;
           break;
       }
       values.push_back(std::move(item));
@@ -552,8 +562,7 @@ bool quarantine(const std::string& path, const Identity& id, const std::string& 
     const std::lock_guard<std::mutex> guard(warnedMutex);
     if (!warned.insert(id).second) return false;
     message = "lumbra: the settings file " + path + " is damaged (" + reason +
-              ") and could not be moved aside (" + std::strerror(err) +
-              "); the settings start empty\n";
+              ") and could not be moved aside (" + std::strerror(err) + "); the settings start empty\n";
   }
   std::fputs(message.c_str(), stderr);
   std::fflush(stderr);
@@ -707,8 +716,7 @@ struct SettingsStore::Impl {
   // Applies a change to the file's current contents under the lock and saves when it changed.
   void modify(const std::string& path, const std::function<bool(Node&)>& change) {
     if (path.empty())
-      throw SettingsError(
-          "Cannot write the settings: no settings file (set LUMBRA_SETTINGS or HOME)");
+      throw SettingsError("Cannot write the settings: no settings file (set LUMBRA_SETTINGS or HOME)");
     if (batchDepth > 0) {
       if (change(tree)) batchDirty = true;
       return;
@@ -726,8 +734,7 @@ struct SettingsStore::Impl {
       return;
     }
     if (path.empty())
-      throw SettingsError(
-          "Cannot write the settings: no settings file (set LUMBRA_SETTINGS or HOME)");
+      throw SettingsError("Cannot write the settings: no settings file (set LUMBRA_SETTINGS or HOME)");
     makeFolders(folderOf(path));
     auto lock = std::make_unique<FileLock>(path);
     tree = loadLocked(path, true);
@@ -789,8 +796,7 @@ struct SettingsStore::Impl {
       Node& n = makeKey(root, parts, changed);
       for (Value& v : n.values) {
         if (!sameName(v.name, value.name)) continue;
-        const bool same = v.kind == value.kind && v.integer == value.integer &&
-                          v.text == value.text &&
+        const bool same = v.kind == value.kind && v.integer == value.integer && v.text == value.text &&
                           std::memcmp(&v.real, &value.real, sizeof(double)) == 0;
         if (same) return changed;
         const std::string keptName = v.name;  // the case first written stays
@@ -811,15 +817,13 @@ struct SettingsStore::Impl {
     const Value* v = n ? findValue(*n, name) : nullptr;
     if (!v) return nullptr;
     const bool integerLike = v->kind == SettingsKind::Int || v->kind == SettingsKind::Bool;
-    const bool ok = (want == SettingsKind::Int || want == SettingsKind::Bool) ? integerLike
-                                                                              : v->kind == want;
+    const bool ok = (want == SettingsKind::Int || want == SettingsKind::Bool) ? integerLike : v->kind == want;
     if (!ok)
-      throw SettingsError("The settings value \"" + v->name + "\" in key " + shownKey(key) +
-                          " is " + kindWord(v->kind) + ", not " + kindWord(want));
+      throw SettingsError("The settings value \"" + v->name + "\" in key " + shownKey(key) + " is " +
+                          kindWord(v->kind) + ", not " + kindWord(want));
     return v;
   }
 };
-
 
 std::string SettingsStore::defaultPath() {
   auto env = [](const char* name) -> std::string {
@@ -955,11 +959,9 @@ SettingsKind SettingsStore::valueKind(const std::string& key, const std::string&
   const std::lock_guard<std::mutex> guard(impl_->mutex);
   const Node* n = walk(impl_->current(path_), key);
   const Value* v = n ? findValue(*n, name) : nullptr;
-  if (!v)
-    throw SettingsError("The settings value \"" + name + "\" is missing in key " + shownKey(key));
+  if (!v) throw SettingsError("The settings value \"" + name + "\" is missing in key " + shownKey(key));
   return v->kind;
 }
-
 
 void SettingsStore::writeInt(const std::string& key, const std::string& name, int32_t value) {
   impl_->write(path_, key, Value{name, SettingsKind::Int, value, 0, {}});
@@ -973,8 +975,7 @@ void SettingsStore::writeFloat(const std::string& key, const std::string& name, 
   impl_->write(path_, key, Value{name, SettingsKind::Float, 0, value, {}});
 }
 
-void SettingsStore::writeString(const std::string& key, const std::string& name,
-                                const std::string& value) {
+void SettingsStore::writeString(const std::string& key, const std::string& name, const std::string& value) {
   impl_->write(path_, key, Value{name, SettingsKind::Text, 0, 0, value});
 }
 
@@ -1007,8 +1008,7 @@ std::optional<double> SettingsStore::findFloat(const std::string& key, const std
   return v->real;
 }
 
-std::optional<std::string> SettingsStore::findString(const std::string& key,
-                                                     const std::string& name) const {
+std::optional<std::string> SettingsStore::findString(const std::string& key, const std::string& name) const {
   const std::lock_guard<std::mutex> guard(impl_->mutex);
   const Value* v = impl_->lookup(path_, key, name, SettingsKind::Text);
   if (!v) return std::nullopt;

@@ -71,11 +71,11 @@ class SettingsStore {
   const std::string& path() const { return path_; }
 
   bool keyExists(const std::string& key) const;
-  void createKey(const std::string& key);              // with every missing parent
-  bool deleteKey(const std::string& key);              // with its subtree; false when missing
+  void createKey(const std::string& key);  // with every missing parent
+  bool deleteKey(const std::string& key);  // with its subtree; false when missing
   // Sorted by name without regard to case, as a registry lists them; empty when missing.
   std::vector<std::string> subKeyNames(const std::string& key) const;
-  std::vector<std::string> valueNames(const std::string& key) const;   // in write order
+  std::vector<std::string> valueNames(const std::string& key) const;  // in write order
   bool valueExists(const std::string& key, const std::string& name) const;
   bool deleteValue(const std::string& key, const std::string& name);
   SettingsKind valueKind(const std::string& key, const std::string& name) const;  // raises when missing

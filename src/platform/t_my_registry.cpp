@@ -33,8 +33,10 @@ std::string TRegistry::resolve(const std::string& key) const {
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   const std::string path = resolve(key);
-  if (canCreate) store_->createKey(path);
-  else if (!store_->keyExists(path)) return false;
+  if (canCreate)
+    store_->createKey(path);
+  else if (!store_->keyExists(path))
+    return false;
   current_ = path;
   return true;
 }
@@ -45,9 +47,7 @@ bool TRegistry::KeyExists(const std::string& key) const { return store_->keyExis
 
 bool TRegistry::DeleteKey(const std::string& key) { return store_->deleteKey(resolve(key)); }
 
-bool TRegistry::ValueExists(const std::string& name) const {
-  return store_->valueExists(current_, name);
-}
+bool TRegistry::ValueExists(const std::string& name) const { return store_->valueExists(current_, name); }
 
 bool TRegistry::DeleteValue(const std::string& name) { return store_->deleteValue(current_, name); }
 
@@ -59,9 +59,7 @@ void TRegistry::WriteInteger(const std::string& name, int32_t value) {
   store_->writeInt(current_, name, value);
 }
 
-void TRegistry::WriteBool(const std::string& name, bool value) {
-  store_->writeBool(current_, name, value);
-}
+void TRegistry::WriteBool(const std::string& name, bool value) { store_->writeBool(current_, name, value); }
 
 void TRegistry::WriteFloat(const std::string& name, double value) {
   store_->writeFloat(current_, name, value);

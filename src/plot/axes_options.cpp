@@ -11,7 +11,8 @@ namespace lumbra {
 
 void LabelEntries::CopyFrom(int count, const int* headers, const int* from, const int* step) {
   entries_.clear();
-  for (int i = 0; i < count; ++i) entries_.push_back(LabelEntry{headers[i], double(from[i]), double(step[i])});
+  for (int i = 0; i < count; ++i)
+    entries_.push_back(LabelEntry{headers[i], double(from[i]), double(step[i])});
 }
 
 void LabelEntries::CopyTo(std::vector<int>& headers, std::vector<int>& from, std::vector<int>& step) const {

@@ -99,9 +99,7 @@ void GfxFileHdrsAxis::Rebuild() {
         // Skip the traces that cannot be a label distance beyond this one.
         int64_t next = TruncToInt64(std::floor((last + d) / scale + traceOrigin_ - 1));
         next = std::min(next, count);
-        while (next > j + 1 &&
-               (static_cast<double>(next) + 1 - traceOrigin_) * scale - last > d)
-          --next;
+        while (next > j + 1 && (static_cast<double>(next) + 1 - traceOrigin_) * scale - last > d) --next;
         if (next > j + 1) j = next - 1;
       }
     }
@@ -166,11 +164,11 @@ void GfxFileHdrsAxis::Draw(Gfx& canvas) {
       const int64_t j = *it;
       const PixelPoint at = DataToPixel(0, static_cast<double>(j) + 1);
       if (!tr) {
-        canvas.DrawVLine(at.x, TruncToInt32(edge), ClampToInt32(int64_t{cell32} + pitch),
-                         tickThickness, kAxisIndex);
+        canvas.DrawVLine(at.x, TruncToInt32(edge), ClampToInt32(int64_t{cell32} + pitch), tickThickness,
+                         kAxisIndex);
       } else {
-        canvas.DrawHLine(at.y, TruncToInt32(edge), ClampToInt32(int64_t{cell32} + pitch),
-                         tickThickness, kAxisIndex);
+        canvas.DrawHLine(at.y, TruncToInt32(edge), ClampToInt32(int64_t{cell32} + pitch), tickThickness,
+                         kAxisIndex);
       }
       if (!labels) continue;
       const std::string text = formatText("%.15g", HeaderValue(j, i));

@@ -19,11 +19,11 @@ class GfxFileHdrsAxis : public GfxSeisObj {
   static constexpr int kMaxRows = 200;
 
   struct HeaderRow {
-    int id = 0;              // field index in the current header catalogue
-    ExprEval expression;     // the field's expression; empty for a plain header
+    int id = 0;           // field index in the current header catalogue
+    ExprEval expression;  // the field's expression; empty for a plain header
     bool hasExpression = false;
-    bitArray marks;          // by file trace index: traces that may carry a label
-    intArray positions;      // display indices that carry a label, increasing
+    bitArray marks;      // by file trace index: traces that may carry a label
+    intArray positions;  // display indices that carry a label, increasing
   };
 
   GfxFileHdrsAxis();

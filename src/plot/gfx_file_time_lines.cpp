@@ -37,8 +37,7 @@ void GfxFileTimeLines::Draw(Gfx& canvas) {
     const int64_t rowStart = TimeRow(startTime_), rowEnd = TimeRow(endTime_);
     const int64_t rowLo = std::min(rowStart, rowEnd), rowHi = std::max(rowStart, rowEnd);
     const int32_t a = RoundToInt32((0 - traceOrigin_) * pixPerTrace_);
-    const int32_t b =
-        RoundToInt32((static_cast<double>(traceCount_) + 1 - traceOrigin_) * pixPerTrace_);
+    const int32_t b = RoundToInt32((static_cast<double>(traceCount_) + 1 - traceOrigin_) * pixPerTrace_);
     ForEachTick([&](double t) {
       const int64_t r = MirroredRow(t);
       if (r >= rowLo && r <= rowHi) acrossTime(r, a, b);

@@ -12,9 +12,7 @@ GfxLabel::~GfxLabel() = default;
 
 void GfxLabel::SetFile(SeisFile* file) { file_ = file; }
 
-double GfxLabel::TimeExtent() const {
-  return fontSize_ * ppmY_ * 1.2 * static_cast<double>(lines_.size());
-}
+double GfxLabel::TimeExtent() const { return fontSize_ * ppmY_ * 1.2 * static_cast<double>(lines_.size()); }
 
 double GfxLabel::TraceExtent() const {
   double widest = TextAspect("W");
@@ -52,9 +50,9 @@ void GfxLabel::Draw(Gfx& canvas) {
   for (size_t i = 0; i < lines_.size(); ++i) {
     const std::string& line = lines_[i];
     const int32_t offset = RoundToInt32(b * static_cast<double>(i));
-    const double along = alignment_ == kAlignLeft ? (tr ? extent : 0)
-                                                  : (tr ? TextAspect(line) * b
-                                                        : extent - TextAspect(line) * b);
+    const double along = alignment_ == kAlignLeft
+                             ? (tr ? extent : 0)
+                             : (tr ? TextAspect(line) * b : extent - TextAspect(line) * b);
     if (!tr)
       canvas.DrawText(TruncToInt32(along), offset, line);
     else

@@ -15,9 +15,7 @@ int32_t TruncToInt32(double x) {
   return static_cast<int32_t>(x);
 }
 
-int32_t ClampToInt32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t ClampToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int64_t TruncToInt64(double x) {
   if (!(x == x)) return 0;
@@ -67,8 +65,8 @@ void GfxSeisObj::SetPixelsPerMm(double x, double y) {
   Recalc();
 }
 
-void GfxSeisObj::SetGeometry(double timeOffset, double mmPerTime, double traceOffset,
-                             double mmPerTrace, double pixelsPerMmX, double pixelsPerMmY) {
+void GfxSeisObj::SetGeometry(double timeOffset, double mmPerTime, double traceOffset, double mmPerTrace,
+                             double pixelsPerMmX, double pixelsPerMmY) {
   timeOffset_ = timeOffset;
   mmPerTime_ = mmPerTime;
   traceOffset_ = traceOffset;
@@ -82,8 +80,8 @@ SeisGeometry GfxSeisObj::GetGeometry() const {
   return SeisGeometry{timeOffset_, mmPerTime_, traceOffset_, mmPerTrace_};
 }
 
-void GfxSeisObj::FitWindow(double t0, double t1, double k0, double k1, double x0, double x1,
-                           double y0, double y1) {
+void GfxSeisObj::FitWindow(double t0, double t1, double k0, double k1, double x0, double x1, double y0,
+                           double y1) {
   double timeOffset = timeOffset_, mmPerTime = mmPerTime_;
   double traceOffset = traceOffset_, mmPerTrace = mmPerTrace_;
   // Traces span the columns (rows when transposed), time the other direction.

@@ -41,10 +41,10 @@ struct DataPoint {
 
 // The paper scales of an object.
 struct SeisGeometry {
-  double timeOffset = 0;  // millimetre position of time 0
-  double mmPerTime = 0;   // millimetres per second
-  double traceOffset = 0; // millimetre position of trace coordinate 0
-  double mmPerTrace = 0;  // millimetres per trace
+  double timeOffset = 0;   // millimetre position of time 0
+  double mmPerTime = 0;    // millimetres per second
+  double traceOffset = 0;  // millimetre position of trace coordinate 0
+  double mmPerTrace = 0;   // millimetres per trace
 };
 
 // Base of every plot object of a seismic picture: traces, a single trace, time lines, axes, labels
@@ -88,7 +88,7 @@ class GfxSeisObj {
   virtual void SetFile(SeisFile* file) = 0;
   virtual void SetFlags(int32_t flags);  // stores them, then Recalc
   virtual void SetMode(int32_t bits);
-  virtual void SetFill(int32_t side);    // 1 positive lobes, 0 none, -1 negative lobes
+  virtual void SetFill(int32_t side);  // 1 positive lobes, 0 none, -1 negative lobes
   virtual void SetWiggleAmp(double amplitude);
   virtual void SetDensityAmp(double amplitude);
   virtual void SetColors(int32_t lineIndex, int32_t fillIndex);
@@ -108,8 +108,7 @@ class GfxSeisObj {
   SeisGeometry GetGeometry() const;
   // Scales and offsets so that times t0 ... t1 and traces k0 ... k1 span the pixels x0 ... x1 and
   // y0 ... y1 (exchanged when transposed); an empty data window keeps that axis.
-  void FitWindow(double t0, double t1, double k0, double k1, double x0, double x1, double y0,
-                 double y1);
+  void FitWindow(double t0, double t1, double k0, double k1, double x0, double x1, double y0, double y1);
 
   // Data to paper and device and back, with the reversals of the flags.
   MmPoint DataToMm(double time, double trace) const;

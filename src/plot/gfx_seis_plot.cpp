@@ -63,8 +63,8 @@ void GfxSeisPlot::SetPixelsPerMm(double x, double y) {
 
 void GfxSeisPlot::SetDevice(TargetDevice* device) { canvas_.SetTargetDevice(device); }
 
-void GfxSeisPlot::Render(int32_t clipX, int32_t clipY, int32_t clipWidth, int32_t clipHeight,
-                         int32_t originX, int32_t originY) {
+void GfxSeisPlot::Render(int32_t clipX, int32_t clipY, int32_t clipWidth, int32_t clipHeight, int32_t originX,
+                         int32_t originY) {
   // Corners are included on both rectangles; 64 bits keep the sums exact.
   const int64_t cx0 = std::min<int64_t>(clipX, int64_t{clipX} + clipWidth);
   const int64_t cx1 = std::max<int64_t>(clipX, int64_t{clipX} + clipWidth);
@@ -85,8 +85,8 @@ void GfxSeisPlot::Render(int32_t clipX, int32_t clipY, int32_t clipWidth, int32_
     const auto clamp32 = [](int64_t v) {
       return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     };
-    canvas_.SetViewPort(clamp32(left + r.x - px), clamp32(top + r.y - py),
-                        clamp32(right - left + 1), clamp32(bottom - top + 1));
+    canvas_.SetViewPort(clamp32(left + r.x - px), clamp32(top + r.y - py), clamp32(right - left + 1),
+                        clamp32(bottom - top + 1));
     item.object->Draw(canvas_);
     canvas_.Print2Dc(clamp32(left - originX), clamp32(top - originY));
   }

@@ -39,8 +39,7 @@ class GfxSeisPlot {
 
   void Clear();
   // Gives the object the plot's pixels per mm, then appends it with the grey palette.
-  void AddItem(double xMm, double yMm, double t0, double t1, double k0, double k1,
-               GfxSeisObj* object);
+  void AddItem(double xMm, double yMm, double t0, double t1, double k0, double k1, GfxSeisObj* object);
   void AddItem(double xMm, double yMm, GfxSeisObj* object);
   int FindItem(const GfxSeisObj* object) const;
   // Copies 239 entries into the object's item; nothing when the object has no item.

@@ -34,8 +34,8 @@ void GfxSeisSection::SetResolution(double dpiX, double dpiY) {
   layoutNeeded_ = true;
 }
 
-void GfxSeisSection::SetGeometry(double timeOffset, double mmPerTime, double traceOffset,
-                                 double mmPerTrace, double resolutionX, double resolutionY) {
+void GfxSeisSection::SetGeometry(double timeOffset, double mmPerTime, double traceOffset, double mmPerTrace,
+                                 double resolutionX, double resolutionY) {
   if (resolutionX != 0) resX_ = resolutionX;
   if (resolutionY != 0) resY_ = resolutionY;
   topGroup_.SetGeometry(timeOffset, mmPerTime, traceOffset, mmPerTrace, resX_, resY_);
@@ -151,13 +151,9 @@ double GfxSeisSection::PageHeightMm() {
   return pageHeight_;
 }
 
-int64_t GfxSeisSection::PageWidthPx() {
-  return TruncToInt64(std::ceil(PageWidthMm() * resX_));
-}
+int64_t GfxSeisSection::PageWidthPx() { return TruncToInt64(std::ceil(PageWidthMm() * resX_)); }
 
-int64_t GfxSeisSection::PageHeightPx() {
-  return TruncToInt64(std::ceil(PageHeightMm() * resY_));
-}
+int64_t GfxSeisSection::PageHeightPx() { return TruncToInt64(std::ceil(PageHeightMm() * resY_)); }
 
 void GfxSeisSection::Render(int32_t clipX, int32_t clipY, int32_t clipWidth, int32_t clipHeight,
                             int32_t originX, int32_t originY) {
@@ -165,8 +161,8 @@ void GfxSeisSection::Render(int32_t clipX, int32_t clipY, int32_t clipWidth, int
   plot_.Render(clipX, clipY, clipWidth, clipHeight, originX, originY);
 }
 
-GfxSeisSection::MmSize GfxSeisSection::SizeOf(const GfxSeisObj& object, double t0, double t1,
-                                              double k0, double k1) const {
+GfxSeisSection::MmSize GfxSeisSection::SizeOf(const GfxSeisObj& object, double t0, double t1, double k0,
+                                              double k1) const {
   const PixelRect r = object.WindowRect(t0, t1, k0, k1);
   return MmSize{r.width / resX_, r.height / resY_};
 }
@@ -187,8 +183,7 @@ void GfxSeisSection::Layout() {
   if (!vertical)
     flags = reversed ? GfxSeisObj::kTraceReversed : 0;
   else
-    flags = reversed ? GfxSeisObj::kTransposed
-                     : GfxSeisObj::kTransposed | GfxSeisObj::kTraceReversed;
+    flags = reversed ? GfxSeisObj::kTransposed : GfxSeisObj::kTransposed | GfxSeisObj::kTraceReversed;
   const double t0 = window_[0], t1 = window_[1];
   double k0 = static_cast<double>(TruncToInt64(window_[2]));
   double k1 = static_cast<double>(TruncToInt64(window_[3]));

@@ -31,8 +31,8 @@ class bitArray;
 class GfxSeisSection {
  public:
   // Orientation bits.
-  static constexpr int32_t kVertical = 1;         // traces stacked down the page, time across
-  static constexpr int32_t kReversedTraces = 2;   // trace order reversed
+  static constexpr int32_t kVertical = 1;        // traces stacked down the page, time across
+  static constexpr int32_t kReversedTraces = 2;  // trace order reversed
   static constexpr double kMarginMm = 2.0;
   static constexpr double kTitleFontMm = 4.0;
   static constexpr double kNamesFontMm = 3.0;

@@ -30,9 +30,7 @@ void GfxTrace::ClearTrace() {
   endTime_ = startTime_;
 }
 
-void GfxTrace::SetFile(SeisFile* file) {
-  SetTrace(position_, startTime_, traceWidth_, file, traceIndex_);
-}
+void GfxTrace::SetFile(SeisFile* file) { SetTrace(position_, startTime_, traceWidth_, file, traceIndex_); }
 
 double GfxTrace::TimeExtent() const { return PanelTimeExtent(startTime_, endTime_); }
 

@@ -17,8 +17,7 @@ class GfxTrace : public GfxSeisObj {
   // Position (trace coordinate of the trace's centre), start time, width in trace units, the file
   // and the display index whose samples are drawn (read with the trace-reversal flag). The end
   // time is the start time plus the file's sample count times its interval.
-  void SetTrace(double position, double startTime, double traceWidth, SeisFile* file,
-                int32_t traceIndex);
+  void SetTrace(double position, double startTime, double traceWidth, SeisFile* file, int32_t traceIndex);
   // No trace: the object draws nothing until the next SetTrace.
   void ClearTrace();
 

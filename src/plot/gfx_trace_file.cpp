@@ -182,8 +182,8 @@ void GfxTraceFile::DrawInterpolated(Gfx& canvas, int64_t vis0, int64_t vis1) {
   int64_t k = FirstAtOrBeyond(static_cast<double>(vis0), step);
   if (k >= traceCount_) return;
   bool open = false;
-  int32_t m = 0;   // previous position
-  int64_t p = 0;   // trace drawn at it
+  int32_t m = 0;  // previous position
+  int64_t p = 0;  // trace drawn at it
   if (k > 0) {
     const int64_t before = k - step;
     m = TracePixel(before);

@@ -24,7 +24,8 @@ HardcopyRegionCheck CheckHardcopyRegion(const HardcopyRegionTexts& texts, const 
     if (t1 < 0 || t1 > T) throw Error("Tmax should be >=  0 and < " + formatText("%g ms", T * 1000));
     if (k1 < k0) throw Error("'To tr.' should be > 'From tr.'");
     if (k0 < 1 || k0 > traces || k1 < 1 || k1 > traces)
-      throw Error("'From tr.' should be > 0 and < " + formatText("%lld", static_cast<long long>(limits.traces + 1)));
+      throw Error("'From tr.' should be > 0 and < " +
+                  formatText("%lld", static_cast<long long>(limits.traces + 1)));
     out.region = HardcopyRegion{t0, t1, k0 - 1, k1 - 1};
     out.dpi = dpi;
     out.ok = true;

@@ -38,8 +38,8 @@ SectionExportResult ExportSection(GfxSeisSection& section, const std::string& pa
   } reset{section};
   section.SetDevice(&writer);
 
-  const int32_t bandRows = static_cast<int32_t>(
-      std::clamp<int64_t>(options.bandBytes / std::max<int64_t>(widthPx, 1), 1, tile));
+  const int32_t bandRows =
+      static_cast<int32_t>(std::clamp<int64_t>(options.bandBytes / std::max<int64_t>(widthPx, 1), 1, tile));
   const double total = double(width) * double(height);
   double done = 0;
   for (int32_t top = 0; top < height; top += bandRows) {

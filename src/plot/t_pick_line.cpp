@@ -6,8 +6,7 @@ namespace lumbra {
 
 TPickLine::TPickLine(TPicks* owner) : owner_(owner) {}
 
-TPickLine::TPickLine(const double* traces, const double* times, int n, TPicks* owner)
-    : owner_(owner) {
+TPickLine::TPickLine(const double* traces, const double* times, int n, TPicks* owner) : owner_(owner) {
   if (n < 0) n = 0;
   traces_.Set(traces, n);
   times_.Set(times, n);

@@ -41,8 +41,7 @@ bool parseWholeInt(const std::string& text, int& value) {
   errno = 0;
   char* end = nullptr;
   const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || v < -2147483647L - 1 || v > 2147483647L)
-    return false;
+  if (text.empty() || *end != '\0' || errno != 0 || v < -2147483647L - 1 || v > 2147483647L) return false;
   value = static_cast<int>(v);
   return true;
 }
@@ -186,8 +185,9 @@ int TPickSet::FindNearest(double time, double trace, double timeScale, double tr
     }
   }
   if (foundSet_ >= 0)
-    foundPoint_ = sets_[static_cast<size_t>(foundSet_)]->GetLine(foundLine_).NearestPoint(
-        time, trace, timeScale, traceScale);
+    foundPoint_ = sets_[static_cast<size_t>(foundSet_)]
+                      ->GetLine(foundLine_)
+                      .NearestPoint(time, trace, timeScale, traceScale);
   return foundSet_;
 }
 
@@ -213,8 +213,8 @@ int TPickSet::fail(const std::string& message, MessageServices* messages) {
 }
 
 std::string TPickSet::HeaderLine(const TPicks& set) {
-  const int n = std::snprintf(nullptr, 0, "->%-15s %10g %10d\n", set.Name().c_str(), set.Width(),
-                              set.Colour());
+  const int n =
+      std::snprintf(nullptr, 0, "->%-15s %10g %10d\n", set.Name().c_str(), set.Width(), set.Colour());
   std::string line(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
   std::snprintf(line.data(), line.size(), "->%-15s %10g %10d\n", set.Name().c_str(), set.Width(),
                 set.Colour());
@@ -222,8 +222,7 @@ std::string TPickSet::HeaderLine(const TPicks& set) {
   return line;
 }
 
-bool TPickSet::ParseHeaderLine(const std::string& line, std::string& name, double& width,
-                               int& colour) {
+bool TPickSet::ParseHeaderLine(const std::string& line, std::string& name, double& width, int& colour) {
   if (line.size() < 40 || line.compare(0, 2, "->") != 0) return false;
 
   // The width and colour are the last two numbers of the line, whatever the length of the name
@@ -266,8 +265,8 @@ int TPickSet::SavePicks(const std::string& path, MessageServices* messages) {
       const TPickLine& line = set->GetLine(i);
       for (int j = 0; j < line.Count() && ok; ++j) {
         char text[96];
-        const int n = std::snprintf(text, sizeof text, "%11g %11g %d\n", line.Trace(j), line.Time(j),
-                                    j == 0 ? 0 : 1);
+        const int n =
+            std::snprintf(text, sizeof text, "%11g %11g %d\n", line.Trace(j), line.Time(j), j == 0 ? 0 : 1);
         ok = n > 0 && ioFwrite(text, static_cast<size_t>(n), f) == static_cast<size_t>(n);
       }
     }

@@ -77,8 +77,7 @@ class TPickSet {
   // One header line of the picks file, with its line end: the set's name, width and colour.
   static std::string HeaderLine(const TPicks& set);
   // Reads a header line (with or without its line end). False when it is not a valid header.
-  static bool ParseHeaderLine(const std::string& line, std::string& name, double& width,
-                              int& colour);
+  static bool ParseHeaderLine(const std::string& line, std::string& name, double& width, int& colour);
 
  private:
   int fail(const std::string& message, MessageServices* messages);

@@ -52,7 +52,7 @@ void bitArray::Set(int state, int i) {
 void bitArray::Add(int state) {
   if (count_ == std::numeric_limits<int32_t>::max()) throw Error("bitArray: too many bits");
   if (count_ / 8 >= bytes_ - 1) {
-    const int bytes = bytes_ + 2;  // cannot overflow: bytes_ <= INT32_MAX / 8 + 1
+    const int bytes = bytes_ + 2;                    // cannot overflow: bytes_ <= INT32_MAX / 8 + 1
     auto data = std::make_unique<uint8_t[]>(bytes);  // new bytes start at zero
     std::copy_n(data_.get(), bytes_, data.get());
     data_ = std::move(data);

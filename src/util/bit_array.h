@@ -11,7 +11,7 @@ namespace lumbra {
 // to 0 bits and filled with 1 stands for "every index is set" and one filled with 0 for "none is".
 class bitArray {
  public:
-  bitArray();           // 0 bits, one zero storage byte
+  bitArray();  // 0 bits, one zero storage byte
   explicit bitArray(int n);
   bitArray(const bitArray& other);
   bitArray& operator=(const bitArray& other);

@@ -23,9 +23,7 @@ int checkedCapacity(int64_t capacity) {
 charArray::charArray() { reallocate(kGrowth); }
 
 charArray::charArray(const charArray& other)
-    : data_(std::make_unique<char[]>(other.capacity_)),
-      length_(other.length_),
-      capacity_(other.capacity_) {
+    : data_(std::make_unique<char[]>(other.capacity_)), length_(other.length_), capacity_(other.capacity_) {
   std::copy_n(other.data_.get(), other.capacity_, data_.get());
 }
 

@@ -23,9 +23,7 @@ int grownCapacity(int capacity) {
 doubleArray::doubleArray() { reallocate(1, 0); }
 
 doubleArray::doubleArray(const doubleArray& other)
-    : data_(std::make_unique<double[]>(other.capacity_)),
-      count_(other.count_),
-      capacity_(other.capacity_) {
+    : data_(std::make_unique<double[]>(other.capacity_)), count_(other.count_), capacity_(other.capacity_) {
   std::copy_n(other.data_.get(), other.capacity_, data_.get());
 }
 

@@ -61,9 +61,7 @@ void ioArmFault(IoKind kind, int64_t k, IoFault fault) {
 
 void ioDisarmFault() { ioArmFault(IoKind::Read, 0, IoFault::IoError); }
 
-int64_t ioCallCount(IoKind kind) {
-  return kind == IoKind::Read ? plan().reads.load() : plan().writes.load();
-}
+int64_t ioCallCount(IoKind kind) { return kind == IoKind::Read ? plan().reads.load() : plan().writes.load(); }
 
 bool ioFaultStruck() { return plan().struck.load(); }
 

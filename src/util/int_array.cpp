@@ -28,9 +28,7 @@ intArray::intArray(const int* values, int n) {
 }
 
 intArray::intArray(const intArray& other)
-    : data_(std::make_unique<int[]>(other.capacity_)),
-      count_(other.count_),
-      capacity_(other.capacity_) {
+    : data_(std::make_unique<int[]>(other.capacity_)), count_(other.count_), capacity_(other.capacity_) {
   std::copy_n(other.data_.get(), other.capacity_, data_.get());
 }
 

@@ -70,8 +70,7 @@ int kiArray::kSearch(int key) {
   kSort();
   const Entry* first = keys_.get();
   const Entry* last = first + count_;
-  const Entry* it =
-      std::lower_bound(first, last, key, [](const Entry& e, int k) { return e.key < k; });
+  const Entry* it = std::lower_bound(first, last, key, [](const Entry& e, int k) { return e.key < k; });
   return it != last && it->key == key ? it->index : -1;
 }
 

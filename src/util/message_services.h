@@ -59,16 +59,10 @@ inline const char* MessageCallName(MessageCall::Kind kind) {
 inline std::string DescribeMessageCall(const MessageCall& call) {
   std::string line = MessageCallName(call.kind);
   switch (call.kind) {
-    case MessageCall::Kind::Progress:
-      line += "(" + std::to_string(call.value) + ")";
-      break;
+    case MessageCall::Kind::Progress: line += "(" + std::to_string(call.value) + ")"; break;
     case MessageCall::Kind::LockControls:
-    case MessageCall::Kind::EnableMenus:
-      line += call.value ? "(true)" : "(false)";
-      break;
-    default:
-      line += "(\"" + call.text + "\")";
-      break;
+    case MessageCall::Kind::EnableMenus: line += call.value ? "(true)" : "(false)"; break;
+    default: line += "(\"" + call.text + "\")"; break;
   }
   return line;
 }

@@ -23,9 +23,7 @@ int grownCapacity(int capacity) {
 ptrArray::ptrArray() { reallocate(1, 0); }
 
 ptrArray::ptrArray(const ptrArray& other)
-    : data_(std::make_unique<void*[]>(other.capacity_)),
-      count_(other.count_),
-      capacity_(other.capacity_) {
+    : data_(std::make_unique<void*[]>(other.capacity_)), count_(other.count_), capacity_(other.capacity_) {
   std::copy_n(other.data_.get(), other.capacity_, data_.get());
 }
 

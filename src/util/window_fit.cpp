@@ -4,7 +4,8 @@
 
 namespace lumbra {
 
-WindowBox FitFirstRunWindow(const WindowBox& wanted, int neededWidth, int neededHeight, const WindowBox& screen) {
+WindowBox FitFirstRunWindow(const WindowBox& wanted, int neededWidth, int neededHeight,
+                            const WindowBox& screen) {
   WindowBox b = wanted;
   b.width = std::max(b.width, neededWidth);
   b.height = std::max(b.height, neededHeight);

@@ -10,6 +10,7 @@ struct WindowBox {
 // The first-run window: the wanted box, grown to the size its controls need so that none is
 // clipped, then kept on the screen (available area screen): never wider or taller than it, moved
 // left or up as far as needed to fit, never above or left of it.
-WindowBox FitFirstRunWindow(const WindowBox& wanted, int neededWidth, int neededHeight, const WindowBox& screen);
+WindowBox FitFirstRunWindow(const WindowBox& wanted, int neededWidth, int neededHeight,
+                            const WindowBox& screen);
 
 }  // namespace lumbra

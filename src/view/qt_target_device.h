@@ -20,8 +20,7 @@ class QtTargetDevice : public TargetDevice {
   QPainter* Painter() const { return painter_; }
 
   void CopyPixels(const PixelBlock& block) override;
-  void StretchPixels(const PixelBlock& block, int32_t x, int32_t y, int32_t width,
-                     int32_t height) override;
+  void StretchPixels(const PixelBlock& block, int32_t x, int32_t y, int32_t width, int32_t height) override;
 
   // The block as an indexed image that shares the block's pixels (valid while they are); a null
   // image for an empty block.

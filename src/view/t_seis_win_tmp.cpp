@@ -307,8 +307,7 @@ void TSeisWinTmp::LayoutAxes() {
 void TSeisWinTmp::Relayout() {
   if (!HasFile()) return;
   const double duration = static_cast<double>(file_->sampleCount(true)) * file_->sampleInterval();
-  const int cw =
-      ViewCanvasExtent(static_cast<double>(file_->displayCount()), traceFile_.PixelsPerTrace());
+  const int cw = ViewCanvasExtent(static_cast<double>(file_->displayCount()), traceFile_.PixelsPerTrace());
   const int ch = ViewCanvasExtent(duration, traceFile_.PixelsPerTime());
   scrollBox_->SetHorzRange(cw);
   scrollBox_->SetVertRange(ch);
@@ -350,8 +349,7 @@ void TSeisWinTmp::PaintSection() {
   }
   // A paint that follows a Redraw shows its picture; any other exposure renders again.
   const bool fresh = sectionRendered_ && sectionCanvas_.Width() == PageWidth() &&
-                     sectionCanvas_.Height() == PageHeight() &&
-                     sectionCanvas_.OriginX() == HorzPosition() &&
+                     sectionCanvas_.Height() == PageHeight() && sectionCanvas_.OriginX() == HorzPosition() &&
                      sectionCanvas_.OriginY() == VertPosition();
   if (!fresh) RenderSection();
   sectionRendered_ = false;
@@ -597,16 +595,14 @@ void TSeisWinTmp::SetDensityMode(int m) {
     const PalettePoints grey = GreyPalette();
     ExpandPaletteToCanvas(grey.colours.data(), grey.positions.data(), grey.Count());
   } else if (m == 2) {
-    ExpandPaletteToCanvas(palColours_.data(), palValues_.data(),
-                          static_cast<int>(palColours_.size()));
+    ExpandPaletteToCanvas(palColours_.data(), palValues_.data(), static_cast<int>(palColours_.size()));
   }
   SetWiggleMode(wtype_ != 0);
 }
 
 void TSeisWinTmp::SetWiggleMode(bool on) {
   wtype_ = on ? 1 : 0;
-  traceFile_.SetMode((on ? GfxSeisObj::kModeWiggle : 0) +
-                     (ctype_ != 0 ? GfxSeisObj::kModeInterpolated : 0));
+  traceFile_.SetMode((on ? GfxSeisObj::kModeWiggle : 0) + (ctype_ != 0 ? GfxSeisObj::kModeInterpolated : 0));
 }
 
 void TSeisWinTmp::SetFillMode(int m) {

@@ -205,7 +205,8 @@ QRect TVekScrollBar::SecondButtonRect() const {
 
 QRect TVekScrollBar::TrackRect() const {
   const int track = TrackLength();
-  return orientation_ == 0 ? QRect(kThickness, 0, track, kThickness) : QRect(0, kThickness, kThickness, track);
+  return orientation_ == 0 ? QRect(kThickness, 0, track, kThickness)
+                           : QRect(0, kThickness, kThickness, track);
 }
 
 QRect TVekScrollBar::ThumbRect() const {
@@ -314,7 +315,8 @@ void TVekScrollBar::paintButton(QPainter& painter, const QRect& rect, bool first
                                        : (first ? ":/bitmaps/UP" : ":/bitmaps/DOWN");
   const QPixmap glyph(QString::fromLatin1(name));
   if (glyph.isNull()) return;
-  QPoint at = rect.topLeft() + QPoint((rect.width() - glyph.width()) / 2, (rect.height() - glyph.height()) / 2);
+  QPoint at =
+      rect.topLeft() + QPoint((rect.width() - glyph.width()) / 2, (rect.height() - glyph.height()) / 2);
   if (sunken) at += QPoint(1, 1);
   painter.drawPixmap(at, glyph);
 }

@@ -46,9 +46,9 @@ class TVekScrollBar : public QWidget {
   enum class Part { None, FirstButton, SecondButton, Track, Thumb };
   enum class Mode { Idle, Repeating, Dragging };
 
-  static constexpr int kThickness = 16;    // bar thickness, button size and thumb thickness
-  static constexpr int kLineStep = 16;     // step of the arrow buttons
-  static constexpr int kRepeatInterval = 20;  // ms between auto-repeat ticks
+  static constexpr int kThickness = 16;         // bar thickness, button size and thumb thickness
+  static constexpr int kLineStep = 16;          // step of the arrow buttons
+  static constexpr int kRepeatInterval = 20;    // ms between auto-repeat ticks
   static constexpr int kRepeatDelayTicks = 10;  // the first repeated step comes on this tick
 
   // orientation 0 is horizontal, 1 vertical; it is fixed for the bar's life.

@@ -59,8 +59,8 @@ void drawSave(QPainter& g) {
 void drawLoad(QPainter& g) {
   g.setPen(Qt::black);
   g.setBrush(QColor(230, 190, 60));
-  g.drawPolygon(QPolygon({QPoint(1, 3), QPoint(6, 3), QPoint(7, 5), QPoint(14, 5), QPoint(14, 13),
-                          QPoint(1, 13)}));
+  g.drawPolygon(
+      QPolygon({QPoint(1, 3), QPoint(6, 3), QPoint(7, 5), QPoint(14, 5), QPoint(14, 13), QPoint(1, 13)}));
   g.setBrush(QColor(250, 220, 110));
   g.drawPolygon(QPolygon({QPoint(3, 7), QPoint(15, 7), QPoint(13, 13), QPoint(1, 13)}));
 }

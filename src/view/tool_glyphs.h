@@ -7,8 +7,7 @@ namespace lumbra {
 // The images of the pick toolbar's buttons, drawn by the program (16 x 16 glyphs).
 class ToolGlyphs {
  public:
-  enum Glyph { kPick, kSelectSets, kSelectLines, kSelectPoints, kMove, kDelete, kUpdate, kSave,
-               kLoad };
+  enum Glyph { kPick, kSelectSets, kSelectLines, kSelectPoints, kMove, kDelete, kUpdate, kSave, kLoad };
   static QIcon Icon(Glyph glyph);
 };
 

@@ -23,8 +23,8 @@ struct DrawnCursor {
 // The hot spots sit where each picture points: the pencil's tip, the lens centre, the arrow's tip
 // and the palm.
 constexpr DrawnCursor kDrawn[] = {
-    {ViewCursors::kPen, "PEN1", 0, 31},         {ViewCursors::kZoomWindow, "ZOOMW", 12, 12},
-    {ViewCursors::kSelectSets, "PKSEL", 0, 0},  {ViewCursors::kSelectLines, "LNSEL", 0, 0},
+    {ViewCursors::kPen, "PEN1", 0, 31},          {ViewCursors::kZoomWindow, "ZOOMW", 12, 12},
+    {ViewCursors::kSelectSets, "PKSEL", 0, 0},   {ViewCursors::kSelectLines, "LNSEL", 0, 0},
     {ViewCursors::kSelectPoints, "PTSEL", 0, 0}, {ViewCursors::kHand, "HAND1", 15, 15},
 };
 

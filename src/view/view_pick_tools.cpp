@@ -92,7 +92,8 @@ void TViewPickTools::Build() {
   lnSelBtn_ = MakeButton(toolBar2_, "LnSelBtn", ToolGlyphs::kSelectLines, "Add Picks", nullptr, true);
   ptSelBtn_ = MakeButton(toolBar2_, "PtSelBtn", ToolGlyphs::kSelectPoints, "Remove Picks", nullptr, true);
   movSelBtn_ = MakeButton(toolBar2_, "MovSelBtn", ToolGlyphs::kMove, nullptr, "Move Picks", true);
-  delSelBtn_ = MakeButton(toolBar2_, "DelSelBtn", ToolGlyphs::kDelete, nullptr, "Delete Selected Picks", false);
+  delSelBtn_ =
+      MakeButton(toolBar2_, "DelSelBtn", ToolGlyphs::kDelete, nullptr, "Delete Selected Picks", false);
 
   lnameCb_ = new QComboBox(toolBar2_);
   lnameCb_->setObjectName(QStringLiteral("LnameCb"));
@@ -120,8 +121,8 @@ void TViewPickTools::Build() {
   lcolorCb_->setCurrentIndex(1);
   toolBar2_->addWidget(lcolorCb_);
 
-  pkUpdBtn_ = MakeButton(toolBar2_, "PkUpdBtn", ToolGlyphs::kUpdate,
-                         "Update/Rename Current Picks", nullptr, false);
+  pkUpdBtn_ =
+      MakeButton(toolBar2_, "PkUpdBtn", ToolGlyphs::kUpdate, "Update/Rename Current Picks", nullptr, false);
   saveBtn_ = MakeButton(toolBar2_, "SaveBtn", ToolGlyphs::kSave, nullptr, "Save Picks", false);
   loadBtn_ = MakeButton(toolBar2_, "LoadBtn", ToolGlyphs::kLoad, nullptr, "Load Picks", false);
 
@@ -135,8 +136,7 @@ void TViewPickTools::Build() {
   QObject::connect(pkUpdBtn_, &QToolButton::clicked, owner, [this] { PkUpdBtnClick(); });
   QObject::connect(saveBtn_, &QToolButton::clicked, owner, [this] { SaveBtnClick(); });
   QObject::connect(loadBtn_, &QToolButton::clicked, owner, [this] { LoadBtnClick(); });
-  QObject::connect(lnameCb_, &QComboBox::textActivated, owner,
-                   [this](const QString& t) { LnameChange(t); });
+  QObject::connect(lnameCb_, &QComboBox::textActivated, owner, [this](const QString& t) { LnameChange(t); });
   QObject::connect(lnameCb_, &QComboBox::editTextChanged, owner,
                    [this](const QString& t) { LnameChange(t); });
 
@@ -198,12 +198,10 @@ void TViewPickTools::UpdateSelectionButtons() {
 void TViewPickTools::RefreshPickNames() {
   updatingNames_ = true;
   lnameCb_->clear();
-  for (int i = 0; i < picks_.Count(); ++i)
-    lnameCb_->addItem(QString::fromStdString(picks_.GetSet(i).Name()));
+  for (int i = 0; i < picks_.Count(); ++i) lnameCb_->addItem(QString::fromStdString(picks_.GetSet(i).Name()));
   if (TPicks* set = picks_.CurrentSet()) {
     lnameCb_->setCurrentIndex(picks_.CurrentIndex());
-    if (set->Colour() >= 0 && set->Colour() < lcolorCb_->count())
-      lcolorCb_->setCurrentIndex(set->Colour());
+    if (set->Colour() >= 0 && set->Colour() < lcolorCb_->count()) lcolorCb_->setCurrentIndex(set->Colour());
     lwidthEd_->setText(QString::fromStdString(ShortestNumber(set->Width())));
   }
   updatingNames_ = false;
@@ -285,15 +283,13 @@ void TViewPickTools::PkUpdBtnClick() {
 }
 
 void TViewPickTools::SaveBtnClick() {
-  const std::string path =
-      view_.PickSaveFileName ? view_.PickSaveFileName() : askPickFile(&view_, true);
+  const std::string path = view_.PickSaveFileName ? view_.PickSaveFileName() : askPickFile(&view_, true);
   if (path.empty()) return;
   picks_.SavePicks(path, messages_);
 }
 
 void TViewPickTools::LoadBtnClick() {
-  const std::string path =
-      view_.PickLoadFileName ? view_.PickLoadFileName() : askPickFile(&view_, false);
+  const std::string path = view_.PickLoadFileName ? view_.PickLoadFileName() : askPickFile(&view_, false);
   if (path.empty()) return;
   picks_.LoadPicks(path, messages_);
   RefreshPickNames();
@@ -479,8 +475,7 @@ void TViewPickTools::PaintOverlay(QPainter& painter) {
       if (last.Count() > 0) {
         const int n = last.Count() - 1;
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setPen(QPen(TableColour(set->Colour()),
-                            std::max(1, TruncToInt32(set->Width() * ppmX))));
+        painter.setPen(QPen(TableColour(set->Colour()), std::max(1, TruncToInt32(set->Width() * ppmX))));
         painter.drawLine(PickToBox(last.Time(n), last.Trace(n)),
                          PickToBox(dragPoint_.time, dragPoint_.trace));
       }

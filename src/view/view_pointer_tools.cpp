@@ -42,8 +42,7 @@ std::string ShortestText(double v) {
 
 }  // namespace
 
-TViewPointerTools::TViewPointerTools(TSeisWinTmp& view, TViewPickTools& picks)
-    : view_(view), picks_(picks) {}
+TViewPointerTools::TViewPointerTools(TSeisWinTmp& view, TViewPickTools& picks) : view_(view), picks_(picks) {}
 
 // The screen cursor overrides every window's cursor while the section is dragged.
 void TViewPointerTools::SetScreenCursor(bool hand) {
@@ -214,8 +213,8 @@ void TViewPointerTools::ReadOut(Source source, int x, int y) {
     if (view_.OnStatusText) view_.OnStatusText(panel, text);
   };
   char text[96];
-  const long long trc = inside ? static_cast<long long>(file.fileTraceIndex(d) + 1)
-                               : static_cast<long long>(k);
+  const long long trc =
+      inside ? static_cast<long long>(file.fileTraceIndex(d) + 1) : static_cast<long long>(k);
   std::snprintf(text, sizeof text, "Trc=%lld", trc);
   status(1, text);
   std::snprintf(text, sizeof text, "Time=%.1f", t * 1000.0);
@@ -290,8 +289,7 @@ void TViewPointerTools::Wheel(QWheelEvent* event) {
   };
   const bool strip = over(view_.HdrsLabPanel());
   const bool tracesOnly = over(view_.ScrollBox()->HorzBar()) || strip;
-  const bool timeOnly =
-      !tracesOnly && (over(view_.ScrollBox()->VertBar()) || over(view_.TimeLab()));
+  const bool timeOnly = !tracesOnly && (over(view_.ScrollBox()->VertBar()) || over(view_.TimeLab()));
   WheelZoom(event->angleDelta().y(), global, !timeOnly, !tracesOnly);
   if (strip) view_.CurHdrsPanel()->hide();
 }
@@ -304,8 +302,8 @@ void TViewPointerTools::WheelZoom(int delta, const QPoint& globalPos, bool trace
   double f = 1 + 0.002 * std::abs(h);
   if (h < 0) f = 1 / f;
   const int oldH = view_.HorzPosition(), oldV = view_.VertPosition();
-  const DataPoint w = view_.PixelToWorld(static_cast<double>(m.x()) + oldH,
-                                         static_cast<double>(m.y()) + oldV);
+  const DataPoint w =
+      view_.PixelToWorld(static_cast<double>(m.x()) + oldH, static_cast<double>(m.y()) + oldV);
   if (time) view_.timeScale_ *= f;
   if (traces) view_.traceScale_ *= f;
   view_.ApplyGeometry();

@@ -59,7 +59,7 @@ class TViewPointerTools {
   TSeisWinTmp& view_;
   TViewPickTools& picks_;
 
-  int zoomState_ = 0;  // 0 idle, 1 armed, 2 dragging
+  int zoomState_ = 0;                          // 0 idle, 1 armed, 2 dragging
   int rx1_ = 0, rx2_ = 0, ry1_ = 0, ry2_ = 0;  // rubber band; x1/y1 also the last pan point
   bool panning_ = false;
   bool panMoved_ = false;

@@ -49,7 +49,8 @@ bool rampIs(const TSeisWinTmp& v, const PalettePoints& points) {
   CreatePalette(points, expected);
   for (int i = 0; i < 239; ++i) {
     const PalEntry& got = v.SectionCanvas().MasterPalette()[static_cast<size_t>(17 + i)];
-    if (got.red != expected[i].red || got.green != expected[i].green || got.blue != expected[i].blue) return false;
+    if (got.red != expected[i].red || got.green != expected[i].green || got.blue != expected[i].blue)
+      return false;
   }
   return true;
 }
@@ -133,8 +134,8 @@ TEST_F(DisplayControlsTest, ControlsCarryTheirCaptionsHintsAndStartState) {
     EXPECT_EQ(b->isChecked(), e.checked) << e.name;
   }
   const Expect radios[] = {
-      {"RbFilNon", "&None", "", false},          {"RbFilPos", "Positive (&+) ", "", true},
-      {"RbFilNeg", "Negative(&-) ", "", false},  {"RbNorm", "N&ormal", "", true},
+      {"RbFilNon", "&None", "", false},         {"RbFilPos", "Positive (&+) ", "", true},
+      {"RbFilNeg", "Negative(&-) ", "", false}, {"RbNorm", "N&ormal", "", true},
       {"RbRev", "&Reversed", "", false},
   };
   for (const auto& e : radios) {
@@ -144,12 +145,16 @@ TEST_F(DisplayControlsTest, ControlsCarryTheirCaptionsHintsAndStartState) {
     EXPECT_EQ(r->isChecked(), e.checked) << e.name;
   }
   const std::pair<const char*, const char*> buttons[] = {
-      {"BtnZoomAH", "Zoom to fit"},        {"BtnZoomAV", "Zoom to fit"},
-      {"BtnAutoWGain", "Wiggle Auto Gain "}, {"BtnAutoCGain", "Color Auto Gain "},
+      {"BtnZoomAH", "Zoom to fit"},
+      {"BtnZoomAV", "Zoom to fit"},
+      {"BtnAutoWGain", "Wiggle Auto Gain "},
+      {"BtnAutoCGain", "Color Auto Gain "},
   };
-  for (const auto& [name, hint] : buttons) EXPECT_EQ(control<QToolButton>(name)->toolTip().toStdString(), hint) << name;
+  for (const auto& [name, hint] : buttons)
+    EXPECT_EQ(control<QToolButton>(name)->toolTip().toStdString(), hint) << name;
   EXPECT_EQ(control<QToolButton>("BtnAutoWGain")->text(), "A");
-  for (const char* name : {"GwEd", "GcEd"}) EXPECT_EQ(edit(name)->toolTip(), "Use Mouse Wheel to Adjust Gain");
+  for (const char* name : {"GwEd", "GcEd"})
+    EXPECT_EQ(edit(name)->toolTip(), "Use Mouse Wheel to Adjust Gain");
   for (const char* name : {"PosiSlider", "TimeSlider", "WGainSlider", "CGainSlider"}) {
     EXPECT_EQ(slider(name)->Position(), 0) << name;
     EXPECT_EQ(slider(name)->Min(), -100) << name;

@@ -53,8 +53,8 @@ TEST_F(HdrListWiringTest, TheListFollowsTheOpenFileTheViewAndTheDirection) {
   // The view's current trace is the list's current row, and back.
   view().SelectTrace(5);
   EXPECT_EQ(list().CurrentRow(), 5);
-  list().StringGrid1()->selectionModel()->setCurrentIndex(list().ListModel()->index(2, 0),
-                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  list().StringGrid1()->selectionModel()->setCurrentIndex(
+      list().ListModel()->index(2, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   EXPECT_EQ(view().CurrentTrace(), 3);
   EXPECT_EQ(list().CurrentRow(), 3);
 
@@ -152,7 +152,8 @@ TEST_F(HdrListWiringTest, TheChangePageUpdatesAndUndoesThroughTheUpdateDialog) {
   ASSERT_EQ(captions, (std::vector<QString>{"&Update"}));
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(messages.lastText(MessageCall::Kind::Status), "Update has finished");
-  for (int64_t k = 0; k < 5; ++k) EXPECT_EQ(window->File()->headerValueFromFile(k, cdp), 7 * (k + 1) + 1) << k;
+  for (int64_t k = 0; k < 5; ++k)
+    EXPECT_EQ(window->File()->headerValueFromFile(k, cdp), 7 * (k + 1) + 1) << k;
   EXPECT_NE(test::readText(path), before);
   // The list shows the new values at once.
   EXPECT_EQ(list().ChangeModel()->CellText(1, 1), "15");

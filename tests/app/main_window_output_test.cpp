@@ -39,7 +39,8 @@ TEST_F(MainWindowOutputTest, SelectionReachesTheViewAndStatusPanelAndResetsOnOpe
   show();
   for (const char* name : {"MnSaveAs", "TraceSelection1", "MnSaveTrcHdrs", "MnLoadTrcHdrs"})
     EXPECT_TRUE(TMain::CommandAvailable(window->findChild<QAction*>(QString::fromLatin1(name)))) << name;
-  for (const char* name : {"SbSaveAs", "SbSelect"}) EXPECT_TRUE(TMain::CommandAvailable(find<QToolButton>(name)));
+  for (const char* name : {"SbSaveAs", "SbSelect"})
+    EXPECT_TRUE(TMain::CommandAvailable(find<QToolButton>(name)));
 
   window->OpenSeismicFile(QString::fromStdString(segy("a.sgy", 10)), true);
   EXPECT_EQ(window->StatusText(4).toStdString(), "ALL");
@@ -84,7 +85,8 @@ TEST_F(MainWindowOutputTest, SaveAsTakesTheHeaderPanelsEdits) {
     int kind;  // the save dialog's filter index: 0 IBM SEG-Y, 1 IEEE SEG-Y
   };
   for (const Case c : {Case{true, 0}, Case{true, 1}, Case{false, 0}, Case{false, 1}}) {
-    SCOPED_TRACE(std::string(c.ebcdicSource ? "EBCDIC" : "ASCII") + " source, kind " + std::to_string(c.kind));
+    SCOPED_TRACE(std::string(c.ebcdicSource ? "EBCDIC" : "ASCII") + " source, kind " +
+                 std::to_string(c.kind));
     makeWindow();
     show();
     test::SeismicFixture f;

@@ -95,8 +95,10 @@ const std::vector<std::string> kAllPages = {"&Summary",      "Te&xt Header", "&B
 TEST_F(MainWindowTest, StartStateAndCaption) {
   show();
   // The version is the project's; the build date is a compile date, "Mmm dd yyyy".
-  EXPECT_EQ(caption(), std::string("Lumbra (Version " LUMBRA_PROJECT_VERSION ") ( build ") + BuildDate() + ")");
-  EXPECT_TRUE(std::regex_match(std::string(BuildDate()), std::regex("[A-Z][a-z][a-z] [ 1-3][0-9] 20[0-9][0-9]")))
+  EXPECT_EQ(caption(),
+            std::string("Lumbra (Version " LUMBRA_PROJECT_VERSION ") ( build ") + BuildDate() + ")");
+  EXPECT_TRUE(
+      std::regex_match(std::string(BuildDate()), std::regex("[A-Z][a-z][a-z] [ 1-3][0-9] 20[0-9][0-9]")))
       << BuildDate();
   EXPECT_EQ(visiblePages(), kSummaryOnly);
   EXPECT_EQ(window->Info()->Txt()->toPlainText(), "File is not opened");
@@ -182,7 +184,8 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsInOrder) {
                                       "Internet &Home Page"}));
 
   // Disabled at start; the file commands also want to stay off until a file opens.
-  for (const char* name : {"MnSaveAs", "LoadTextHeader", "SaveTextHeader", "MnSaveTrcHdrs", "MnLoadTrcHdrs"}) {
+  for (const char* name :
+       {"MnSaveAs", "LoadTextHeader", "SaveTextHeader", "MnSaveTrcHdrs", "MnLoadTrcHdrs"}) {
     ASSERT_NE(action(name), nullptr) << name;
     EXPECT_FALSE(action(name)->isEnabled()) << name;
     EXPECT_FALSE(TMain::CommandWanted(action(name))) << name;
@@ -194,14 +197,22 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsInOrder) {
 
   // Speed-button hints.
   const std::pair<const char*, const char*> hints[] = {
-      {"SbOpen", "Open SEG-Y"},        {"SbSaveAs", "Save SEG-Y file"},
-      {"SbPrev", "Previous trace"},    {"SbNext", "Next trace"},
-      {"SbZoomA", "Zoom to fit"},      {"SbZoomW", "Window zoom"},
-      {"SbZoomP", "Previous zoom"},    {"SbZoomIn", "Zoom in"},
-      {"SbZoomOut", "Zoom out"},       {"SbProc", "Processing parameters dialog"},
-      {"SbOpts", "Axes parameters"},   {"SbPalette", "Palette dialog"},
-      {"SbSelect", "Select Traces"},   {"ExportView", "Export Current View To Bmp"},
-      {"SbHdr", "Hide Info Window (Headers)"}, {"SbOptPanel", "Show Display Options Panel"},
+      {"SbOpen", "Open SEG-Y"},
+      {"SbSaveAs", "Save SEG-Y file"},
+      {"SbPrev", "Previous trace"},
+      {"SbNext", "Next trace"},
+      {"SbZoomA", "Zoom to fit"},
+      {"SbZoomW", "Window zoom"},
+      {"SbZoomP", "Previous zoom"},
+      {"SbZoomIn", "Zoom in"},
+      {"SbZoomOut", "Zoom out"},
+      {"SbProc", "Processing parameters dialog"},
+      {"SbOpts", "Axes parameters"},
+      {"SbPalette", "Palette dialog"},
+      {"SbSelect", "Select Traces"},
+      {"ExportView", "Export Current View To Bmp"},
+      {"SbHdr", "Hide Info Window (Headers)"},
+      {"SbOptPanel", "Show Display Options Panel"},
   };
   for (const auto& [name, hint] : hints) {
     QWidget* w = find<QWidget>(name);
@@ -228,8 +239,8 @@ TEST_F(MainWindowTest, GoodSegyFileOpens) {
 
   // The summary page holds the report with carriage returns and shows it line by line.
   const std::string report = window->Info()->ReportText().toStdString();
-  EXPECT_EQ(report.rfind("Summary information\r\n------------------------------------------\r\nFile : " + path +
-                             "\r\n \r\nSEG-Y File\r\n",
+  EXPECT_EQ(report.rfind("Summary information\r\n------------------------------------------\r\nFile : " +
+                             path + "\r\n \r\nSEG-Y File\r\n",
                          0),
             0u)
       << report;
@@ -302,8 +313,8 @@ TEST_F(MainWindowTest, ReadOnlyLittleEndianSuFile) {
   open(path);
   EXPECT_EQ(caption(), path + " (read only) (Little Endian byte order) (SU File)");
   EXPECT_TRUE(window->FileReadOnly());
-  EXPECT_EQ(visiblePages(), (std::vector<std::string>{"&Summary", "&Bin Header", "&Trace Header", "Trace &Data",
-                                                      "&Spectrum"}));
+  EXPECT_EQ(visiblePages(), (std::vector<std::string>{"&Summary", "&Bin Header", "&Trace Header",
+                                                      "Trace &Data", "&Spectrum"}));
   EXPECT_TRUE(window->GetTxtPan()->isHidden());  // nothing to edit in a read-only file
 }
 
@@ -477,7 +488,10 @@ TEST_F(MainWindowTest, PendingTextHeaderEditsAreAskedAbout) {
   std::vector<std::string> questions;
   QMessageBox::StandardButton answer = QMessageBox::Cancel;
   window->SetHeaderEditHooks({[&] { return modified; }, [] { return false; }, [] { return false; },
-                              [&] { ++writeBacks; return true; }});
+                              [&] {
+                                ++writeBacks;
+                                return true;
+                              }});
   window->SetConfirmBox([&](const QString& question) {
     questions.push_back(question.toStdString());
     return answer;
@@ -486,7 +500,8 @@ TEST_F(MainWindowTest, PendingTextHeaderEditsAreAskedAbout) {
   // Cancel: the current file stays open and untouched.
   SeisFile* before = window->File();
   open(second);
-  EXPECT_EQ(questions, std::vector<std::string>{"Text header has been modified. Do you want to save changes?"});
+  EXPECT_EQ(questions,
+            std::vector<std::string>{"Text header has been modified. Do you want to save changes?"});
   EXPECT_EQ(caption(), first);
   EXPECT_EQ(window->File(), before);
   EXPECT_EQ(writeBacks, 0);
@@ -523,7 +538,10 @@ TEST_F(MainWindowTest, ClosingWithAModifiedBinaryHeaderAsks) {
   QMessageBox::StandardButton answer = QMessageBox::Cancel;
   int writeBacks = 0;
   window->SetHeaderEditHooks({[] { return false; }, [] { return true; }, [] { return false; },
-                              [&] { ++writeBacks; return true; }});
+                              [&] {
+                                ++writeBacks;
+                                return true;
+                              }});
   window->SetConfirmBox([&](const QString& question) {
     questions.push_back(question.toStdString());
     return answer;
@@ -540,7 +558,8 @@ TEST_F(MainWindowTest, ClosingWithAModifiedBinaryHeaderAsks) {
 TEST_F(MainWindowTest, UpdateBarFollowsTheEdits) {
   show();
   bool textModified = false, binaryInvalid = false;
-  window->SetHeaderEditHooks({[&] { return textModified; }, [] { return false; }, [&] { return binaryInvalid; }, {}});
+  window->SetHeaderEditHooks(
+      {[&] { return textModified; }, [] { return false; }, [&] { return binaryInvalid; }, {}});
   window->RefreshUpdateBar();
   EXPECT_TRUE(window->GetTxtPan()->isHidden());  // no file
   open(segy("a.sgy"));
@@ -665,8 +684,8 @@ TEST_F(MainWindowTest, ViewShowsTheOpenedFileAndFollowsTheToolPanel) {
 
   // The read-out under the pointer reaches the status bar.
   const PixelPoint p = view->WorldToPixel(0.040, 3.0);
-  QTest::mouseMove(view->ScrollBox()->PaintBox(),
-                   QPoint(static_cast<int>(p.x) - view->HorzPosition(), static_cast<int>(p.y) - view->VertPosition()));
+  QTest::mouseMove(view->ScrollBox()->PaintBox(), QPoint(static_cast<int>(p.x) - view->HorzPosition(),
+                                                         static_cast<int>(p.y) - view->VertPosition()));
   EXPECT_EQ(window->StatusText(1), "Trc=3");
   EXPECT_TRUE(window->StatusText(2).startsWith("Time=")) << window->StatusText(2).toStdString();
   EXPECT_TRUE(window->StatusText(3).startsWith("Smp=")) << window->StatusText(3).toStdString();
@@ -691,7 +710,7 @@ TEST_F(MainWindowTest, MessageServicesReachTheRecorderAndStatusPanel) {
   window->ShowProgress(40);
   window->ShowWarning("careful");
   EXPECT_EQ(messages.describe(), (std::vector<std::string>{"ShowStatus(\"ready\")", "ShowWait(\"reading\")",
-                                                            "ShowProgress(40)", "ShowWarning(\"careful\")"}));
+                                                           "ShowProgress(40)", "ShowWarning(\"careful\")"}));
   EXPECT_EQ(window->StatusText(0), "careful");
 }
 

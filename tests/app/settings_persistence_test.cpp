@@ -186,7 +186,8 @@ TEST_F(SettingsPersistenceTest, RoundTripThroughTheStore) {
   const std::vector<std::string> names = s.valueNames(kKey);
   ASSERT_GE(names.size(), 8u);
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 8),
-            (std::vector<std::string>{"MNleft", "MNtop", "MNwidth", "MNheight", "MNstate", "CType", "WType", "WFill"}));
+            (std::vector<std::string>{"MNleft", "MNtop", "MNwidth", "MNheight", "MNstate", "CType", "WType",
+                                      "WFill"}));
   EXPECT_EQ(names.back(), "UseDelay");
 
   TMain& w = open();
@@ -360,7 +361,8 @@ TEST_F(SettingsPersistenceTest, HandEditedValuesFallBackToSoundOnes) {
          EXPECT_EQ(v.FillMode(), 1);
          EXPECT_EQ(find<QComboBox>("VColor")->currentIndex(), 15);
        }},
-      {"no display at all", [](SettingsStore& s) {
+      {"no display at all",
+       [](SettingsStore& s) {
          s.writeInt(kKey, "WType", 0);
          s.writeInt(kKey, "CType", 0);
        },
@@ -475,7 +477,8 @@ TEST_F(SettingsPersistenceTest, AValueOfTheWrongKindEndsTheLoadSilently) {
 }
 
 TEST_F(SettingsPersistenceTest, DamagedFileStartsAsTheFirstRun) {
-  test::writeFileBytes(storePath, std::vector<uint8_t>{'{', '"', 'k', 'e', 'y', 's', '"', ':', ' ', '[', 'x'});
+  test::writeFileBytes(storePath,
+                       std::vector<uint8_t>{'{', '"', 'k', 'e', 'y', 's', '"', ':', ' ', '[', 'x'});
   TMain& w = open();
   // the first-run place: 80, 80 unless the screen is too small for the first-run window
   const QRect screen = w.screen()->availableGeometry();
@@ -584,8 +587,7 @@ TEST_F(SettingsPersistenceTest, CheckedHeadersAndLabelsFollowTheFileKind) {
   EXPECT_TRUE(window->CheckedHeaders().empty());
   EXPECT_EQ(v.LabelCount(), 0);
   SettingsStore s = store();
-  EXPECT_EQ(s.valueNames(kKey + "\\CheckedHdrs"),
-            (std::vector<std::string>{segyName2, segyName9}));
+  EXPECT_EQ(s.valueNames(kKey + "\\CheckedHdrs"), (std::vector<std::string>{segyName2, segyName9}));
   EXPECT_TRUE(s.readBool(kKey + "\\CheckedHdrs", segyName2));
 
   window->SetCheckedHeaders({1});

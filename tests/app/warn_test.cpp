@@ -74,7 +74,8 @@ TEST_F(WarnTest, AnAlertIsModalAndClosesItselfAfterTenTicks) {
     EXPECT_EQ(box.Countdown(), 10);
     EXPECT_EQ(box.size(), QSize(450, 235));
     const QRect screen = box.screen()->geometry();
-    EXPECT_EQ(box.pos(), QPoint(screen.x() + screen.width() / 2 - 225, screen.y() + screen.height() / 2 - 117));
+    EXPECT_EQ(box.pos(),
+              QPoint(screen.x() + screen.width() / 2 - 225, screen.y() + screen.height() / 2 - 117));
     for (int i = 0; i < 9; ++i) box.Timer1Timer();  // 4.5 seconds
     EXPECT_TRUE(box.isVisible());
     EXPECT_EQ(box.Countdown(), 1);
@@ -150,7 +151,8 @@ TEST_F(WarnTest, ProgressShowsTheBarOnlyForPositiveValues) {
     int percent;
     bool visible;
     int value;
-  } cases[] = {{40, true, 40}, {100, true, 100}, {0, false, 100}, {1, true, 1}, {-5, false, 1}, {250, true, 100}};
+  } cases[] = {{40, true, 40}, {100, true, 100}, {0, false, 100},
+               {1, true, 1},   {-5, false, 1},   {250, true, 100}};
   for (const auto& c : cases) {
     box.ShowProgress(c.percent);
     EXPECT_EQ(box.ProgressBar1()->isVisible(), c.visible) << c.percent;
@@ -242,13 +244,15 @@ TEST(RecordingMessageServices, RecordsEveryCallInOrderAndNeverShowsAnything) {
 
   EXPECT_EQ(recorder.describe(),
             (std::vector<std::string>{"ShowWait(\"Scanning\")", "ShowProgress(50)", "LockControls(true)",
-                                      "ShowAlert(\"Error : bad\")", "ShowWarning(\"careful\")", "ShowStatus(\"ok\")",
-                                      "EnableMenus(false)", "LockControls(false)", "ShowAlert(\"Error : worse\")"}));
+                                      "ShowAlert(\"Error : bad\")", "ShowWarning(\"careful\")",
+                                      "ShowStatus(\"ok\")", "EnableMenus(false)", "LockControls(false)",
+                                      "ShowAlert(\"Error : worse\")"}));
   EXPECT_EQ(recorder.count(MessageCall::Kind::Alert), 2u);
   EXPECT_EQ(recorder.lastText(MessageCall::Kind::Alert), "Error : worse");
   EXPECT_EQ(recorder.lastText(MessageCall::Kind::EnableMenus), "");
   EXPECT_EQ(recorder.callsOf(MessageCall::Kind::LockControls),
-            (std::vector<MessageCall>{{MessageCall::Kind::LockControls, "", 1}, {MessageCall::Kind::LockControls, "", 0}}));
+            (std::vector<MessageCall>{{MessageCall::Kind::LockControls, "", 1},
+                                      {MessageCall::Kind::LockControls, "", 0}}));
   recorder.clear();
   EXPECT_TRUE(recorder.calls().empty());
 }

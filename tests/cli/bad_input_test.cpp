@@ -45,7 +45,8 @@ TEST(CliBadInputTest, OneLineAndTheDocumentedStatusNeverAHang) {
       {"select a.sgy --traces 3:1", 2, "Parameter error : ", ""},
       {"select a.sgy --traces 1:99999999999999999999", 2, "Parameter error : ", ""},
       {"select a.sgy --header FFID --range 200:100", 2, "Parameter error : ", ""},
-      {"render a.sgy -o x.png --dpi 99999999999", 2, "lumbra-cli render: option --dpi: value out of range", ""},
+      {"render a.sgy -o x.png --dpi 99999999999", 2, "lumbra-cli render: option --dpi: value out of range",
+       ""},
       {"import-headers a.sgy fifo", 1, "Couldn't open the file", ""},
       {"import-headers a.sgy folder", 1, "Couldn't open the file", ""},
       {"undo-headers a.sgy --journal fifo", 1, "Nothing to undo", ""},
@@ -62,9 +63,9 @@ TEST(CliBadInputTest, OneLineAndTheDocumentedStatusNeverAHang) {
   };
   for (const BadInput& c : cases) {
     SCOPED_TRACE(c.args);
-    const test::CommandResult r = test::runCommand(
-        "cd '" + dir.path().string() + "' && LUMBRA_SETTINGS='" + dir.file("settings.json") +
-        "' timeout 30 '" + test::cliPath() + "' " + c.args);
+    const test::CommandResult r =
+        test::runCommand("cd '" + dir.path().string() + "' && LUMBRA_SETTINGS='" + dir.file("settings.json") +
+                         "' timeout 30 '" + test::cliPath() + "' " + c.args);
     ASSERT_NE(r.status, 124) << "hangs";
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;

@@ -61,8 +61,8 @@ TEST(CrashRecoveryTest, UndoAfterSigkillGivesBackTheOriginalBytes) {
   for (const double point : {0.02, 0.3, 0.65, 0.95}) {
     SCOPED_TRACE("killed at " + std::to_string(point));
     ::unlink(journal.c_str());
-    const pid_t pid = spawn({test::cliPath(), "update-headers", path, "--set", "FFID=N*2+1",
-                             "--set", "CDP=-N", "--journal", journal});
+    const pid_t pid = spawn({test::cliPath(), "update-headers", path, "--set", "FFID=N*2+1", "--set",
+                             "CDP=-N", "--journal", journal});
     ASSERT_GT(pid, 0);
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
@@ -79,7 +79,7 @@ TEST(CrashRecoveryTest, UndoAfterSigkillGivesBackTheOriginalBytes) {
     if (!ended) ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     if (!killed) continue;  // the update was faster than the poll: nothing to recover
-    ++killedMidway;  // the headers may be partly written, or not yet (the journal goes first)
+    ++killedMidway;         // the headers may be partly written, or not yet (the journal goes first)
 
     // What the user sees: the journal says the update did not finish, and a new update with it
     // is refused until it is undone.
@@ -93,8 +93,8 @@ TEST(CrashRecoveryTest, UndoAfterSigkillGivesBackTheOriginalBytes) {
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.err, TraceHeaderUpdate::interruptedMessage(journal) + "\n");
 
-    const auto undo = test::runCommand("'" + test::cliPath() + "' undo-headers '" + path +
-                                       "' --journal '" + journal + "'");
+    const auto undo =
+        test::runCommand("'" + test::cliPath() + "' undo-headers '" + path + "' --journal '" + journal + "'");
     ASSERT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(undo.err.rfind("The update that wrote this journal did not finish", 0), 0u) << undo.err;
     EXPECT_EQ(undo.out, "Undo has finished\n");
@@ -112,8 +112,9 @@ TEST(CrashRecoveryTest, AnImportWithAJournalIsUndoneLikeAnUpdate) {
   const std::string path = dir.file("a.sgy");
   f.write(path);
   const auto original = test::readFileBytes(path);
-  const std::string text = "P  0 F 0 Trace index in file\nP  9 F 4 FFID\nP 21 F 4 CDP\n"
-                           "+----------+----------+----------\n 2 77 -5\n 9 1 2\n 30 4 4\n";
+  const std::string text =
+      "P  0 F 0 Trace index in file\nP  9 F 4 FFID\nP 21 F 4 CDP\n"
+      "+----------+----------+----------\n 2 77 -5\n 9 1 2\n 30 4 4\n";
   test::writeFileBytes(dir.file("h.txt"), std::vector<uint8_t>(text.begin(), text.end()));
   const std::string journal = dir.file("import-journal.txt");
   const auto import = test::runCommand("'" + test::cliPath() + "' import-headers '" + path + "' '" +
@@ -121,8 +122,8 @@ TEST(CrashRecoveryTest, AnImportWithAJournalIsUndoneLikeAnUpdate) {
   ASSERT_EQ(import.status, 0) << import.err;
   EXPECT_FALSE(test::readFileBytes(path) == original);
   EXPECT_FALSE(TraceHeaderUpdate(journal).Interrupted());  // it finished
-  const auto undo = test::runCommand("'" + test::cliPath() + "' undo-headers '" + path +
-                                     "' --journal '" + journal + "'");
+  const auto undo =
+      test::runCommand("'" + test::cliPath() + "' undo-headers '" + path + "' --journal '" + journal + "'");
   ASSERT_EQ(undo.status, 0) << undo.err;
   EXPECT_EQ(undo.err, "");
   EXPECT_TRUE(test::readFileBytes(path) == original);

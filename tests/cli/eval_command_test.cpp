@@ -46,8 +46,8 @@ class EvalCommandTest : public ::testing::Test {
   }
 
   test::CommandResult run(const std::string& args) const {
-    return test::runCommand("LUMBRA_SETTINGS='" + dir.file("settings.json") + "' '" +
-                            test::cliPath() + "' eval " + args);
+    return test::runCommand("LUMBRA_SETTINGS='" + dir.file("settings.json") + "' '" + test::cliPath() +
+                            "' eval " + args);
   }
 
   void expectCases(const std::vector<EvalCase>& cases) const {
@@ -87,8 +87,7 @@ TEST_F(EvalCommandTest, StrictRunsTheBareLanguage) {
   expectCases({
       {"--strict '1 + 2 * 3;'", 0, "7\n", ""},
       {"--strict '1 / 0;'", 1, "", "error 20: Attempted a division by zero \n"},
-      {"--strict 'sqrt(-1);'", 1, "",
-       "error 19: A parameter passed was out of range or result to big \n"},
+      {"--strict 'sqrt(-1);'", 1, "", "error 19: A parameter passed was out of range or result to big \n"},
       {"--strict '1 + 2'", 1, "", "error 13: Missing semicolon at end of expression \n"},
       {"--strict '(1 + 2;'", 1, "", "error 11: Unmatched parenthesis \n"},
       {"--strict ''", 1, "", "error 10: Empty expression string passed to parse \n"},
@@ -106,12 +105,10 @@ TEST_F(EvalCommandTest, FileBindsTheHeaderOfTheTrace) {
       {s + " --trace 6 'H(237,4)'", 0, "1000005\n", ""},
       {s + " --trace 6 --strict 'H(237,4) + L;'", 0, "1000011\n", ""},
       // H never reads past the 240-byte record, soft errors or not
-      {s + " 'H(238,4)'", 1, "",
-       "Eval Error: A parameter passed was out of range or result to big \n"},
+      {s + " 'H(238,4)'", 1, "", "Eval Error: A parameter passed was out of range or result to big \n"},
       {s + " --strict 'H(238,4);'", 1, "",
        "error 19: A parameter passed was out of range or result to big \n"},
-      {s + " --strict 'H(2,4) / (N - 1);'", 1, "",
-       "error 20: Attempted a division by zero \n"},
+      {s + " --strict 'H(2,4) / (N - 1);'", 1, "", "error 20: Attempted a division by zero \n"},
       {s + " 'H(2,4) / (N - 1)'", 0, "0\n", ""},
       // CST headers are little-endian: CDP 100 + k at 13-16
       {"--file '" + cst + "' --trace 3 'H(13,4) + N'", 0, "105\n", ""},
@@ -124,8 +121,7 @@ TEST_F(EvalCommandTest, BadFilesTracesAndArguments) {
   test::writeFileBytes(shortFile, std::vector<uint8_t>(100, 0));
   expectCases({
       {"--file '" + missing + "' 1", 2, "", "Cannot open file: " + missing + "\n"},
-      {"--file '" + shortFile + "' 1", 2, "",
-       "Invalid file (too short): " + shortFile + "\n"},
+      {"--file '" + shortFile + "' 1", 2, "", "Invalid file (too short): " + shortFile + "\n"},
       {"--file '" + segy + "' --trace 7 N", 2, "",
        "lumbra-cli eval: trace 7 is outside the file (traces 1 to 6)\n"},
       {"--file '" + segy + "' --trace 0 N", 2, "",
@@ -134,10 +130,8 @@ TEST_F(EvalCommandTest, BadFilesTracesAndArguments) {
 
   // Usage errors: exit 2 with one line saying what is wrong.
   const std::pair<std::string, std::string> usage[] = {
-      {"", "missing EXPRESSION"},
-      {"--trace 2 N", "--trace needs --file"},
-      {"1 2", "unexpected argument 2"},
-      {"--file '" + segy + "' --trace x N", "bad integer"},
+      {"", "missing EXPRESSION"},       {"--trace 2 N", "--trace needs --file"},
+      {"1 2", "unexpected argument 2"}, {"--file '" + segy + "' --trace x N", "bad integer"},
       {"--bogus 1", "--bogus"},
   };
   for (const auto& [args, message] : usage) {

@@ -26,7 +26,9 @@ class ExportHeadersCommandTest : public ::testing::Test {
     SeismicFixture f;
     f.traces = 6;
     f.samples = 5;
-    f.traceFields = [](int64_t k, std::vector<FixtureField>& h) { h.push_back({189, 4, k == 4 ? -5.0 : 5.0 * k}); };
+    f.traceFields = [](int64_t k, std::vector<FixtureField>& h) {
+      h.push_back({189, 4, k == 4 ? -5.0 : 5.0 * k});
+    };
     path_ = dir_.file("a.sgy");
     f.write(path_);
   }

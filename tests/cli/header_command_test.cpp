@@ -50,8 +50,8 @@ const std::string kCstKey = "\\software\\VEK\\lumbra\\1\\CstCustomHeaders";
 class HeaderCommandTest : public ::testing::Test {
  protected:
   // One custom header in the settings file the command is pointed at.
-  void addCustom(const std::string& setKey, int n, const std::string& description, int format,
-                 int position, const std::string& expression = "") {
+  void addCustom(const std::string& setKey, int n, const std::string& description, int format, int position,
+                 const std::string& expression = "") {
     SettingsStore s(settings());
     const std::string key = setKey + "\\Header" + std::to_string(n);
     s.writeString(key, "Name", "C" + std::to_string(n));
@@ -64,8 +64,7 @@ class HeaderCommandTest : public ::testing::Test {
   std::string settings() const { return dir.file("settings.json"); }
 
   test::CommandResult run(const std::string& args) const {
-    return test::runCommand("LUMBRA_SETTINGS='" + settings() + "' '" + test::cliPath() +
-                            "' header " + args);
+    return test::runCommand("LUMBRA_SETTINGS='" + settings() + "' '" + test::cliPath() + "' header " + args);
   }
 
   test::TempDir dir;
@@ -76,12 +75,12 @@ TEST_F(HeaderCommandTest, ListsEveryFieldAsTheItemsGrid) {
   f.bigEndian = false;
   f.traces = 5;
   f.traceFields = [](int64_t k, std::vector<FixtureField>& h) {
-    h.push_back({29, 2, -7.0 * k});          // trace identification code
-    h.push_back({181, 14, 12.9});            // IEEE single
+    h.push_back({29, 2, -7.0 * k});  // trace identification code
+    h.push_back({181, 14, 12.9});    // IEEE single
     h.push_back({185, 14, -12.9});
-    h.push_back({189, 24, -12.9});           // IBM single
-    h.push_back({193, 14, 3e9});             // beyond the int range
-    h.push_back({197, 12, 65000});           // unsigned 16-bit
+    h.push_back({189, 24, -12.9});  // IBM single
+    h.push_back({193, 14, 3e9});    // beyond the int range
+    h.push_back({197, 12, 65000});  // unsigned 16-bit
   };
   const std::string path = dir.file("a.sgy");
   f.write(path);
@@ -139,7 +138,8 @@ TEST_F(HeaderCommandTest, ListsEveryFieldAsTheItemsGrid) {
     const std::string& line = listed[static_cast<size_t>(i) + 1];
     EXPECT_EQ(line.substr(line.rfind('\t') + 1), catalogue.fieldName(i));
   }
-  EXPECT_EQ(listed[static_cast<size_t>(catalogue.findByName("INLINE#")) + 1].substr(0, 1), "-");  // ibm -12.9 read as int
+  EXPECT_EQ(listed[static_cast<size_t>(catalogue.findByName("INLINE#")) + 1].substr(0, 1),
+            "-");  // ibm -12.9 read as int
 }
 
 TEST_F(HeaderCommandTest, CstFilesUseTheCstCatalogueAndItsCustomHeaders) {

@@ -22,7 +22,8 @@ using test::SeismicFixture;
 class HeaderPanelsCommandsTest : public ::testing::Test {
  protected:
   test::CommandResult run(const std::string& args) const {
-    return test::runCommand("LUMBRA_SETTINGS='" + dir.file("settings.json") + "' '" + test::cliPath() + "' " + args);
+    return test::runCommand("LUMBRA_SETTINGS='" + dir.file("settings.json") + "' '" + test::cliPath() + "' " +
+                            args);
   }
   std::string quoted(const std::string& path) const { return "'" + path + "'"; }
   std::string sample(const std::string& name, bool ebcdic = true) const {

@@ -30,7 +30,9 @@ class ImportHeadersCommandTest : public ::testing::Test {
     path_ = dir_.file("a.sgy");
     f_.write(path_);
   }
-  test::CommandResult cli(const std::string& args) { return test::runCommand("'" + test::cliPath() + "' " + args); }
+  test::CommandResult cli(const std::string& args) {
+    return test::runCommand("'" + test::cliPath() + "' " + args);
+  }
 
   test::TempDir dir_;
   SeismicFixture f_;

@@ -30,14 +30,15 @@ class CliJsonTest : public ::testing::Test {
     f.samples = 120;
     f.intervalUs = 2000;
     f.traceFields = [](int64_t k, std::vector<test::FixtureField>& h) {
-      h.push_back({21, 4, 500.0 + k});   // CDP
-      h.push_back({189, 4, 1200.0 + k}); // inline
+      h.push_back({21, 4, 500.0 + k});    // CDP
+      h.push_back({189, 4, 1200.0 + k});  // inline
     };
     path = dir.file("j.sgy");
     f.write(path);
   }
   test::CommandResult run(const std::string& args) const {
-    return test::runCommand("LUMBRA_SETTINGS='" + dir.file("settings.json") + "' '" + test::cliPath() + "' " + args);
+    return test::runCommand("LUMBRA_SETTINGS='" + dir.file("settings.json") + "' '" + test::cliPath() + "' " +
+                            args);
   }
   test::TempDir dir;
   std::string path;
@@ -128,12 +129,13 @@ TEST_F(CliJsonTest, BinaryHeaderAsJsonMatchesTheTextOutput) {
     const auto& field = fields[static_cast<size_t>(row)];
     const auto& cells = rows[static_cast<size_t>(row) + 1];
     ASSERT_EQ(cells.size(), 3u);
-    const std::string value =
-        field["value"].is_string() ? field["value"].get<std::string>() : std::to_string(field["value"].get<long long>());
+    const std::string value = field["value"].is_string() ? field["value"].get<std::string>()
+                                                         : std::to_string(field["value"].get<long long>());
     EXPECT_EQ(value, cells[0]);
     EXPECT_EQ(field["description"], cells[1]);
     char bytes[32];
-    std::snprintf(bytes, sizeof bytes, "%3d-%3d ", field["first_byte"].get<int>(), field["last_byte"].get<int>());
+    std::snprintf(bytes, sizeof bytes, "%3d-%3d ", field["first_byte"].get<int>(),
+                  field["last_byte"].get<int>());
     EXPECT_EQ(bytes, cells[2]);
   }
   // Numbers are numbers, the revision keeps its text.
@@ -166,8 +168,8 @@ TEST(CliBinaryHeaderPeer, JsonValuesAgreeWithSegyio) {
     SCOPED_TRACE(name);
     const std::string path = (data / name).string();
     if (!std::filesystem::exists(path)) continue;
-    const auto r = test::runCommand("LUMBRA_SETTINGS='" + dir.file("settings.json") + "' '" + test::cliPath() +
-                                    "' binary-header '" + path + "' --json");
+    const auto r = test::runCommand("LUMBRA_SETTINGS='" + dir.file("settings.json") + "' '" +
+                                    test::cliPath() + "' binary-header '" + path + "' --json");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto doc = nlohmann::json::parse(r.out);
     const bool lsb = doc["byte_order"] == "little-endian";
@@ -191,7 +193,8 @@ TEST(CliBinaryHeaderPeer, JsonValuesAgreeWithSegyio) {
       // segyio reads every 16-bit field as signed; the sample counts and intervals are unsigned
       // here, so that long.sgy's 60000 samples are not -5536.
       const bool unsigned16 = kBinHeaderFields[static_cast<size_t>(row)].kind == BinHeaderField::Kind::UInt16;
-      EXPECT_EQ(field["value"].get<long long>(), unsigned16 ? static_cast<uint16_t>(peer) : peer) << "byte " << byte;
+      EXPECT_EQ(field["value"].get<long long>(), unsigned16 ? static_cast<uint16_t>(peer) : peer)
+          << "byte " << byte;
       ++fieldsCompared;
     }
     EXPECT_EQ(fieldsCompared, kBinHeaderFieldCount - 2);

@@ -120,8 +120,8 @@ PageLine parsePageLine(const std::string& out, const std::string& path) {
   PageLine p;
   const std::string prefix = path + ": ";
   if (out.rfind(prefix, 0) != 0) return p;
-  std::sscanf(out.c_str() + prefix.size(), "%lf x %lf mm, %d x %d pixels at %d dpi", &p.widthMm,
-              &p.heightMm, &p.width, &p.height, &p.dpi);
+  std::sscanf(out.c_str() + prefix.size(), "%lf x %lf mm, %d x %d pixels at %d dpi", &p.widthMm, &p.heightMm,
+              &p.width, &p.height, &p.dpi);
   return p;
 }
 

@@ -81,7 +81,8 @@ TEST_F(SaveAsCommandTest, WritesTheChosenTracesAndWindow) {
 
 TEST_F(SaveAsCommandTest, TextOutputWithHeaders) {
   const std::string text = dir_.file("t.txt");
-  const auto r = saveAs(text, "--format text --expr 'equal(N, 7)' --time 0:4 --include-headers --columns TRCIDX,CDP");
+  const auto r =
+      saveAs(text, "--format text --expr 'equal(N, 7)' --time 0:4 --include-headers --columns TRCIDX,CDP");
   ASSERT_EQ(r.status, 0) << r.err;
   std::ifstream in(text, std::ios::binary);
   std::stringstream all;

@@ -32,7 +32,7 @@ TEST(TraceCommandTest, ListsIndexTimeAndSampleAsTheTraceDataPanel) {
   f.format = 5;
   f.traces = 3;
   f.intervalUs = 2500;
-  const std::vector<double> values = {0,       0.0004, 12.5,      -12.5,    1e-7,   0.001,
+  const std::vector<double> values = {0,        0.0004, 12.5,       -12.5,    1e-7,   0.001,
                                       0.000999, -5e-7,  123456.789, -0.00002, 2047.25};
   f.samples = static_cast<int>(values.size());
   f.value = [&values](int64_t k, int i) { return k == 1 ? values[i] : 99.0; };
@@ -43,18 +43,9 @@ TEST(TraceCommandTest, ListsIndexTimeAndSampleAsTheTraceDataPanel) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> expected = {
-      "Index\tTime (ms)\tSample",
-      "0\t0\t0",
-      "1\t2.5\t 0.0004000",
-      "2\t5\t    12.500",
-      "3\t7.5\t   -12.500",
-      "4\t10\t1e-07",
-      "5\t12.5\t     0.001",
-      "6\t15\t 0.0009990",
-      "7\t17.5\t-5e-07",
-      "8\t20\t123456.789",
-      "9\t22.5\t-0.0000200",
-      "10\t25\t  2047.250",
+      "Index\tTime (ms)\tSample", "0\t0\t0",           "1\t2.5\t 0.0004000",  "2\t5\t    12.500",
+      "3\t7.5\t   -12.500",       "4\t10\t1e-07",      "5\t12.5\t     0.001", "6\t15\t 0.0009990",
+      "7\t17.5\t-5e-07",          "8\t20\t123456.789", "9\t22.5\t-0.0000200", "10\t25\t  2047.250",
   };
   EXPECT_EQ(lines(r.out), expected);
 }

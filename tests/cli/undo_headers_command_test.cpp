@@ -26,7 +26,8 @@ class UndoHeadersCommandTest : public ::testing::Test {
     journal_ = dir_.file("journal.txt");
   }
   test::CommandResult undo() {
-    return test::runCommand("'" + test::cliPath() + "' undo-headers '" + path_ + "' --journal '" + journal_ + "'");
+    return test::runCommand("'" + test::cliPath() + "' undo-headers '" + path_ + "' --journal '" + journal_ +
+                            "'");
   }
   void writeJournal(const std::string& text) {
     std::ofstream out(journal_, std::ios::binary);

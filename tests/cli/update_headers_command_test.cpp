@@ -30,7 +30,9 @@ class UpdateHeadersCommandTest : public ::testing::Test {
     f_.write(path_);
     journal_ = dir_.file("journal.txt");
   }
-  test::CommandResult cli(const std::string& args) { return test::runCommand("'" + test::cliPath() + "' " + args); }
+  test::CommandResult cli(const std::string& args) {
+    return test::runCommand("'" + test::cliPath() + "' " + args);
+  }
   int32_t field32(int64_t k, int pos) {
     const auto b = test::readFileBytes(path_);
     return static_cast<int32_t>(test::fixtureLoad32(b.data() + f_.traceOffset(k) + pos - 1, true));
@@ -43,8 +45,9 @@ class UpdateHeadersCommandTest : public ::testing::Test {
 
 TEST_F(UpdateHeadersCommandTest, UpdateThenUndoInAnotherProcessRestoresTheFile) {
   const auto original = test::readFileBytes(path_);
-  auto r = cli("update-headers '" + path_ + "' --set 'CDP=N * 2' --set 'INLINE#=H(189,4) - 1000' --set 'SAC=0' --journal '" +
-               journal_ + "' --traces 2:7:2");
+  auto r = cli("update-headers '" + path_ +
+               "' --set 'CDP=N * 2' --set 'INLINE#=H(189,4) - 1000' --set 'SAC=0' --journal '" + journal_ +
+               "' --traces 2:7:2");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Update has finished\n");
   for (int64_t k = 0; k < 8; ++k) {
@@ -75,10 +78,10 @@ TEST_F(UpdateHeadersCommandTest, RefusalsAndBadArguments) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Cannot write into the file that is open for reading: " + path_ + "\n");
 
-  for (const std::string args : {"--set CDP=1", "--journal j.txt", "--set TRCIDX=1 --journal j.txt",
-                                 "--set NOPE=1 --journal j.txt", "--set 'CDP=N >' --journal j.txt",
-                                 "--set CDP= --journal j.txt", "--set =1 --journal j.txt",
-                                 "--set CDP=1 --journal j.txt --traces 0:3"}) {
+  for (const std::string args :
+       {"--set CDP=1", "--journal j.txt", "--set TRCIDX=1 --journal j.txt", "--set NOPE=1 --journal j.txt",
+        "--set 'CDP=N >' --journal j.txt", "--set CDP= --journal j.txt", "--set =1 --journal j.txt",
+        "--set CDP=1 --journal j.txt --traces 0:3"}) {
     r = cli("update-headers '" + path_ + "' " + args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err, "") << args;

@@ -250,7 +250,7 @@ TEST(IeeeToIbm, KnownValues) {
       {FLT_MAX, 0x60FFFFFFu},
       {-FLT_MAX, 0xE0FFFFFFu},
       {FLT_MIN, 0x21400000u},
-      {std::ldexp(1.0f, -149), 0x1B800000u},  // smallest subnormal keeps its value
+      {std::ldexp(1.0f, -149), 0x1B800000u},   // smallest subnormal keeps its value
       {-std::ldexp(3.0f, -140), 0x9E300000u},  // subnormal -3 * 2^-140 = -0.1875 * 16^-34
       {0.0f, 0x00000000u},
       {-0.0f, 0x00000000u},

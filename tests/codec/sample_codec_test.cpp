@@ -32,8 +32,8 @@ TEST(SampleFormats, BytesPerSampleAndPlausibility) {
     int code;
     int bytes;
     bool plausible;
-  } cases[] = {{-1, 4, false}, {0, 4, false}, {1, 4, true},  {2, 4, true},  {3, 2, true},  {4, 4, true},
-               {5, 4, true},   {6, 1, true},  {7, 4, true},  {8, 1, true},  {9, 4, false}, {16, 4, false}};
+  } cases[] = {{-1, 4, false}, {0, 4, false}, {1, 4, true}, {2, 4, true}, {3, 2, true},  {4, 4, true},
+               {5, 4, true},   {6, 1, true},  {7, 4, true}, {8, 1, true}, {9, 4, false}, {16, 4, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(bytesPerSample(c.code), c.bytes) << c.code;
     EXPECT_EQ(isPlausibleFormatCode(c.code), c.plausible) << c.code;
@@ -90,8 +90,8 @@ void expectWholeTraceDecodersMatchOneSampleDecoding(Pick pick) {
       ASSERT_NE(decoder, nullptr);
       for (int64_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 15, 16, 17, 64, 5003}) {
         for (size_t offset : {0u, 1u, 3u}) {
-          SCOPED_TRACE(::testing::Message() << "format " << code << " big " << big << " n " << n << " offset "
-                                            << offset);
+          SCOPED_TRACE(::testing::Message()
+                       << "format " << code << " big " << big << " n " << n << " offset " << offset);
           // A source of exactly the trace's size, so that the sanitizer sees any read beyond it.
           const auto first = random.begin() + static_cast<std::ptrdiff_t>(offset);
           std::vector<uint8_t> src(first, first + n * bytesPerSample(code));
@@ -135,8 +135,8 @@ TEST_P(SampleKernelTest, WholeTraceDecodersMatchOneSampleDecoding) {
 // Extreme values of the integer formats, which random bytes rarely hit, at every position of a block.
 TEST_P(SampleKernelTest, IntegerExtremesAtEveryPosition) {
   const SampleKernel kernel = GetParam();
-  const uint32_t words[] = {0x00000000u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 0x01000001u, 0x00FFFFFFu,
-                            0x7F800000u, 0xFFC00001u, 0x00000001u, 0x80000001u};
+  const uint32_t words[] = {0x00000000u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 0x01000001u,
+                            0x00FFFFFFu, 0x7F800000u, 0xFFC00001u, 0x00000001u, 0x80000001u};
   for (int code : {2, 3, 5, 8}) {
     for (bool big : {true, false}) {
       setFileBigEndian(big);
@@ -160,7 +160,8 @@ TEST_P(SampleKernelTest, IntegerExtremesAtEveryPosition) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, SampleKernelTest, ::testing::Values(SampleKernel::kBaseline, SampleKernel::kAvx2),
+INSTANTIATE_TEST_SUITE_P(Kernels, SampleKernelTest,
+                         ::testing::Values(SampleKernel::kBaseline, SampleKernel::kAvx2),
                          [](const ::testing::TestParamInfo<SampleKernel>& info) {
                            return std::string(info.param == SampleKernel::kAvx2 ? "Avx2" : "Baseline");
                          });

@@ -17,14 +17,10 @@ TEST(AutoGainTest, TwoOverTheLargestAbsoluteSample) {
     double gain;
   };
   const Case cases[] = {
-      {{1, -4, 2}, 0.5},
-      {{32767, -32768, 0}, 2.0 / 32768},  // a 16-bit integer survey
-      {{0, 0, 0}, 1},
-      {{}, 1},
-      {{nan, 0.5f, nan}, 4},
-      {{nan}, 1},
-      {{1, inf}, 1},
-      {{1e-30f}, 2e30},
+      {{1, -4, 2}, 0.5},     {{32767, -32768, 0}, 2.0 / 32768},  // a 16-bit integer survey
+      {{0, 0, 0}, 1},        {{}, 1},
+      {{nan, 0.5f, nan}, 4}, {{nan}, 1},
+      {{1, inf}, 1},         {{1e-30f}, 2e30},
   };
   for (const Case& c : cases) {
     const double g = AutoGainFor(c.samples.data(), static_cast<int>(c.samples.size()));

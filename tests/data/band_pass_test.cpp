@@ -21,7 +21,7 @@ struct WeightCase {
   double interval;  // seconds
   int bin;
   double phase;
-  double weight;    // expected gain of a cosine at this bin
+  double weight;  // expected gain of a cosine at this bin
   std::array<float, 4> corners = {5, 10, 100, 200};
 };
 

@@ -66,25 +66,17 @@ TEST(BinaryHeaderTable, ParsingAndRanges) {
     bool ok;
     const char* shown;  // the value shown afterwards when ok
   } cases[] = {
-      {3, "12abc", true, "12"},        // reading stops at the first other character
-      {3, "  -7", true, "-7"},
-      {3, "+8", true, "8"},
-      {3, "abc", false, nullptr},      // no digits
-      {3, "", false, nullptr},
-      {3, "-", false, nullptr},
-      {3, "32767", true, "32767"},
-      {3, "32768", false, nullptr},    // does not fit a signed 16-bit field
-      {3, "70000", false, nullptr},
-      {5, "65535", true, "65535"},     // unsigned field
-      {5, "-1", false, nullptr},
-      {0, "2147483647", true, "2147483647"},
-      {0, "2147483648", false, nullptr},
-      {0, "-2147483648", true, "-2147483648"},
-      {28, "2.1", true, "2.1"},
-      {28, "-1.127", true, "-1.127"},
-      {28, "2", false, nullptr},       // the revision needs both numbers
-      {28, "2.x", false, nullptr},
-      {28, "200.0", false, nullptr},
+      {3, "12abc", true, "12"},  // reading stops at the first other character
+      {3, "  -7", true, "-7"},           {3, "+8", true, "8"},
+      {3, "abc", false, nullptr},  // no digits
+      {3, "", false, nullptr},           {3, "-", false, nullptr},
+      {3, "32767", true, "32767"},       {3, "32768", false, nullptr},  // does not fit a signed 16-bit field
+      {3, "70000", false, nullptr},      {5, "65535", true, "65535"},   // unsigned field
+      {5, "-1", false, nullptr},         {0, "2147483647", true, "2147483647"},
+      {0, "2147483648", false, nullptr}, {0, "-2147483648", true, "-2147483648"},
+      {28, "2.1", true, "2.1"},          {28, "-1.127", true, "-1.127"},
+      {28, "2", false, nullptr},  // the revision needs both numbers
+      {28, "2.x", false, nullptr},       {28, "200.0", false, nullptr},
   };
   for (const Case& c : cases) {
     auto h = sampleHeader();

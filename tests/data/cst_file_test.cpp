@@ -24,8 +24,7 @@ class CstFileTest : public ::testing::Test {
   void SetUp() override { setFileBigEndian(true); }
   void TearDown() override { setFileBigEndian(true); }
 
-  static SeismicFixture cst(int format, int64_t traces = 10, int samples = 2000,
-                            int intervalUs = 2000) {
+  static SeismicFixture cst(int format, int64_t traces = 10, int samples = 2000, int intervalUs = 2000) {
     SeismicFixture f;
     f.layout = FixtureLayout::Cst;
     f.format = format;
@@ -91,8 +90,7 @@ TEST_F(CstFileTest, DetectionRefusesOtherFiles) {
   EXPECT_FALSE(isCstFile(write(cst(1, 10, 2000, 500), "fast.cst")));  // interval below 1 ms
   for (const int code : {0, 5, 6, 9, 10, 11})
     EXPECT_FALSE(isCstFile(write(cst(code, 4, 100), "c.cst"))) << code;
-  for (const int code : {1, 2, 3, 4, 7, 8})
-    EXPECT_TRUE(isCstFile(write(cst(code, 4, 100), "c.cst"))) << code;
+  for (const int code : {1, 2, 3, 4, 7, 8}) EXPECT_TRUE(isCstFile(write(cst(code, 4, 100), "c.cst"))) << code;
   EXPECT_FALSE(isCstFile(dir.file("missing")));
   EXPECT_FALSE(isCstFile(dir.path().string()));
   test::writeFileBytes(dir.file("tiny"), std::vector<uint8_t>(256, 0));
@@ -114,7 +112,9 @@ TEST_P(CstFormatTest, SamplesAreDecodedAndScaled) {
   const FormatCase c = GetParam();
   SeismicFixture f = cst(c.format, 5, 37);
   const int p = c.exponent;
-  f.traceFields = [p](int64_t k, std::vector<FixtureField>& h) { h.push_back({49, 4, static_cast<double>(p + k % 2)}); };
+  f.traceFields = [p](int64_t k, std::vector<FixtureField>& h) {
+    h.push_back({49, 4, static_cast<double>(p + k % 2)});
+  };
   f.value = [](int64_t k, int i) { return (i % 3 - 1) * (i * 17.0 + k * 0.5) / 4.0; };
   const std::string path = write(f);
   ASSERT_TRUE(isCstFile(path));

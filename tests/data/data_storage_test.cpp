@@ -89,9 +89,9 @@ TEST(DataStorageTest, SlotCountStaysWithinItsLimits) {
       {5, 100, 5},
       {2048, 100, 2048},
       {100000, 100, DataStorage::kMaxSlots},
-      {4000, int64_t{1} << 20, 512},             // 512 MiB of 1 MiB slots
+      {4000, int64_t{1} << 20, 512},  // 512 MiB of 1 MiB slots
       {4000, (int64_t{1} << 20) + 1, 511},
-      {3, int64_t{600} << 20, 1},                // one slot even when it alone exceeds the limit
+      {3, int64_t{600} << 20, 1},  // one slot even when it alone exceeds the limit
       {1, int64_t{2} << 30, 1},
   };
   for (const auto& c : cases)

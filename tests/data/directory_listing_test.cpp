@@ -103,15 +103,16 @@ TEST_F(DirectoryListingTest, ListsFoldersAndSeismicFilesByKindAndLeavesSpecialFi
   ASSERT_TRUE(listing.readable);
   EXPECT_FALSE(listing.aborted);
   const std::map<std::string, int> expected = {
-      {"..", kDirEntryDirectory},   {"sub", kDirEntryDirectory},  {"linkdir", kDirEntryDirectory},
+      {"..", kDirEntryDirectory},   {"sub", kDirEntryDirectory},    {"linkdir", kDirEntryDirectory},
       {"line1.sgy", kDirEntrySegy}, {"little.segy", kDirEntrySegy}, {"framed.sgy", kDirEntrySegy},
-      {"link.sgy", kDirEntrySegy},  {"gather.su", kDirEntrySu},   {"shot.cst", kDirEntryCst}};
+      {"link.sgy", kDirEntrySegy},  {"gather.su", kDirEntrySu},     {"shot.cst", kDirEntryCst}};
   EXPECT_EQ(kindsOf(listing), expected);
   // The FIFO, the socket and the broken link are passed over without being opened.
   EXPECT_EQ(listing.skipped, haveSocket ? 3 : 2);
   // Folders come before the files, as found.
   size_t firstFile = 0;
-  while (firstFile < listing.entries.size() && listing.entries[firstFile].kind == kDirEntryDirectory) ++firstFile;
+  while (firstFile < listing.entries.size() && listing.entries[firstFile].kind == kDirEntryDirectory)
+    ++firstFile;
   for (size_t i = firstFile; i < listing.entries.size(); ++i)
     EXPECT_NE(listing.entries[i].kind, kDirEntryDirectory) << listing.entries[i].name;
   // Every regular file that is not hidden was tested, the link to one included.
@@ -180,9 +181,9 @@ TEST(DirectoryListing, RowOrder) {
     int expected;  // sign
   };
   const std::vector<Case> cases = {
-      {up, dirA, 1, -1},     {up, dirA, -1, -1},   {cst, up, 1, 1},       {cst, up, -1, 1},
-      {up, up, -1, 0},       {dirZ, dirA, 1, -1},  {dirZ, dirA, -1, 1},   {dirA, segyA, -1, -1},
-      {segyA, su, 1, -1},    {su, cst, -1, -1},    {cst, segyA, -1, 1},   {segyA, segyb, 1, -1},
+      {up, dirA, 1, -1},     {up, dirA, -1, -1},    {cst, up, 1, 1},       {cst, up, -1, 1},
+      {up, up, -1, 0},       {dirZ, dirA, 1, -1},   {dirZ, dirA, -1, 1},   {dirA, segyA, -1, -1},
+      {segyA, su, 1, -1},    {su, cst, -1, -1},     {cst, segyA, -1, 1},   {segyA, segyb, 1, -1},
       {segyA, segyb, -1, 1}, {segyZ, segya, 1, -1}, {segyZ, segya, -1, 1}, {segya, segya, 1, 0},
       {segya, segya, -1, 0}, {segyZ, high, 1, -1},  // bytes above 127 after ASCII
   };
@@ -206,12 +207,18 @@ TEST(DirectoryListing, ResolvesPathsByName) {
       {"/data/lines", "", "/data/lines"},
       {"/data/lines", ".", "/data/lines"},
   };
-  for (const Case& c : cases) EXPECT_EQ(resolveDirectory(c.current, c.path), c.expected) << c.current << " + " << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(resolveDirectory(c.current, c.path), c.expected) << c.current << " + " << c.path;
   // Without a current folder the working folder stands in.
   EXPECT_EQ(resolveDirectory("", "x"), resolveDirectory(std::filesystem::current_path().string(), "x"));
 
-  const std::vector<std::pair<std::string, std::string>> last = {
-      {"/data/lines", "lines"}, {"/data/lines/", "lines"}, {"..", ".."}, {"sub/..", ".."}, {"/", ""}, {"x", "x"}, {"", ""}};
+  const std::vector<std::pair<std::string, std::string>> last = {{"/data/lines", "lines"},
+                                                                 {"/data/lines/", "lines"},
+                                                                 {"..", ".."},
+                                                                 {"sub/..", ".."},
+                                                                 {"/", ""},
+                                                                 {"x", "x"},
+                                                                 {"", ""}};
   for (const auto& [path, name] : last) EXPECT_EQ(lastPathComponent(path), name) << path;
 
   EXPECT_EQ(joinPath("/", "a"), "/a");

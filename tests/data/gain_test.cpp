@@ -23,18 +23,15 @@ struct WindowCase {
 TEST(AgcWindowSamples, RoundsTheRatioAndFallsBackToTheTraceLength) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const WindowCase cases[] = {
-      {1000, 0.004, 400, 250},  // the view's default window at 4 ms
-      {1000, 0.004, 200, 200},  // longer than the trace
-      {1000, 0.004, 250, 250},
-      {10, 0.004, 400, 3},      // 2.5 rounds away from zero
-      {6, 0.004, 400, 2},       // 1.5
-      {5.9, 0.004, 400, 1},     // 1.475
-      {0.1, 0.004, 400, 0},     // too short: no gain
-      {-1, 0.004, 400, 0},      // -0.25 rounds to 0
-      {-10, 0.004, 400, 400},   // negative
-      {1e300, 1e-6, 400, 400},
-      {1000, 0.0, 400, 400},
-      {nan, 0.004, 400, 400},
+      {1000, 0.004, 400, 250},                       // the view's default window at 4 ms
+      {1000, 0.004, 200, 200},                       // longer than the trace
+      {1000, 0.004, 250, 250}, {10, 0.004, 400, 3},  // 2.5 rounds away from zero
+      {6, 0.004, 400, 2},                            // 1.5
+      {5.9, 0.004, 400, 1},                          // 1.475
+      {0.1, 0.004, 400, 0},                          // too short: no gain
+      {-1, 0.004, 400, 0},                           // -0.25 rounds to 0
+      {-10, 0.004, 400, 400},                        // negative
+      {1e300, 1e-6, 400, 400}, {1000, 0.0, 400, 400}, {nan, 0.004, 400, 400},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.samples, agcWindowSamples(c.windowMs, c.interval, c.n))

@@ -40,8 +40,10 @@ TEST(HeaderRecordsTest, EveryLayoutReadsWhatReadTraceHeaderReads) {
     const std::string path = dir.file("f.dat");
     f.write(path);
     std::unique_ptr<SeisFile> file;
-    if (c.layout == FixtureLayout::Cst) file = std::make_unique<CstFile>();
-    else file = std::make_unique<SegyFile>();
+    if (c.layout == FixtureLayout::Cst)
+      file = std::make_unique<CstFile>();
+    else
+      file = std::make_unique<SegyFile>();
     ASSERT_GE(file->open(path), 0);
     HeaderRecords records(*file);
     EXPECT_EQ(records.Mapped(), c.mapped);

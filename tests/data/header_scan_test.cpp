@@ -90,9 +90,9 @@ TEST(HeaderScan, MarksLabelsAndFindsTheDelayRange) {
     EXPECT_EQ(scan.LabelCount(), 1);
     std::vector<int> percents;
     EXPECT_TRUE(scan.Run(file, Progress{[&](int p) {
-      percents.push_back(p);
-      return true;
-    }}));
+                           percents.push_back(p);
+                           return true;
+                         }}));
     EXPECT_EQ(marks.Count(), 12);
     EXPECT_EQ(marked(marks), c.marks);
     EXPECT_EQ(unused.Count(), 2);

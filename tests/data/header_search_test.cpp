@@ -60,8 +60,8 @@ TEST(HeaderSearchTest, ProgressionMarks) {
     double previous, value, next;
     bool marked;
   };
-  const Case cases[] = {{10, 20, 30, false}, {20, 30, 45, true}, {30, 45, 50, true}, {-5, 0, 5, false},
-                        {7, 7, 7, false},    {1, 2, 4, true},     {0.5, 1.5, 2.5, false}};
+  const Case cases[] = {{10, 20, 30, false}, {20, 30, 45, true}, {30, 45, 50, true},    {-5, 0, 5, false},
+                        {7, 7, 7, false},    {1, 2, 4, true},    {0.5, 1.5, 2.5, false}};
   for (const Case& c : cases)
     EXPECT_EQ(breaksProgression(c.previous, c.value, c.next), c.marked)
         << c.previous << " " << c.value << " " << c.next;
@@ -183,8 +183,9 @@ TEST(HeaderSearchTest, ForwardAndBackwardSearches) {
       percents.push_back(p);
       return true;
     }};
-    const SearchOutcome out = c.forward ? searchForward(value, c.current, last, c.mode, target, rowCount, progress)
-                                        : searchBackward(value, c.current, c.mode, target, rowCount, progress);
+    const SearchOutcome out = c.forward
+                                  ? searchForward(value, c.current, last, c.mode, target, rowCount, progress)
+                                  : searchBackward(value, c.current, c.mode, target, rowCount, progress);
     EXPECT_EQ(out.kind, c.kind) << c.what;
     EXPECT_EQ(out.row, c.row) << c.what;
     // Here every row has a whole per cent of its own, so one progress step per row looked at: the
@@ -301,7 +302,8 @@ TEST(HeaderSearchTest, ColumnSearchesAsTheRowsDo) {
       for (int f : {list.field, 0, unknown}) {
         HeaderListColumn column(&list.file, reverse, f);
         for (int64_t r = -1; r <= n + 1; ++r)
-          EXPECT_EQ(column.value(r), rows.value(r, f)) << "row " << r << " field " << f << " reverse " << reverse;
+          EXPECT_EQ(column.value(r), rows.value(r, f))
+              << "row " << r << " field " << f << " reverse " << reverse;
       }
       HeaderListColumn column(&list.file, reverse, list.field);
       const auto byRows = [&](int64_t r) { return rows.value(r, list.field); };
@@ -379,8 +381,9 @@ TEST(HeaderSearchTest, BinarySearchReadsFewHeaders) {
       list.file.headerReads = 0;
       // The target is taken from the current row first, as the "+" and "-" modes do.
       const double current = rows.value(1, list.field);
-      const SearchOutcome out = binarySearch([&](int64_t r) { return rows.value(r, list.field); }, n,
-                                             searchTarget(SearchMode::Plus, target - current, current), n + 1);
+      const SearchOutcome out =
+          binarySearch([&](int64_t r) { return rows.value(r, list.field); }, n,
+                       searchTarget(SearchMode::Plus, target - current, current), n + 1);
       const bool present = target <= 5000 && std::fmod(5000 - target, 3) == 0 && target > 5000 - 3 * n;
       EXPECT_EQ(out.kind == SearchOutcome::Kind::Found, present) << "n " << n << " target " << target;
       EXPECT_LE(list.file.headerReads, limit) << "n " << n << " target " << target;
@@ -396,12 +399,18 @@ TEST(HeaderSearchTest, GoToTrace) {
     int64_t row;
   };
   const int64_t rowCount = 11;  // rows 1 .. 10
-  const Case cases[] = {{SearchMode::Equal, 0, 5, 1},      {SearchMode::Equal, 4, 5, 4},
-                        {SearchMode::Equal, 2.9, 5, 2},    {SearchMode::Equal, 10, 5, 10},
-                        {SearchMode::Equal, 11, 5, 10},    {SearchMode::Equal, 1e300, 5, 10},
-                        {SearchMode::Plus, 3, 5, 8},       {SearchMode::Plus, 30, 5, 10},
-                        {SearchMode::Minus, 3, 5, 2},      {SearchMode::Minus, 30, 5, 1},
-                        {SearchMode::NotEqual, 7, 5, 7},   {SearchMode::Equal, -1e300, 5, 1},
+  const Case cases[] = {{SearchMode::Equal, 0, 5, 1},
+                        {SearchMode::Equal, 4, 5, 4},
+                        {SearchMode::Equal, 2.9, 5, 2},
+                        {SearchMode::Equal, 10, 5, 10},
+                        {SearchMode::Equal, 11, 5, 10},
+                        {SearchMode::Equal, 1e300, 5, 10},
+                        {SearchMode::Plus, 3, 5, 8},
+                        {SearchMode::Plus, 30, 5, 10},
+                        {SearchMode::Minus, 3, 5, 2},
+                        {SearchMode::Minus, 30, 5, 1},
+                        {SearchMode::NotEqual, 7, 5, 7},
+                        {SearchMode::Equal, -1e300, 5, 1},
                         {SearchMode::Equal, std::numeric_limits<double>::quiet_NaN(), 5, 1}};
   for (const Case& c : cases)
     EXPECT_EQ(goToRow(c.mode, c.v, c.current, rowCount), c.row) << c.v << " from " << c.current;

@@ -132,7 +132,8 @@ TEST(HeaderWriteBack, RefusedWhereNothingCanBeWritten) {
   SegyFile removed;
   ASSERT_GE(removed.open(gone), 0);
   std::filesystem::remove(gone);
-  EXPECT_EQ(writeHeadersBack(removed, text.data(), nullptr), (std::vector<std::string>{"Cannot Save Text Header"}));
+  EXPECT_EQ(writeHeadersBack(removed, text.data(), nullptr),
+            (std::vector<std::string>{"Cannot Save Text Header"}));
   EXPECT_EQ(textHeaderLines(removed.textHeader())[0], "C 1 ORIGINAL");
 
   // an SU file has neither header
@@ -144,7 +145,8 @@ TEST(HeaderWriteBack, RefusedWhereNothingCanBeWritten) {
   ASSERT_GE(suFile.open(su), 0);
   ASSERT_TRUE(suFile.isSu());
   const auto suBefore = test::readFileBytes(su);
-  EXPECT_EQ(writeHeadersBack(suFile, nullptr, bin.data()), (std::vector<std::string>{"Cannot Save Bin Header"}));
+  EXPECT_EQ(writeHeadersBack(suFile, nullptr, bin.data()),
+            (std::vector<std::string>{"Cannot Save Bin Header"}));
   EXPECT_EQ(test::readFileBytes(su), suBefore);
 }
 

@@ -119,8 +119,7 @@ const LayoutCase kLayouts[] = {
     {"Cst", FixtureLayout::Cst, false, 1, 2, 13, 1, 5},
 };
 
-class HeaderUpdateLayoutTest : public HeaderWriteTest,
-                               public ::testing::WithParamInterface<LayoutCase> {};
+class HeaderUpdateLayoutTest : public HeaderWriteTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(HeaderUpdateLayoutTest, UpdateChangesOnlyTheFieldsOfThatTrace) {
   const LayoutCase& c = GetParam();
@@ -149,8 +148,7 @@ TEST_P(HeaderUpdateLayoutTest, UpdateChangesOnlyTheFieldsOfThatTrace) {
   const double values[] = {777777, 32768};
   EXPECT_EQ(file->updateHeaderFields(3, fields, values, 2), kUpdateWritten);
   EXPECT_EQ(test::readFileBytes(path),
-            withFields(before, f, 3,
-                       {{c.int4Position, 4, 777777}, {c.int2Position, 2, -32768}}));
+            withFields(before, f, 3, {{c.int4Position, 4, 777777}, {c.int2Position, 2, -32768}}));
   EXPECT_EQ(file->headerValueFromFile(3, c.int4Field), 777777);
   EXPECT_EQ(file->headerValueFromFile(3, c.int2Field), -32768);
 
@@ -165,8 +163,7 @@ TEST_P(HeaderUpdateLayoutTest, UpdateChangesOnlyTheFieldsOfThatTrace) {
   const double raw[] = {-5, 65535};
   EXPECT_EQ(file->updateHeaderRaw(-1, positions, types, raw, 2), kUpdateWritten);
   EXPECT_EQ(test::readFileBytes(path),
-            withFields(withFields(before, f, 3,
-                                  {{c.int4Position, 4, 777777}, {c.int2Position, 2, -32768}}),
+            withFields(withFields(before, f, 3, {{c.int4Position, 4, 777777}, {c.int2Position, 2, -32768}}),
                        f, 6, {{c.int4Position, 4, -5}, {c.int2Position, 12, 65535}}));
   EXPECT_EQ(file->headerValueFromFile(6, c.int2Field), -1);  // 0xFFFF read as signed
 }
@@ -230,8 +227,7 @@ TEST_F(HeaderWriteTest, EqualValuesNaNAndComputedFieldsWriteNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     file.headerWrites = 0;
-    EXPECT_EQ(file.updateHeaderFields(2, c.fields.data(), c.values.data(),
-                                      static_cast<int>(c.fields.size())),
+    EXPECT_EQ(file.updateHeaderFields(2, c.fields.data(), c.values.data(), static_cast<int>(c.fields.size())),
               kUpdateUnchanged);
     EXPECT_EQ(file.headerWrites, 0);
   }
@@ -371,8 +367,7 @@ TEST_F(HeaderWriteTest, FieldsOutsideTheRecordReadZeroAndAreNeverWritten) {
     values.push_back(1234);
   }
   EXPECT_EQ(file.headerValueFromFile(1, last), 4242);
-  EXPECT_EQ(file.updateHeaderFields(1, fields.data(), values.data(),
-                                    static_cast<int>(fields.size())),
+  EXPECT_EQ(file.updateHeaderFields(1, fields.data(), values.data(), static_cast<int>(fields.size())),
             kUpdateUnchanged);
   EXPECT_EQ(file.headerWrites, 0);
 
@@ -511,8 +506,7 @@ struct TextCase {
   int64_t binaryAt;
 };
 
-class TextHeaderWriteTest : public HeaderWriteTest,
-                            public ::testing::WithParamInterface<TextCase> {};
+class TextHeaderWriteTest : public HeaderWriteTest, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(TextHeaderWriteTest, HeadersGoBackWhereTheyCameFromInTheirEncoding) {
   const TextCase& c = GetParam();
@@ -557,8 +551,7 @@ TEST_P(TextHeaderWriteTest, HeadersGoBackWhereTheyCameFromInTheirEncoding) {
 INSTANTIATE_TEST_SUITE_P(Layouts, TextHeaderWriteTest,
                          ::testing::Values(TextCase{"Ebcdic", FixtureLayout::Segy, true, 0, 3200},
                                            TextCase{"Ascii", FixtureLayout::Segy, false, 0, 3200},
-                                           TextCase{"FramedEbcdic", FixtureLayout::CggStage, true,
-                                                    4, 3212}),
+                                           TextCase{"FramedEbcdic", FixtureLayout::CggStage, true, 4, 3212}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeaderWriteTest, SuFileHasNoTextOrBinaryHeaderToWrite) {

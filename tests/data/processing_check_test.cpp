@@ -28,24 +28,31 @@ TEST(ProcessingCheckTest, Table) {
   };
   const Case cases[] = {
       {input("10", "20", "100", "150", "500", true, true), "", -1, true, true},
-      {input("0", "20", "100", "150", "500", true, false), "", -1, true, false},  // F1 = 0 accepted
+      {input("0", "20", "100", "150", "500", true, false), "", -1, true, false},   // F1 = 0 accepted
       {input("10", "20", "100", "150", "0", false, false), "", -1, false, false},  // AGC off: 0 kept
       {input("-1", "20", "100", "150", "500", true, false), "F1 should be > 0!", 0, false, false},
       {input("1", "20", "-100", "150", "500", true, false), "F3 should be > 0!", 2, false, false},
-      {input("20", "20", "100", "150", "500", true, false), "Condition F1 < F2 < F3 < F4 must be true!", 0, false, false},
-      {input("10", "20", "200", "150", "500", true, false), "Condition F1 < F2 < F3 < F4 must be true!", 0, false, false},
+      {input("20", "20", "100", "150", "500", true, false), "Condition F1 < F2 < F3 < F4 must be true!", 0,
+       false, false},
+      {input("10", "20", "200", "150", "500", true, false), "Condition F1 < F2 < F3 < F4 must be true!", 0,
+       false, false},
       // corners out of order are refused with the filter off too: the display controls could
       // switch it on later
-      {input("50", "20", "100", "150", "500", false, false), "Condition F1 < F2 < F3 < F4 must be true!", 0, false, false},
+      {input("50", "20", "100", "150", "500", false, false), "Condition F1 < F2 < F3 < F4 must be true!", 0,
+       false, false},
       {input("10", "x", "100", "150", "500", false, false), "bad floating point number: x", 1, false, false},
       {input("10", "20", "100", "150", "", false, false), "bad floating point number: ", 4, false, false},
-      {input("nan", "20", "100", "150", "500", false, false), "F1 should be a finite number!", 0, false, false},
+      {input("nan", "20", "100", "150", "500", false, false), "F1 should be a finite number!", 0, false,
+       false},
       {input("10", "20", "100", "inf", "500", true, false), "F4 should be a finite number!", 3, false, false},
-      {input("10", "20", "100", "1e300", "500", true, false), "F4 should be a finite number!", 3, false, false},
-      {input("10", "20", "100", "150", "-inf", false, false), "AGC window should be a finite number!", 4, false, false},
+      {input("10", "20", "100", "1e300", "500", true, false), "F4 should be a finite number!", 3, false,
+       false},
+      {input("10", "20", "100", "150", "-inf", false, false), "AGC window should be a finite number!", 4,
+       false, false},
       {input("10", "20", "100", "150", "0", true, true), "AGC window should be > 0!", 4, false, false},
       {input("10", "20", "100", "150", "-5", false, true), "AGC window should be > 0!", 4, false, false},
-      {input("10", "20", "100", "150", "3000", false, true, 2000), "AGC window should not be longer than the traces (2000 ms)!", 4, false, false},
+      {input("10", "20", "100", "150", "3000", false, true, 2000),
+       "AGC window should not be longer than the traces (2000 ms)!", 4, false, false},
       {input("10", "20", "100", "150", "2000", false, true, 2000), "", -1, false, true},
       {input("10", "20", "100", "150", "3000", false, false, 2000), "", -1, false, false},
       {input("10", "20", "100", "150", "3000", false, true, 0), "", -1, false, true},  // no file open

@@ -49,8 +49,8 @@ TEST(RecordView, RecordsEqualTheCopiedBytesInEveryOrder) {
     ASSERT_EQ(file.recordSize(), kRecord);
     const int64_t count = file.traceCount();
     std::vector<int64_t> order;
-    for (int64_t k = 0; k < count; ++k) order.push_back(k);             // forwards
-    for (int64_t k = count - 1; k >= 0; --k) order.push_back(k);        // backwards
+    for (int64_t k = 0; k < count; ++k) order.push_back(k);                     // forwards
+    for (int64_t k = count - 1; k >= 0; --k) order.push_back(k);                // backwards
     for (int64_t k = 0; k < count; k += 97) order.push_back((k * 31) % count);  // jumps
     order.push_back(count);  // beyond the end: nothing to read
     const std::vector<uint8_t> bytes = test::readFileBytes(path);

@@ -104,8 +104,7 @@ TEST(SegyLayoutDetectionTest, ExtendedTextHeadersAreSkippedWhenTheSizeFitsThem) 
     EXPECT_EQ(file.extendedTextHeaders(), c.skipped ? c.present : 0);
     EXPECT_EQ(file.traceCount(), c.wantTraces);
     EXPECT_EQ(file.junkBytes(), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.textHeader()), 25),
-              "C 1 THE FIRST TEXT HEADER");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.textHeader()), 25), "C 1 THE FIRST TEXT HEADER");
     const int64_t last = c.wantTraces - 1;
     const float* s = file.traceSamples(last);
     ASSERT_NE(s, nullptr);

@@ -101,8 +101,9 @@ TEST_P(SegyLayoutTest, OpensWithGeometryHeadersAndSamples) {
     EXPECT_TRUE(file.isEbcdic());
     EXPECT_EQ(0, std::memcmp(file.textHeader(), f.text.data(), f.text.size()));
     EXPECT_EQ(file.textHeader()[3199], ' ');
-    EXPECT_EQ(0, std::memcmp(file.binaryHeader(), f.leadBytes().data() +
-                                 (c.layout == FixtureLayout::CggStage ? 3212 : 3200), 400));
+    EXPECT_EQ(0,
+              std::memcmp(file.binaryHeader(),
+                          f.leadBytes().data() + (c.layout == FixtureLayout::CggStage ? 3212 : 3200), 400));
   } else {
     // The synthesised binary header: interval, samples and format 5 in the file's byte order.
     EXPECT_EQ(readUInt16At(file.binaryHeader(), 17), 2000);
@@ -328,8 +329,7 @@ TEST_F(SegyOpenTest, DetectionLeavesTheByteOrderAlone) {
   su.format = 5;
   SeismicFixture suLittle = su;
   suLittle.bigEndian = false;
-  const std::string paths[] = {write(big, "a"), write(little, "b"), write(su, "c"),
-                               write(suLittle, "d")};
+  const std::string paths[] = {write(big, "a"), write(little, "b"), write(su, "c"), write(suLittle, "d")};
   for (const bool order : {true, false}) {
     for (const auto& p : paths) {
       setFileBigEndian(order);

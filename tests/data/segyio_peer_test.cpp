@@ -44,8 +44,7 @@ const int kPeerFields[] = {1, 9, 21, 109, 115, 117, 189, 193};
 #ifdef LUMBRA_HAVE_SEGYIO
 // su: a file of traces only, little-endian when lsb; otherwise a SEG-Y file whose byte order is
 // found from the format code of its binary header.
-PeerTraces readWithSegyio(const std::string& path, bool su = false, bool lsb = false,
-                          int suSamples = 0) {
+PeerTraces readWithSegyio(const std::string& path, bool su = false, bool lsb = false, int suSamples = 0) {
   PeerTraces r;
   segy_file* fp = segy_open(path.c_str(), "rb");
   if (!fp) return r;
@@ -97,12 +96,8 @@ PeerTraces readWithSegyio(const std::string& path, bool su = false, bool lsb = f
           values[i] = v;
           break;
         }
-        case 8:
-          values[i] = static_cast<int8_t>(buffer[i]);
-          break;
-        default:
-          std::memcpy(&values[i], buffer.data() + 4 * i, 4);
-          break;
+        case 8: values[i] = static_cast<int8_t>(buffer[i]); break;
+        default: std::memcpy(&values[i], buffer.data() + 4 * i, 4); break;
       }
     }
     r.data.push_back(values);
@@ -128,16 +123,13 @@ int32_t ourField(const uint8_t* header, int pos) {
   switch (pos) {
     case 109:
     case 115:
-    case 117:
-      return readInt16At(header, pos);
-    default:
-      return readInt32At(header, pos);
+    case 117: return readInt16At(header, pos);
+    default: return readInt32At(header, pos);
   }
 }
 
 // Compares an open file with segyio's reading of it.
-void expectSameAsPeer(SeisFile& file, const PeerTraces& peer, bool compareSamples,
-                      const std::string& what) {
+void expectSameAsPeer(SeisFile& file, const PeerTraces& peer, bool compareSamples, const std::string& what) {
   ASSERT_EQ(file.traceCount(), peer.traces) << what;
   ASSERT_EQ(file.sampleCount(), peer.samples) << what;
   EXPECT_EQ(file.formatCode(), peer.format) << what;

@@ -95,7 +95,10 @@ TEST(Spectrum, SectionIsTheMeanOverTheSelection) {
   ASSERT_GE(file.open(dir.file("a.sgy")), 0);
 
   std::vector<int> percents;
-  Progress progress{[&](int p) { percents.push_back(p); return true; }};
+  Progress progress{[&](int p) {
+    percents.push_back(p);
+    return true;
+  }};
   const SectionSpectrumResult all = sectionSpectrum(file, progress);
   ASSERT_TRUE(all.complete);
   EXPECT_EQ(all.traces, 6);

@@ -52,7 +52,8 @@ Lines kindLines(const Lines& report) {
 Lines tailLines(const Lines& report) {
   int rules = 0;
   for (auto it = report.begin(); it != report.end(); ++it) {
-    if (*it == "------------------------------------------" && ++rules == 2) return Lines(it + 1, report.end());
+    if (*it == "------------------------------------------" && ++rules == 2)
+      return Lines(it + 1, report.end());
   }
   return {};
 }
@@ -110,15 +111,31 @@ TEST_F(SummaryReportTest, KindLinesFollowLayoutEncodingAndByteOrder) {
     Lines kind;
   };
   const Case cases[] = {
-      {"ascii-little.sgy", FixtureLayout::Segy, false, false, false,
+      {"ascii-little.sgy",
+       FixtureLayout::Segy,
+       false,
+       false,
+       false,
        {"SEG-Y File", " ", "ASCII Text Header Encoding", " ", "Little Endian (PC) byte order", " "}},
-      {"framed.sgy", FixtureLayout::CggStage, true, true, false,
+      {"framed.sgy",
+       FixtureLayout::CggStage,
+       true,
+       true,
+       false,
        {"SEG-Y File", " ", "EBCDIC Text Header Encoding", " ", "Big Endian byte order", "CGG STG1 Format",
         " ", " "}},
-      {"ssc.sgy", FixtureLayout::Segy, true, true, true,
-       {"SEG-Y File", " ", "EBCDIC Text Header Encoding", " ", "Big Endian byte order",
-        "SSC Co SEG-Y format", " ", " "}},
-      {"traces.su", FixtureLayout::Su, false, true, false,
+      {"ssc.sgy",
+       FixtureLayout::Segy,
+       true,
+       true,
+       true,
+       {"SEG-Y File", " ", "EBCDIC Text Header Encoding", " ", "Big Endian byte order", "SSC Co SEG-Y format",
+        " ", " "}},
+      {"traces.su",
+       FixtureLayout::Su,
+       false,
+       true,
+       false,
        {"CWP/SU File", " ", "Little Endian (PC) byte order", " "}},
       {"big.su", FixtureLayout::Su, true, true, false, {"CWP/SU File", " ", "Big Endian byte order", " "}},
   };
@@ -303,8 +320,7 @@ TEST(SampleFormatNameTest, NamesByKindAndCode) {
       {"CST", 11, "Unknown"},
       {"Unknown", 3, "Native - Use IEEE folat 32 bit"},  // any type other than SEG-Y uses the CST names
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(sampleFormatName(c.type, c.code), c.name) << c.type << " " << c.code;
+  for (const auto& c : cases) EXPECT_EQ(sampleFormatName(c.type, c.code), c.name) << c.type << " " << c.code;
 }
 
 TEST(JoinReportLinesTest, EveryLineGetsItsEnd) {

@@ -15,7 +15,8 @@ namespace {
 
 std::vector<uint8_t> headerOf(const std::vector<std::string>& lines) {
   std::vector<uint8_t> h(3200, ' ');
-  for (size_t i = 0; i < lines.size() && i < 40; ++i) std::memcpy(h.data() + 80 * i, lines[i].data(), std::min<size_t>(80, lines[i].size()));
+  for (size_t i = 0; i < lines.size() && i < 40; ++i)
+    std::memcpy(h.data() + 80 * i, lines[i].data(), std::min<size_t>(80, lines[i].size()));
   return h;
 }
 
@@ -42,9 +43,9 @@ TEST(TextHeaderText, ChangedComparesFortyTrimmedLines) {
     bool changed;
   } cases[] = {
       {{"C 1 A", "C 2 B"}, false},
-      {{"C 1 A   ", "  C 2 B"}, false},          // blanks around do not count
-      {{"C 1 A", "C 2 B", "", "", ""}, false},   // missing and empty lines are equal
-      {{"C 1 A"}, true},                          // a line the editor lacks is empty
+      {{"C 1 A   ", "  C 2 B"}, false},         // blanks around do not count
+      {{"C 1 A", "C 2 B", "", "", ""}, false},  // missing and empty lines are equal
+      {{"C 1 A"}, true},                        // a line the editor lacks is empty
       {{"C 1 a", "C 2 B"}, true},
       {{"C 1 A", "C 2 B", "", "x"}, true},
   };

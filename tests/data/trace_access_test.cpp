@@ -76,7 +76,7 @@ TEST_F(TraceAccessTest, SelectionAndReverseOrderMapDisplayToFile) {
   EXPECT_EQ(file.fileTraceIndex(7), 9);  // limited to the last selected trace
   EXPECT_EQ(file.traceHeader(3), nullptr);
   EXPECT_EQ(file.traceSamples(3), nullptr);
-  EXPECT_EQ(readInt32At(file.traceHeader(1), 1), 3);  // trace number of file index 2
+  EXPECT_EQ(readInt32At(file.traceHeader(1), 1), 3);    // trace number of file index 2
   EXPECT_EQ(readInt32At(file.traceHeader(-1), 1), 10);  // last displayed: file index 9
   EXPECT_EQ(file.traceSamples(0)[7], 5007.0f);
   EXPECT_EQ(file.traceSamples(2, true)[7], 5007.0f);
@@ -197,7 +197,9 @@ TEST_F(TraceAccessTest, ProcessingSwitchesClearTheCacheAndCornersDoNot) {
   EXPECT_FALSE(file.processingParams().bandPassOn);
   EXPECT_DOUBLE_EQ(file.processingParams().agcWindowMs, 0.1);
 
-  auto decoded = [&](int64_t k) { return std::vector<float>(file.traceSamples(k), file.traceSamples(k) + 400); };
+  auto decoded = [&](int64_t k) {
+    return std::vector<float>(file.traceSamples(k), file.traceSamples(k) + 400);
+  };
   const auto plain = decoded(1);
   EXPECT_EQ(plain[10], static_cast<float>(f.stored(1, 10)));
 
@@ -244,9 +246,7 @@ TEST_F(TraceAccessTest, ProcessingSwitchesClearTheCacheAndCornersDoNot) {
 TEST_F(TraceAccessTest, WeightingUsesEachTracesOwnFactor) {
   SeismicFixture f;
   f.traces = 3;
-  f.traceFields = [](int64_t k, std::vector<FixtureField>& h) {
-    h.push_back({169, 2, k == 1 ? 3.0 : 0.0});
-  };
+  f.traceFields = [](int64_t k, std::vector<FixtureField>& h) { h.push_back({169, 2, k == 1 ? 3.0 : 0.0}); };
   SegyFile file;
   ASSERT_EQ(file.open(writeNumbered(f)), kOpenWritable);
   EXPECT_EQ(file.weightingExponent(file.traceHeader(1)), 3.0);
@@ -394,8 +394,8 @@ TEST_F(TraceAccessTest, TracePositionsOfEachLayout) {
   struct Case {
     FixtureLayout layout;
     int64_t first, stride;
-  } cases[] = {{FixtureLayout::Segy, 3600, 440}, {FixtureLayout::CggStage, 3620, 448},
-               {FixtureLayout::Su, 0, 440}};
+  } cases[] = {
+      {FixtureLayout::Segy, 3600, 440}, {FixtureLayout::CggStage, 3620, 448}, {FixtureLayout::Su, 0, 440}};
   for (const auto& c : cases) {
     SeismicFixture f;
     f.layout = c.layout;
@@ -501,8 +501,10 @@ TEST_F(TraceAccessTest, ReadsAfterWritesEqualTheFile) {
       moved += start > 0;
       const int64_t at = std::max<int64_t>(0, start + w.from);
       // Lengths -1, -2, -3: to 10 bytes past the buffer's end, to 20 past it, to 5 short of it.
-      const int64_t reach = w.length == -1 ? end + 10 : w.length == -2 ? end + 20
-                          : w.length == -3 ? end - 5 : at + w.length;
+      const int64_t reach = w.length == -1   ? end + 10
+                            : w.length == -2 ? end + 20
+                            : w.length == -3 ? end - 5
+                                             : at + w.length;
       const int64_t length = std::min(reach, f.fileSize()) - at;
       std::vector<uint8_t> bytes(static_cast<size_t>(length));
       for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(seed + 7 * i);
@@ -520,8 +522,8 @@ TEST_F(TraceAccessTest, ReadsAfterWritesEqualTheFile) {
         const int64_t offset = f.traceOffset(k);
         ASSERT_EQ(file.readAt(offset, got.data(), stride), stride);
         ASSERT_EQ(0, std::memcmp(got.data(), want.data() + offset, static_cast<size_t>(stride)))
-            << "trace " << k << " after " << length << " bytes at " << at << ", buffer at "
-            << start << " ... " << end;
+            << "trace " << k << " after " << length << " bytes at " << at << ", buffer at " << start
+            << " ... " << end;
       }
     }
   }

@@ -30,8 +30,8 @@ std::complex<double> dftBin(const float* re, const float* im, std::int64_t n, st
                             std::int64_t k) {
   std::complex<double> sum = 0.0;
   for (std::int64_t j = 0; j < n; ++j) {
-    const double angle = -2.0 * std::numbers::pi * static_cast<double>((j * k) % size) /
-                         static_cast<double>(size);
+    const double angle =
+        -2.0 * std::numbers::pi * static_cast<double>((j * k) % size) / static_cast<double>(size);
     const std::complex<double> v(re[j], im ? im[j] : 0.0f);
     sum += v * std::polar(1.0, angle);
   }
@@ -45,8 +45,7 @@ std::vector<std::int64_t> binsToCheck(std::int64_t size) {
     for (std::int64_t k = 0; k < size; ++k) bins.push_back(k);
     return bins;
   }
-  for (std::int64_t k : {std::int64_t{0}, std::int64_t{1}, size / 2 - 1, size / 2, size / 2 + 1,
-                         size - 1}) {
+  for (std::int64_t k : {std::int64_t{0}, std::int64_t{1}, size / 2 - 1, size / 2, size / 2 + 1, size - 1}) {
     bins.push_back(k);
   }
   for (std::int64_t i = 1; i <= 150; ++i) bins.push_back((i * 7919) % size);
@@ -94,22 +93,18 @@ struct RefusedFft {
 
 TEST(Fft, RefusesBadArgumentsAndLeavesTheArraysAlone) {
   const RefusedFft cases[] = {
-      {"two points", 2, 1, -1, false, false},
-      {"32768 points", 32768, 15, -1, false, false},
-      {"stages not log2 N", 8, 4, -1, false, false},
-      {"N not a power of two", 12, 3, 1, false, false},
-      {"N not 2^stages", 16, 3, 1, false, false},
-      {"direction 0", 8, 3, 0, false, false},
-      {"direction 2", 8, 3, 2, false, false},
-      {"no real part", 8, 3, -1, true, false},
+      {"two points", 2, 1, -1, false, false},        {"32768 points", 32768, 15, -1, false, false},
+      {"stages not log2 N", 8, 4, -1, false, false}, {"N not a power of two", 12, 3, 1, false, false},
+      {"N not 2^stages", 16, 3, 1, false, false},    {"direction 0", 8, 3, 0, false, false},
+      {"direction 2", 8, 3, 2, false, false},        {"no real part", 8, 3, -1, true, false},
       {"no imaginary part", 8, 3, -1, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<float> re = randomSamples(32768, 5), im = randomSamples(32768, 6);
     const std::vector<float> re0 = re, im0 = im;
-    EXPECT_FALSE(fft(c.nullRe ? nullptr : re.data(), c.nullIm ? nullptr : im.data(), c.size,
-                     c.stages, c.direction));
+    EXPECT_FALSE(
+        fft(c.nullRe ? nullptr : re.data(), c.nullIm ? nullptr : im.data(), c.size, c.stages, c.direction));
     EXPECT_EQ(0, std::memcmp(re.data(), re0.data(), re.size() * sizeof(float)));
     EXPECT_EQ(0, std::memcmp(im.data(), im0.data(), im.size() * sizeof(float)));
   }
@@ -149,8 +144,7 @@ TEST(AmplitudeSpectrum, RefusesEmptyTracesAndIntervalsNotAboveZero) {
   EXPECT_EQ(-1, amplitudeSpectrum(x.data(), out.data(), 0.004, 0));
   EXPECT_EQ(-1, amplitudeSpectrum(x.data(), out.data(), 0.0, 16));
   EXPECT_EQ(-1, amplitudeSpectrum(x.data(), out.data(), -0.004, 16));
-  EXPECT_EQ(-1, amplitudeSpectrum(x.data(), out.data(), std::numeric_limits<double>::quiet_NaN(),
-                                   16));
+  EXPECT_EQ(-1, amplitudeSpectrum(x.data(), out.data(), std::numeric_limits<double>::quiet_NaN(), 16));
   for (float v : out) EXPECT_EQ(-7.0f, v);
 }
 

@@ -127,7 +127,8 @@ TEST_F(MainWindowDialogsTest, PaletteEditorSetsThePaletteNameAndADamagedStoredPa
   }
   makeWindow();
   show();
-  EXPECT_NE(window->StatusText(0).indexOf("Palette \"broken\" is damaged"), -1) << window->StatusText(0).toStdString();
+  EXPECT_NE(window->StatusText(0).indexOf("Palette \"broken\" is damaged"), -1)
+      << window->StatusText(0).toStdString();
   PaletteStore().SavePalette("mine", VelocityPalette());
   whenShown(window->PaletteEditor(), [&] {
     TPalette* p = window->PaletteEditor();
@@ -155,7 +156,8 @@ TEST_F(MainWindowDialogsTest, DroppedFilesAreOpened) {
 
   // Folders and other URLs are not taken.
   QMimeData other;
-  other.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.path().string())), QUrl("https://example.org/x.sgy")});
+  other.setUrls(
+      {QUrl::fromLocalFile(QString::fromStdString(dir.path().string())), QUrl("https://example.org/x.sgy")});
   QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(window.get(), &refused);
   EXPECT_FALSE(refused.isAccepted());

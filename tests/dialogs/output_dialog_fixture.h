@@ -37,9 +37,9 @@ class OutputDialogTest : public ::testing::Test, public WithQtApp {
     fixture.intervalUs = 4000;
     fixture.value = [](int64_t k, int i) { return double(k * 100 + i); };
     fixture.traceFields = [](int64_t k, std::vector<FixtureField>& h) {
-      h.push_back({21, 4, 100.0 + 5 * k});             // CDP
-      h.push_back({73, 4, 1000.0 - 7 * k});            // SRCX
-      h.push_back({109, 2, k == 3 ? 8.0 : 0.0});       // delay: 2 samples at 4 ms
+      h.push_back({21, 4, 100.0 + 5 * k});        // CDP
+      h.push_back({73, 4, 1000.0 - 7 * k});       // SRCX
+      h.push_back({109, 2, k == 3 ? 8.0 : 0.0});  // delay: 2 samples at 4 ms
     };
     source = dir.file("in.sgy");
     fixture.write(source);
@@ -60,8 +60,8 @@ class OutputDialogTest : public ::testing::Test, public WithQtApp {
 
   // lumbra-cli on path (the source unless given) with the arguments; fails the test on an error.
   CommandResult cli(const std::string& command, const std::string& args, const std::string& path = {}) {
-    const CommandResult r = runCommand("'" + cliPath() + "' " + command + " '" +
-                                       (path.empty() ? source : path) + "' " + args);
+    const CommandResult r =
+        runCommand("'" + cliPath() + "' " + command + " '" + (path.empty() ? source : path) + "' " + args);
     EXPECT_EQ(r.status, 0) << command << " " << args << ": " << r.err << r.out;
     return r;
   }

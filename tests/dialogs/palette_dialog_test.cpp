@@ -174,8 +174,8 @@ TEST_F(PaletteDialogTest, DraggingAMarker) {
   dlg->SelectMarker(1);
   QTest::mousePress(dlg->MrkBox(), Qt::LeftButton, {}, QPoint(8, 54 + 6));
   QTest::mouseMove(dlg->MrkBox(), QPoint(8, 100 + 6));
-  QMouseEvent move(QEvent::MouseMove, QPointF(8, 106), dlg->MrkBox()->mapToGlobal(QPointF(8, 106)), Qt::NoButton,
-                   Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(8, 106), dlg->MrkBox()->mapToGlobal(QPointF(8, 106)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(dlg->MrkBox(), &move);
   QTest::mouseRelease(dlg->MrkBox(), Qt::LeftButton, {}, QPoint(8, 106));
   EXPECT_EQ(dlg->Markers().Position(1), 100);

@@ -95,13 +95,27 @@ TEST_F(ProcDialogTest, BadValuesAreRefusedWithTheFocusOnTheirEdit) {
   };
   const Case cases[] = {
       {{"-1", "20", "100", "150"}, "100", true, false, "Error : F1 should be > 0!", 0},
-      {{"10", "10", "100", "150"}, "100", true, false, "Error : Condition F1 < F2 < F3 < F4 must be true!", 0},
-      {{"50", "20", "100", "150"}, "100", false, false, "Error : Condition F1 < F2 < F3 < F4 must be true!", 0},
+      {{"10", "10", "100", "150"},
+       "100",
+       true,
+       false,
+       "Error : Condition F1 < F2 < F3 < F4 must be true!",
+       0},
+      {{"50", "20", "100", "150"},
+       "100",
+       false,
+       false,
+       "Error : Condition F1 < F2 < F3 < F4 must be true!",
+       0},
       {{"10", "20", "x", "150"}, "100", false, false, "Error : bad floating point number: x", 2},
       {{"10", "20", "100", "nan"}, "100", false, false, "Error : F4 should be a finite number!", 3},
       {{"10", "20", "100", "150"}, "0", false, true, "Error : AGC window should be > 0!", 4},
-      {{"10", "20", "100", "150"}, "500", false, true,
-       "Error : AGC window should not be longer than the traces (200 ms)!", 4},
+      {{"10", "20", "100", "150"},
+       "500",
+       false,
+       true,
+       "Error : AGC window should not be longer than the traces (200 ms)!",
+       4},
   };
   for (const Case& c : cases) {
     messages.clear();

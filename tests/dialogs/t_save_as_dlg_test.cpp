@@ -225,7 +225,7 @@ TEST_F(SaveAsDialogTest, CopySelectionAndEditedHeaders) {
   ASSERT_EQ(ours.size(), 3600u + 5u * (240u + 4u * 32u));
   EXPECT_EQ(ours[3200 + 12], 0x7);
   EXPECT_EQ(test::fixtureLoad16(ours.data() + 3200 + 24, true), 1u);  // IBM
-  EXPECT_EQ(ours[0], 0xC3);  // "C" in EBCDIC
+  EXPECT_EQ(ours[0], 0xC3);                                           // "C" in EBCDIC
   const std::string expected = dir.file("cli.sgy");
   cli("save-as", "'" + expected + "' --format ibm --header CDP --range 105:125:5");
   const auto theirs = test::readFileBytes(expected);

@@ -132,8 +132,9 @@ TEST_F(SelectionDialogTest, WrongParametersAlertAndSelectNothing) {
     QWidget* focus = d->focusWidget();
     ASSERT_NE(focus, nullptr);
     // The step box is a combo: its line edit holds the focus.
-    const QString name = focus->objectName().isEmpty() && focus->parentWidget() ? focus->parentWidget()->objectName()
-                                                                                : focus->objectName();
+    const QString name = focus->objectName().isEmpty() && focus->parentWidget()
+                             ? focus->parentWidget()->objectName()
+                             : focus->objectName();
     EXPECT_EQ(name.toStdString(), c.focus);
   }
 }

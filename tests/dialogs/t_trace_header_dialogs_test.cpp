@@ -173,8 +173,9 @@ TEST_F(TraceHeaderDialogsTest, UpdateWritesWhatTheBatchProgramWritesAndUndoResto
     const auto original = fixture.bytes();
     out.write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
   }
-  cli("update-headers", "--set 'CDP=N * 10' --set 'SRCX=H(73,4) + L' --journal '" + dir.file("j.txt") +
-                            "' --expr 'equal(mod(N, 2), 0)'",
+  cli("update-headers",
+      "--set 'CDP=N * 10' --set 'SRCX=H(73,4) + L' --journal '" + dir.file("j.txt") +
+          "' --expr 'equal(mod(N, 2), 0)'",
       copy);
   EXPECT_EQ(updated, test::readFileBytes(copy));
 

@@ -40,20 +40,18 @@ INSTANTIATE_TEST_SUITE_P(
         FuncCase{"mod(0-7, 3);", -1}, FuncCase{"mod(7, 0-3);", 1}, FuncCase{"mod(5.5, 2);", 1.5},
         FuncCase{"ipart(2.75);", 2}, FuncCase{"ipart(0-2.75);", -2}, FuncCase{"fpart(2.75);", 0.75},
         FuncCase{"fpart(0-2.75);", -0.75}, FuncCase{"min(3, 1, 2);", 1}, FuncCase{"min(4);", 4},
-        FuncCase{"max(3, 1, 2);", 3}, FuncCase{"max(0-3, 0-1, 0-2);", -1},
-        FuncCase{"pow(2, 10);", 1024}, FuncCase{"pow(4, 0.5);", 2}, FuncCase{"pow(0-2, 3);", -8},
-        FuncCase{"sqrt(16);", 4}, FuncCase{"sqrt(0);", 0}, FuncCase{"sin(M_PI_2);", 1},
-        FuncCase{"sinh(1);", std::sinh(1.0)}, FuncCase{"asin(1);", kPi / 2},
-        FuncCase{"cos(M_PI);", -1}, FuncCase{"cosh(1);", std::cosh(1.0)}, FuncCase{"acos(0-1);", kPi},
-        FuncCase{"tan(M_PI_4);", 1}, FuncCase{"tanh(0.5);", std::tanh(0.5)},
-        FuncCase{"atan(1);", kPi / 4}, FuncCase{"atan2(1, 0);", kPi / 2},
-        FuncCase{"atan2(0, 0-1);", kPi}, FuncCase{"atan2(0-1, 0-1);", -3 * kPi / 4},
-        FuncCase{"log(1000);", 3}, FuncCase{"log(0.01);", -2}, FuncCase{"pow10(3);", 1000},
-        FuncCase{"pow10(0-1);", 0.1}, FuncCase{"ln(M_E);", 1}, FuncCase{"ln(1);", 0},
-        FuncCase{"exp(1);", std::numbers::e}, FuncCase{"exp(0);", 1}, FuncCase{"logn(8, 2);", 3},
-        FuncCase{"logn(1000, 10);", 3}, FuncCase{"logn(0.25, 2);", -2}, FuncCase{"ceil(1.2);", 2},
-        FuncCase{"ceil(0-1.2);", -1}, FuncCase{"floor(1.8);", 1}, FuncCase{"floor(0-1.2);", -2},
-        FuncCase{"deg(M_PI);", 180}, FuncCase{"deg(1);", 57.29577951308232},
+        FuncCase{"max(3, 1, 2);", 3}, FuncCase{"max(0-3, 0-1, 0-2);", -1}, FuncCase{"pow(2, 10);", 1024},
+        FuncCase{"pow(4, 0.5);", 2}, FuncCase{"pow(0-2, 3);", -8}, FuncCase{"sqrt(16);", 4},
+        FuncCase{"sqrt(0);", 0}, FuncCase{"sin(M_PI_2);", 1}, FuncCase{"sinh(1);", std::sinh(1.0)},
+        FuncCase{"asin(1);", kPi / 2}, FuncCase{"cos(M_PI);", -1}, FuncCase{"cosh(1);", std::cosh(1.0)},
+        FuncCase{"acos(0-1);", kPi}, FuncCase{"tan(M_PI_4);", 1}, FuncCase{"tanh(0.5);", std::tanh(0.5)},
+        FuncCase{"atan(1);", kPi / 4}, FuncCase{"atan2(1, 0);", kPi / 2}, FuncCase{"atan2(0, 0-1);", kPi},
+        FuncCase{"atan2(0-1, 0-1);", -3 * kPi / 4}, FuncCase{"log(1000);", 3}, FuncCase{"log(0.01);", -2},
+        FuncCase{"pow10(3);", 1000}, FuncCase{"pow10(0-1);", 0.1}, FuncCase{"ln(M_E);", 1},
+        FuncCase{"ln(1);", 0}, FuncCase{"exp(1);", std::numbers::e}, FuncCase{"exp(0);", 1},
+        FuncCase{"logn(8, 2);", 3}, FuncCase{"logn(1000, 10);", 3}, FuncCase{"logn(0.25, 2);", -2},
+        FuncCase{"ceil(1.2);", 2}, FuncCase{"ceil(0-1.2);", -1}, FuncCase{"floor(1.8);", 1},
+        FuncCase{"floor(0-1.2);", -2}, FuncCase{"deg(M_PI);", 180}, FuncCase{"deg(1);", 57.29577951308232},
         FuncCase{"rad(180);", kPi}, FuncCase{"rad(1);", 0.017453292519943295},
         FuncCase{"recttopolr(3, 4);", 5}, FuncCase{"recttopolr(0-3, 0-4);", 5},
         FuncCase{"recttopola(1, 1);", kPi / 4}, FuncCase{"recttopola(0-1, 0);", kPi},
@@ -63,30 +61,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     LogicAndControl, ExprBuiltins,
-    ::testing::Values(
-        FuncCase{"if(1, 2, 3);", 2}, FuncCase{"if(0-0.5, 2, 3);", 2}, FuncCase{"if(0, 2, 3);", 3},
-        FuncCase{"select(0-1, 10, 20);", 10}, FuncCase{"select(0, 10, 20);", 20},
-        FuncCase{"select(1, 10, 20);", 20}, FuncCase{"select(0-1, 10, 20, 30);", 10},
-        FuncCase{"select(0, 10, 20, 30);", 20}, FuncCase{"select(1, 10, 20, 30);", 30},
-        FuncCase{"equal(2, 2);", 1}, FuncCase{"equal(2, 3);", 0}, FuncCase{"above(3, 2);", 1},
-        FuncCase{"above(2, 2);", 0}, FuncCase{"above(1, 2);", 0}, FuncCase{"below(1, 2);", 1},
-        FuncCase{"below(2, 2);", 0}, FuncCase{"below(3, 2);", 0}, FuncCase{"and(1, 2);", 1},
-        FuncCase{"and(1, 0);", 0}, FuncCase{"and(0, 1);", 0}, FuncCase{"or(0, 0);", 0},
-        FuncCase{"or(0, 0-3);", 1}, FuncCase{"or(2, 0);", 1}, FuncCase{"not(0);", 1},
-        FuncCase{"not(5);", 0}, FuncCase{"not(0-0.1);", 0}, FuncCase{"avg(1, 2, 3, 4);", 2.5},
-        FuncCase{"avg(7);", 7}, FuncCase{"clip(5, 0, 3);", 3}, FuncCase{"clip(0-1, 0, 3);", 0},
-        FuncCase{"clip(2, 0, 3);", 2}, FuncCase{"clamp(370, 0, 360);", 10},
-        FuncCase{"clamp(0-10, 0, 360);", 350}, FuncCase{"clamp(720, 0, 360);", 0},
-        FuncCase{"clamp(5, 10, 20);", 15}, FuncCase{"clamp(25, 10, 20);", 15},
-        FuncCase{"pntchange(0, 10, 100, 200, 5);", 150},
-        FuncCase{"pntchange(10, 0, 0, 1, 2.5);", 0.75}, FuncCase{"poly(2, 1, 0, 1);", 5},
-        FuncCase{"poly(3, 7);", 7}, FuncCase{"poly(0-2, 1, 1, 1, 1);", -5},
-        FuncCase{"for(i = 0, below(i, 3), i = i + 1, i * 10);", 20},
-        FuncCase{"for(i = 0, 0, i = i + 1, 5);", 0},
-        FuncCase{"s = 0; for(i = 1, below(i, 11), i = i + 1, s = s + i);", 55},
-        FuncCase{"s = 0; for(i = 0, below(i, 3), i = i + 1, s = s + 1, s * 100); s;", 3},
-        FuncCase{"for(i = 0, below(i, 2), i = i + 1, i, 7);", 7},
-        FuncCase{"many(1, 2, 3);", 3}, FuncCase{"many(x = 4, x * x);", 16}));
+    ::testing::Values(FuncCase{"if(1, 2, 3);", 2}, FuncCase{"if(0-0.5, 2, 3);", 2},
+                      FuncCase{"if(0, 2, 3);", 3}, FuncCase{"select(0-1, 10, 20);", 10},
+                      FuncCase{"select(0, 10, 20);", 20}, FuncCase{"select(1, 10, 20);", 20},
+                      FuncCase{"select(0-1, 10, 20, 30);", 10}, FuncCase{"select(0, 10, 20, 30);", 20},
+                      FuncCase{"select(1, 10, 20, 30);", 30}, FuncCase{"equal(2, 2);", 1},
+                      FuncCase{"equal(2, 3);", 0}, FuncCase{"above(3, 2);", 1}, FuncCase{"above(2, 2);", 0},
+                      FuncCase{"above(1, 2);", 0}, FuncCase{"below(1, 2);", 1}, FuncCase{"below(2, 2);", 0},
+                      FuncCase{"below(3, 2);", 0}, FuncCase{"and(1, 2);", 1}, FuncCase{"and(1, 0);", 0},
+                      FuncCase{"and(0, 1);", 0}, FuncCase{"or(0, 0);", 0}, FuncCase{"or(0, 0-3);", 1},
+                      FuncCase{"or(2, 0);", 1}, FuncCase{"not(0);", 1}, FuncCase{"not(5);", 0},
+                      FuncCase{"not(0-0.1);", 0}, FuncCase{"avg(1, 2, 3, 4);", 2.5}, FuncCase{"avg(7);", 7},
+                      FuncCase{"clip(5, 0, 3);", 3}, FuncCase{"clip(0-1, 0, 3);", 0},
+                      FuncCase{"clip(2, 0, 3);", 2}, FuncCase{"clamp(370, 0, 360);", 10},
+                      FuncCase{"clamp(0-10, 0, 360);", 350}, FuncCase{"clamp(720, 0, 360);", 0},
+                      FuncCase{"clamp(5, 10, 20);", 15}, FuncCase{"clamp(25, 10, 20);", 15},
+                      FuncCase{"pntchange(0, 10, 100, 200, 5);", 150},
+                      FuncCase{"pntchange(10, 0, 0, 1, 2.5);", 0.75}, FuncCase{"poly(2, 1, 0, 1);", 5},
+                      FuncCase{"poly(3, 7);", 7}, FuncCase{"poly(0-2, 1, 1, 1, 1);", -5},
+                      FuncCase{"for(i = 0, below(i, 3), i = i + 1, i * 10);", 20},
+                      FuncCase{"for(i = 0, 0, i = i + 1, 5);", 0},
+                      FuncCase{"s = 0; for(i = 1, below(i, 11), i = i + 1, s = s + i);", 55},
+                      FuncCase{"s = 0; for(i = 0, below(i, 3), i = i + 1, s = s + 1, s * 100); s;", 3},
+                      FuncCase{"for(i = 0, below(i, 2), i = i + 1, i, 7);", 7}, FuncCase{"many(1, 2, 3);", 3},
+                      FuncCase{"many(x = 4, x * x);", 16}));
 
 TEST(ExprBuiltinsArgs, ChosenArgumentsAloneAreEvaluated) {
   ExprEnv env;
@@ -105,9 +103,9 @@ TEST(ExprBuiltinsArgs, ChosenArgumentsAloneAreEvaluated) {
 
 TEST(ExprBuiltinsArgs, ArgumentErrorsPassThrough) {
   ExprEnv env;
-  for (const char* text : {"abs(1/0);", "min(1, 2, 1/0);", "poly(2, 1, 1/0);", "avg(1/0);",
-                           "many(1, 1/0, 2);", "for(0, 1/0, 0, 0);", "for(1/0, 1, 0, 0);",
-                           "if(1/0, 1, 2);", "clip(1, 1/0, 2);", "and(1, 1/0);"})
+  for (const char* text :
+       {"abs(1/0);", "min(1, 2, 1/0);", "poly(2, 1, 1/0);", "avg(1/0);", "many(1, 1/0, 2);",
+        "for(0, 1/0, 0, 0);", "for(1/0, 1, 0, 0);", "if(1/0, 1, 2);", "clip(1, 1/0, 2);", "and(1, 1/0);"})
     EXPECT_EQ(env.run(text).err, kExprErrorDivByZero) << text;
 }
 
@@ -141,20 +139,14 @@ TEST_P(ExprConstants, HaveTheLibraryValue) {
 // literal values as the C mathematics library defines them
 INSTANTIATE_TEST_SUITE_P(
     All, ExprConstants,
-    ::testing::Values(ConstCase{"M_E", 2.7182818284590452354},
-                      ConstCase{"M_LOG2E", 1.4426950408889634074},
-                      ConstCase{"M_LOG10E", 0.43429448190325182765},
-                      ConstCase{"M_LN2", 0.69314718055994530942},
-                      ConstCase{"M_LN10", 2.30258509299404568402},
-                      ConstCase{"M_PI", 3.14159265358979323846},
-                      ConstCase{"M_PI_2", 1.57079632679489661923},
-                      ConstCase{"M_PI_4", 0.78539816339744830962},
-                      ConstCase{"M_1_PI", 0.31830988618379067154},
-                      ConstCase{"M_2_PI", 0.63661977236758134308},
-                      ConstCase{"M_1_SQRTPI", 0.56418958354775628695},
-                      ConstCase{"M_2_SQRTPI", 1.12837916709551257390},
-                      ConstCase{"M_SQRT2", 1.41421356237309504880},
-                      ConstCase{"M_1_SQRT2", 0.70710678118654752440}));
+    ::testing::Values(
+        ConstCase{"M_E", 2.7182818284590452354}, ConstCase{"M_LOG2E", 1.4426950408889634074},
+        ConstCase{"M_LOG10E", 0.43429448190325182765}, ConstCase{"M_LN2", 0.69314718055994530942},
+        ConstCase{"M_LN10", 2.30258509299404568402}, ConstCase{"M_PI", 3.14159265358979323846},
+        ConstCase{"M_PI_2", 1.57079632679489661923}, ConstCase{"M_PI_4", 0.78539816339744830962},
+        ConstCase{"M_1_PI", 0.31830988618379067154}, ConstCase{"M_2_PI", 0.63661977236758134308},
+        ConstCase{"M_1_SQRTPI", 0.56418958354775628695}, ConstCase{"M_2_SQRTPI", 1.12837916709551257390},
+        ConstCase{"M_SQRT2", 1.41421356237309504880}, ConstCase{"M_1_SQRT2", 0.70710678118654752440}));
 
 TEST(ExprConstantsList, HoldsExactlyTheBuiltInSet) {
   ExprEnv env;
@@ -168,25 +160,21 @@ TEST(ExprFunctionsList, HoldsEveryBuiltInWithItsArity) {
     int min, max;
   };
   const Arity kArities[] = {
-      {"abs", 1, 1},        {"mod", 2, 2},        {"ipart", 1, 1},      {"fpart", 1, 1},
-      {"min", 1, -1},       {"max", 1, -1},       {"pow", 2, 2},        {"sqrt", 1, 1},
-      {"sin", 1, 1},        {"sinh", 1, 1},       {"asin", 1, 1},       {"cos", 1, 1},
-      {"cosh", 1, 1},       {"acos", 1, 1},       {"tan", 1, 1},        {"tanh", 1, 1},
-      {"atan", 1, 1},       {"atan2", 2, 2},      {"log", 1, 1},        {"pow10", 1, 1},
-      {"ln", 1, 1},         {"exp", 1, 1},        {"logn", 2, 2},       {"ceil", 1, 1},
-      {"floor", 1, 1},      {"rand", 0, 0},       {"random", 2, 2},     {"randomize", 0, 0},
-      {"srand", 1, 1},      {"deg", 1, 1},        {"rad", 1, 1},        {"recttopolr", 2, 2},
-      {"recttopola", 2, 2}, {"poltorectx", 2, 2}, {"poltorecty", 2, 2}, {"if", 3, 3},
-      {"select", 3, 4},     {"equal", 2, 2},      {"above", 2, 2},      {"below", 2, 2},
-      {"avg", 1, -1},       {"clip", 3, 3},       {"clamp", 3, 3},      {"pntchange", 5, 5},
-      {"poly", 2, -1},      {"and", 2, 2},        {"or", 2, 2},         {"not", 1, 1},
-      {"for", 4, -1},       {"many", 1, -1}};
+      {"abs", 1, 1},  {"mod", 2, 2},        {"ipart", 1, 1},      {"fpart", 1, 1},      {"min", 1, -1},
+      {"max", 1, -1}, {"pow", 2, 2},        {"sqrt", 1, 1},       {"sin", 1, 1},        {"sinh", 1, 1},
+      {"asin", 1, 1}, {"cos", 1, 1},        {"cosh", 1, 1},       {"acos", 1, 1},       {"tan", 1, 1},
+      {"tanh", 1, 1}, {"atan", 1, 1},       {"atan2", 2, 2},      {"log", 1, 1},        {"pow10", 1, 1},
+      {"ln", 1, 1},   {"exp", 1, 1},        {"logn", 2, 2},       {"ceil", 1, 1},       {"floor", 1, 1},
+      {"rand", 0, 0}, {"random", 2, 2},     {"randomize", 0, 0},  {"srand", 1, 1},      {"deg", 1, 1},
+      {"rad", 1, 1},  {"recttopolr", 2, 2}, {"recttopola", 2, 2}, {"poltorectx", 2, 2}, {"poltorecty", 2, 2},
+      {"if", 3, 3},   {"select", 3, 4},     {"equal", 2, 2},      {"above", 2, 2},      {"below", 2, 2},
+      {"avg", 1, -1}, {"clip", 3, 3},       {"clamp", 3, 3},      {"pntchange", 5, 5},  {"poly", 2, -1},
+      {"and", 2, 2},  {"or", 2, 2},         {"not", 1, 1},        {"for", 4, -1},       {"many", 1, -1}};
   EXPECT_EQ(env.flist->entries.size(), std::size(kArities));
   for (const Arity& a : kArities) {
     int min = -9, max = -9, refmin = -9, refmax = -9;
     ExprFuncType f = nullptr;
-    ASSERT_EQ(exprFuncListFind(env.flist, a.name, &f, &min, &max, &refmin, &refmax), kExprOk)
-        << a.name;
+    ASSERT_EQ(exprFuncListFind(env.flist, a.name, &f, &min, &max, &refmin, &refmax), kExprOk) << a.name;
     EXPECT_NE(f, nullptr);
     EXPECT_EQ(min, a.min) << a.name;
     EXPECT_EQ(max, a.max) << a.name;
@@ -275,8 +263,7 @@ TEST(ExprRandom, SeedingRepeatsTheSequenceAndIsProcessWide) {
 TEST(ExprRandom, SeedsOfAnyValueAreDefined) {
   ExprEnv env;
   for (const char* text : {"srand(0-1);", "srand(1000000000);", "srand(exp(709) * 10);",
-                           "srand(0-exp(709) * 10);", "srand(exp(709)*10 - exp(709)*10);",
-                           "randomize();"}) {
+                           "srand(0-exp(709) * 10);", "srand(exp(709)*10 - exp(709)*10);", "randomize();"}) {
     auto r = env.run(text);
     ASSERT_EQ(r.err, kExprOk) << text;
     EXPECT_EQ(r.value, 0) << text;

@@ -34,21 +34,18 @@ TEST_P(ExprValues, Evaluates) {
 INSTANTIATE_TEST_SUITE_P(
     PrecedenceAndLexing, ExprValues,
     ::testing::Values(
-        ValueCase{"1+2*3;", 7}, ValueCase{"8/2*2;", 8}, ValueCase{"1-2-3;", -4},
-        ValueCase{"12/3/2;", 2}, ValueCase{"2*3-4*5;", -14}, ValueCase{"-2*3;", -6},
-        ValueCase{"--3;", 3}, ValueCase{"+5;", 5}, ValueCase{"2*-3;", -6}, ValueCase{"2/-4;", -0.5},
-        ValueCase{"1-+-2;", 3}, ValueCase{"1--2;", 3}, ValueCase{"-(2+3)*2;", -10},
-        ValueCase{"(1+2)*3;", 9}, ValueCase{"2*(3+4)-5;", 9}, ValueCase{"((((7))));", 7},
-        ValueCase{"10-(2-3);", 11}, ValueCase{"1 2;", 12}, ValueCase{"1 . 5 ;", 1.5},
-        ValueCase{".5+5.;", 5.5}, ValueCase{"007;", 7}, ValueCase{"0.1+0.2;", 0.1 + 0.2},
-        ValueCase{"1 <comment> + 1;", 2}, ValueCase{"1<a<nested> b>+1;", 2},
+        ValueCase{"1+2*3;", 7}, ValueCase{"8/2*2;", 8}, ValueCase{"1-2-3;", -4}, ValueCase{"12/3/2;", 2},
+        ValueCase{"2*3-4*5;", -14}, ValueCase{"-2*3;", -6}, ValueCase{"--3;", 3}, ValueCase{"+5;", 5},
+        ValueCase{"2*-3;", -6}, ValueCase{"2/-4;", -0.5}, ValueCase{"1-+-2;", 3}, ValueCase{"1--2;", 3},
+        ValueCase{"-(2+3)*2;", -10}, ValueCase{"(1+2)*3;", 9}, ValueCase{"2*(3+4)-5;", 9},
+        ValueCase{"((((7))));", 7}, ValueCase{"10-(2-3);", 11}, ValueCase{"1 2;", 12},
+        ValueCase{"1 . 5 ;", 1.5}, ValueCase{".5+5.;", 5.5}, ValueCase{"007;", 7},
+        ValueCase{"0.1+0.2;", 0.1 + 0.2}, ValueCase{"1 <comment> + 1;", 2}, ValueCase{"1<a<nested> b>+1;", 2},
         ValueCase{"<^ any ! text>3;", 3}, ValueCase{"\t1\n+\r2\v*\f3 ;", 7},
         ValueCase{"x = 3; y = x * 2; y - x;", 3}, ValueCase{"a=(b=3)+1; a*b;", 12},
-        ValueCase{"a = b = 2; a + b;", 4}, ValueCase{"c = -4; -c;", 4},
-        ValueCase{"abs(x = 0-2) + x;", 0}, ValueCase{"M_PI;", std::numbers::pi},
-        ValueCase{"m_pi;", 0}, ValueCase{"2*M_PI_2;", std::numbers::pi},
-        ValueCase{"max(1, 2) * min(3, 4);", 6}, ValueCase{"_a1 = 5; _a1;", 5},
-        ValueCase{"1;2;3;", 3}));
+        ValueCase{"a = b = 2; a + b;", 4}, ValueCase{"c = -4; -c;", 4}, ValueCase{"abs(x = 0-2) + x;", 0},
+        ValueCase{"M_PI;", std::numbers::pi}, ValueCase{"m_pi;", 0}, ValueCase{"2*M_PI_2;", std::numbers::pi},
+        ValueCase{"max(1, 2) * min(3, 4);", 6}, ValueCase{"_a1 = 5; _a1;", 5}, ValueCase{"1;2;3;", 3}));
 
 TEST(ExprLanguage, AssignmentChainSetsEveryVariable) {
   ExprEnv env;
@@ -132,16 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"", 10, "Empty expression string passed to parse "},
         ErrorCase{" \t<only a comment>", 10, "Empty expression string passed to parse "},
-        ErrorCase{"1 > 2;", 4, "Unmatched comment tags "},
-        ErrorCase{"<1;", 4, "Unmatched comment tags "},
+        ErrorCase{"1 > 2;", 4, "Unmatched comment tags "}, ErrorCase{"<1;", 4, "Unmatched comment tags "},
         ErrorCase{"<a<b>1;", 4, "Unmatched comment tags "},
         ErrorCase{"2^3;", 5, "Invalid characters in expression "},
         ErrorCase{"a#;", 5, "Invalid characters in expression "},
         ErrorCase{"x == 1 ?;", 5, "Invalid characters in expression "},
-        ErrorCase{"(1;", 11, "Unmatched parenthesis "},
-        ErrorCase{"1);", 11, "Unmatched parenthesis "},
-        ErrorCase{")(;", 11, "Unmatched parenthesis "},
-        ErrorCase{"1+;", 12, "Syntax error in expression "},
+        ErrorCase{"(1;", 11, "Unmatched parenthesis "}, ErrorCase{"1);", 11, "Unmatched parenthesis "},
+        ErrorCase{")(;", 11, "Unmatched parenthesis "}, ErrorCase{"1+;", 12, "Syntax error in expression "},
         ErrorCase{"*2;", 12, "Syntax error in expression "},
         ErrorCase{"2**3;", 12, "Syntax error in expression "},
         ErrorCase{"a=;", 12, "Syntax error in expression "},
@@ -188,13 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Evaluation, ExprErrors,
-    ::testing::Values(
-        ErrorCase{"1/0;", 20, "Attempted a division by zero "},
-        ErrorCase{"x = 0; 5/x;", 20, "Attempted a division by zero "},
-        ErrorCase{"sqrt(0-1);", 19, "A parameter passed was out of range or result to big "},
-        ErrorCase{"pntchange(1, 1, 0, 5, 2);", 19,
-                  "A parameter passed was out of range or result to big "},
-        ErrorCase{"for(0, 1, 0, 0);", 22, "Expression was broken by break function "}));
+    ::testing::Values(ErrorCase{"1/0;", 20, "Attempted a division by zero "},
+                      ErrorCase{"x = 0; 5/x;", 20, "Attempted a division by zero "},
+                      ErrorCase{"sqrt(0-1);", 19, "A parameter passed was out of range or result to big "},
+                      ErrorCase{"pntchange(1, 1, 0, 5, 2);", 19,
+                                "A parameter passed was out of range or result to big "},
+                      ErrorCase{"for(0, 1, 0, 0);", 22, "Expression was broken by break function "}));
 
 TEST(ExprLanguage, LongestNameIsAccepted) {
   ExprEnv env;
@@ -304,14 +297,12 @@ INSTANTIATE_TEST_SUITE_P(
     Arithmetic, ExprSoftErrors,
     ::testing::Values(
         SoftCase{"1/0;", 20, 0}, SoftCase{"1/0 + 5;", 20, 5}, SoftCase{"x = 1/(2-2); x + 1;", 20, 1},
-        SoftCase{"sqrt(0-1);", 19, 0}, SoftCase{"sqrt(0-4) + sqrt(4);", 19, 2},
-        SoftCase{"ln(0);", 19, 0}, SoftCase{"ln(0-1);", 19, 0}, SoftCase{"log(0);", 19, 0},
-        SoftCase{"log(0-10);", 19, 0}, SoftCase{"asin(2);", 19, 0}, SoftCase{"acos(0-2);", 19, 0},
-        SoftCase{"pow(0-8, 0.5);", 19, 0}, SoftCase{"pow(0, 0-1);", 19, 0},
-        SoftCase{"pow(10, 400);", 19, 0}, SoftCase{"pow10(400);", 19, 0},
-        SoftCase{"exp(1000);", 19, 0}, SoftCase{"sinh(1000);", 19, 0},
-        SoftCase{"cosh(1000);", 19, 0}, SoftCase{"mod(5, 0);", 19, 0},
-        SoftCase{"logn(8, 1);", 19, 0}, SoftCase{"logn(0, 2);", 19, 0},
+        SoftCase{"sqrt(0-1);", 19, 0}, SoftCase{"sqrt(0-4) + sqrt(4);", 19, 2}, SoftCase{"ln(0);", 19, 0},
+        SoftCase{"ln(0-1);", 19, 0}, SoftCase{"log(0);", 19, 0}, SoftCase{"log(0-10);", 19, 0},
+        SoftCase{"asin(2);", 19, 0}, SoftCase{"acos(0-2);", 19, 0}, SoftCase{"pow(0-8, 0.5);", 19, 0},
+        SoftCase{"pow(0, 0-1);", 19, 0}, SoftCase{"pow(10, 400);", 19, 0}, SoftCase{"pow10(400);", 19, 0},
+        SoftCase{"exp(1000);", 19, 0}, SoftCase{"sinh(1000);", 19, 0}, SoftCase{"cosh(1000);", 19, 0},
+        SoftCase{"mod(5, 0);", 19, 0}, SoftCase{"logn(8, 1);", 19, 0}, SoftCase{"logn(0, 2);", 19, 0},
         SoftCase{"logn(0-8, 2);", 19, 0}, SoftCase{"clamp(5, 3, 3);", 19, 0},
         SoftCase{"cos(exp(709) * 10);", 19, 0}, SoftCase{"poltorectx(1, exp(709) * 10);", 19, 0},
         SoftCase{"1 + min(3, 1/0);", 20, 1}));
@@ -420,14 +411,14 @@ std::string repeat(const std::string& s, int n) {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Nesting, ExprTooDeep,
-    ::testing::Values(std::string(100000, '(') + "1" + std::string(100000, ')') + ";",
-                      repeat("abs(", 5000) + "1" + std::string(5000, ')') + ";",
-                      "1" + repeat("+1", 200000) + ";", "1" + repeat("*1", 200000) + ";",
-                      std::string(200000, '-') + "1;", std::string(200000, '+') + "1;",
-                      repeat("a=", 50000) + "1;", repeat("-(", 3000) + "1" + std::string(3000, ')') + ";",
-                      repeat("if(1,", 3000) + "1" + repeat(",0)", 3000) + ";"));
+INSTANTIATE_TEST_SUITE_P(Nesting, ExprTooDeep,
+                         ::testing::Values(std::string(100000, '(') + "1" + std::string(100000, ')') + ";",
+                                           repeat("abs(", 5000) + "1" + std::string(5000, ')') + ";",
+                                           "1" + repeat("+1", 200000) + ";", "1" + repeat("*1", 200000) + ";",
+                                           std::string(200000, '-') + "1;", std::string(200000, '+') + "1;",
+                                           repeat("a=", 50000) + "1;",
+                                           repeat("-(", 3000) + "1" + std::string(3000, ')') + ";",
+                                           repeat("if(1,", 3000) + "1" + repeat(",0)", 3000) + ";"));
 
 TEST(ExprLanguage, DecimalPointIgnoresTheLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
@@ -461,9 +452,9 @@ TEST(ExprGarbage, RandomTextsNeverCrash) {
       "0123456789.,;=+-*/&()()<>abxyzM_PI_     \t\n^#\"!\x01\xff"
       "absminmaxforifselectsqrtlnpolyclamp";
   static const char* const kTokens[] = {
-      "1",    "2.5",  ".5",   "0",     "x",    "y",       "M_PI", "+",     "-",
-      "*",    "/",    "=",    "(",     ")",    ",",       ";",    "&x",    "abs(",
-      "min(", "max(", "if(",  "for(",  "mod(", "select(", "ln(",  "poly(", "pntchange(",
+      "1",    "2.5",  ".5",    "0",    "x",      "y",       "M_PI",   "+",     "-",
+      "*",    "/",    "=",     "(",    ")",      ",",       ";",      "&x",    "abs(",
+      "min(", "max(", "if(",   "for(", "mod(",   "select(", "ln(",    "poly(", "pntchange(",
       "<",    ">",    "sqrt(", "exp(", "clamp(", "random(", "srand(", "logn(", "many("};
   std::uniform_int_distribution<int> pickToken(0, std::size(kTokens) - 1);
   std::mt19937 rng(12345);

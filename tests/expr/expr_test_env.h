@@ -10,7 +10,7 @@ namespace lumbra::test {
 
 // One evaluator with the built-in functions, the built-in constants and a variable list.
 struct ExprRun {
-  int err = -1;      // parse error, else evaluation error
+  int err = -1;  // parse error, else evaluation error
   bool parsed = false;
   double value = 0.0;
 };

@@ -22,8 +22,8 @@ using test::firstDifference;
 TEST(ContiguousSamples, WigglesAndColumnsMatchTheLiteralKernels) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float special[] = {0.5f,  -0.5f, 1.5f,  -1.5f, 2.5f, -2.5f, 0.0f, -0.0f, 7.49f,
-                           -7.5f, 11.5f, -12.5f, 1e30f, -1e30f, inf,  -inf, nan};
+  const float special[] = {0.5f,  -0.5f, 1.5f,   -1.5f, 2.5f,   -2.5f, 0.0f, -0.0f, 7.49f,
+                           -7.5f, 11.5f, -12.5f, 1e30f, -1e30f, inf,   -inf, nan};
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> any(-20.0f, 20.0f);
   std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(special)) - 1);
@@ -35,27 +35,25 @@ TEST(ContiguousSamples, WigglesAndColumnsMatchTheLiteralKernels) {
     for (const int first : {0, 5}) {
       for (const double gain : gains) {
         std::vector<float> samples(static_cast<size_t>(first + samplesUsed));
-        for (size_t i = 0; i < samples.size(); ++i)
-          samples[i] = (i % 3 == 0) ? special[pick(rng)] : any(rng);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = (i % 3 == 0) ? special[pick(rng)] : any(rng);
         std::vector<int32_t> idx, pos;
         // More samples than rows: every sample listed once, rows rising by 0 or 1.
         const int32_t rows = std::max(2, samplesUsed * 2 / 3);
         const int32_t n = MapSamplesToRows(first, 1, first + samplesUsed - 1, rows, idx, pos);
         for (const int fill : {-1, 0, 1}) {
-          SCOPED_TRACE(std::to_string(samplesUsed) + " samples from " + std::to_string(first) +
-                       ", gain " + std::to_string(gain) + ", fill " + std::to_string(fill));
+          SCOPED_TRACE(std::to_string(samplesUsed) + " samples from " + std::to_string(first) + ", gain " +
+                       std::to_string(gain) + ", fill " + std::to_string(fill));
           Gfx got, want;
           got.SetViewPort(0, 0, 40, rows + 3);
           want.SetViewPort(0, 0, 40, rows + 3);
           got.DrawWiggleTraceTB(20, idx.data(), pos.data(), n, samples.data(), fill, gain, 9, 15, 15);
-          literal::Kernels(want).Wiggle(false, 20, idx.data(), pos.data(), n, samples.data(), fill,
-                                        gain, 9, 15, 15);
+          literal::Kernels(want).Wiggle(false, 20, idx.data(), pos.data(), n, samples.data(), fill, gain, 9,
+                                        15, 15);
           ASSERT_EQ(firstDifference(got, want), "");
           got.SetViewPort(0, 0, 40, rows + 3);
           want.SetViewPort(0, 0, 40, rows + 3);
           got.DrawDensityTraceTB(20, idx.data(), pos.data(), n, samples.data(), 2, gain * 10);
-          literal::Kernels(want).Density(false, 20, idx.data(), pos.data(), n, samples.data(), 2,
-                                         gain * 10);
+          literal::Kernels(want).Density(false, 20, idx.data(), pos.data(), n, samples.data(), 2, gain * 10);
           ASSERT_EQ(firstDifference(got, want), "");
           ++compared;
         }

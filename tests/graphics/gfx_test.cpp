@@ -67,8 +67,10 @@ struct RefCanvas {
     if (width < 2) return line(x1, y1, x2, y2, c);
     const bool steep = std::llabs(x2 - x1) < std::llabs(y2 - y1);
     for (int i = -(width / 2); i <= width / 2; ++i) {
-      if (steep) line(x1 + i, y1, x2 + i, y2, c);
-      else line(x1, y1 + i, x2, y2 + i, c);
+      if (steep)
+        line(x1 + i, y1, x2 + i, y2, c);
+      else
+        line(x1, y1 + i, x2, y2 + i, c);
     }
   }
 };
@@ -81,18 +83,32 @@ int countIndex(const Gfx& g, int index) {
 TEST(GfxPalette, MasterPaletteHoldsFixedColoursBlackAndGreyRamp) {
   Gfx g;
   const auto& m = g.MasterPalette();
-  struct Case { int index; uint32_t colour; };
-  const Case cases[] = {
-      {0, MakeColour(255, 255, 255)}, {1, MakeColour(255, 0, 0)},   {2, MakeColour(0, 255, 0)},
-      {3, MakeColour(0, 0, 255)},     {4, MakeColour(0, 255, 255)}, {5, MakeColour(255, 0, 255)},
-      {6, MakeColour(255, 255, 0)},   {7, MakeColour(64, 64, 64)},  {8, MakeColour(128, 128, 128)},
-      {9, MakeColour(128, 0, 0)},     {10, MakeColour(0, 128, 0)},  {11, MakeColour(0, 0, 128)},
-      {12, MakeColour(0, 128, 128)},  {13, MakeColour(128, 0, 128)}, {14, MakeColour(128, 128, 0)},
-      {15, 0},                        {16, 0},                      {17, 0},
-      {18, MakeColour(1, 1, 1)},      // 255/239 = 1.07
-      {136, MakeColour(127, 127, 127)},  // 119 * 255 / 239 = 126.97
-      {137, MakeColour(128, 128, 128)},  // 120 * 255 / 239 = 128.03
-      {255, MakeColour(254, 254, 254)}};
+  struct Case {
+    int index;
+    uint32_t colour;
+  };
+  const Case cases[] = {{0, MakeColour(255, 255, 255)},
+                        {1, MakeColour(255, 0, 0)},
+                        {2, MakeColour(0, 255, 0)},
+                        {3, MakeColour(0, 0, 255)},
+                        {4, MakeColour(0, 255, 255)},
+                        {5, MakeColour(255, 0, 255)},
+                        {6, MakeColour(255, 255, 0)},
+                        {7, MakeColour(64, 64, 64)},
+                        {8, MakeColour(128, 128, 128)},
+                        {9, MakeColour(128, 0, 0)},
+                        {10, MakeColour(0, 128, 0)},
+                        {11, MakeColour(0, 0, 128)},
+                        {12, MakeColour(0, 128, 128)},
+                        {13, MakeColour(128, 0, 128)},
+                        {14, MakeColour(128, 128, 0)},
+                        {15, 0},
+                        {16, 0},
+                        {17, 0},
+                        {18, MakeColour(1, 1, 1)},         // 255/239 = 1.07
+                        {136, MakeColour(127, 127, 127)},  // 119 * 255 / 239 = 126.97
+                        {137, MakeColour(128, 128, 128)},  // 120 * 255 / 239 = 128.03
+                        {255, MakeColour(254, 254, 254)}};
   for (const auto& c : cases) {
     EXPECT_EQ(m[size_t(c.index)].ToColour(), c.colour) << "index " << c.index;
     EXPECT_EQ(m[size_t(c.index)].reserved, 0);
@@ -104,7 +120,9 @@ TEST(GfxViewPort, StrideSizeAndRecreation) {
   EXPECT_FALSE(g.HasPixels());
   EXPECT_TRUE(g.PaletteChanged());
 
-  struct Case { int width, stride; };
+  struct Case {
+    int width, stride;
+  };
   for (const Case c : {Case{33, 64}, Case{32, 32}, Case{1, 32}, Case{64, 64}, Case{65, 96}}) {
     g.SetViewPort(0, 0, c.width, 3);
     EXPECT_EQ(g.Stride(), c.stride) << c.width;
@@ -283,12 +301,14 @@ TEST(GfxPrimitives, LinesFollowTheIntegerSteppingRules) {
   // Against the step-by-step oracle: lines inside, partly outside and far outside the canvas,
   // with a viewport origin, one-pixel and wide, including ones long enough that the walk starts
   // far from the start point.
-  struct Seg { int x1, y1, x2, y2, width; };
+  struct Seg {
+    int x1, y1, x2, y2, width;
+  };
   std::vector<Seg> segs = {
-      {-20, -3, 40, 25, 1},   {39, 2, -9, 17, 1},    {-100000, 3, 100000, 20, 1},
+      {-20, -3, 40, 25, 1},        {39, 2, -9, 17, 1},          {-100000, 3, 100000, 20, 1},
       {5, -100000, 20, 100000, 1}, {100000, 29, -100000, 0, 1}, {10, 50, 60, -40, 3},
-      {-5, 10, 45, 10, 4},    {12, -8, 12, 40, 2},   {0, 0, 40, 30, 1}, {40, 30, 0, 0, 1},
-      {35, 29, 36, 60, 5},    {-70000, -50000, 70000, 50000, 3}};
+      {-5, 10, 45, 10, 4},         {12, -8, 12, 40, 2},         {0, 0, 40, 30, 1},
+      {40, 30, 0, 0, 1},           {35, 29, 36, 60, 5},         {-70000, -50000, 70000, 50000, 3}};
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> coord(-60, 100);
   std::uniform_int_distribution<int> wide(0, 5);
@@ -299,8 +319,8 @@ TEST(GfxPrimitives, LinesFollowTheIntegerSteppingRules) {
     RefCanvas ref(3, -2, 40, 30);
     g.DrawLine(s.x1, s.y1, s.x2, s.y2, s.width, 6);
     ref.wideLine(s.x1, s.y1, s.x2, s.y2, s.width, 6);
-    ASSERT_EQ(snapshot(g), ref.px) << s.x1 << "," << s.y1 << " -> " << s.x2 << "," << s.y2
-                                    << " width " << s.width;
+    ASSERT_EQ(snapshot(g), ref.px) << s.x1 << "," << s.y1 << " -> " << s.x2 << "," << s.y2 << " width "
+                                   << s.width;
   }
 }
 

@@ -104,7 +104,8 @@ Picture readPng(const std::string& path) {
   png_colorp palette = nullptr;
   int count = 0;
   png_get_PLTE(png, info, &palette, &count);
-  for (int i = 0; i < count; ++i) p.colours.push_back(MakeColour(palette[i].red, palette[i].green, palette[i].blue));
+  for (int i = 0; i < count; ++i)
+    p.colours.push_back(MakeColour(palette[i].red, palette[i].green, palette[i].blue));
   png_set_packing(png);
   png_read_update_info(png, info);
   std::vector<uint8_t> row(png_get_rowbytes(png, info));
@@ -135,11 +136,11 @@ void renderPage(ImageFileWriter& w, RgbImageDevice& expect, int32_t bandRows) {
     for (int32_t left : {0, 40}) {
       const int32_t tileW = left == 0 ? 40 : 30;
       g.SetViewPort(left, top, tileW, bandRows);
-      g.DrawLine(0, 0, 69, 44, 1);           // red diagonal over the page
-      g.DrawHLine(20, 0, 69, 1, 3);          // blue row 20
-      g.DrawVLine(5, 0, 44, 1, 15);          // black column 5
-      g.DrawVLine(60, 0, 44, 1, 17 + 200);   // a ramp colour
-      g.DrawVLine(66, 0, 44, 1, 6);          // yellow
+      g.DrawLine(0, 0, 69, 44, 1);          // red diagonal over the page
+      g.DrawHLine(20, 0, 69, 1, 3);         // blue row 20
+      g.DrawVLine(5, 0, 44, 1, 15);         // black column 5
+      g.DrawVLine(60, 0, 44, 1, 17 + 200);  // a ramp colour
+      g.DrawVLine(66, 0, 44, 1, 6);         // yellow
       g.SetTargetDevice(&w);
       g.Print2Dc(left, top);
       g.SetTargetDevice(&expect);
@@ -151,7 +152,13 @@ void renderPage(ImageFileWriter& w, RgbImageDevice& expect, int32_t bandRows) {
 
 TEST(ImageFileWriter, PicturesWrittenBandByBandReadBack) {
   test::TempDir tmp;
-  struct Case { ImageFileFormat format; const char* name; double dpi; int32_t ppm; int bits; };
+  struct Case {
+    ImageFileFormat format;
+    const char* name;
+    double dpi;
+    int32_t ppm;
+    int bits;
+  };
   const Case cases[] = {{ImageFileFormat::Bmp8, "page.bmp", 300, 11811, 8},
                         {ImageFileFormat::Bmp1, "page1.bmp", 72, 2835, 1},
                         {ImageFileFormat::Png8, "page.png", 600, 23622, 8},
@@ -198,8 +205,8 @@ TEST(ImageFileWriter, PicturesWrittenBandByBandReadBack) {
       EXPECT_EQ(p.at(60, 10), MakeColour(200, 55, 40));
     } else {
       EXPECT_EQ(p.colours, (std::vector<uint32_t>{0, MakeColour(255, 255, 255)}));
-      EXPECT_EQ(p.at(20, 20), 0u);                            // red goes to black
-      EXPECT_EQ(p.at(66, 10), MakeColour(255, 255, 255));     // yellow to white
+      EXPECT_EQ(p.at(20, 20), 0u);                         // red goes to black
+      EXPECT_EQ(p.at(66, 10), MakeColour(255, 255, 255));  // yellow to white
     }
     EXPECT_EQ(p.at(5, 30), 0u) << c.name;
     EXPECT_EQ(p.at(30, 20), c.bits == 8 ? MakeColour(0, 0, 255) : 0u) << c.name;
@@ -240,7 +247,7 @@ TEST(ImageFileWriter, UnwrittenRowsStayWhiteAndAbortKeepsTheOldFile) {
     ASSERT_TRUE(w.Open(path, format, 10, 30, 100));
     ASSERT_TRUE(w.BeginBand(12));  // rows 0 ... 11
     g.SetTargetDevice(&w);
-    g.Print2Dc(0, 5);   // rows 5 ... 14: only 5 ... 11 land in this band
+    g.Print2Dc(0, 5);              // rows 5 ... 14: only 5 ... 11 land in this band
     ASSERT_TRUE(w.BeginBand(12));  // rows 12 ... 23; the open band is written first
     EXPECT_EQ(w.BandTop(), 12);
     g.Print2Dc(0, 20);  // rows 20 ... 29: 20 ... 23 land
@@ -249,8 +256,7 @@ TEST(ImageFileWriter, UnwrittenRowsStayWhiteAndAbortKeepsTheOldFile) {
     ASSERT_EQ(p.height, 30);
     for (int y = 0; y < 30; ++y) {
       const bool black = (y >= 5 && y <= 11) || (y >= 20 && y <= 23);
-      for (int x = 0; x < 10; ++x)
-        ASSERT_EQ(p.at(x, y), black ? 0u : MakeColour(255, 255, 255)) << y;
+      for (int x = 0; x < 10; ++x) ASSERT_EQ(p.at(x, y), black ? 0u : MakeColour(255, 255, 255)) << y;
     }
   }
 

@@ -44,9 +44,9 @@ struct Interpolation {
   int32_t Value(int64_t j) const { return static_cast<int32_t>((acc + j * step) >> 16); }
 };
 
-inline int32_t prepareColorTrace(const int32_t* idx, const int32_t* pos, int32_t n,
-                                 const float* samples, double gain, int32_t lo, int32_t hi,
-                                 std::vector<int32_t>& rows, std::vector<int32_t>& indices) {
+inline int32_t prepareColorTrace(const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+                                 double gain, int32_t lo, int32_t hi, std::vector<int32_t>& rows,
+                                 std::vector<int32_t>& indices) {
   rows.clear();
   indices.clear();
   if (n <= 0 || !idx || !pos || !samples || lo > hi) return 0;
@@ -71,9 +71,8 @@ class Kernels {
  public:
   explicit Kernels(Gfx& g) : g_(g), width_(g.Width()), height_(g.Height()) {}
 
-  void Wiggle(bool lr, int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
-              const float* samples, int32_t fill, double gain, int32_t clip, int32_t fillIndex,
-              int32_t lineIndex) {
+  void Wiggle(bool lr, int32_t base, const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+              int32_t fill, double gain, int32_t clip, int32_t fillIndex, int32_t lineIndex) {
     if (n <= 0 || !idx || !pos || !samples) return;
     if (clip <= 0) clip = 1;
     const int64_t acrossOrigin = lr ? g_.OriginY() : g_.OriginX();
@@ -99,8 +98,7 @@ class Kernels {
     };
     auto deflection = [&](float s) { return std::clamp(roundToInt32(double(s) * gain), -clip, clip); };
     for (int32_t k = 0; k + 1 < n; ++k) {
-      if (!visible(int64_t{pos[k]} - alongOrigin, int64_t{pos[k + 1]} - alongOrigin, alongExtent))
-        continue;
+      if (!visible(int64_t{pos[k]} - alongOrigin, int64_t{pos[k + 1]} - alongOrigin, alongExtent)) continue;
       const int32_t da = deflection(samples[idx[k]]);
       const int32_t db = deflection(samples[idx[k + 1]]);
       const Interpolation ip(pos[k], pos[k + 1], da, db);
@@ -117,8 +115,8 @@ class Kernels {
     }
   }
 
-  void Density(bool lr, int32_t base, const int32_t* idx, const int32_t* pos, int32_t n,
-               const float* samples, int32_t halfWidth, double gain) {
+  void Density(bool lr, int32_t base, const int32_t* idx, const int32_t* pos, int32_t n, const float* samples,
+               int32_t halfWidth, double gain) {
     if (n <= 0 || !idx || !pos || !samples || height_ <= 0) return;
     const int64_t acrossOrigin = lr ? g_.OriginY() : g_.OriginX();
     const int64_t acrossExtent = lr ? height_ : width_;
@@ -147,8 +145,8 @@ class Kernels {
   }
 
   void TwoColor(bool lr, int32_t baseA, const int32_t* idxA, const int32_t* posA, int32_t nA,
-                const float* samplesA, int32_t baseB, const int32_t* idxB, const int32_t* posB,
-                int32_t nB, const float* samplesB, double gain) {
+                const float* samplesA, int32_t baseB, const int32_t* idxB, const int32_t* posB, int32_t nB,
+                const float* samplesB, double gain) {
     if (nA <= 0 || nB <= 0 || !idxA || !posA || !samplesA || !idxB || !posB || !samplesB) return;
     const int64_t alongOrigin = lr ? g_.OriginX() : g_.OriginY();
     const int64_t alongExtent = lr ? width_ : height_;
@@ -161,8 +159,8 @@ class Kernels {
     std::vector<int32_t> rowsA, indexA, rowsB, indexB;
     prepareColorTrace(idxA, posA, nA, samplesA, gain, int32_t(lo), int32_t(hi), rowsA, indexA);
     prepareColorTrace(idxB, posB, nB, samplesB, gain, int32_t(lo), int32_t(hi), rowsB, indexB);
-    const int64_t count = std::min<int64_t>(
-        {hi - lo, static_cast<int64_t>(rowsA.size()), static_cast<int64_t>(rowsB.size())});
+    const int64_t count =
+        std::min<int64_t>({hi - lo, static_cast<int64_t>(rowsA.size()), static_cast<int64_t>(rowsB.size())});
     for (int64_t i = 0; i < count; ++i) {
       const auto s = static_cast<size_t>(i);
       Ramp(lr, rowsA[s], baseA, baseB, indexA[s], indexB[s]);

@@ -124,12 +124,12 @@ TEST(PaletteMarkersTest, DraggingStopsOneShortOfTheNeighbours) {
 
 TEST(PaletteMarkersTest, PointerMapping) {
   // Pointer y to marker position: y - 6, 1 above row 7, at most 254.
-  for (auto [y, p] : std::initializer_list<std::pair<int, int32_t>>{{-5, 1}, {0, 1}, {6, 1}, {7, 1}, {8, 2},
-                                                                     {125, 119}, {260, 254}, {1000, 254}})
+  for (auto [y, p] : std::initializer_list<std::pair<int, int32_t>>{
+           {-5, 1}, {0, 1}, {6, 1}, {7, 1}, {8, 2}, {125, 119}, {260, 254}, {1000, 254}})
     EXPECT_EQ(MarkerPositionFromY(y), p) << y;
   // Frame presses around the pickers.
-  for (auto [v, out] : std::initializer_list<std::pair<int, int>>{{-2, 0}, {3, 0}, {4, 1}, {123, 120}, {242, 239},
-                                                                   {243, 240}, {400, 240}})
+  for (auto [v, out] : std::initializer_list<std::pair<int, int>>{
+           {-2, 0}, {3, 0}, {4, 1}, {123, 120}, {242, 239}, {243, 240}, {400, 240}})
     EXPECT_EQ(FramedPickerValue(v), out) << v;
   EXPECT_EQ(ClampHls(-1), 0);
   EXPECT_EQ(ClampHls(241), 240);
@@ -181,8 +181,10 @@ class PaletteCheckTest : public ::testing::Test {
     setenv("LUMBRA_SETTINGS", tmp_.file("settings.json").c_str(), 1);
   }
   void TearDown() override {
-    if (saved_) setenv("LUMBRA_SETTINGS", saved_->c_str(), 1);
-    else unsetenv("LUMBRA_SETTINGS");
+    if (saved_)
+      setenv("LUMBRA_SETTINGS", saved_->c_str(), 1);
+    else
+      unsetenv("LUMBRA_SETTINGS");
   }
   test::TempDir tmp_;
   std::optional<std::string> saved_;

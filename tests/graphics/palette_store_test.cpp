@@ -22,8 +22,10 @@ class PaletteStoreTest : public ::testing::Test {
     setenv("LUMBRA_SETTINGS", tmp_.file("settings.json").c_str(), 1);
   }
   void TearDown() override {
-    if (saved_) setenv("LUMBRA_SETTINGS", saved_->c_str(), 1);
-    else unsetenv("LUMBRA_SETTINGS");
+    if (saved_)
+      setenv("LUMBRA_SETTINGS", saved_->c_str(), 1);
+    else
+      unsetenv("LUMBRA_SETTINGS");
   }
   static bool keyExists(const std::string& key) { return SettingsStore().keyExists(key); }
 

@@ -9,7 +9,10 @@
 namespace lumbra {
 namespace {
 
-struct Entry { int index; int r, g, b; };
+struct Entry {
+  int index;
+  int r, g, b;
+};
 
 std::array<PalEntry, 256> expand(const PalettePoints& p) {
   std::array<PalEntry, 256> out;
@@ -18,7 +21,8 @@ std::array<PalEntry, 256> expand(const PalettePoints& p) {
   return out;
 }
 
-void expectEntries(const std::array<PalEntry, 256>& out, std::initializer_list<Entry> entries, const char* name) {
+void expectEntries(const std::array<PalEntry, 256>& out, std::initializer_list<Entry> entries,
+                   const char* name) {
   for (const auto& e : entries)
     EXPECT_EQ(out[size_t(e.index)].ToColour(), MakeColour(e.r, e.g, e.b))
         << name << " entry " << e.index << " is " << int(out[size_t(e.index)].red) << ","
@@ -28,16 +32,31 @@ void expectEntries(const std::array<PalEntry, 256>& out, std::initializer_list<E
 TEST(Palette, BuiltInPalettesExpandToTheTabledEntries) {
   const auto seismic = expand(SeismicDefaultPalette());
   expectEntries(seismic,
-                {{0, 255, 0, 0}, {1, 255, 2, 2}, {118, 255, 252, 252}, {119, 255, 255, 255},
-                 {120, 252, 252, 255}, {238, 2, 2, 255}, {239, 0, 0, 255}, {255, 0, 0, 255}},
+                {{0, 255, 0, 0},
+                 {1, 255, 2, 2},
+                 {118, 255, 252, 252},
+                 {119, 255, 255, 255},
+                 {120, 252, 252, 255},
+                 {238, 2, 2, 255},
+                 {239, 0, 0, 255},
+                 {255, 0, 0, 255}},
                 "seismic");
   const auto grey = expand(GreyPalette());
-  expectEntries(grey, {{0, 255, 255, 255}, {119, 128, 128, 128}, {238, 1, 1, 1}, {239, 0, 0, 0}, {255, 0, 0, 0}},
+  expectEntries(grey,
+                {{0, 255, 255, 255}, {119, 128, 128, 128}, {238, 1, 1, 1}, {239, 0, 0, 0}, {255, 0, 0, 0}},
                 "grey");
   const auto velocity = expand(VelocityPalette());
   expectEntries(velocity,
-                {{0, 0, 0, 64}, {119, 0, 0, 64}, {125, 0, 0, 64}, {128, 0, 0, 96}, {131, 0, 0, 128},
-                 {150, 0, 209, 21}, {161, 255, 255, 0}, {167, 255, 0, 0}, {238, 65, 0, 2}, {239, 64, 0, 0},
+                {{0, 0, 0, 64},
+                 {119, 0, 0, 64},
+                 {125, 0, 0, 64},
+                 {128, 0, 0, 96},
+                 {131, 0, 0, 128},
+                 {150, 0, 209, 21},
+                 {161, 255, 255, 0},
+                 {167, 255, 0, 0},
+                 {238, 65, 0, 2},
+                 {239, 64, 0, 0},
                  {255, 64, 0, 0}},
                 "velocity");
   EXPECT_EQ(VelocityPalette().Count(), 13);
@@ -90,11 +109,13 @@ TEST(Palette, ControlPointsAreSortedAndRepeatedPositionsKeepTheFirst) {
 }
 
 TEST(Palette, HlsConversionsFollowTheIntegerRules) {
-  struct Case { int r, g, b, h, l, s; };
-  const Case toHls[] = {
-      {255, 0, 0, 0, 120, 240},   {255, 0, 128, 220, 120, 240}, {0, 255, 0, 80, 120, 240},
-      {0, 0, 255, 160, 120, 240}, {128, 128, 128, 160, 120, 0}, {255, 255, 255, 160, 240, 0},
-      {0, 0, 0, 160, 0, 0},       {255, 128, 128, 0, 180, 240}};
+  struct Case {
+    int r, g, b, h, l, s;
+  };
+  const Case toHls[] = {{255, 0, 0, 0, 120, 240},     {255, 0, 128, 220, 120, 240},
+                        {0, 255, 0, 80, 120, 240},    {0, 0, 255, 160, 120, 240},
+                        {128, 128, 128, 160, 120, 0}, {255, 255, 255, 160, 240, 0},
+                        {0, 0, 0, 160, 0, 0},         {255, 128, 128, 0, 180, 240}};
   for (const auto& c : toHls) {
     int h = -1, l = -1, s = -1;
     rgb2hls(c.r, c.g, c.b, h, l, s);
@@ -102,8 +123,9 @@ TEST(Palette, HlsConversionsFollowTheIntegerRules) {
     EXPECT_EQ(l, c.l) << c.r << "," << c.g << "," << c.b;
     EXPECT_EQ(s, c.s) << c.r << "," << c.g << "," << c.b;
   }
-  const Case toRgb[] = {{0, 0, 255, 160, 120, 240},   {0, 0, 0, 0, 0, 0},        {255, 0, 0, 0, 120, 240},
-                        {0, 255, 0, 80, 120, 240},    {255, 0, 128, 220, 120, 240}, {255, 128, 128, 0, 180, 240},
+  const Case toRgb[] = {{0, 0, 255, 160, 120, 240},   {0, 0, 0, 0, 0, 0},
+                        {255, 0, 0, 0, 120, 240},     {0, 255, 0, 80, 120, 240},
+                        {255, 0, 128, 220, 120, 240}, {255, 128, 128, 0, 180, 240},
                         {255, 255, 255, 77, 240, 0},  {127, 127, 127, 160, 120, 0}};
   for (const auto& c : toRgb) {
     int r = -1, g = -1, b = -1;
@@ -115,9 +137,11 @@ TEST(Palette, HlsConversionsFollowTheIntegerRules) {
     EXPECT_EQ(hls2rgb(c.h, c.l, c.s), v);
   }
 
-  struct Hue { int hue, result; };
-  for (const Hue c : {Hue{-80, 10}, Hue{-1, 10}, Hue{0, 10}, Hue{20, 50}, Hue{39, 88}, Hue{40, 90}, Hue{119, 90},
-                      Hue{140, 50}, Hue{160, 10}, Hue{240, 10}, Hue{241, 12}, Hue{300, 90}}) {
+  struct Hue {
+    int hue, result;
+  };
+  for (const Hue c : {Hue{-80, 10}, Hue{-1, 10}, Hue{0, 10}, Hue{20, 50}, Hue{39, 88}, Hue{40, 90},
+                      Hue{119, 90}, Hue{140, 50}, Hue{160, 10}, Hue{240, 10}, Hue{241, 12}, Hue{300, 90}}) {
     EXPECT_EQ(HueToRGB(10, 90, c.hue), c.result) << c.hue;
   }
 

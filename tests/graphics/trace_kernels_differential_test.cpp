@@ -39,8 +39,8 @@ class Picker {
   float Sample(double scale, double gain) {
     const int kind = Int(0, 19);
     if (kind == 0) return std::numeric_limits<float>::quiet_NaN();
-    if (kind == 1) return Chance(0.5) ? std::numeric_limits<float>::infinity()
-                                      : -std::numeric_limits<float>::infinity();
+    if (kind == 1)
+      return Chance(0.5) ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     if (kind == 2) return Chance(0.5) ? 3e38f : -3e38f;
     if (kind <= 5 && gain != 0) return static_cast<float>((Int(-400, 400) + 0.5) / gain);
     if (kind == 6) return 0.0f;
@@ -129,32 +129,27 @@ TEST(TraceKernelsDifferential, RandomPicturesMatchTheLiteralKernels) {
           Gfx::RowLayout layout;
           if (lr) {
             got.PrepareRowLayoutLR(a.idx.data(), a.pos.data(), a.n(), layout);
-            got.DrawWiggleTraceLR(base, layout, a.samples.data(), fill, gain, clip, fillIndex,
-                                  lineIndex);
+            got.DrawWiggleTraceLR(base, layout, a.samples.data(), fill, gain, clip, fillIndex, lineIndex);
           } else {
             got.PrepareRowLayoutTB(a.idx.data(), a.pos.data(), a.n(), layout);
-            got.DrawWiggleTraceTB(base, layout, a.samples.data(), fill, gain, clip, fillIndex,
-                                  lineIndex);
+            got.DrawWiggleTraceTB(base, layout, a.samples.data(), fill, gain, clip, fillIndex, lineIndex);
           }
         } else if (lr) {
-          got.DrawWiggleTraceLR(base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), fill,
-                                gain, clip, fillIndex, lineIndex);
+          got.DrawWiggleTraceLR(base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), fill, gain, clip,
+                                fillIndex, lineIndex);
         } else {
-          got.DrawWiggleTraceTB(base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), fill,
-                                gain, clip, fillIndex, lineIndex);
+          got.DrawWiggleTraceTB(base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), fill, gain, clip,
+                                fillIndex, lineIndex);
         }
-        model.Wiggle(lr, base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), fill, gain,
-                     clip, fillIndex, lineIndex);
+        model.Wiggle(lr, base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), fill, gain, clip,
+                     fillIndex, lineIndex);
       } else if (kind == 1) {
         const int half = pick.Int(0, 12);
-        log << " density(base " << base << ", n " << a.n() << ", half " << half << ", gain "
-            << gain << ")";
+        log << " density(base " << base << ", n " << a.n() << ", half " << half << ", gain " << gain << ")";
         if (lr)
-          got.DrawDensityTraceLR(base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), half,
-                                 gain);
+          got.DrawDensityTraceLR(base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), half, gain);
         else
-          got.DrawDensityTraceTB(base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), half,
-                                 gain);
+          got.DrawDensityTraceTB(base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), half, gain);
         model.Density(lr, base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), half, gain);
       } else {
         // The second trace shares the first one's lists most of the time, as in a section.
@@ -165,22 +160,22 @@ TEST(TraceKernelsDifferential, RandomPicturesMatchTheLiteralKernels) {
           b.samples.resize(a.samples.size(), 0.0f);
           for (float& s : b.samples) s = pick.Sample(40, gain);
         }
-        const int baseB = pick.Chance(0.6) ? base + pick.Int(-25, 25) : acrossOrigin + pick.Int(-70, across + 70);
-        log << " band(" << base << " n " << a.n() << ", " << baseB << " n " << b.n() << ", gain "
-            << gain << ")";
+        const int baseB =
+            pick.Chance(0.6) ? base + pick.Int(-25, 25) : acrossOrigin + pick.Int(-70, across + 70);
+        log << " band(" << base << " n " << a.n() << ", " << baseB << " n " << b.n() << ", gain " << gain
+            << ")";
         if (lr)
           got.Draw2ColorTraceLR(base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), baseB,
                                 b.idx.data(), b.pos.data(), b.n(), b.samples.data(), gain);
         else
           got.Draw2ColorTraceTB(base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), baseB,
                                 b.idx.data(), b.pos.data(), b.n(), b.samples.data(), gain);
-        model.TwoColor(lr, base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), baseB,
-                       b.idx.data(), b.pos.data(), b.n(), b.samples.data(), gain);
+        model.TwoColor(lr, base, a.idx.data(), a.pos.data(), a.n(), a.samples.data(), baseB, b.idx.data(),
+                       b.pos.data(), b.n(), b.samples.data(), gain);
       }
       const std::string diff = firstDifference(got, want, true);
-      ASSERT_EQ(diff, "") << "seed " << seed << (lr ? " LR" : " TB") << " canvas " << along << "x"
-                          << across << " at " << alongOrigin << "," << acrossOrigin << ":"
-                          << log.str();
+      ASSERT_EQ(diff, "") << "seed " << seed << (lr ? " LR" : " TB") << " canvas " << along << "x" << across
+                          << " at " << alongOrigin << "," << acrossOrigin << ":" << log.str();
       ++compared;
     }
     for (int32_t y = 0; y < got.Height(); ++y)
@@ -193,9 +188,11 @@ TEST(TraceKernelsDifferential, RandomPicturesMatchTheLiteralKernels) {
 // Full-size layouts like a screen's: thousands of samples on about a thousand rows and the
 // reverse, where the kernels take their shortcuts for pairs on one row and one row apart.
 TEST(TraceKernelsDifferential, ScreenLayoutsMatchTheLiteralKernels) {
-  struct Layout { int samples, r0, r1; };
-  const Layout layouts[] = {{2000, 0, 1079}, {2000, 1079, 0}, {1080, 0, 1079}, {700, -30, 1100},
-                            {2000, 200, 900}, {5000, -500, 1500}};
+  struct Layout {
+    int samples, r0, r1;
+  };
+  const Layout layouts[] = {{2000, 0, 1079},  {2000, 1079, 0},  {1080, 0, 1079},
+                            {700, -30, 1100}, {2000, 200, 900}, {5000, -500, 1500}};
   Picker pick(77);
   for (const Layout& lay : layouts) {
     for (bool lr : {false, true}) {
@@ -218,17 +215,13 @@ TEST(TraceKernelsDifferential, ScreenLayoutsMatchTheLiteralKernels) {
       literal::Kernels model(want);
       const double gain = 119.5 / 400;
       if (lr) {
-        got.Draw2ColorTraceLR(2, t[0].idx.data(), t[0].pos.data(), t[0].n(), t[0].samples.data(),
-                              9, t[1].idx.data(), t[1].pos.data(), t[1].n(), t[1].samples.data(),
-                              gain);
-        got.DrawDensityTraceLR(20, t[2].idx.data(), t[2].pos.data(), t[2].n(), t[2].samples.data(),
-                               3, gain);
+        got.Draw2ColorTraceLR(2, t[0].idx.data(), t[0].pos.data(), t[0].n(), t[0].samples.data(), 9,
+                              t[1].idx.data(), t[1].pos.data(), t[1].n(), t[1].samples.data(), gain);
+        got.DrawDensityTraceLR(20, t[2].idx.data(), t[2].pos.data(), t[2].n(), t[2].samples.data(), 3, gain);
       } else {
-        got.Draw2ColorTraceTB(2, t[0].idx.data(), t[0].pos.data(), t[0].n(), t[0].samples.data(),
-                              9, t[1].idx.data(), t[1].pos.data(), t[1].n(), t[1].samples.data(),
-                              gain);
-        got.DrawDensityTraceTB(20, t[2].idx.data(), t[2].pos.data(), t[2].n(), t[2].samples.data(),
-                               3, gain);
+        got.Draw2ColorTraceTB(2, t[0].idx.data(), t[0].pos.data(), t[0].n(), t[0].samples.data(), 9,
+                              t[1].idx.data(), t[1].pos.data(), t[1].n(), t[1].samples.data(), gain);
+        got.DrawDensityTraceTB(20, t[2].idx.data(), t[2].pos.data(), t[2].n(), t[2].samples.data(), 3, gain);
       }
       model.TwoColor(lr, 2, t[0].idx.data(), t[0].pos.data(), t[0].n(), t[0].samples.data(), 9,
                      t[1].idx.data(), t[1].pos.data(), t[1].n(), t[1].samples.data(), gain);
@@ -238,13 +231,13 @@ TEST(TraceKernelsDifferential, ScreenLayoutsMatchTheLiteralKernels) {
           const int base = 10 + 15 * k + (fill > 0 ? 0 : 5);
           const double wg = 0.01 * (k + 1);
           if (lr)
-            got.DrawWiggleTraceLR(base, t[k].idx.data(), t[k].pos.data(), t[k].n(),
-                                  t[k].samples.data(), fill, wg, 12, 7, 16);
+            got.DrawWiggleTraceLR(base, t[k].idx.data(), t[k].pos.data(), t[k].n(), t[k].samples.data(), fill,
+                                  wg, 12, 7, 16);
           else
-            got.DrawWiggleTraceTB(base, t[k].idx.data(), t[k].pos.data(), t[k].n(),
-                                  t[k].samples.data(), fill, wg, 12, 7, 16);
-          model.Wiggle(lr, base, t[k].idx.data(), t[k].pos.data(), t[k].n(), t[k].samples.data(),
-                       fill, wg, 12, 7, 16);
+            got.DrawWiggleTraceTB(base, t[k].idx.data(), t[k].pos.data(), t[k].n(), t[k].samples.data(), fill,
+                                  wg, 12, 7, 16);
+          model.Wiggle(lr, base, t[k].idx.data(), t[k].pos.data(), t[k].n(), t[k].samples.data(), fill, wg,
+                       12, 7, 16);
         }
       ASSERT_EQ(firstDifference(got, want, true), "")
           << lay.samples << " samples on rows " << lay.r0 << " ... " << lay.r1 << (lr ? " LR" : " TB");
@@ -255,13 +248,33 @@ TEST(TraceKernelsDifferential, ScreenLayoutsMatchTheLiteralKernels) {
 // The sample-to-index rules and the per-row lists of one trace, on random values and ranges.
 TEST(TraceKernelsDifferential, RoundingAndPreparedListsMatchTheLiteralRules) {
   Picker pick(5);
-  const double special[] = {0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994,
-                            -0.49999999999999994, 2147483646.5, -2147483646.5, 2147483647.0,
-                            -2147483647.0, 2147483647.5, 4e9, -4e9, 1e300, -1e300,
+  const double special[] = {0.5,
+                            -0.5,
+                            1.5,
+                            -1.5,
+                            2.5,
+                            -2.5,
+                            0.49999999999999994,
+                            -0.49999999999999994,
+                            2147483646.5,
+                            -2147483646.5,
+                            2147483647.0,
+                            -2147483647.0,
+                            2147483647.5,
+                            4e9,
+                            -4e9,
+                            1e300,
+                            -1e300,
                             std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity(),
-                            std::numeric_limits<double>::quiet_NaN(), 0.0, -0.0, 118.5, -118.5,
-                            119.49999999999999, -119.5, 4503599627370495.5};
+                            std::numeric_limits<double>::quiet_NaN(),
+                            0.0,
+                            -0.0,
+                            118.5,
+                            -118.5,
+                            119.49999999999999,
+                            -119.5,
+                            4503599627370495.5};
   for (double x : special) {
     EXPECT_EQ(RoundToInt32(x), literal::roundToInt32(x)) << x;
     EXPECT_EQ(DensityIndex(x, 1.0), literal::densityIndex(x, 1.0)) << x;
@@ -279,11 +292,10 @@ TEST(TraceKernelsDifferential, RoundingAndPreparedListsMatchTheLiteralRules) {
     const RandomTrace t = pick.Trace(pick.Int(1, 200), gain);
     const int lo = pick.Int(-80, 250), hi = lo + pick.Int(-3, 150);
     std::vector<int32_t> rows, indices, wantRows, wantIndices;
-    const int32_t n = PrepareColorTrace(t.idx.data(), t.pos.data(), t.n(), t.samples.data(), gain,
-                                        lo, hi, rows, indices);
-    const int32_t want = literal::prepareColorTrace(t.idx.data(), t.pos.data(), t.n(),
-                                                    t.samples.data(), gain, lo, hi, wantRows,
-                                                    wantIndices);
+    const int32_t n =
+        PrepareColorTrace(t.idx.data(), t.pos.data(), t.n(), t.samples.data(), gain, lo, hi, rows, indices);
+    const int32_t want = literal::prepareColorTrace(t.idx.data(), t.pos.data(), t.n(), t.samples.data(), gain,
+                                                    lo, hi, wantRows, wantIndices);
     ASSERT_EQ(n, want) << i;
     ASSERT_EQ(rows, wantRows) << i;
     ASSERT_EQ(indices, wantIndices) << i;

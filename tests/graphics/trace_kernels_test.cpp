@@ -81,11 +81,13 @@ TEST(TraceRows, MapSamplesToRowsListsSamplesWithTheirRows) {
   EXPECT_EQ(idx[0], 4);
   EXPECT_EQ(pos[0], 30);
 
-  struct Case { int s0, r0, s1, r1; };
-  const Case cases[] = {{0, 0, 999, 99},   {0, 0, 9, 900},     {0, 0, 100, 100},   {0, 0, 1, 1},
-                        {0, 0, 0, 0},      {5, -40, 60, 2000}, {60, 2000, 5, -40}, {0, 500, 99, 0},
-                        {99, 0, 0, 500},   {0, 0, 3, 1000000}, {0, -7, 1000, 993}, {10, 10, 11, 9},
-                        {0, 0, 7, 8},      {0, 0, 8, 7},       {3, 1, 3000, -2},   {0, 5, 250, 5}};
+  struct Case {
+    int s0, r0, s1, r1;
+  };
+  const Case cases[] = {{0, 0, 999, 99}, {0, 0, 9, 900},     {0, 0, 100, 100},   {0, 0, 1, 1},
+                        {0, 0, 0, 0},    {5, -40, 60, 2000}, {60, 2000, 5, -40}, {0, 500, 99, 0},
+                        {99, 0, 0, 500}, {0, 0, 3, 1000000}, {0, -7, 1000, 993}, {10, 10, 11, 9},
+                        {0, 0, 7, 8},    {0, 0, 8, 7},       {3, 1, 3000, -2},   {0, 5, 250, 5}};
   for (const auto& c : cases) {
     std::vector<int32_t> ri, rp;
     naiveMap(c.s0, c.r0, c.s1, c.r1, ri, rp);
@@ -128,14 +130,24 @@ TEST(TraceRows, InterpolateRowsSteps16Dot16) {
 }
 
 TEST(TraceRows, RoundingAndDensityIndices) {
-  struct Case { double a, gain; int32_t r, index; };
-  const Case cases[] = {
-      {0.0, 1.0, 0, 136},      {0.5, 1.0, 1, 137},           {-0.5, 1.0, -1, 135},
-      {2.4, 1.0, 2, 138},      {-2.6, 1.0, -3, 133},         {119.0, 1.0, 119, 255},
-      {120.0, 1.0, 120, 255},  {-119.0, 1.0, -119, 17},      {-500.0, 1.0, -500, 17},
-      {1e30, 1.0, 2147483647, 255}, {-1e30, 1.0, -2147483647, 17},
-      {1.0, 119.5, 120, 255},  {-1.0, 119.5, -120, 17},  // amplitude at the clip lands on the ramp ends
-      {std::numeric_limits<double>::quiet_NaN(), 1.0, 0, 136}};
+  struct Case {
+    double a, gain;
+    int32_t r, index;
+  };
+  const Case cases[] = {{0.0, 1.0, 0, 136},
+                        {0.5, 1.0, 1, 137},
+                        {-0.5, 1.0, -1, 135},
+                        {2.4, 1.0, 2, 138},
+                        {-2.6, 1.0, -3, 133},
+                        {119.0, 1.0, 119, 255},
+                        {120.0, 1.0, 120, 255},
+                        {-119.0, 1.0, -119, 17},
+                        {-500.0, 1.0, -500, 17},
+                        {1e30, 1.0, 2147483647, 255},
+                        {-1e30, 1.0, -2147483647, 17},
+                        {1.0, 119.5, 120, 255},
+                        {-1.0, 119.5, -120, 17},  // amplitude at the clip lands on the ramp ends
+                        {std::numeric_limits<double>::quiet_NaN(), 1.0, 0, 136}};
   for (const auto& c : cases) {
     EXPECT_EQ(RoundToInt32(c.a * c.gain), c.r) << c.a;
     EXPECT_EQ(DensityIndex(c.a, c.gain), c.index) << c.a;
@@ -167,12 +179,16 @@ void refWiggle(Gfx& g, bool lr, int base, const Trace& t, int fill, double gain,
   const long long b = (long long)base - acrossO;
   if ((b - clip < 0 && b + clip < 0) || (b - clip > acrossE && b + clip > acrossE)) return;
   auto across = [&](int at, int q1, int q2, int c) {
-    if (lr) g.DrawVLine(at, q1, q2, 1, c);
-    else g.DrawHLine(at, q1, q2, 1, c);
+    if (lr)
+      g.DrawVLine(at, q1, q2, 1, c);
+    else
+      g.DrawHLine(at, q1, q2, 1, c);
   };
   auto seg = [&](int pa, int qa, int pb, int qb, int c) {
-    if (lr) g.DrawLine(pa, qa, pb, qb, c);
-    else g.DrawLine(qa, pa, qb, pb, c);
+    if (lr)
+      g.DrawLine(pa, qa, pb, qb, c);
+    else
+      g.DrawLine(qa, pa, qb, pb, c);
   };
   std::vector<int32_t> rows, vals;
   for (int k = 0; k + 1 < t.n(); ++k) {
@@ -209,8 +225,10 @@ void refDensity(Gfx& g, bool lr, int base, const Trace& t, int h, double gain) {
     for (int j = 0; j + 1 < m; ++j)
       for (int q = base - h; q <= base + h; ++q) {
         // one pixel under the pixel rule
-        if (lr) g.DrawVLine(rows[size_t(j)], q, q, 1, vals[size_t(j)]);
-        else g.DrawHLine(rows[size_t(j)], q, q, 1, vals[size_t(j)]);
+        if (lr)
+          g.DrawVLine(rows[size_t(j)], q, q, 1, vals[size_t(j)]);
+        else
+          g.DrawHLine(rows[size_t(j)], q, q, 1, vals[size_t(j)]);
       }
   }
 }
@@ -225,7 +243,8 @@ void literalPrepare(const Trace& t, double gain, int lo, int hi, std::vector<int
                                   DensityIndex(t.samples[size_t(t.idx[size_t(k)])], gain),
                                   DensityIndex(t.samples[size_t(t.idx[size_t(k + 1)])], gain), rows, vals);
     for (int j = 0; j + 1 < m; ++j)
-      if (rows[size_t(j)] >= lo && rows[size_t(j)] <= hi) rowsOut.push_back(rows[size_t(j)]), idxOut.push_back(vals[size_t(j)]);
+      if (rows[size_t(j)] >= lo && rows[size_t(j)] <= hi)
+        rowsOut.push_back(rows[size_t(j)]), idxOut.push_back(vals[size_t(j)]);
   }
 }
 
@@ -242,18 +261,22 @@ void refTwoColor(Gfx& g, bool lr, int baseA, const Trace& a, int baseB, const Tr
   literalPrepare(a, gain, int(lo), int(hi), ra, ia);
   literalPrepare(b, gain, int(lo), int(hi), rb, ib);
   for (long long i = 0; i < hi - lo; ++i) {
-    if (lr) g.DrawVRamp(ra[size_t(i)], baseA, baseB, ia[size_t(i)], ib[size_t(i)]);
-    else g.DrawHRamp(ra[size_t(i)], baseA, baseB, ia[size_t(i)], ib[size_t(i)]);
+    if (lr)
+      g.DrawVRamp(ra[size_t(i)], baseA, baseB, ia[size_t(i)], ib[size_t(i)]);
+    else
+      g.DrawHRamp(ra[size_t(i)], baseA, baseB, ia[size_t(i)], ib[size_t(i)]);
   }
 }
 
-struct Layout { const char* name; int samples, r0, r1; };
+struct Layout {
+  const char* name;
+  int samples, r0, r1;
+};
 const Layout kLayouts[] = {
     {"compressed", 400, -10, 60},  // many samples per row, starting above the canvas
     {"stretched", 12, -30, 140},   // long pairs, partly outside at both ends
     {"reversed", 50, 90, 5},       // rows running upwards
-    {"one to one", 80, 0, 79},
-    {"single sample", 1, 3, 30},
+    {"one to one", 80, 0, 79},    {"single sample", 1, 3, 30},
 };
 
 TEST(TraceKernels, WiggleMatchesTheRulesInBothOrientations) {
@@ -269,11 +292,13 @@ TEST(TraceKernels, WiggleMatchesTheRulesInBothOrientations) {
             if (lr) {
               g.SetViewPort(3, -5, 70, 40);
               ref.SetViewPort(3, -5, 70, 40);
-              g.DrawWiggleTraceLR(base, t.idx.data(), t.pos.data(), t.n(), t.samples.data(), fill, 6.0, clip, 2, 3);
+              g.DrawWiggleTraceLR(base, t.idx.data(), t.pos.data(), t.n(), t.samples.data(), fill, 6.0, clip,
+                                  2, 3);
             } else {
               g.SetViewPort(-5, 3, 40, 70);
               ref.SetViewPort(-5, 3, 40, 70);
-              g.DrawWiggleTraceTB(base, t.idx.data(), t.pos.data(), t.n(), t.samples.data(), fill, 6.0, clip, 2, 3);
+              g.DrawWiggleTraceTB(base, t.idx.data(), t.pos.data(), t.n(), t.samples.data(), fill, 6.0, clip,
+                                  2, 3);
             }
             refWiggle(ref, lr, base, t, fill, 6.0, clip, 2, 3);
             ASSERT_EQ(snapshot(g), snapshot(ref))
@@ -284,8 +309,10 @@ TEST(TraceKernels, WiggleMatchesTheRulesInBothOrientations) {
           Gfx tb, lr;
           tb.SetViewPort(-5, 3, 40, 70);
           lr.SetViewPort(3, -5, 70, 40);
-          tb.DrawWiggleTraceTB(base, t.idx.data(), t.pos.data(), t.n(), t.samples.data(), fill, 6.0, clip, 2, 3);
-          lr.DrawWiggleTraceLR(base, t.idx.data(), t.pos.data(), t.n(), t.samples.data(), fill, 6.0, clip, 2, 3);
+          tb.DrawWiggleTraceTB(base, t.idx.data(), t.pos.data(), t.n(), t.samples.data(), fill, 6.0, clip, 2,
+                               3);
+          lr.DrawWiggleTraceLR(base, t.idx.data(), t.pos.data(), t.n(), t.samples.data(), fill, 6.0, clip, 2,
+                               3);
           ASSERT_EQ(snapshot(tb), transposed(lr)) << lay.name;
         }
   }
@@ -315,7 +342,10 @@ TEST(TraceKernels, WiggleFillCurveAndClip) {
   EXPECT_EQ(std::count(v.begin(), v.end(), 3), 100);
 
   // Deflections are limited by the clip; a clip of 0 allows one pixel.
-  struct Case { float sample; int clip, column; };
+  struct Case {
+    float sample;
+    int clip, column;
+  };
   for (const Case c : {Case{5000.f, 40, 50 + 40}, Case{-5000.f, 40, 50 - 40}, Case{5000.f, 0, 51},
                        Case{-5000.f, -3, 49}, Case{3.f, 40, 53}}) {
     Trace s;
@@ -389,7 +419,8 @@ TEST(TraceKernels, PrepareColorTraceKeepsTheRowsInRange) {
     const Trace t = makeTrace(lay.samples, lay.r0, lay.r1, 3u, 150.0f);
     for (auto [lo, hi] : {std::pair{-100, 200}, std::pair{0, 39}, std::pair{10, 10}, std::pair{70, 60}}) {
       std::vector<int32_t> rows, idx, lrows, lidx;
-      const int n = PrepareColorTrace(t.idx.data(), t.pos.data(), t.n(), t.samples.data(), 1.0, lo, hi, rows, idx);
+      const int n =
+          PrepareColorTrace(t.idx.data(), t.pos.data(), t.n(), t.samples.data(), 1.0, lo, hi, rows, idx);
       literalPrepare(t, 1.0, lo, hi, lrows, lidx);
       EXPECT_EQ(rows, lrows) << lay.name;
       EXPECT_EQ(idx, lidx) << lay.name;
@@ -400,8 +431,10 @@ TEST(TraceKernels, PrepareColorTraceKeepsTheRowsInRange) {
 }
 
 TEST(TraceKernels, TwoColorBandsMatchTheRulesInBothOrientations) {
-  const struct { const char* name; int samples, r0, r1; } pairs[] = {
-      {"compressed", 300, -20, 50}, {"stretched", 9, -15, 120}, {"reversed", 40, 80, 2}};
+  const struct {
+    const char* name;
+    int samples, r0, r1;
+  } pairs[] = {{"compressed", 300, -20, 50}, {"stretched", 9, -15, 120}, {"reversed", 40, 80, 2}};
   for (const auto& lay : pairs) {
     const Trace a = makeTrace(lay.samples, lay.r0, lay.r1, 21u, 150.0f);
     const Trace b = makeTrace(lay.samples, lay.r0, lay.r1, 22u, 150.0f);
@@ -428,8 +461,8 @@ TEST(TraceKernels, TwoColorBandsMatchTheRulesInBothOrientations) {
   b.samples = {119.f, 119.f};    // index 255
   Gfx g;
   g.SetViewPort(0, 0, 10, 6);
-  g.Draw2ColorTraceTB(3, a.idx.data(), a.pos.data(), 2, a.samples.data(), 5, b.idx.data(), b.pos.data(),
-                      2, b.samples.data(), 1.0);
+  g.Draw2ColorTraceTB(3, a.idx.data(), a.pos.data(), 2, a.samples.data(), 5, b.idx.data(), b.pos.data(), 2,
+                      b.samples.data(), 1.0);
   for (int y = 0; y < 6; ++y) {
     const bool drawn = y < 4;  // the band ends one row before the last sample's row
     EXPECT_EQ(g.PixelAt(2, y), 0);
@@ -451,14 +484,16 @@ TEST(TraceKernels, RampsStepFromTheirLeftEnd) {
   g.DrawHRamp(1, 248, 10, 255, 17);
   for (int x = 10; x <= 248; ++x) ASSERT_EQ(g.PixelAt(x, 1), 17 + x - 10) << x;
 
-  struct Case { int xa, xb, ia, ib; std::vector<int> expect; };  // on a 6-column canvas at x 0
+  struct Case {
+    int xa, xb, ia, ib;
+    std::vector<int> expect;
+  };  // on a 6-column canvas at x 0
   const Case cases[] = {
       {0, 3, 100, 101, {100, 100, 100, 100, 0, 0}},  // truncated step 21845
       {0, 3, 101, 100, {101, 100, 100, 100, 0, 0}},  // the shift floors
       {-2, 3, 20, 30, {24, 26, 28, 30, 0, 0}},       // clipped on the left, stepping kept
       {2, 2, 50, 90, {0, 0, 50, 0, 0, 0}},           // a single column takes its own index
-      {4, 9, 40, 45, {0, 0, 0, 0, 40, 41}},
-      {-9, -1, 40, 45, {0, 0, 0, 0, 0, 0}},
+      {4, 9, 40, 45, {0, 0, 0, 0, 40, 41}},         {-9, -1, 40, 45, {0, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     Gfx r;

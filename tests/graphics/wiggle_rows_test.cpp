@@ -30,9 +30,9 @@ TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
   };
   // Compressed (the row-at-a-time layouts, forward and clipped at either end; one or two samples
   // a row as on a screen, and more), one to one, reversed and stretched (pair by pair).
-  const Layout layouts[] = {{2000, 0, 299}, {2000, -40, 340}, {901, 5, 290}, {560, -20, 320},
-                            {590, 0, 299},  {450, 10, 290},   {300, 0, 299}, {2000, 299, 0},
-                            {120, -10, 310}, {7, 100, 104},   {2, 50, 50}};
+  const Layout layouts[] = {{2000, 0, 299},  {2000, -40, 340}, {901, 5, 290}, {560, -20, 320},
+                            {590, 0, 299},   {450, 10, 290},   {300, 0, 299}, {2000, 299, 0},
+                            {120, -10, 310}, {7, 100, 104},    {2, 50, 50}};
   struct Colours {
     int fill, fillIndex, lineIndex;
   };
@@ -71,19 +71,18 @@ TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
           }
           if (base % 5 == 0) samples[samples.size() / 2] = std::numeric_limits<float>::quiet_NaN();
           if (base % 7 == 0) samples[samples.size() / 3] = std::numeric_limits<float>::infinity();
-          got.DrawWiggleTraceTB(base, idx.data(), pos.data(), n, samples.data(), c.fill, sc.gain,
-                                sc.clip, c.fillIndex, c.lineIndex);
-          gotLayout.DrawWiggleTraceTB(base, layout, samples.data(), c.fill, sc.gain, sc.clip,
-                                      c.fillIndex, c.lineIndex);
-          model.Wiggle(false, base, idx.data(), pos.data(), n, samples.data(), c.fill, sc.gain,
-                       sc.clip, c.fillIndex, c.lineIndex);
+          got.DrawWiggleTraceTB(base, idx.data(), pos.data(), n, samples.data(), c.fill, sc.gain, sc.clip,
+                                c.fillIndex, c.lineIndex);
+          gotLayout.DrawWiggleTraceTB(base, layout, samples.data(), c.fill, sc.gain, sc.clip, c.fillIndex,
+                                      c.lineIndex);
+          model.Wiggle(false, base, idx.data(), pos.data(), n, samples.data(), c.fill, sc.gain, sc.clip,
+                       c.fillIndex, c.lineIndex);
           std::string diff = firstDifference(got, want, true);
           if (diff.empty() && !(diff = firstDifference(gotLayout, want, true)).empty())
             diff = "with the layout: " + diff;
           ASSERT_EQ(diff, "") << lay.samples << " samples on rows " << lay.r0 << " ... " << lay.r1
-                              << ", fill " << c.fill << " (" << c.fillIndex << ", "
-                              << c.lineIndex << "), gain " << sc.gain << ", clip " << sc.clip
-                              << ", trace at " << base;
+                              << ", fill " << c.fill << " (" << c.fillIndex << ", " << c.lineIndex
+                              << "), gain " << sc.gain << ", clip " << sc.clip << ", trace at " << base;
         }
         for (int32_t y = 0; y < got.Height(); ++y)
           for (int32_t x = 0; x < got.Width(); ++x) drawnPixels += got.Row(y)[x] != 0;
@@ -97,8 +96,15 @@ TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
 // one double below it: every rounding path of the kernel must round as the literal model does
 // (halves away from zero, anything below a half towards it).
 TEST(WiggleRows, DeflectionsAtHalvesRoundAsTheLiteralKernel) {
-  const double gains[] = {0.5, -0.5, 0.49999999999999994, -0.49999999999999994, 2.4999999999999996,
-                          1.4999999999999998, 0.5000000000000001, 1.5, 7.5};
+  const double gains[] = {0.5,
+                          -0.5,
+                          0.49999999999999994,
+                          -0.49999999999999994,
+                          2.4999999999999996,
+                          1.4999999999999998,
+                          0.5000000000000001,
+                          1.5,
+                          7.5};
   std::vector<float> values;
   for (int v = -9; v <= 9; ++v) {
     values.push_back(static_cast<float>(v));

@@ -60,7 +60,8 @@ int pdfPages(const std::string& path) {
   const std::vector<uint8_t> b = bytesOf(path);
   const std::string text(b.begin(), b.end());
   static const std::regex page("/Type\\s*/Page(?![s])");
-  return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()));
+  return static_cast<int>(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()));
 }
 
 class PrintWinTest : public ::testing::Test, protected test::WithQtApp {
@@ -207,7 +208,7 @@ TEST_F(PrintWinTest, ExportWritesTheFileSizeAndResolutionFieldsOfTheChosenFormat
     const char* name;  // as typed in the dialog
     const char* file;  // as written
     const char* dpi;
-    int mode;          // 0 colour (8 bit), 1 b/w (1 bit)
+    int mode;  // 0 colour (8 bit), 1 b/w (1 bit)
     int bits;
     uint32_t ppm;
   };
@@ -231,8 +232,9 @@ TEST_F(PrintWinTest, ExportWritesTheFileSizeAndResolutionFieldsOfTheChosenFormat
     ASSERT_TRUE(fs::exists(file)) << c.file;
     EXPECT_FALSE(fs::exists(file + ".partial"));
     const int64_t width = win.Section().PageWidthPx(), height = win.Section().PageHeightPx();
-    EXPECT_EQ(label("ImWpix"), "Width  (pix)   = " + std::to_string(width) +
-                                   std::string(size_t(std::max<int>(0, 10 - int(std::to_string(width).size()))), ' '));
+    EXPECT_EQ(label("ImWpix"),
+              "Width  (pix)   = " + std::to_string(width) +
+                  std::string(size_t(std::max<int>(0, 10 - int(std::to_string(width).size()))), ' '));
     const std::vector<uint8_t> b = bytesOf(file);
     ASSERT_GT(b.size(), 60u);
     if (c.file[std::string(c.file).size() - 1] == 'p') {  // BMP
@@ -272,9 +274,7 @@ TEST_F(PrintWinTest, AbortAndRefusalLeaveNoFileBehind) {
   view.SetTracesPerCm(1);
   win.EdBmpDpi()->setCurrentText("600");
   const std::string file = dir.file("aborted.bmp");
-  {
-    std::ofstream(dir.file("kept.bmp")) << "earlier";
-  }
+  { std::ofstream(dir.file("kept.bmp")) << "earlier"; }
   for (const std::string& target : {file, dir.file("kept.bmp")}) {
     win.ExportFileName = [&](const QString&) { return QString::fromStdString(target); };
     int bands = 0;

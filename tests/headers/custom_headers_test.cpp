@@ -29,14 +29,16 @@ class CustomHeadersTest : public ::testing::Test {
     setenv("LUMBRA_SETTINGS", dir_.file("settings.json").c_str(), 1);
   }
   void TearDown() override {
-    if (saved_) setenv("LUMBRA_SETTINGS", saved_->c_str(), 1);
-    else unsetenv("LUMBRA_SETTINGS");
+    if (saved_)
+      setenv("LUMBRA_SETTINGS", saved_->c_str(), 1);
+    else
+      unsetenv("LUMBRA_SETTINGS");
   }
 
   SettingsStore store() const { return SettingsStore(dir_.file("settings.json")); }
 
-  void writeHeader(const std::string& setKey, int n, const std::string& name, int format,
-                   int position, const std::string& expression = "") {
+  void writeHeader(const std::string& setKey, int n, const std::string& name, int format, int position,
+                   const std::string& expression = "") {
     SettingsStore s = store();
     const std::string key = setKey + "\\Header" + std::to_string(n);
     s.writeString(key, "Name", name);
@@ -112,8 +114,7 @@ TEST_F(CustomHeadersTest, SavingReplacesTheWholeSet) {
   SegyHdrDescr three;
   for (int k = 1; k <= 3; ++k) three.addField(4, k, "", "THREE" + std::to_string(k), "");
   EXPECT_EQ(three.saveCustomHeaders(), 0);
-  EXPECT_EQ(store().subKeyNames(kSegyKey),
-            (std::vector<std::string>{"Header1", "Header2", "Header3"}));
+  EXPECT_EQ(store().subKeyNames(kSegyKey), (std::vector<std::string>{"Header1", "Header2", "Header3"}));
 
   SegyHdrDescr loaded;
   EXPECT_EQ(loaded.loadCustomHeaders(), 0);

@@ -40,8 +40,12 @@ std::vector<uint8_t> sampleHeader(bool bigEndian, size_t length = 240) {
 
 TEST(ExprEvalTest, TextIsTrimmedAndKeptWithoutItsSemicolon) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"H(9,4)", "H(9,4)"},      {"H(9,4);", "H(9,4)"}, {" \t H(9,4)\r\n", "H(9,4)"},
-      {"a = 1; a + 1", "a = 1; a + 1"}, {"", ""},        {"  \n ", ""},
+      {"H(9,4)", "H(9,4)"},
+      {"H(9,4);", "H(9,4)"},
+      {" \t H(9,4)\r\n", "H(9,4)"},
+      {"a = 1; a + 1", "a = 1; a + 1"},
+      {"", ""},
+      {"  \n ", ""},
   };
   for (const auto& [text, expected] : cases) {
     ExprEval e;

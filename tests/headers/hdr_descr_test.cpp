@@ -71,13 +71,11 @@ TEST(HdrDescrTest, FindByNameIsExactInCaseAndBlanks) {
     int index;
   };
   const std::vector<Case> cases = {
-      {&segy, "FFID", 3},      {&segy, "ffid", -1},    {&segy, "YEAR", -1},
-      {&segy, "YEAR ", 58},    {&segy, " FFID", -1},   {&segy, "TRCIDX", 0},
-      {&segy, "CDP", 6},       {&segy, "CDP-X", 70},   {&segy, "INLINE#", 72},
-      {&segy, "TVMU", 76},     {&segy, "", -1},        {&segy, "W-01", -1},
-      {&cst, "TRCIDX", 0},     {&cst, "SP", 1},        {&cst, "CDP", 2},
-      {&cst, "W-01", 3},       {&cst, "W-63", 65},     {&cst, "W-64", -1},
-      {&cst, "w-01", -1},      {&cst, "FFID", -1},
+      {&segy, "FFID", 3},     {&segy, "ffid", -1},  {&segy, "YEAR", -1}, {&segy, "YEAR ", 58},
+      {&segy, " FFID", -1},   {&segy, "TRCIDX", 0}, {&segy, "CDP", 6},   {&segy, "CDP-X", 70},
+      {&segy, "INLINE#", 72}, {&segy, "TVMU", 76},  {&segy, "", -1},     {&segy, "W-01", -1},
+      {&cst, "TRCIDX", 0},    {&cst, "SP", 1},      {&cst, "CDP", 2},    {&cst, "W-01", 3},
+      {&cst, "W-63", 65},     {&cst, "W-64", -1},   {&cst, "w-01", -1},  {&cst, "FFID", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.d->catalogueName() + " '" + c.name + "'");
@@ -191,9 +189,8 @@ TEST(HdrDescrTest, TypeNames) {
   EXPECT_EQ(d.typeName(0), "Unknown");
   EXPECT_EQ(d.typeName(39), "Unknown");  // unsigned 16-bit has no name here
   const std::vector<std::pair<int, std::string>> custom = {
-      {1, "Integer 1"},     {2, "Integer 2"},     {4, "Integer 4"},    {12, "Unknown"},
-      {14, "IEEE Float 4"}, {18, "IEEE Float 8"}, {24, "IBM  Float 4"}, {3, "Unknown"},
-      {-1, "Unknown"},      {2147483647, "Unknown"}};
+      {1, "Integer 1"},     {2, "Integer 2"},     {4, "Integer 4"}, {12, "Unknown"}, {14, "IEEE Float 4"},
+      {18, "IEEE Float 8"}, {24, "IBM  Float 4"}, {3, "Unknown"},   {-1, "Unknown"}, {2147483647, "Unknown"}};
   for (const auto& [type, name] : custom) d.addField(type, 1, "d", "T" + std::to_string(type), "");
   for (size_t k = 0; k < custom.size(); ++k)
     EXPECT_EQ(d.typeName(77 + static_cast<int>(k)), custom[k].second) << custom[k].first;
@@ -368,16 +365,17 @@ TEST(HdrDescrTest, FieldsOutsideTheRecordReadZeroAndAreNeverWritten) {
       {false, 1, 241, false},        {false, 2, 239, true},   {false, 12, 240, false},
       {false, 18, 237, true},        {false, 18, 238, false}, {false, 24, 240, false},
       {false, 4, 0, false},          {false, 2, -5, false},   {false, 4, 2147483647, false},
-      {false, 2147483647, 1, false}, {false, 3, 9, false},
-      {true, 4, 253, true},          {true, 4, 254, false},   {true, 1, 256, true},
-      {true, 14, 2147483647, false},
+      {false, 2147483647, 1, false}, {false, 3, 9, false},    {true, 4, 253, true},
+      {true, 4, 254, false},         {true, 1, 256, true},    {true, 14, 2147483647, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.cst ? "CST" : "SEG-Y") + " type " + std::to_string(c.type) +
-                 " at " + std::to_string(c.position));
+    SCOPED_TRACE(std::string(c.cst ? "CST" : "SEG-Y") + " type " + std::to_string(c.type) + " at " +
+                 std::to_string(c.position));
     std::unique_ptr<SeisHdrDescr> d;
-    if (c.cst) d = std::make_unique<CstHdrDescr>();
-    else d = std::make_unique<SegyHdrDescr>();
+    if (c.cst)
+      d = std::make_unique<CstHdrDescr>();
+    else
+      d = std::make_unique<SegyHdrDescr>();
     d->addField(c.type, c.position, "", "X", "");
     const int i = d->fieldCount() - 1;
     GuardedRecord r(d->headerLength());

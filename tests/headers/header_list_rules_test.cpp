@@ -82,7 +82,8 @@ TEST(HeaderListRulesTest, CustomHeaderChecks) {
   const Case cases[] = {
       {"blank name", stored(-1, "   ", "Integer 2", "1"), false, "Name shouldn't be empty", F::Name},
       {"name of a built-in", stored(-1, "CDP", "Integer 2", "1"), false, "Name should be unique", F::Name},
-      {"name of another custom", stored(-1, " Mine ", "Integer 2", "1"), false, "Name should be unique", F::Name},
+      {"name of another custom", stored(-1, " Mine ", "Integer 2", "1"), false, "Name should be unique",
+       F::Name},
       {"editing keeps its own name", stored(mine, "Mine", "Integer 2", "1"), true, "", F::None},
       {"Integer 4 at 237", stored(-1, "A", "Integer 4", "237"), true, "", F::None},
       {"Integer 4 at 238", stored(-1, "A", "Integer 4", "238"), false, "Position should be >= 0 and <= 237",
@@ -92,15 +93,15 @@ TEST(HeaderListRulesTest, CustomHeaderChecks) {
       {"Unsigned Integer 2 at 240", stored(-1, "A", "Unsigned Integer 2", "240"), false,
        "Position should be >= 0 and <= 239", F::Position},
       {"IEEE Float 8 at 233", stored(-1, "A", "IEEE Float 8", "233"), true, "", F::None},
-      {"IEEE Float 8 at 234", stored(-1, "A", "IEEE Float 8", "234"), false, "Position should be >= 0 and <= 233",
-       F::Position},
+      {"IEEE Float 8 at 234", stored(-1, "A", "IEEE Float 8", "234"), false,
+       "Position should be >= 0 and <= 233", F::Position},
       {"position 0", stored(-1, "A", "IBM  Float 4", "0"), false, "Position should be >= 0 and <= 237",
        F::Position},
       {"no position", stored(-1, "A", "Integer 2", ""), false, "bad integer: ", F::Position},
       {"unknown format", stored(-1, "A", "Unknown", "1"), false, "Format should be chosen", F::Format},
       {"empty expression", computed(-1, "E", "  "), false, "Empty Expression", F::Expression},
-      {"unknown function in the expression", computed(-1, "E", "nosuch(1)"), false, "Bad Expression: ",
-       F::Expression},
+      {"unknown function in the expression", computed(-1, "E", "nosuch(1)"), false,
+       "Bad Expression: ", F::Expression},
       {"syntax error", computed(-1, "E", "H(1,4)*"), false, "Bad Expression: ", F::Expression},
       {"expression", computed(-1, "E", " H(21,4)*2 "), true, "", F::None},
   };
@@ -142,16 +143,35 @@ TEST(HeaderListRulesTest, ValuesThatDoNotFitTheirField) {
     bool fits;
   };
   const Case cases[] = {
-      {2, 70000, false},  {2, 32767, true},       {2, -32768, true},      {2, -32769, false},
-      {2, 1.5, false},    {12, -1, false},        {12, 65535, true},      {12, 65536, false},
-      {1, 127, true},     {1, 128, false},        {1, -128, true},        {4, 2147483647, true},
-      {4, 2147483648.0, false},                   {4, -2147483648.0, true}, {4, 0.25, false},
-      {14, 1.5, true},    {14, 1e39, false},      {18, -1e39, false},     {18, 3e38, true},
-      {24, 1e75, true},   {24, 1e76, false},      {24, 0.1, true},        {2, nan, false},
-      {14, inf, false},   {0, 1, false},
+      {2, 70000, false},
+      {2, 32767, true},
+      {2, -32768, true},
+      {2, -32769, false},
+      {2, 1.5, false},
+      {12, -1, false},
+      {12, 65535, true},
+      {12, 65536, false},
+      {1, 127, true},
+      {1, 128, false},
+      {1, -128, true},
+      {4, 2147483647, true},
+      {4, 2147483648.0, false},
+      {4, -2147483648.0, true},
+      {4, 0.25, false},
+      {14, 1.5, true},
+      {14, 1e39, false},
+      {18, -1e39, false},
+      {18, 3e38, true},
+      {24, 1e75, true},
+      {24, 1e76, false},
+      {24, 0.1, true},
+      {2, nan, false},
+      {14, inf, false},
+      {0, 1, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(fieldValueProblem(c.type, c.value).empty(), c.fits) << "type " << c.type << " value " << c.value;
+    EXPECT_EQ(fieldValueProblem(c.type, c.value).empty(), c.fits)
+        << "type " << c.type << " value " << c.value;
   EXPECT_EQ(fieldValueProblem(2, 70000), "Value should be >= -32768 and <= 32767 for Integer 2");
   EXPECT_EQ(fieldValueProblem(4, 1.5), "Value should be a whole number for Integer 4");
 }
@@ -162,9 +182,9 @@ TEST(HeaderListRulesTest, WholeNumbersOnly) {
     bool ok;
     double value;
   };
-  const Case cases[] = {{"12", true, 12},     {" 12.5 ", true, 12.5}, {"-3e2", true, -300}, {"+7", true, 7},
-                        {"12,5", false, 0},   {"12abc", false, 0},    {"", false, 0},       {"  ", false, 0},
-                        {"+-7", false, 0},    {"1e999", false, 0},    {"1 2", false, 0},    {".5", true, 0.5}};
+  const Case cases[] = {{"12", true, 12},   {" 12.5 ", true, 12.5}, {"-3e2", true, -300}, {"+7", true, 7},
+                        {"12,5", false, 0}, {"12abc", false, 0},    {"", false, 0},       {"  ", false, 0},
+                        {"+-7", false, 0},  {"1e999", false, 0},    {"1 2", false, 0},    {".5", true, 0.5}};
   for (const Case& c : cases) {
     double v = -1;
     EXPECT_EQ(parseWholeNumber(c.text, v), c.ok) << '"' << c.text << '"';

@@ -20,7 +20,6 @@ namespace {
 
 double varied(int64_t k, int i) { return (i % 2 ? -1.0 : 1.0) * (2.5 + 0.125 * i + 5.0 * k); }
 
-
 TEST(SaveAsLayoutTest, CopiesOfExtendedAndLittleEndianIbmFilesReadBackAlike) {
   test::TempDir dir;
   struct Case {

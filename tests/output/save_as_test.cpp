@@ -544,9 +544,10 @@ TEST_F(SaveAsTest, ProgressCountsStepsAndAbortKeepsAPartialFile) {
   p.kind = SaveKind::IbmSegy;
   p.path = dir_.file("part.sgy");
   ASSERT_TRUE(save(p, Progress{[&seen](int percent) {
-                seen.push_back(percent);
-                return true;
-              }}).finished());
+                     seen.push_back(percent);
+                     return true;
+                   }})
+                  .finished());
   EXPECT_EQ(seen, (std::vector<int>{0, 12, 25, 37, 50, 62, 75, 87}));
 
   // An abort leaves no file that looks complete: the file saved before keeps its bytes, and no
@@ -704,7 +705,9 @@ TEST_F(SaveAsTest, SegyioReadsEveryOutputKind) {
     f.samples = 300;
     f.intervalUs = 2000;
     f.value = [](int64_t k, int i) { return std::round(std::cos(i * 0.05 + k) * 1000) + k; };
-    f.traceFields = [](int64_t k, std::vector<FixtureField>& h) { h.push_back({109, 2, k == 3 ? 20.0 : 0.0}); };
+    f.traceFields = [](int64_t k, std::vector<FixtureField>& h) {
+      h.push_back({109, 2, k == 3 ? 20.0 : 0.0});
+    };
     open(f);
     for (const SaveKind kind : {SaveKind::IbmSegy, SaveKind::IeeeSegy, SaveKind::Su}) {
       // IBM samples are always written most significant byte first; segyio reads those of a

@@ -23,8 +23,8 @@
 namespace lumbra {
 namespace {
 
-using test::readText;
 using test::linesOf;
+using test::readText;
 
 using test::FixtureField;
 using test::SeismicFixture;
@@ -214,9 +214,10 @@ TEST(ExportFieldTest, ValueFieldsAsTheLayoutWritesThem) {
   EXPECT_EQ(TraceHeaderText::SeparatorLine(0), "+----------\n");
   // Whole numbers take a shorter road than the formatter: the same text, with the blank before a
   // negative value that fills its field, as the formatter's text gets it.
-  for (const double v : {0.0, -0.0, 1.0, -1.0, 9.0, 10.0, -10.0, 65535.0, -32768.0, 123456789.0,
-                         -123456789.0, 1234567890.0, -1234567890.0, 9999999999.0, -9999999999.0,
-                         1e10, -1e10, 12345678901.0, 4294967295.0, 0.5, -2.5}) {
+  for (const double v :
+       {0.0,           -0.0,     1.0,         -1.0,          9.0,          10.0,          -10.0,
+        65535.0,       -32768.0, 123456789.0, -123456789.0,  1234567890.0, -1234567890.0, 9999999999.0,
+        -9999999999.0, 1e10,     -1e10,       12345678901.0, 4294967295.0, 0.5,           -2.5}) {
     char text[64];
     std::snprintf(text, sizeof text, "% 11.10g", v);
     const std::string expected = text[0] == ' ' ? std::string(text) : " " + std::string(text);

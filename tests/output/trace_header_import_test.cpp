@@ -46,10 +46,10 @@ class ImportTest : public ::testing::Test {
     fixture_.traces = 8;
     fixture_.samples = 6;
     fixture_.traceFields = [](int64_t k, std::vector<FixtureField>& h) {
-      h.push_back({71, 2, -100.0 + k});           // coordinate scaler
-      h.push_back({73, 4, -1234567890.0 + k});     // source X: 11 characters
-      h.push_back({181, 14, 0.1 * (k + 1)});       // custom IEEE value
-      h.push_back({185, 24, -0.3 * (k + 1)});      // custom IBM value
+      h.push_back({71, 2, -100.0 + k});         // coordinate scaler
+      h.push_back({73, 4, -1234567890.0 + k});  // source X: 11 characters
+      h.push_back({181, 14, 0.1 * (k + 1)});    // custom IEEE value
+      h.push_back({185, 24, -0.3 * (k + 1)});   // custom IBM value
       h.push_back({189, 4, 1000.0 * k});
     };
     source_ = dir_.file("in.sgy");
@@ -134,8 +134,9 @@ TEST_F(ImportTest, ExportThenImportIntoACopyIsByteIdentical) {
 // mapping), and a trace named twice gets the later line's values.
 TEST_F(ImportTest, OnlyHeaderRecordsAreRead) {
   ioDisarmFault();  // restarts the call counts
-  const ImportResult r = import("P  0 F 0 Trace index in file\nP189 F 4 Inline\n+----------+----------\n"
-                                "3 -7\n5 11\n3 -8\n");
+  const ImportResult r = import(
+      "P  0 F 0 Trace index in file\nP189 F 4 Inline\n+----------+----------\n"
+      "3 -7\n5 11\n3 -8\n");
   ASSERT_TRUE(r.finished()) << r.message;
   EXPECT_EQ(ioCallCount(IoKind::Read), 0);
   EXPECT_EQ(r.written, 3);

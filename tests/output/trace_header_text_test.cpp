@@ -105,8 +105,10 @@ TEST(TraceHeaderTextTest, WrittenValuesReadBackExactly) {
     EXPECT_EQ(rows[i][1], c.value) << c.what;
     EXPECT_EQ(std::signbit(rows[i][1]), std::signbit(c.value)) << c.what;
     EXPECT_EQ(rows[i][3], c.value) << c.what;
-    if (c.tenDigits) EXPECT_EQ(rows[i][2], c.value) << c.what;
-    else EXPECT_NE(rows[i][2], c.value) << c.what << ": ten digits should round it";
+    if (c.tenDigits)
+      EXPECT_EQ(rows[i][2], c.value) << c.what;
+    else
+      EXPECT_NE(rows[i][2], c.value) << c.what << ": ten digits should round it";
   }
 }
 

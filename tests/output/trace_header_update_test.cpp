@@ -25,8 +25,8 @@
 namespace lumbra {
 namespace {
 
-using test::readText;
 using test::linesOf;
+using test::readText;
 
 using test::FixtureField;
 using test::SeismicFixture;
@@ -130,8 +130,8 @@ TEST_F(UpdateTest, PresentValuesWriteAndJournalNothing) {
   TraceHeaderUpdate update;
   const std::string journal = update.JournalPath();
   ASSERT_TRUE(std::filesystem::exists(journal));
-  const auto r = update.Update(*file_, {field("CDP"), field("SAC")},
-                               std::vector<std::string>{"H(21,4)", "N - 101"});
+  const auto r =
+      update.Update(*file_, {field("CDP"), field("SAC")}, std::vector<std::string>{"H(21,4)", "N - 101"});
   EXPECT_EQ(r.message, "Update has finished");
   EXPECT_EQ(update.JournalRecordCount(), 0);
   EXPECT_EQ(linesOf(readText(journal)).size(), 4u);  // the column block only
@@ -167,8 +167,9 @@ TEST_F(UpdateTest, OnlyHeaderRecordsAreReadAndWritesAreSeen) {
 TEST_F(UpdateTest, CancelRevertsTheTracesChangedSoFar) {
   TraceHeaderUpdate update;
   int left = 4;
-  const auto r = update.Update(*file_, {field("CDP"), field("FIEEE")}, std::vector<std::string>{"N", "N * 0.7"},
-                               Progress{[&left](int) { return left-- > 0; }});
+  const auto r =
+      update.Update(*file_, {field("CDP"), field("FIEEE")}, std::vector<std::string>{"N", "N * 0.7"},
+                    Progress{[&left](int) { return left-- > 0; }});
   EXPECT_EQ(r.status, OutputResult::Status::Aborted);
   EXPECT_EQ(r.message, "Update has been cancelled");
   EXPECT_EQ(update.JournalRecordCount(), 0);
@@ -202,9 +203,9 @@ TEST_F(UpdateTest, JournalOfAnotherRunIsUndoneOnce) {
   const std::string journal = dir_.file("kept.txt");
   {
     TraceHeaderUpdate update(journal);
-    ASSERT_TRUE(update.Update(*file_, {field("FIBM"), field("FIEEE")},
-                              std::vector<std::string>{"N / 9", "1 / N"})
-                    .finished());
+    ASSERT_TRUE(
+        update.Update(*file_, {field("FIBM"), field("FIEEE")}, std::vector<std::string>{"N / 9", "1 / N"})
+            .finished());
   }
   ASSERT_TRUE(std::filesystem::exists(journal));  // kept: it is not a temporary file
   reopen();

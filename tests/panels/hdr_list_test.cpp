@@ -136,7 +136,9 @@ class HdrListTest : public ::testing::Test, public test::WithQtApp {
     return list->ListModel()->data(list->ListModel()->index(listRow - 1, column)).toString();
   }
   bool red(int listRow, int column) const {
-    return list->ListModel()->data(list->ListModel()->index(listRow - 1, column), Qt::ForegroundRole).isValid();
+    return list->ListModel()
+        ->data(list->ListModel()->index(listRow - 1, column), Qt::ForegroundRole)
+        .isValid();
   }
   void searchFor(const QString& mode, const QString& value) {
     list->CbSMode()->setCurrentText(mode);
@@ -268,7 +270,8 @@ TEST_F(HdrListTest, ForwardBackwardAndBinarySearch) {
   messages.clear();
   searchFor("=", "abc");
   list->SFwdBtnClick();
-  EXPECT_EQ(messages.lastText(MessageCall::Kind::Alert), "Search value error : bad floating point number: abc");
+  EXPECT_EQ(messages.lastText(MessageCall::Kind::Alert),
+            "Search value error : bad floating point number: abc");
   EXPECT_EQ(messages.count(MessageCall::Kind::LockControls), 0u);
   EXPECT_EQ(list->CurrentRow(), 2);
 }
@@ -358,7 +361,8 @@ TEST_F(HdrListTest, OneValueEditWritesExactlyTheNewBytes) {
   std::vector<uint8_t> expected = before;
   const size_t at = static_cast<size_t>(fixture.traceOffset(1) + 20);
   const int32_t v = -777;
-  for (int i = 0; i < 4; ++i) expected[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    expected[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (24 - 8 * i));
   EXPECT_EQ(bytes(), expected);
   EXPECT_EQ(list->EdV()->itemText(0), "-777");
 
@@ -622,7 +626,8 @@ TEST_F(HdrListTest, UndoNeverWritesIntoAnotherFile) {
   list->Refresh();
   EXPECT_FALSE(list->UndoBtn()->isEnabled());
   runner->RunUndo(*file);
-  EXPECT_EQ(messages.lastText(MessageCall::Kind::Alert).rfind("The last update was made to another file: ", 0), 0u);
+  EXPECT_EQ(
+      messages.lastText(MessageCall::Kind::Alert).rfind("The last update was made to another file: ", 0), 0u);
   EXPECT_EQ(test::readText(otherPath), before);
 }
 

@@ -64,7 +64,9 @@ class HeaderPanelsTest : public test::MainWindowFixture {
     f.intervalUs = 2000;
     f.ebcdic = ebcdic;
     f.text = "C 1 CLIENT LUMBRA" + std::string(63, ' ') + "C 2 LINE 7";
-    f.value = [](int64_t k, int i) { return 40 * std::sin(2 * 3.14159265358979 * (10.0 + 10 * k) * i * 0.002); };
+    f.value = [](int64_t k, int i) {
+      return 40 * std::sin(2 * 3.14159265358979 * (10.0 + 10 * k) * i * 0.002);
+    };
     f.traceFields = [](int64_t k, std::vector<FixtureField>& h) { h.push_back({29, 2, 1.0 + k}); };
     return write(f, name);
   }
@@ -76,8 +78,12 @@ class HeaderPanelsTest : public test::MainWindowFixture {
     c.insertText(line);
   }
   void setValue(int row, const QString& value) { bin().Grid()->item(row, 0)->setText(value); }
-  bool updateShown() const { return !find<QWidget>("UpdateBtn")->isHidden() && !window->UpdatePan()->isHidden(); }
-  bool resetShown() const { return !find<QWidget>("ResetBtn")->isHidden() && !window->UpdatePan()->isHidden(); }
+  bool updateShown() const {
+    return !find<QWidget>("UpdateBtn")->isHidden() && !window->UpdatePan()->isHidden();
+  }
+  bool resetShown() const {
+    return !find<QWidget>("ResetBtn")->isHidden() && !window->UpdatePan()->isHidden();
+  }
   QString dataCell(int row, int col) const {
     return trcData().Model()->data(trcData().Model()->index(row, col), Qt::DisplayRole).toString();
   }
@@ -179,7 +185,8 @@ TEST_F(HeaderPanelsTest, UpdateWritesBothHeadersAndNothingElse) {
   const auto after = test::readFileBytes(path);
   ASSERT_EQ(after.size(), before.size());
   std::string line0 = ("C 1 CLIENT EDITED " + std::string(80, 'X')).substr(0, 80);
-  for (size_t i = 0; i < 80; ++i) ASSERT_EQ(after[i], test::fixtureAsciiToEbcdic(static_cast<uint8_t>(line0[i]))) << i;
+  for (size_t i = 0; i < 80; ++i)
+    ASSERT_EQ(after[i], test::fixtureAsciiToEbcdic(static_cast<uint8_t>(line0[i]))) << i;
   EXPECT_EQ(std::memcmp(after.data() + 80, before.data() + 80, 3200 + 12 - 80), 0);
   EXPECT_EQ(test::fixtureLoad16(after.data() + 3212, true), 31);
   EXPECT_EQ(std::memcmp(after.data() + 3214, before.data() + 3214, after.size() - 3214), 0);
@@ -223,7 +230,8 @@ TEST_F(HeaderPanelsTest, PendingEditsAreAskedAboutBeforeOpeningOrClosing) {
   });
   typeLine(2, "C 3 NEW");
   open(second);
-  EXPECT_EQ(questions, std::vector<std::string>{"Text header has been modified. Do you want to save changes?"});
+  EXPECT_EQ(questions,
+            std::vector<std::string>{"Text header has been modified. Do you want to save changes?"});
   EXPECT_EQ(window->FileName(), q(first));
   EXPECT_TRUE(text().Modified());
 
@@ -254,7 +262,8 @@ TEST_F(HeaderPanelsTest, AFailedWriteKeepsTheEdits) {
   EXPECT_EQ(alerts(), std::vector<std::string>{"Cannot Save Text Header"});
   EXPECT_TRUE(text().Modified());
   EXPECT_EQ(text().Editor()->document()->findBlockByNumber(0).text(), "C 1 TYPED");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(window->File()->textHeader()), 17), "C 1 CLIENT LUMBRA");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(window->File()->textHeader()), 17),
+            "C 1 CLIENT LUMBRA");
 
   // Yes to the prompt cannot write either: the file stays open with the edits.
   window->SetConfirmBox([](const QString&) { return QMessageBox::Yes; });

@@ -47,7 +47,9 @@ class StringGridTest : public ::testing::Test, public WithQtApp {
     grid.show();
     QApplication::processEvents();
   }
-  QPoint cellCenter(int col, int row) const { return grid.visualRect(grid.model()->index(row, col)).center(); }
+  QPoint cellCenter(int col, int row) const {
+    return grid.visualRect(grid.model()->index(row, col)).center();
+  }
   void click(int col, int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, mods, cellCenter(col, row));
   }
@@ -274,7 +276,9 @@ TEST_F(StringGridTest, PerRowSelectionWithAndWithoutControl) {
     bool operator==(const Ev&) const = default;
   };
   std::vector<Ev> events;
-  grid.OnSelectRow = [&](TsStringGrid*, int row, bool selected, bool last) { events.push_back({row, selected, last}); };
+  grid.OnSelectRow = [&](TsStringGrid*, int row, bool selected, bool last) {
+    events.push_back({row, selected, last});
+  };
   click(1, 2);
   click(1, 4, Qt::ControlModifier);
   click(1, 5, Qt::ControlModifier);
@@ -359,7 +363,7 @@ TEST_F(StringGridTest, PaintsCellColoursSelectionImagesAndCheckBoxes) {
   const QRect cell = grid.visualRect(grid.model()->index(3, 1));
   EXPECT_EQ(pixel(1, 3, cell.width() - 3, cell.height() / 2), QColor(0, 0, 255));  // its own background
   EXPECT_EQ(pixel(1, 4, cell.width() - 3, cell.height() / 2), grid.palette().color(QPalette::Highlight));
-  EXPECT_EQ(pixel(1, 2, 3, 3), QColor(255, 0, 0));                                  // the image
+  EXPECT_EQ(pixel(1, 2, 3, 3), QColor(255, 0, 0));  // the image
   EXPECT_EQ(pixel(1, 1, cell.width() - 3, cell.height() / 2), grid.palette().color(QPalette::Base));
   // The check boxes: the checked one of row 1 differs from the unchecked one of row 2, which looks
   // like the one of row 3.

@@ -50,7 +50,8 @@ class DirBrowserTest : public ::testing::Test, public test::WithQtApp {
     std::filesystem::create_directories(p / "sub" / "deeper");
     std::filesystem::create_directory(p / "closed");
     std::filesystem::create_directory(p / ".hidden");
-    for (const char* name : {"b.sgy", "A.sgy", "Z.sgy", "a.sgy"}) writeSeismic(dir.file(name), FixtureLayout::Segy);
+    for (const char* name : {"b.sgy", "A.sgy", "Z.sgy", "a.sgy"})
+      writeSeismic(dir.file(name), FixtureLayout::Segy);
     writeSeismic(dir.file("s.su"), FixtureLayout::Su);
     writeSeismic(dir.file("c.cst"), FixtureLayout::Cst);
     writeSeismic(dir.file("sub/inner.sgy"), FixtureLayout::Segy);
@@ -121,11 +122,13 @@ class DirBrowserTest : public ::testing::Test, public test::WithQtApp {
 
 TEST_F(DirBrowserTest, ListsFoldersThenSegySuAndCstFilesInNameOrderBothWays) {
   browser.ListDirectory("");
-  EXPECT_EQ(names(), (std::vector<std::string>{"..", "closed", "sub", "A.sgy", "Z.sgy", "a.sgy", "b.sgy", "s.su", "c.cst"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"..", "closed", "sub", "A.sgy", "Z.sgy", "a.sgy", "b.sgy",
+                                               "s.su", "c.cst"}));
   EXPECT_EQ(grid().Cells(0, 0), "File");
   EXPECT_EQ(grid().GetColCount(), 1);
   const std::vector<int> kinds = {0, 0, 0, 1, 1, 1, 1, 2, 3};
-  for (int r = 1; r <= 9; ++r) EXPECT_EQ(grid().CellStyles(0, r).ImageIndex, kinds[static_cast<size_t>(r - 1)]) << r;
+  for (int r = 1; r <= 9; ++r)
+    EXPECT_EQ(grid().CellStyles(0, r).ImageIndex, kinds[static_cast<size_t>(r - 1)]) << r;
   EXPECT_EQ(grid().Cells(0, 4), "A.sgy");
 
   // The wait box, the progress over the files, and the box closed again.
@@ -141,7 +144,8 @@ TEST_F(DirBrowserTest, ListsFoldersThenSegySuAndCstFilesInNameOrderBothWays) {
   EXPECT_EQ(browser.SortOrder(), -1);
   EXPECT_EQ(browser.SortGlyph(), "SORTZA");
   EXPECT_EQ(browser.findChild<QToolButton*>("SbSort")->property("glyph").toString(), "SORTZA");
-  EXPECT_EQ(names(), (std::vector<std::string>{"..", "sub", "closed", "b.sgy", "a.sgy", "Z.sgy", "A.sgy", "s.su", "c.cst"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"..", "sub", "closed", "b.sgy", "a.sgy", "Z.sgy", "A.sgy",
+                                               "s.su", "c.cst"}));
   EXPECT_EQ(orders, std::vector<int>{-1});
   // A new listing keeps the order.
   browser.Refresh();
@@ -199,7 +203,8 @@ TEST_F(DirBrowserTest, DoubleClickAndEnterEnterFoldersAndGoingUpSelectsTheFolder
   doubleClick("..");
   EXPECT_EQ(browser.CurrentDirectory(), root());
   EXPECT_EQ(currentName(), "sub");
-  EXPECT_EQ(browser.History(), (std::vector<std::string>{root(), dir.file("sub"), dir.file("sub/deeper"), dir.file("sub")}));
+  EXPECT_EQ(browser.History(),
+            (std::vector<std::string>{root(), dir.file("sub"), dir.file("sub/deeper"), dir.file("sub")}));
 
   // A double click on a file row opens nothing (its single click did).
   doubleClick("b.sgy");
@@ -242,7 +247,8 @@ TEST_F(DirBrowserTest, AFolderThatVanishesOrCannotBeReadGivesAnEmptyListAndAMess
   std::filesystem::remove_all(dir.path() / "sub");
   QTest::mouseClick(browser.findChild<QToolButton*>("SbDirRefresh"), Qt::LeftButton);
   EXPECT_EQ(grid().GetRowCount(), 1);
-  EXPECT_NE(messages.lastText(Kind::Status).find("Cannot read directory: " + dir.file("sub/deeper")), std::string::npos);
+  EXPECT_NE(messages.lastText(Kind::Status).find("Cannot read directory: " + dir.file("sub/deeper")),
+            std::string::npos);
   // Clicks on the empty list do nothing.
   QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 40));
   EXPECT_TRUE(opened.empty());
@@ -295,11 +301,11 @@ TEST_F(DirBrowserTest, OpenDirectoryUsesTheChooser) {
 }
 
 TEST_F(DirBrowserTest, ControlsCarryNamesAndHints) {
-  for (const auto& [name, hint] : std::vector<std::pair<const char*, const char*>>{
-           {"SbDirBack", "Go to Previos Directory"},
-           {"SbDirRefresh", "Refresh List"},
-           {"SbDirOpen", "Open Other Directory"},
-           {"SbSort", "Change Sort Order"}}) {
+  for (const auto& [name, hint] :
+       std::vector<std::pair<const char*, const char*>>{{"SbDirBack", "Go to Previos Directory"},
+                                                        {"SbDirRefresh", "Refresh List"},
+                                                        {"SbDirOpen", "Open Other Directory"},
+                                                        {"SbSort", "Change Sort Order"}}) {
     auto* b = browser.findChild<QToolButton*>(name);
     ASSERT_NE(b, nullptr) << name;
     EXPECT_EQ(b->toolTip(), hint);

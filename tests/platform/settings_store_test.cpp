@@ -39,8 +39,10 @@ class SettingsStoreTest : public ::testing::Test {
     setenv("LUMBRA_SETTINGS", file_.c_str(), 1);
   }
   void TearDown() override {
-    if (saved_) setenv("LUMBRA_SETTINGS", saved_->c_str(), 1);
-    else unsetenv("LUMBRA_SETTINGS");
+    if (saved_)
+      setenv("LUMBRA_SETTINGS", saved_->c_str(), 1);
+    else
+      unsetenv("LUMBRA_SETTINGS");
   }
 
   static std::string slurp(const fs::path& p) {
@@ -546,8 +548,7 @@ TEST_F(SettingsStoreTest, ProcessesWritingAtOnceLoseNothing) {
   for (int c = 0; c < kChildren; ++c) {
     EXPECT_EQ(store.valueNames("\\own" + std::to_string(c)).size(), size_t{kValues});
     for (int i = 0; i < kValues; ++i) {
-      EXPECT_EQ(store.readInt("\\shared", "p" + std::to_string(c) + "_" + std::to_string(i)),
-                c * 1000 + i);
+      EXPECT_EQ(store.readInt("\\shared", "p" + std::to_string(c) + "_" + std::to_string(i)), c * 1000 + i);
       EXPECT_EQ(store.readFloat("\\own" + std::to_string(c), "v" + std::to_string(i)), i + 0.5);
     }
   }
@@ -564,8 +565,10 @@ TEST(SettingsStoreDefaultPath, FollowsTheEnvironment) {
     saved.push_back({n, v ? std::optional<std::string>(v) : std::nullopt});
   }
   auto set = [](const char* name, const char* value) {
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   };
   const struct {
     const char *lumbra, *xdg, *home, *expected;

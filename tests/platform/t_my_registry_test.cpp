@@ -28,8 +28,10 @@ class RegistryTest : public ::testing::Test {
     setenv("LUMBRA_SETTINGS", file_.c_str(), 1);
   }
   void TearDown() override {
-    if (saved_) setenv("LUMBRA_SETTINGS", saved_->c_str(), 1);
-    else unsetenv("LUMBRA_SETTINGS");
+    if (saved_)
+      setenv("LUMBRA_SETTINGS", saved_->c_str(), 1);
+    else
+      unsetenv("LUMBRA_SETTINGS");
   }
 
   test::TempDir tmp_;
@@ -113,12 +115,9 @@ TEST_F(RegistryTest, MyRegistryGivesDefaultsForMissingValuesOnly) {
     const char* what;
     std::function<void()> read;
   } wrong[] = {
-      {"text as int", [&] { again.ReadInt("Palette"); }},
-      {"float as int", [&] { again.ReadInt("Gain"); }},
-      {"float as bool", [&] { again.ReadBool("Gain"); }},
-      {"int as float", [&] { again.ReadFloat("CType"); }},
-      {"float as text", [&] { again.ReadStr("Gain"); }},
-      {"bool as text", [&] { again.ReadStr("UseAgc"); }},
+      {"text as int", [&] { again.ReadInt("Palette"); }}, {"float as int", [&] { again.ReadInt("Gain"); }},
+      {"float as bool", [&] { again.ReadBool("Gain"); }}, {"int as float", [&] { again.ReadFloat("CType"); }},
+      {"float as text", [&] { again.ReadStr("Gain"); }},  {"bool as text", [&] { again.ReadStr("UseAgc"); }},
   };
   for (const auto& w : wrong) {
     SCOPED_TRACE(w.what);

@@ -50,8 +50,14 @@ TEST(LabelEntriesTest, ValuesAreTakenOnlyWhenBothParseAndAreTruncatedForTheView)
     bool taken;
   };
   const Case cases[] = {
-      {"2.5", "10", true},  {"-3.9", "0", true},    {"", "10", false},      {"5", "abc", false},
-      {"nan", "1", false},  {"1", "inf", false},    {"1e10", "1", false},   {"1", "-3e9", false},
+      {"2.5", "10", true},
+      {"-3.9", "0", true},
+      {"", "10", false},
+      {"5", "abc", false},
+      {"nan", "1", false},
+      {"1", "inf", false},
+      {"1e10", "1", false},
+      {"1", "-3e9", false},
       {"  12x", "5", true},  // trailing text is ignored as everywhere numbers are typed
       {"2147483647.9", "-2147483648", true},
   };
@@ -87,9 +93,15 @@ TEST(LabelEntriesTest, CopiesTheViewsLabels) {
 }
 
 TEST(AxesOptionsTest, ShortestNumberText) {
-  for (auto [v, text] : std::initializer_list<std::pair<double, const char*>>{
-           {0, "0"}, {10, "10"}, {2.5, "2.5"}, {-3, "-3"}, {0.1, "0.1"}, {1e20, "1e+20"}, {2147483647, "2147483647"},
-           {1.0 / 3, "0.3333333333333333"}})
+  for (auto [v, text] :
+       std::initializer_list<std::pair<double, const char*>>{{0, "0"},
+                                                             {10, "10"},
+                                                             {2.5, "2.5"},
+                                                             {-3, "-3"},
+                                                             {0.1, "0.1"},
+                                                             {1e20, "1e+20"},
+                                                             {2147483647, "2147483647"},
+                                                             {1.0 / 3, "0.3333333333333333"}})
     EXPECT_EQ(ShortestNumberText(v), text);
 }
 

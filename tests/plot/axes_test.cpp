@@ -53,7 +53,9 @@ TEST(TimeAxis, TicksThinOutAndLabelsReadMilliseconds) {
   const Case cases[] = {
       {"normal", 0, {0, 16, 31, 47, 63, 79}, {{16, "200"}, {31, "400"}, {47, "600"}, {63, "800"}}},
       // time reversed: start time at the bottom, end time at the top
-      {"time reversed", GfxSeisObj::kTimeReversed, {79, 63, 48, 32, 16, 0},
+      {"time reversed",
+       GfxSeisObj::kTimeReversed,
+       {79, 63, 48, 32, 16, 0},
        {{63, "200"}, {48, "400"}, {32, "600"}, {16, "800"}}},
   };
   for (const Case& c : cases) {
@@ -229,10 +231,10 @@ TEST_F(HdrsAxisTest, HeaderValuesOfStoredComputedAndExpressionFields) {
     double value;
   };
   const Case plain[] = {
-      {0, 0, 100},       {0, 7, 107},  // stored field
-      {1, 0, 1},         {1, 4, 5},    // trace number in the file
-      {2, 3, 206},                     // expression over the header
-      {3, 2, 3003102},                 // N = 3, H = 102, L = 30
+      {0, 0, 100},     {0, 7, 107},  // stored field
+      {1, 0, 1},       {1, 4, 5},    // trace number in the file
+      {2, 3, 206},                   // expression over the header
+      {3, 2, 3003102},               // N = 3, H = 102, L = 30
   };
   for (const Case& c : plain) EXPECT_EQ(axis.HeaderValue(c.j, c.row), c.value) << c.row << "/" << c.j;
 
@@ -277,8 +279,7 @@ TEST_F(HdrsAxisTest, LabelPositionsKeepALabelWidthApart) {
       {"every trace, 1 pixel per trace", 0.254, 0, allMarked()},
       {"every tenth trace", 0.254, 0, tenth},
       {"every trace, 20 pixels per trace", 5.08, 0, allMarked()},
-      {"transposed and reversed", 0.254, GfxSeisObj::kTransposed | GfxSeisObj::kTraceReversed,
-       allMarked()},
+      {"transposed and reversed", 0.254, GfxSeisObj::kTransposed | GfxSeisObj::kTraceReversed, allMarked()},
   };
   const double d = 3.0 * GfxSeisObj::TextAspect("12345678");
   ASSERT_GT(d, 1.0);

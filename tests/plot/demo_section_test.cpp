@@ -68,8 +68,8 @@ TEST_F(DemoSectionTest, OpensAsBigEndianIbmSegyWithTheDemoGeometry) {
   EXPECT_EQ(std::filesystem::file_size(path_), 3600u + 600u * (240u + 1500u * 4u));
 
   const uint8_t* bin = file.binaryHeader();
-  const std::vector<std::pair<int, int>> binaryFields = {
-      {17, 2000}, {19, 2000}, {21, 1500}, {23, 1500}, {25, 1}, {29, 4}, {55, 1}};
+  const std::vector<std::pair<int, int>> binaryFields = {{17, 2000}, {19, 2000}, {21, 1500}, {23, 1500},
+                                                         {25, 1},    {29, 4},    {55, 1}};
   for (const auto& [pos, value] : binaryFields) EXPECT_EQ(be16(bin, pos), value) << "byte " << 3200 + pos;
 }
 
@@ -102,11 +102,11 @@ TEST_F(DemoSectionTest, TraceHeadersAreConsistent) {
     const uint8_t* r = h.data();
     EXPECT_EQ(be32(r, 1), k + 1);
     EXPECT_EQ(be32(r, 5), k + 1);
-    EXPECT_EQ(be32(r, 17), 101 + k / 2);          // a shot every second CDP
-    EXPECT_EQ(be32(r, 9), be32(r, 17) + 1000);    // FFID
-    EXPECT_EQ(be32(r, 21), 1001 + k);             // CDP
-    EXPECT_EQ(be32(r, 193), be32(r, 21));         // crossline
-    EXPECT_EQ(be32(r, 197), be32(r, 17));         // shot point (revision 1 field)
+    EXPECT_EQ(be32(r, 17), 101 + k / 2);        // a shot every second CDP
+    EXPECT_EQ(be32(r, 9), be32(r, 17) + 1000);  // FFID
+    EXPECT_EQ(be32(r, 21), 1001 + k);           // CDP
+    EXPECT_EQ(be32(r, 193), be32(r, 21));       // crossline
+    EXPECT_EQ(be32(r, 197), be32(r, 17));       // shot point (revision 1 field)
     EXPECT_EQ(be16(r, 29), 1);
     EXPECT_EQ(be16(r, 115), 1500);
     EXPECT_EQ(be16(r, 117), 2000);
@@ -116,7 +116,7 @@ TEST_F(DemoSectionTest, TraceHeadersAreConsistent) {
     EXPECT_EQ(be32(r, 77), be32(r, 85));
     EXPECT_EQ(be32(r, 73), be32(r, 181));
     EXPECT_EQ(be32(r, 77), be32(r, 185));
-    EXPECT_GT(be32(r, 61), 150);                  // water depth in metres
+    EXPECT_GT(be32(r, 61), 150);  // water depth in metres
     EXPECT_LT(be32(r, 61), 350);
     const double x = be32(r, 73) / 10.0, y = be32(r, 77) / 10.0;
     if (k == 0) {
@@ -158,8 +158,8 @@ TEST_F(DemoSectionTest, LooksLikeSeismicData) {
   for (int64_t k = 0; k < 600; k += 23) {
     const std::vector<float> s = demo.traceSamples(k);
     for (int i = 0; i < 1500; ++i) peak = std::max(peak, std::fabs(double{s[i]}));
-    for (int i = 0; i < 100; ++i) waterRms += double{s[i]} * s[i], ++waterCount;       // 0-200 ms
-    for (int i = 600; i < 1400; ++i) deepRms += double{s[i]} * s[i], ++deepCount;      // 1.2-2.8 s
+    for (int i = 0; i < 100; ++i) waterRms += double{s[i]} * s[i], ++waterCount;   // 0-200 ms
+    for (int i = 600; i < 1400; ++i) deepRms += double{s[i]} * s[i], ++deepCount;  // 1.2-2.8 s
     for (int f = 0; f <= 60; ++f) {
       double re = 0, im = 0;
       for (int i = 0; i < 1500; ++i) {
@@ -174,8 +174,8 @@ TEST_F(DemoSectionTest, LooksLikeSeismicData) {
   deepRms = std::sqrt(deepRms / deepCount);
   EXPECT_GT(peak, 0.8);
   EXPECT_LT(peak, 2.0);
-  EXPECT_GT(waterRms, 0.01);  // the noise is there
-  EXPECT_LT(waterRms, 0.05);  // and mild
+  EXPECT_GT(waterRms, 0.01);         // the noise is there
+  EXPECT_LT(waterRms, 0.05);         // and mild
   EXPECT_GT(deepRms, 4 * waterRms);  // deep reflections stand well above the noise
   const auto strongest = std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin();
   EXPECT_GE(strongest, 18);

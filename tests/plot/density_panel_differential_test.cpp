@@ -72,8 +72,8 @@ void drawModel(Gfx& g, SeisFile& file, const GfxTraceFile& panel, int mode, int3
       const std::vector<float> b = samples(k);
       if (int64_t{t} - m >= 2) {
         const std::vector<float> a = samples(p);
-        lit.TwoColor(lr, m, idx.data(), pos.data(), n, a.data(), t, idx.data(), pos.data(), n,
-                     b.data(), gain);
+        lit.TwoColor(lr, m, idx.data(), pos.data(), n, a.data(), t, idx.data(), pos.data(), n, b.data(),
+                     gain);
       } else {
         lit.Density(lr, m, idx.data(), pos.data(), n, b.data(), 1, gain);
       }
@@ -94,10 +94,9 @@ TEST(DensityPanelDifferential, PicturesMatchThePlainModel) {
   // Millimetres per second: 20 rows for the 37 samples (rows step by 0 or 1), then 89 rows (rows
   // step by 2 or 3, the general path of the kernels).
   const double timeScales[] = {135, 600};
-  const int32_t flagSets[] = {0, GfxSeisObj::kTraceReversed, GfxSeisObj::kTimeReversed,
-                              GfxSeisObj::kTransposed,
-                              GfxSeisObj::kTransposed | GfxSeisObj::kTimeReversed |
-                                  GfxSeisObj::kTraceReversed};
+  const int32_t flagSets[] = {
+      0, GfxSeisObj::kTraceReversed, GfxSeisObj::kTimeReversed, GfxSeisObj::kTransposed,
+      GfxSeisObj::kTransposed | GfxSeisObj::kTimeReversed | GfxSeisObj::kTraceReversed};
   const int modes[] = {GfxSeisObj::kModeInterpolated, GfxSeisObj::kModeDensity};
   int compared = 0;
   for (const int mode : modes) {
@@ -120,10 +119,9 @@ TEST(DensityPanelDifferential, PicturesMatchThePlainModel) {
           panel.SetDensityAmp(150);
           const bool lr = (flags & GfxSeisObj::kTransposed) != 0;
           for (const Picture& pic : pictures) {
-            SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(ppt) +
-                         " px/trace, " + std::to_string(timeScale) + " mm/s, flags " +
-                         std::to_string(flags) + ", viewport at " + std::to_string(pic.x0) + ", " +
-                         std::to_string(pic.y0));
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(ppt) + " px/trace, " +
+                         std::to_string(timeScale) + " mm/s, flags " + std::to_string(flags) +
+                         ", viewport at " + std::to_string(pic.x0) + ", " + std::to_string(pic.y0));
             // (across, along) of the picture to the canvas's x and y.
             const int32_t x = lr ? pic.y0 : pic.x0, y = lr ? pic.x0 : pic.y0;
             const int32_t w = lr ? pic.height : pic.width, hgt = lr ? pic.width : pic.height;

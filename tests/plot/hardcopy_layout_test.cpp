@@ -56,10 +56,10 @@ TEST(HardcopyRegion, FittingToAFileKeepsWhatFitsAndReplacesTheRest) {
     HardcopyRegion want;
   };
   const Case cases[] = {
-      {{-1, -1, -1, -1}, {0, 2.0, 0, 119}},          // unset: the whole file
-      {{0.5, 1.0, 10, 20}, {0.5, 1.0, 10, 20}},      // inside: kept
-      {{0.5, 3.0, 10, 500}, {0.5, 2.0, 10, 119}},    // beyond the end: the last sample and trace
-      {{2.5, 3.0, 200, 500}, {0, 2.0, 0, 119}},      // the first beyond the new end starts again
+      {{-1, -1, -1, -1}, {0, 2.0, 0, 119}},        // unset: the whole file
+      {{0.5, 1.0, 10, 20}, {0.5, 1.0, 10, 20}},    // inside: kept
+      {{0.5, 3.0, 10, 500}, {0.5, 2.0, 10, 119}},  // beyond the end: the last sample and trace
+      {{2.5, 3.0, 200, 500}, {0, 2.0, 0, 119}},    // the first beyond the new end starts again
   };
   for (const Case& c : cases) {
     const HardcopyRegion r = LimitHardcopyRegion(c.current, kFile);
@@ -75,15 +75,15 @@ TEST(HardcopyPages, PagesNeededCoverThePicture) {
     double size, area;
     int64_t pages;
   };
-  const Case cases[] = {{250, 200, 2}, {200, 200, 1}, {200.01, 200, 2}, {10, 200, 1},
-                        {4724, 2362, 2}, {4725, 2362, 3}, {0, 200, 1}, {100, 0, 1}, {1e12, 1e-300, 1}};
+  const Case cases[] = {{250, 200, 2},   {200, 200, 1}, {200.01, 200, 2}, {10, 200, 1},     {4724, 2362, 2},
+                        {4725, 2362, 3}, {0, 200, 1},   {100, 0, 1},      {1e12, 1e-300, 1}};
   for (const Case& c : cases) EXPECT_EQ(PagesNeeded(c.size, c.area), c.pages) << c.size << "/" << c.area;
 }
 
 TEST(HardcopyPages, BandsCoverThePictureRowsOuterColumnsInner) {
   const std::vector<PictureBand> bands = PictureBands(2500, 1100, 1024, 1024);
   ASSERT_EQ(bands.size(), 6u);
-  const int32_t want[6][4] = {{0, 0, 1024, 1024},    {1024, 0, 1024, 1024},    {2048, 0, 452, 1024},
+  const int32_t want[6][4] = {{0, 0, 1024, 1024},  {1024, 0, 1024, 1024},  {2048, 0, 452, 1024},
                               {0, 1024, 1024, 76}, {1024, 1024, 1024, 76}, {2048, 1024, 452, 76}};
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(bands[i].x, want[i][0]) << i;

@@ -113,8 +113,7 @@ TEST(PicksTest, LineLimitAndIndexErrors) {
   EXPECT_EQ(errorOf([&] { set.GetLine(0); }), "TPicks::getLn: Index error");
   for (int i = 0; i < 1000; ++i) set.NewLine();
   EXPECT_EQ(set.Count(), 1000);
-  EXPECT_EQ(errorOf([&] { set.NewLine(); }),
-            "TPicks::AddLine: line count: 1000is more then maximum: 1000");
+  EXPECT_EQ(errorOf([&] { set.NewLine(); }), "TPicks::AddLine: line count: 1000is more then maximum: 1000");
   const double x[] = {1}, t[] = {2};
   EXPECT_EQ(errorOf([&] { set.AddLine(x, t, 1); }),
             "TPicks::AddLine: line count: 1000is more then maximum: 1000");
@@ -177,12 +176,12 @@ TEST(PicksTest, SegmentDistance) {
   const struct {
     double ax, ay, bx, by, px, py, expected;
   } cases[] = {
-      {0, 0, 0, 0, 3, 4, 5},       // a point segment
-      {0, 0, 10, 0, 5, 3, 3},      // foot inside
-      {0, 0, 10, 0, -3, 4, 5},     // beyond A
-      {0, 0, 10, 0, 13, 4, 5},     // beyond B
-      {0, 0, 0, 10, 2, 5, 2},      // vertical, judged along y
-      {0, 0, 10, 2, 5, 1, 0},      // on the segment
+      {0, 0, 0, 0, 3, 4, 5},    // a point segment
+      {0, 0, 10, 0, 5, 3, 3},   // foot inside
+      {0, 0, 10, 0, -3, 4, 5},  // beyond A
+      {0, 0, 10, 0, 13, 4, 5},  // beyond B
+      {0, 0, 0, 10, 2, 5, 2},   // vertical, judged along y
+      {0, 0, 10, 2, 5, 1, 0},   // on the segment
       {10, 10, 0, 0, 12, 12, std::hypot(2, 2)},
   };
   for (const auto& c : cases)
@@ -192,10 +191,10 @@ TEST(PicksTest, SegmentDistance) {
 
 TEST(PicksTest, NearestLineMeasuresSegmentsWithTheScales) {
   TPicks set;
-  set.NewLine();                 // 0: empty, skipped
-  set.NewLine();                 // 1: one point at trace 0, 1 s
+  set.NewLine();  // 0: empty, skipped
+  set.NewLine();  // 1: one point at trace 0, 1 s
   set.AddPoint(1.0, 0);
-  set.NewLine();                 // 2: from trace 10 to 20 at 0 s
+  set.NewLine();  // 2: from trace 10 to 20 at 0 s
   set.AddPoint(0.0, 10);
   set.AddPoint(0.0, 20);
   double d = 0;
@@ -347,8 +346,8 @@ TEST(PicksFileTest, RoundTripKeepsSetsLinesAndPoints) {
 TEST(PicksFileTest, LongNamesSurviveSaveAndLoad) {
   test::TempDir dir;
   TPickSet picks;
-  const std::vector<std::string> names = {"Top reservoir sandstone", "Horizon 2016 pass 3",
-                                          "exactly15chars!", "sixteen chars ab", "base 12 34"};
+  const std::vector<std::string> names = {"Top reservoir sandstone", "Horizon 2016 pass 3", "exactly15chars!",
+                                          "sixteen chars ab", "base 12 34"};
   for (size_t i = 0; i < names.size(); ++i)
     picks.AddSet(makeSet(names[i], 0.5 + static_cast<double>(i), static_cast<int>(i) + 2,
                          {{{1.0 + static_cast<double>(i), 0.5}, {8, 0.75}}}));
@@ -472,7 +471,8 @@ TEST(PicksFileTest, TooManyLinesInOneSetIsBadData) {
   test::TempDir dir;
   std::string text = "->many                   0.6          1\n";
   for (int i = 0; i < 1001; ++i) text += "          1         0.1 0\n";
-  writeText(dir.file("many.txt"), "->ok                     0.6          1\n          1         0.1 0\n" + text);
+  writeText(dir.file("many.txt"),
+            "->ok                     0.6          1\n          1         0.1 0\n" + text);
   TPickSet picks;
   EXPECT_EQ(picks.LoadPicks(dir.file("many.txt")), -1);
   ASSERT_EQ(picks.Count(), 1);

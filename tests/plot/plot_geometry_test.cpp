@@ -76,8 +76,8 @@ TEST(PlotGeometry, DataToPixelAndBackInEveryOrientation) {
   const Case cases[] = {
       // normal: x = 2*3 + 1 = 7 mm, y = 1.5*10 + 2 = 17 mm; across 60 mm, down 50 mm
       {0, 14, 68, 2, 6, 8, 40},
-      {2, 14, 132, 2, 6, 8, 40},   // time reversed: y = 50 - 17
-      {4, 106, 68, 2, 6, 8, 40},   // traces reversed: x = 60 - 7
+      {2, 14, 132, 2, 6, 8, 40},  // time reversed: y = 50 - 17
+      {4, 106, 68, 2, 6, 8, 40},  // traces reversed: x = 60 - 7
       {6, 106, 132, 2, 6, 8, 40},
       // transposed: x = 17 mm (time), y = 7 mm (trace); across 100 mm, down 30 mm
       {1, 34, 28, 4, 12, 4, 20},

@@ -40,9 +40,8 @@ class CountingFile : public SegyFile {
 };
 
 // Writes a big-endian SEG-Y file with IEEE samples value(k, i) and opens it.
-inline void openFixture(CountingFile& file, const TempDir& dir, int64_t traces, int samples,
-                        int intervalUs, std::function<double(int64_t, int)> value,
-                        const std::string& name = "plot.sgy") {
+inline void openFixture(CountingFile& file, const TempDir& dir, int64_t traces, int samples, int intervalUs,
+                        std::function<double(int64_t, int)> value, const std::string& name = "plot.sgy") {
   SeismicFixture f;
   f.format = 5;
   f.traces = traces;

@@ -64,8 +64,7 @@ TEST_F(SectionExportTest, BandAndTileSizesDoNotChangeTheFile) {
   EXPECT_EQ(r.height, section_.PageHeightPx());
   const std::vector<uint8_t> reference = bytesOf(whole);
   // 14 + 40 + 1024 bytes of headers and colour table, rows padded to 4 bytes.
-  EXPECT_EQ(static_cast<int64_t>(reference.size()),
-            1078 + (int64_t{r.width} + 3) / 4 * 4 * r.height);
+  EXPECT_EQ(static_cast<int64_t>(reference.size()), 1078 + (int64_t{r.width} + 3) / 4 * 4 * r.height);
   EXPECT_EQ(reference[0], 'B');
 
   struct Sizes {
@@ -97,9 +96,7 @@ TEST_F(SectionExportTest, BandAndTileSizesDoNotChangeTheFile) {
 
 TEST_F(SectionExportTest, AbortAndFailureLeaveNoFileAndKeepAnEarlierOne) {
   const std::string path = dir_.file("kept.png");
-  {
-    std::ofstream(path) << "earlier";
-  }
+  { std::ofstream(path) << "earlier"; }
   int calls = 0;
   Progress abortSecond;
   abortSecond.step = [&](int) { return ++calls < 2; };

@@ -32,9 +32,10 @@ class SectionTest : public ::testing::Test {
 
   void open(int64_t traces, int samples) {
     file_ = std::make_unique<test::CountingFile>();
-    test::openFixture(*file_, dir_, traces, samples, 2000, [](int64_t k, int i) {
-      return std::sin(0.2 * i + 0.3 * static_cast<double>(k)) * 0.8;
-    }, "section" + std::to_string(traces) + ".sgy");
+    test::openFixture(
+        *file_, dir_, traces, samples, 2000,
+        [](int64_t k, int i) { return std::sin(0.2 * i + 0.3 * static_cast<double>(k)) * 0.8; },
+        "section" + std::to_string(traces) + ".sgy");
     // 2 mm per trace (5 traces per cm) and 50 mm per second (5 cm per second).
     section_.SetFile(file_.get());
     section_.SetGeometry(0, 50, 0, 2);
@@ -88,10 +89,9 @@ TEST_F(SectionTest, PartsArePlacedAroundTheTracesInDrawingOrder) {
   section_.SetTitle("Line 7");
   const double w = section_.PageWidthMm();
   const GfxSeisPlot& plot = section_.Plot();
-  const std::vector<GfxSeisObj*> order = {&section_.HeaderAxis(),  &section_.LeftTimeAxis(),
-                                          &section_.RightTimeAxis(), &section_.Title(),
-                                          &section_.TraceGroup(),  &section_.LeftNames(),
-                                          &section_.RightNames()};
+  const std::vector<GfxSeisObj*> order = {
+      &section_.HeaderAxis(), &section_.LeftTimeAxis(), &section_.RightTimeAxis(), &section_.Title(),
+      &section_.TraceGroup(), &section_.LeftNames(),    &section_.RightNames()};
   ASSERT_EQ(plot.ItemCount(), static_cast<int>(order.size()));
   for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(plot.GetItem(static_cast<int>(i)).object, order[i]);
 
@@ -145,8 +145,7 @@ TEST_F(SectionTest, HeaderRowsAndTheirNames) {
   const double HH = heightMm(section_.HeaderAxis(), 0, 1, 0, 101);
   EXPECT_NEAR(HH, 8, 0.1);
   EXPECT_NEAR(item(&section_.HeaderAxis()).yMm + HH, traces.yMm, 1e-9);
-  EXPECT_NEAR(section_.PageWidthMm(),
-              2 * NW + widthMm(section_.TracePanel(), 0, 1, 0, 101) + 2, 1e-9);
+  EXPECT_NEAR(section_.PageWidthMm(), 2 * NW + widthMm(section_.TracePanel(), 0, 1, 0, 101) + 2, 1e-9);
 }
 
 TEST_F(SectionTest, AWideTitleWidensThePage) {
@@ -214,10 +213,9 @@ TEST_F(SectionTest, VerticalPagePutsTimeAcrossAndTracesDown) {
   EXPECT_NEAR(item(&section_.LeftTimeAxis()).yMm, top + AH + TH, 1e-9);
   EXPECT_NEAR(item(&section_.Title()).yMm, top + AH + TH - LH, 1e-9);
   EXPECT_EQ(item(&section_.Title()).xMm, 2);
-  const std::vector<GfxSeisObj*> order = {&section_.RightTimeAxis(), &section_.LeftTimeAxis(),
-                                          &section_.Title(),         &section_.HeaderAxis(),
-                                          &section_.TraceGroup(),    &section_.LeftNames(),
-                                          &section_.RightNames()};
+  const std::vector<GfxSeisObj*> order = {
+      &section_.RightTimeAxis(), &section_.LeftTimeAxis(), &section_.Title(),     &section_.HeaderAxis(),
+      &section_.TraceGroup(),    &section_.LeftNames(),    &section_.RightNames()};
   for (size_t i = 0; i < order.size(); ++i)
     EXPECT_EQ(section_.Plot().GetItem(static_cast<int>(i)).object, order[i]);
 }
@@ -261,7 +259,8 @@ TEST_F(SectionTest, SettersReachTheParts) {
 // The palette entries of the trace group's item after a layout.
 TEST_F(SectionTest, DensityPaletteGoesToTheTraceItem) {
   GfxSeisPlot::Palette p;
-  for (int i = 0; i < Gfx::kRampSize; ++i) p[static_cast<size_t>(i)] = PalEntry{0, static_cast<uint8_t>(i), 200, 0};
+  for (int i = 0; i < Gfx::kRampSize; ++i)
+    p[static_cast<size_t>(i)] = PalEntry{0, static_cast<uint8_t>(i), 200, 0};
   section_.SetPalette(p.data());
   section_.Layout();
   EXPECT_EQ(item(&section_.TraceGroup()).palette, p);

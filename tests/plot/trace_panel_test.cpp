@@ -26,8 +26,7 @@ using Image = std::vector<std::vector<int>>;
 
 // One millimetre per pixel, so that millimetres per trace are pixels per trace. Five samples of
 // 4 ms at 200 mm per second put sample i on row i.
-void layout(GfxSeisObj& o, SeisFile* file, double pixelsPerTrace, int32_t flags,
-            double mmPerTime = 200) {
+void layout(GfxSeisObj& o, SeisFile* file, double pixelsPerTrace, int32_t flags, double mmPerTime = 200) {
   o.SetFile(file);
   o.SetGeometry(0, mmPerTime, 0, pixelsPerTrace, 1, 1);
   o.SetFlags(flags);
@@ -48,7 +47,7 @@ TEST(TracePanel, WigglesAndFills) {
   struct Case {
     std::string name;
     int32_t flags, fill;
-    double wiggleAmp, wiggleClip, a0, a1;  // amplitudes of the even and the odd traces
+    double wiggleAmp, wiggleClip, a0, a1;    // amplitudes of the even and the odd traces
     std::vector<std::pair<int, int>> drawn;  // centre and deflection of each trace drawn, in order
     double pixelsPerTrace = 10;
     int64_t traces = 2;
@@ -60,8 +59,7 @@ TEST(TracePanel, WigglesAndFills) {
       {"amplitude 2 halves the deflection", 0, 1, 2.0, 10, 0.8, -0.8, {{10, 4}, {20, -4}}},
       {"clip at 0.3 spacings", 0, 1, 1.0, 0.3, 0.8, -0.8, {{10, 3}, {20, -3}}},
       {"transposed", GfxSeisObj::kTransposed, 1, 1.0, 10, 0.4, -0.4, {{10, 4}, {20, -4}}},
-      {"transposed negative fill", GfxSeisObj::kTransposed, -1, 1.0, 10, 0.4, -0.4,
-       {{10, 4}, {20, -4}}},
+      {"transposed negative fill", GfxSeisObj::kTransposed, -1, 1.0, 10, 0.4, -0.4, {{10, 4}, {20, -4}}},
       // A quarter pixel per trace: every 4th trace (0 at R(0.25) = 0, 4 at R(1.25) = 1), spacing
       // 1, and the deflection grows with the step: 0.5 x 1 x 4 = 2 pixels.
       {"every 4th trace", 0, 1, 1.0, 10, 0.5, 0.5, {{0, 2}, {1, 2}}, 0.25, 8},
@@ -71,8 +69,7 @@ TEST(TracePanel, WigglesAndFills) {
     test::TempDir dir;
     CountingFile file;
     const double a0 = c.a0, a1 = c.a1;
-    test::openFixture(file, dir, c.traces, 5, 4000,
-                      [&](int64_t k, int) { return k % 2 == 0 ? a0 : a1; });
+    test::openFixture(file, dir, c.traces, 5, 4000, [&](int64_t k, int) { return k % 2 == 0 ? a0 : a1; });
     GfxTraceFile panel;
     layout(panel, &file, c.pixelsPerTrace, c.flags);
     panel.SetSteps(panel.PixelsPerTrace());
@@ -91,8 +88,7 @@ TEST(TracePanel, WigglesAndFills) {
     for (const auto& [base, d] : c.drawn) {
       const bool filled = (c.fill > 0 && d > 0) || (c.fill < 0 && d < 0);
       for (int r = 0; r < 4 && filled; ++r)  // the last row is never filled
-        for (int x = std::min(base, base + d); x <= std::max(base, base + d); ++x)
-          put(want, tr, x, r, 3);
+        for (int x = std::min(base, base + d); x <= std::max(base, base + d); ++x) put(want, tr, x, r, 3);
       for (int r = 0; r < 5; ++r) put(want, tr, base + d, r, 1);  // the curve on top
     }
     EXPECT_EQ(test::canvasRows(canvas), want);
@@ -113,32 +109,38 @@ TEST(TracePanel, DensityColumnsAndInterpolation) {
       // Spacing 10: half width 6, columns 13 wide; the later trace overwrites the 3-pixel
       // overlap. 500 and -500 fall off the ramp and are drawn with its ends.
       {"columns", 0, kCol, 10, 4,
-       [](int64_t k, int) { return std::vector<double>{0, 20, 500, -500}[k]; },
+       [](int64_t k, int) {
+         return std::vector<double>{0, 20, 500, -500}[k];
+       },
        [](int x, int) {
          return x < 4 ? 0 : x <= 13 ? 136 : x <= 23 ? 156 : x <= 33 ? 255 : x <= 46 ? 17 : 0;
        }},
       // Reversed order: display index 0 shows the last trace at coordinate 1.
       {"columns, traces reversed", GfxSeisObj::kTraceReversed, kCol, 10, 3,
        [](int64_t k, int) { return 20.0 * k; },
-       [](int x, int) { return x < 4 ? 0 : x <= 13 ? 176 : x <= 23 ? 156 : x <= 36 ? 136 : 0; }},
+       [](int x, int) {
+         return x < 4 ? 0 : x <= 13 ? 176 : x <= 23 ? 156 : x <= 36 ? 136 : 0;
+       }},
       // Time reversed: sample s lies on row 4 - s, and row r takes the colour of sample 4 - r.
       {"columns, time reversed", GfxSeisObj::kTimeReversed, kCol, 10, 1,
        [](int64_t, int i) { return 10.0 * i; },
        [](int x, int r) { return x >= 4 && x <= 16 ? 136 + 10 * (4 - r) : 0; }},
-      {"columns, transposed", GfxSeisObj::kTransposed, kCol, 10, 2,
-       [](int64_t k, int) { return 20.0 * k; },
-       [](int x, int) { return x < 4 ? 0 : x <= 13 ? 136 : x <= 26 ? 156 : 0; }},
+      {"columns, transposed", GfxSeisObj::kTransposed, kCol, 10, 2, [](int64_t k, int) { return 20.0 * k; },
+       [](int x, int) {
+         return x < 4 ? 0 : x <= 13 ? 136 : x <= 26 ? 156 : 0;
+       }},
       // Interpolated: a ramp from one trace centre to the next, 2 indices per pixel here; nothing
       // before the first centre or after the last.
       {"interpolated", 0, kInt, 10, 3, [](int64_t k, int) { return 20.0 * k; },
        [](int x, int) { return x >= 10 && x <= 30 ? 136 + 2 * (x - 10) : 0; }},
       // Traces one pixel apart: each trace as a column of half width 1 at the previous position.
       {"interpolated, 1 pixel apart", 0, kInt, 1, 3, [](int64_t k, int) { return 20.0 * k; },
-       [](int x, int) { return x == 0 ? 156 : x <= 3 ? 176 : 0; }},
+       [](int x, int) { return x == 0   ? 156
+                               : x <= 3 ? 176
+                                        : 0; }},
       {"interpolated, one trace", 0, kInt, 10, 1, [](int64_t, int) { return 20.0; },
        [](int x, int) { return x >= 4 && x <= 16 ? 156 : 0; }},
-      {"interpolated wins over columns", 0, kInt | kCol, 10, 3,
-       [](int64_t k, int) { return 20.0 * k; },
+      {"interpolated wins over columns", 0, kInt | kCol, 10, 3, [](int64_t k, int) { return 20.0 * k; },
        [](int x, int) { return x >= 10 && x <= 30 ? 136 + 2 * (x - 10) : 0; }},
   };
   for (const Case& c : cases) {
@@ -309,8 +311,7 @@ TEST(TracePanel, UnreadableTracesAreSkipped) {
   canvas.SetViewPort(0, 0, 40, 5);
   panel.Draw(canvas);
   // Lines at 10 + 4 and 30 + 4; nothing for the refused trace at 20.
-  for (int x = 0; x < 40; ++x)
-    EXPECT_EQ(canvas.PixelAt(x, 2), x == 14 || x == 34 ? 15 : 0) << x;
+  for (int x = 0; x < 40; ++x) EXPECT_EQ(canvas.PixelAt(x, 2), x == 14 || x == 34 ? 15 : 0) << x;
 
   // No file, or a file without traces, draws nothing and reads nothing.
   GfxTraceFile none;
@@ -324,7 +325,8 @@ TEST(TracePanel, UnreadableTracesAreSkipped) {
   // A file with fewer samples given without a new layout: the old sample-to-row lists would run
   // past its traces, so nothing is drawn until the next Recalc.
   CountingFile shorter;
-  test::openFixture(shorter, dir, 3, 2, 4000, [](int64_t, int) { return 0.4; }, "short.sgy");
+  test::openFixture(
+      shorter, dir, 3, 2, 4000, [](int64_t, int) { return 0.4; }, "short.sgy");
   panel.SetFile(&shorter);
   canvas.SetViewPort(0, 0, 40, 5);
   panel.Draw(canvas);
@@ -366,7 +368,9 @@ TEST(SingleTrace, DrawsOneTraceAtItsPosition) {
       // trace 1 (amplitude 20) at coordinate 2: pixel 20; amplitude 50 gives 10/50 pixels per
       // unit, so a deflection of 4; positive fill in index 3, curve in 1
       {"wiggle", GfxSeisObj::kModeWiggle, 0,
-       [](int x, int r) { return x == 24 ? 1 : (r < 4 && x >= 20 && x < 24) ? 3 : 0; }},
+       [](int x, int r) { return x == 24                        ? 1
+                                 : (r < 4 && x >= 20 && x < 24) ? 3
+                                                                : 0; }},
       // half width 10/2 + 1 = 6, index 136 + 20
       {"density", GfxSeisObj::kModeDensity, 0,
        [](int x, int r) { return r < 4 && x >= 14 && x <= 26 ? 156 : 0; }},

@@ -58,7 +58,8 @@ inline ControlNames controlNames(QWidget* root) {
     if (!isControl(w) || partOfAComposite(w)) continue;
     ++out.controls;
     if (spokenName(w).isEmpty())
-      out.unnamed.push_back(std::string(w->metaObject()->className()) + " '" + w->objectName().toStdString() + "'");
+      out.unnamed.push_back(std::string(w->metaObject()->className()) + " '" + w->objectName().toStdString() +
+                            "'");
   }
   return out;
 }

@@ -19,8 +19,8 @@ inline std::string firstDifference(const Gfx& got, const Gfx& want, bool withPad
     if (std::memcmp(got.Row(y), want.Row(y), static_cast<size_t>(columns)) == 0) continue;
     for (int32_t x = 0; x < columns; ++x)
       if (got.Row(y)[x] != want.Row(y)[x])
-        return "first difference at (" + std::to_string(x) + ", " + std::to_string(y) + "): " +
-               std::to_string(got.Row(y)[x]) + " instead of " + std::to_string(want.Row(y)[x]);
+        return "first difference at (" + std::to_string(x) + ", " + std::to_string(y) +
+               "): " + std::to_string(got.Row(y)[x]) + " instead of " + std::to_string(want.Row(y)[x]);
   }
   return "";
 }

@@ -80,8 +80,7 @@ void fixtureStore32(uint8_t* p, uint32_t v, bool bigEndian) {
 }
 
 uint16_t fixtureLoad16(const uint8_t* p, bool bigEndian) {
-  return bigEndian ? static_cast<uint16_t>((p[0] << 8) | p[1])
-                   : static_cast<uint16_t>((p[1] << 8) | p[0]);
+  return bigEndian ? static_cast<uint16_t>((p[0] << 8) | p[1]) : static_cast<uint16_t>((p[1] << 8) | p[0]);
 }
 
 uint32_t fixtureLoad32(const uint8_t* p, bool bigEndian) {
@@ -138,25 +137,14 @@ uint8_t fixtureAsciiToEbcdic(uint8_t c) {
 void fixturePutField(uint8_t* record, const FixtureField& f, bool bigEndian) {
   uint8_t* p = record + (f.pos - 1);
   switch (f.type) {
-    case 1:
-      *p = static_cast<uint8_t>(roundWrap(f.value));
-      break;
+    case 1: *p = static_cast<uint8_t>(roundWrap(f.value)); break;
     case 2:
-    case 12:
-      fixtureStore16(p, static_cast<uint16_t>(roundWrap(f.value)), bigEndian);
-      break;
-    case 4:
-      fixtureStore32(p, static_cast<uint32_t>(roundWrap(f.value)), bigEndian);
-      break;
+    case 12: fixtureStore16(p, static_cast<uint16_t>(roundWrap(f.value)), bigEndian); break;
+    case 4: fixtureStore32(p, static_cast<uint32_t>(roundWrap(f.value)), bigEndian); break;
     case 14:
-    case 18:
-      fixtureStore32(p, floatBits(static_cast<float>(f.value)), bigEndian);
-      break;
-    case 24:
-      fixtureStore32(p, fixtureIbmWord(f.value), bigEndian);
-      break;
-    default:
-      throw std::invalid_argument("fixturePutField: unknown type code");
+    case 18: fixtureStore32(p, floatBits(static_cast<float>(f.value)), bigEndian); break;
+    case 24: fixtureStore32(p, fixtureIbmWord(f.value), bigEndian); break;
+    default: throw std::invalid_argument("fixturePutField: unknown type code");
   }
 }
 
@@ -177,23 +165,17 @@ int64_t SeismicFixture::recordSize() const {
 
 int64_t SeismicFixture::traceStride() const {
   switch (layout) {
-    case FixtureLayout::CggStage:
-      return recordSize() + 8;
-    case FixtureLayout::Cst:
-      return (recordSize() + 511) / 512 * 512;
-    default:
-      return recordSize();
+    case FixtureLayout::CggStage: return recordSize() + 8;
+    case FixtureLayout::Cst: return (recordSize() + 511) / 512 * 512;
+    default: return recordSize();
   }
 }
 
 int64_t SeismicFixture::leadSize() const {
   switch (layout) {
-    case FixtureLayout::Segy:
-      return kTextSize + kBinarySize;
-    case FixtureLayout::CggStage:
-      return 3620;  // includes the leading framing word of trace 0
-    default:
-      return 0;
+    case FixtureLayout::Segy: return kTextSize + kBinarySize;
+    case FixtureLayout::CggStage: return 3620;  // includes the leading framing word of trace 0
+    default: return 0;
   }
 }
 
@@ -248,36 +230,26 @@ double SeismicFixture::stored(int64_t k, int i) const {
     const int p = cstExponent(traceFieldList(k));
     switch (format) {
       case 1:
-        return static_cast<double>(roundClamp(v / std::ldexp(1.0, p), -32768, 32767)) *
-               std::ldexp(1.0, p);
+        return static_cast<double>(roundClamp(v / std::ldexp(1.0, p), -32768, 32767)) * std::ldexp(1.0, p);
       case 2: {
         double s = 0;
         bgnWord(v, p, &s);
         return s;
       }
-      case 3:
-        return fixtureIbmValue(fixtureIbmWord(v / std::ldexp(1.0, p))) * std::ldexp(1.0, p);
-      case 8:
-        return static_cast<double>(static_cast<float>(v));
-      default:
-        return 0.0;
+      case 3: return fixtureIbmValue(fixtureIbmWord(v / std::ldexp(1.0, p))) * std::ldexp(1.0, p);
+      case 8: return static_cast<double>(static_cast<float>(v));
+      default: return 0.0;
     }
   }
   switch (format) {
-    case 1:
-      return fixtureIbmValue(fixtureIbmWord(v));
-    case 2:
-      return static_cast<double>(roundClamp(v, -2147483648.0, 2147483647.0));
-    case 3:
-      return static_cast<double>(roundClamp(v, -32768, 32767));
+    case 1: return fixtureIbmValue(fixtureIbmWord(v));
+    case 2: return static_cast<double>(roundClamp(v, -2147483648.0, 2147483647.0));
+    case 3: return static_cast<double>(roundClamp(v, -32768, 32767));
     case 4:
-    case 5:
-      return static_cast<double>(static_cast<float>(v));
+    case 5: return static_cast<double>(static_cast<float>(v));
     case 6:
-    case 8:
-      return static_cast<double>(roundClamp(v, -128, 127));
-    default:
-      return 0.0;
+    case 8: return static_cast<double>(roundClamp(v, -128, 127));
+    default: return 0.0;
   }
 }
 
@@ -331,15 +303,10 @@ std::vector<uint8_t> SeismicFixture::traceBytes(int64_t k) const {
     if (cst) {
       switch (format) {
         case 1:
-          fixtureStore16(q, static_cast<uint16_t>(roundClamp(v / std::ldexp(1.0, p), -32768, 32767)),
-                         false);
+          fixtureStore16(q, static_cast<uint16_t>(roundClamp(v / std::ldexp(1.0, p), -32768, 32767)), false);
           break;
-        case 2:
-          fixtureStore16(q, bgnWord(v, p, nullptr), false);
-          break;
-        case 3:
-          fixtureStore32(q, fixtureIbmWord(v / std::ldexp(1.0, p)), false);
-          break;
+        case 2: fixtureStore16(q, bgnWord(v, p, nullptr), false); break;
+        case 3: fixtureStore32(q, fixtureIbmWord(v / std::ldexp(1.0, p)), false); break;
         default:
           if (b == 4) fixtureStore32(q, floatBits(static_cast<float>(v)), false);
           break;
@@ -347,32 +314,20 @@ std::vector<uint8_t> SeismicFixture::traceBytes(int64_t k) const {
       continue;
     }
     switch (format) {
-      case 1:
-        fixtureStore32(q, fixtureIbmWord(v), true);
-        break;
-      case 2:
-        fixtureStore32(q, static_cast<uint32_t>(roundClamp(v, -2147483648.0, 2147483647.0)), be);
-        break;
-      case 3:
-        fixtureStore16(q, static_cast<uint16_t>(roundClamp(v, -32768, 32767)), be);
-        break;
-      case 4:
-        fixtureStore32(q, floatBits(static_cast<float>(v)), false);
-        break;
+      case 1: fixtureStore32(q, fixtureIbmWord(v), true); break;
+      case 2: fixtureStore32(q, static_cast<uint32_t>(roundClamp(v, -2147483648.0, 2147483647.0)), be); break;
+      case 3: fixtureStore16(q, static_cast<uint16_t>(roundClamp(v, -32768, 32767)), be); break;
+      case 4: fixtureStore32(q, floatBits(static_cast<float>(v)), false); break;
       case 6:
-      case 8:
-        *q = static_cast<uint8_t>(roundClamp(v, -128, 127));
-        break;
-      default:
-        fixtureStore32(q, floatBits(static_cast<float>(v)), be);
-        break;
+      case 8: *q = static_cast<uint8_t>(roundClamp(v, -128, 127)); break;
+      default: fixtureStore32(q, floatBits(static_cast<float>(v)), be); break;
     }
   }
   out.insert(out.end(), s.begin(), s.end());
   if (layout == FixtureLayout::CggStage) {
     uint8_t w[4];
     fixtureStore32(w, static_cast<uint32_t>(recordSize()), be);
-    out.insert(out.end(), w, w + 4);  // trailing word of this trace
+    out.insert(out.end(), w, w + 4);                      // trailing word of this trace
     if (k + 1 < traces) out.insert(out.end(), w, w + 4);  // leading word of the next one
   } else if (cst) {
     out.resize(static_cast<size_t>(traceStride()), 0);

@@ -100,7 +100,7 @@ struct SeismicFixture {
   std::string text;    // text header; padded with blanks (or cut) to 3200 characters
   bool ebcdic = true;  // store the text header in EBCDIC (printable ASCII only is converted)
 
-  std::vector<FixtureField> binaryFields;  // applied after the defaults (SEG-Y layouts)
+  std::vector<FixtureField> binaryFields;                  // applied after the defaults (SEG-Y layouts)
   std::function<double(int64_t trace, int sample)> value;  // empty: defaultFixtureSample
   std::function<void(int64_t trace, std::vector<FixtureField>& fields)> traceFields;
 
@@ -110,12 +110,12 @@ struct SeismicFixture {
 
   // Geometry of the file as written.
   int bytesPerSample() const;
-  int headerSize() const;        // 240, or 256 for CST
-  int64_t recordSize() const;    // header + samples, without framing or padding
-  int64_t traceStride() const;   // distance from one trace header to the next
+  int headerSize() const;                // 240, or 256 for CST
+  int64_t recordSize() const;            // header + samples, without framing or padding
+  int64_t traceStride() const;           // distance from one trace header to the next
   int64_t traceOffset(int64_t k) const;  // start of trace k's header
-  int64_t leadSize() const;      // bytes before the first trace's header
-  int64_t fileSize() const;      // the size of bytes()
+  int64_t leadSize() const;              // bytes before the first trace's header
+  int64_t fileSize() const;              // the size of bytes()
 
   // The value sample i of trace k holds in the file (see the encodings above).
   double stored(int64_t trace, int sample) const;
@@ -142,8 +142,8 @@ void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readFileBytes(const std::string& path);
 
 // Independent encoders, usable by tests that build records by hand.
-uint32_t fixtureIbmWord(double value);    // IBM single, fraction truncated toward zero
-double fixtureIbmValue(uint32_t word);    // exact value of an IBM single
+uint32_t fixtureIbmWord(double value);  // IBM single, fraction truncated toward zero
+double fixtureIbmValue(uint32_t word);  // exact value of an IBM single
 void fixtureStore16(uint8_t* p, uint16_t v, bool bigEndian);
 void fixtureStore32(uint8_t* p, uint32_t v, bool bigEndian);
 uint16_t fixtureLoad16(const uint8_t* p, bool bigEndian);

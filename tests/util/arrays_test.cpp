@@ -74,11 +74,9 @@ TEST(IntArray, SetFillsOrResizes) {
     std::vector<int> after;
   };
   const Case cases[] = {
-      {{}, 7, 5, {7, 7, 7, 7, 7}},
-      {{1, 2, 3}, 7, 0, {7, 7, 7}},   // n = 0 keeps the count
-      {{1, 2, 3}, 7, -4, {7, 7, 7}},  // so does a negative n
-      {{1, 2, 3, 4, 5}, 9, 2, {9, 9}},
-      {{1, 2}, 4, 2, {4, 4}},
+      {{}, 7, 5, {7, 7, 7, 7, 7}},     {{1, 2, 3}, 7, 0, {7, 7, 7}},  // n = 0 keeps the count
+      {{1, 2, 3}, 7, -4, {7, 7, 7}},                                  // so does a negative n
+      {{1, 2, 3, 4, 5}, 9, 2, {9, 9}}, {{1, 2}, 4, 2, {4, 4}},
   };
   for (const Case& c : cases) {
     intArray a(c.before.data(), static_cast<int>(c.before.size()));
@@ -367,10 +365,10 @@ TEST(CharArray, GrowthFollowsTheAppendedLength) {
     int capacity;       // capacity afterwards
   };
   const Case cases[] = {
-      {998, 0, 1000},     // 998 + 1 < 1000: fits
-      {999, 0, 2999},     // 999 + 1 reaches 1000: grows by 999 + 1000
-      {500, 499, 2499},   // the second append reaches the capacity
-      {3000, 0, 5000},    // 1000 + 3000 + 1000
+      {998, 0, 1000},    // 998 + 1 < 1000: fits
+      {999, 0, 2999},    // 999 + 1 reaches 1000: grows by 999 + 1000
+      {500, 499, 2499},  // the second append reaches the capacity
+      {3000, 0, 5000},   // 1000 + 3000 + 1000
   };
   for (const Case& c : cases) {
     charArray a;
@@ -417,7 +415,8 @@ TEST(CharArray, SetLengthCutsPadsAndSizes) {
   struct Case {
     int n, capacity;
   };
-  for (const Case& c : {Case{0, 1000}, Case{998, 1000}, Case{999, 1000}, Case{1000, 1001}, Case{5000, 5001}}) {
+  for (const Case& c :
+       {Case{0, 1000}, Case{998, 1000}, Case{999, 1000}, Case{1000, 1001}, Case{5000, 5001}}) {
     a.SetLength(c.n);
     EXPECT_EQ(a.Capacity(), c.capacity) << c.n;
     EXPECT_EQ(a.Length(), c.n);
@@ -478,7 +477,7 @@ TEST(BitArray, BeyondTheCountAnswersByTheFirstByte) {
   bitArray a(10);
   EXPECT_EQ(a.Bytes(), 2);
   a.Fill(0);
-  a.Set(1, 12);  // a spare bit in byte 1
+  a.Set(1, 12);         // a spare bit in byte 1
   EXPECT_FALSE(a[12]);  // past the count: the first byte decides, and it is zero
   EXPECT_FALSE(a[20]);
   a.Set(1, 7);  // the lowest bit of byte 0
@@ -500,8 +499,8 @@ TEST(BitArray, FindNextFindsTheNextBitOfTheState) {
     int pos, state, result;
   };
   const Case cases[] = {
-      {-1, 1, 3}, {2, 1, 3}, {3, 1, -1}, {-1, 0, 0}, {2, 0, 4}, {3, 0, 4},
-      {8, 0, 9},  {9, 0, -1}, {10, 0, -1}, {std::numeric_limits<int>::max(), 1, -1},
+      {-1, 1, 3}, {2, 1, 3}, {3, 1, -1}, {-1, 0, 0},  {2, 0, 4},
+      {3, 0, 4},  {8, 0, 9}, {9, 0, -1}, {10, 0, -1}, {std::numeric_limits<int>::max(), 1, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(a.FindNext(c.pos, c.state), c.result) << c.pos << "/" << c.state;
   expectError([&] { a.FindNext(-2, 1); }, "bitArray::FindNext: index error");

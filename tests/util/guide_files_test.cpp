@@ -120,7 +120,8 @@ TEST(GuideFilesTest, BothLanguagesAreWholeAndAlike) {
       EXPECT_TRUE(fs::is_regular_file(kGuide / file)) << "missing " << file;
     }
     // The other language is one click away.
-    EXPECT_NE(page.find(std::string("href=\"") + (std::string(name) == kGuideEnglish ? kGuideRussian : kGuideEnglish)),
+    EXPECT_NE(page.find(std::string("href=\"") +
+                        (std::string(name) == kGuideEnglish ? kGuideRussian : kGuideEnglish)),
               std::string::npos);
 
     const std::vector<std::string> pageImages = matches(page, images);

@@ -14,8 +14,8 @@ namespace lumbra {
 namespace {
 
 TEST(StringGridRules, WidthRequests) {
-  const std::vector<std::pair<std::string, int>> cases = {
-      {"45", 45}, {"0", 0}, {"", 0}, {"  ", 0}, {"-12", -12}, {" 30", 30}, {"abc", 0}};
+  const std::vector<std::pair<std::string, int>> cases = {{"45", 45},   {"0", 0},    {"", 0},   {"  ", 0},
+                                                          {"-12", -12}, {" 30", 30}, {"abc", 0}};
   for (const auto& [text, value] : cases) EXPECT_EQ(widthRequestValue(text), value) << '"' << text << '"';
 }
 
@@ -67,7 +67,8 @@ void literalQuicksort(std::vector<int>& v, int lo, int hi, const std::function<i
 
 std::vector<int> sorted(std::vector<int> v, int lo, int hi, const std::function<int(int, int)>& byValue) {
   sortRowRange(
-      lo, hi, [&](int a, int b) { return byValue(v[a], v[b]); }, [&](int a, int b) { std::swap(v[a], v[b]); });
+      lo, hi, [&](int a, int b) { return byValue(v[a], v[b]); },
+      [&](int a, int b) { std::swap(v[a], v[b]); });
   return v;
 }
 
@@ -85,7 +86,8 @@ TEST(StringGridRules, SortMovesRowsExactlyAsTheDescribedQuicksort) {
       const std::vector<int> got = sorted(v, 1, n - 1, cmp);
       EXPECT_EQ(got, expected) << n;
       if (n > 0) EXPECT_EQ(got[0], v[0]);
-      EXPECT_TRUE(std::is_sorted(got.begin() + std::min(n, 1), got.end(), [&](int a, int b) { return cmp(a, b) < 0; }));
+      EXPECT_TRUE(std::is_sorted(got.begin() + std::min(n, 1), got.end(),
+                                 [&](int a, int b) { return cmp(a, b) < 0; }));
     }
   }
 }

@@ -34,9 +34,9 @@ TEST(ParseReal, TakesTheLongestNumberAtTheStart) {
     const char* text;
     double value;
   } cases[] = {
-      {"1.5", 1.5},       {"  -2.25", -2.25},  {"\t\n+3", 3.0},   {"1e3", 1000.0},   {"2.5E-2", 0.025},
-      {".5", 0.5},        {"-.5", -0.5},       {"12abc", 12.0},   {"3.0.1", 3.0},    {"1,5", 1.0},
-      {"7 8", 7.0},       {"1e", 1.0},         {"0x10", 16.0},    {"4.", 4.0},       {"-0", -0.0},
+      {"1.5", 1.5}, {"  -2.25", -2.25}, {"\t\n+3", 3.0}, {"1e3", 1000.0}, {"2.5E-2", 0.025},
+      {".5", 0.5},  {"-.5", -0.5},      {"12abc", 12.0}, {"3.0.1", 3.0},  {"1,5", 1.0},
+      {"7 8", 7.0}, {"1e", 1.0},        {"0x10", 16.0},  {"4.", 4.0},     {"-0", -0.0},
   };
   for (const Case& c : cases) EXPECT_EQ(parseReal(c.text), c.value) << c.text;
   EXPECT_TRUE(std::isinf(parseReal("1e999")));
@@ -53,8 +53,16 @@ TEST(ParseInt, ReadsLikeScanfD) {
     const char* text;
     int value;
   } cases[] = {
-      {"12abc", 12},   {"  42", 42},   {"-17", -17},   {"+5", 5},     {"007", 7},
-      {"3.9", 3},      {"0x1F", 0},    {"\t-0", 0},    {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+      {"12abc", 12},
+      {"  42", 42},
+      {"-17", -17},
+      {"+5", 5},
+      {"007", 7},
+      {"3.9", 3},
+      {"0x1F", 0},
+      {"\t-0", 0},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(parseInt(c.text), c.value) << c.text;
 }
@@ -85,8 +93,8 @@ TEST(Trim, BlanksAndControlCharacters) {
     const char* text;
     const char* trimmed;
   } cases[] = {
-      {"  abc  ", "abc"},     {"\tabc\r\n", "abc"}, {"a\tb", "a b"}, {"   ", ""},      {"", ""},
-      {"\t\n\r", ""},         {"x", "x"},           {" a  b ", "a  b"}, {"a\r\nb", "a  b"},
+      {"  abc  ", "abc"}, {"\tabc\r\n", "abc"}, {"a\tb", "a b"},    {"   ", ""},        {"", ""},
+      {"\t\n\r", ""},     {"x", "x"},           {" a  b ", "a  b"}, {"a\r\nb", "a  b"},
   };
   for (const Case& c : cases) {
     char buffer[64];
@@ -107,10 +115,24 @@ TEST(RoundHalfAway, NearestWithHalvesAwayFromZero) {
     double x;
     int expected;
   } cases[] = {
-      {0.0, 0},      {2.5, 3},         {-2.5, -3},        {2.4999, 2},        {-2.4999, -2},   {0.5, 1},
-      {-0.5, -1},    {1.0, 1},         {-7.0, -7},        {0.49999999999999994, 0}, {-0.49999999999999994, 0},
-      {2147483646.5, 2147483647},      {-2147483647.5, INT_MIN},  {1e10, INT_MAX},  {-1e10, INT_MIN},
-      {INFINITY, INT_MAX},             {-INFINITY, INT_MIN},      {NAN, 0},
+      {0.0, 0},
+      {2.5, 3},
+      {-2.5, -3},
+      {2.4999, 2},
+      {-2.4999, -2},
+      {0.5, 1},
+      {-0.5, -1},
+      {1.0, 1},
+      {-7.0, -7},
+      {0.49999999999999994, 0},
+      {-0.49999999999999994, 0},
+      {2147483646.5, 2147483647},
+      {-2147483647.5, INT_MIN},
+      {1e10, INT_MAX},
+      {-1e10, INT_MIN},
+      {INFINITY, INT_MAX},
+      {-INFINITY, INT_MIN},
+      {NAN, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(roundHalfAway(c.x), c.expected) << c.x;
 }
@@ -176,8 +198,8 @@ TEST(NumbersAndLocale, DecimalPointWhateverTheProcessLocale) {
     src << "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
            "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n";
   }
-  test::runCommand("localedef -c -i '" + dir.file("comma.src") + "' -f ANSI_X3.4-1968 '" +
-                   dir.file("comma") + "'");
+  test::runCommand("localedef -c -i '" + dir.file("comma.src") + "' -f ANSI_X3.4-1968 '" + dir.file("comma") +
+                   "'");
   setenv("LOCPATH", dir.path().c_str(), 1);
   const bool switched = setlocale(LC_NUMERIC, "comma") != nullptr;
   char probe[16];

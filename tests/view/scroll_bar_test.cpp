@@ -38,16 +38,16 @@ struct ThumbCase {
 
 TEST(ScrollArithmetic, ThumbLengthAndStart) {
   const ThumbCase cases[] = {
-      {200, 500, 0, 0, {0, 200}},          // no canvas: the thumb fills the track
-      {200, 500, 1000, 0, {0, 100}},       // half the canvas visible: half the track
+      {200, 500, 0, 0, {0, 200}},     // no canvas: the thumb fills the track
+      {200, 500, 1000, 0, {0, 100}},  // half the canvas visible: half the track
       {200, 500, 1000, 250, {50, 100}},
-      {200, 500, 1000, 500, {100, 100}},   // at the end of the canvas
-      {100, 100, 300, 100, {34, 33}},      // 33.33 -> 33; start 67 * 100 / 200 = 33.5 -> 34
-      {100, 100, 100000, 0, {0, 6}},       // 0.1 pixels: never shorter than 6
+      {200, 500, 1000, 500, {100, 100}},  // at the end of the canvas
+      {100, 100, 300, 100, {34, 33}},     // 33.33 -> 33; start 67 * 100 / 200 = 33.5 -> 34
+      {100, 100, 100000, 0, {0, 6}},      // 0.1 pixels: never shorter than 6
       {100, 100, 100000, 99900, {94, 6}},
-      {100, 500, 300, 10, {0, 167}},       // canvas smaller than the page: thumb at the start
-      {100, 500, 500, 10, {0, 100}},       // canvas as large as the page: no division by zero
-      {200, 500, 1000, 5000, {1000, 100}}, // a position beyond the range is shown as it is
+      {100, 500, 300, 10, {0, 167}},        // canvas smaller than the page: thumb at the start
+      {100, 500, 500, 10, {0, 100}},        // canvas as large as the page: no division by zero
+      {200, 500, 1000, 5000, {1000, 100}},  // a position beyond the range is shown as it is
   };
   for (const ThumbCase& c : cases) {
     EXPECT_EQ(ComputeThumb(c.track, c.page, c.range, c.position), c.expected)
@@ -69,7 +69,7 @@ TEST(ScrollArithmetic, StepsAtTheEndsAreRefused) {
     int position, page, range, delta;
     bool refused;
   } cases[] = {
-      {0, 100, 1000, -16, true},   {0, 100, 1000, 16, false},  {900, 100, 1000, 16, true},
+      {0, 100, 1000, -16, true},    {0, 100, 1000, 16, false},  {900, 100, 1000, 16, true},
       {900, 100, 1000, -16, false}, {0, 500, 300, 16, true},    {0, 500, 300, -16, true},
       {-3, 100, 1000, -1, true},    {950, 100, 1000, 16, true}, {899, 100, 1000, 16, false},
   };
@@ -97,9 +97,13 @@ void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button,
   QCoreApplication::sendEvent(w, &event);
 }
 
-void press(QWidget* w, QPoint at) { sendMouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
+void press(QWidget* w, QPoint at) {
+  sendMouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+}
 void move(QWidget* w, QPoint at) { sendMouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
-void release(QWidget* w, QPoint at) { sendMouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+void release(QWidget* w, QPoint at) {
+  sendMouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
 
 // A bar of a given orientation with a 200-pixel track, an adjustable page and a log of what it
 // tells its owner.

@@ -96,7 +96,8 @@ TEST_F(ScrollBoxTest, ADraggedThumbScrollsOnceWhenReleased) {
   ASSERT_EQ(box.VertBar()->Thumb(), (ThumbGeometry{0, 15}));
   TVekScrollBar* bar = box.VertBar();
   sendMouse(bar, QEvent::MouseButtonPress, QPoint(8, 16 + 5), Qt::LeftButton, Qt::LeftButton);
-  for (int y = 6; y <= 40; ++y) sendMouse(bar, QEvent::MouseMove, QPoint(8, 16 + y), Qt::NoButton, Qt::LeftButton);
+  for (int y = 6; y <= 40; ++y)
+    sendMouse(bar, QEvent::MouseMove, QPoint(8, 16 + y), Qt::NoButton, Qt::LeftButton);
   EXPECT_TRUE(scrolls.empty());
   sendMouse(bar, QEvent::MouseButtonRelease, QPoint(8, 16 + 40), Qt::LeftButton, Qt::NoButton);
   // 1840 * 35 / 152 = 423.7 -> 424
@@ -208,7 +209,8 @@ TEST_F(PaintBoxTest, PointerEventsGoToTheHandlersAndStayInThePaintBox) {
   QCoreApplication::sendEvent(&pb, &leave);
   pb.resize(70, 40);
 
-  EXPECT_EQ(log, (std::vector<std::string>{"enter", "move", "down 7", "up", "dbl", "down 8", "leave", "resize"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"enter", "move", "down 7", "up", "dbl", "down 8", "leave", "resize"}));
   EXPECT_TRUE(pb.hasMouseTracking());
 }
 

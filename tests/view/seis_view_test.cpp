@@ -43,8 +43,7 @@ class SeisViewTest : public ::testing::Test, protected lumbra::test::WithQtApp {
   }
 
   // Writes a SEG-Y file of IEEE samples and loads it into the view through a counting reader.
-  int load(int64_t traces, int samples, int intervalUs,
-           std::function<double(int64_t, int)> value = nullptr,
+  int load(int64_t traces, int samples, int intervalUs, std::function<double(int64_t, int)> value = nullptr,
            std::function<void(int64_t, std::vector<lumbra::test::FixtureField>&)> fields = nullptr,
            const std::string& name = "view.sgy") {
     SeismicFixture f;
@@ -225,13 +224,14 @@ TEST_F(SeisViewTest, CurrentTraceSteppingAndScrollingToTheTrace) {
   };
   // From none: step 1 gives 0 (nothing shown), then 1; step 5 then 4 more; past the end is only
   // recorded and the way back shows the last trace; stepping below 1 clears.
-  const std::vector<Step> steps = {{1, 0, false},  {1, 1, true},   {5, 6, true},
-                                   {394, 400, true}, {1, 401, false}, {-1, 400, true},
-                                   {-398, 2, true}, {-5, -3, true}};
+  const std::vector<Step> steps = {{1, 0, false},   {1, 1, true},    {5, 6, true},    {394, 400, true},
+                                   {1, 401, false}, {-1, 400, true}, {-398, 2, true}, {-5, -3, true}};
   for (const Step& s : steps) {
     shown.clear();
-    if (s.next > 0) view.NextTrace(s.next);
-    else view.PrevTrace(-s.next);
+    if (s.next > 0)
+      view.NextTrace(s.next);
+    else
+      view.PrevTrace(-s.next);
     EXPECT_EQ(view.CurrentTrace(), s.current) << "step " << s.next;
     EXPECT_EQ(shown.size(), s.notified ? 1u : 0u) << "step " << s.next;
   }

@@ -49,8 +49,7 @@ double readNumber(const std::string& text) {
 }
 
 bool sameImage(const QCursor& cursor, const QPixmap& expected) {
-  return cursor.shape() == Qt::BitmapCursor &&
-         cursor.pixmap().toImage() == expected.toImage();
+  return cursor.shape() == Qt::BitmapCursor && cursor.pixmap().toImage() == expected.toImage();
 }
 
 class SeisViewToolsTest : public ::testing::Test, protected lumbra::test::WithQtApp {
@@ -72,8 +71,7 @@ class SeisViewToolsTest : public ::testing::Test, protected lumbra::test::WithQt
     QCoreApplication::processEvents();
   }
 
-  int load(int64_t traces, int samples, int intervalUs,
-           std::function<double(int64_t, int)> value = nullptr) {
+  int load(int64_t traces, int samples, int intervalUs, std::function<double(int64_t, int)> value = nullptr) {
     SeismicFixture f;
     f.format = 5;
     f.traces = traces;
@@ -205,8 +203,8 @@ TEST_F(SeisViewToolsTest, ARightClickWithoutMovementWhilePickingOpensThePickMenu
   EXPECT_EQ(menu->objectName(), "SelMenu");
   QStringList items;
   for (QAction* a : menu->actions()) items << a->text();
-  EXPECT_EQ(items, QStringList({"&Break Line", "Remove Last &Point", "Cancel Last &Line",
-                                "&End Picking", "&Close Menu"}));
+  EXPECT_EQ(items, QStringList({"&Break Line", "Remove Last &Point", "Cancel Last &Line", "&End Picking",
+                                "&Close Menu"}));
 }
 
 TEST_F(SeisViewToolsTest, WindowZoomAtOnePointKeepsTheScalesAndScrollsThePointToTheTopLeft) {
@@ -268,15 +266,14 @@ TEST_F(SeisViewToolsTest, LeftClickSelectsTheNearestTraceHalvesAwayFromZero) {
 
 TEST_F(SeisViewToolsTest, ReadOutShowsTraceTimeAndSampleWithThreeOrSevenDecimals) {
   // Trace 1 (index 0) holds 0.0005 everywhere, trace 2 holds 0.5, trace 3 -2.25.
-  ASSERT_GE(load(20, 250, 4000, [](int64_t k, int) { return k == 0 ? 0.0005 : k == 1 ? 0.5 : -2.25; }),
-            0);
+  ASSERT_GE(load(20, 250, 4000, [](int64_t k, int) { return k == 0 ? 0.0005 : k == 1 ? 0.5 : -2.25; }), 0);
   struct Case {
     int trace;
     double time;
     std::string sample;
   };
-  for (const Case& c : {Case{1, 0.2, "Smp= 0.0005000"}, Case{2, 0.2, "Smp=     0.500"},
-                        Case{3, 0.4, "Smp=    -2.250"}}) {
+  for (const Case& c :
+       {Case{1, 0.2, "Smp= 0.0005000"}, Case{2, 0.2, "Smp=     0.500"}, Case{3, 0.4, "Smp=    -2.250"}}) {
     status.clear();
     marked.clear();
     const QPoint p = at(c.trace, c.time);
@@ -314,8 +311,7 @@ TEST_F(SeisViewToolsTest, ReadOutNamesTheFileTraceOfASelectionAndOfAReversedDire
     status.clear();
     hover(box(), at(k, 0.1));
     EXPECT_EQ(status[1], "Trc=" + std::to_string(list[k - 1] + 1)) << k;
-    EXPECT_EQ(status[3], "Smp=" + std::string(k == 3 ? "    21.000" : k == 2 ? "    10.000"
-                                                                              : "     6.000"));
+    EXPECT_EQ(status[3], "Smp=" + std::string(k == 3 ? "    21.000" : k == 2 ? "    10.000" : "     6.000"));
   }
 
   // Reversed, display position 1 shows the last trace of the selection.
@@ -412,8 +408,8 @@ TEST_F(SeisViewToolsTest, WheelZoomsAboutThePointerAndTheAreaChoosesTheScales) {
   ASSERT_GE(load(400, 2000, 4000), 0);
   scrollTo(100, 100);
   auto wheel = [&](QWidget* w, QPoint p, int delta) {
-    QWheelEvent e(QPointF(p), QPointF(w->mapToGlobal(p)), QPoint(), QPoint(0, delta),
-                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent e(QPointF(p), QPointF(w->mapToGlobal(p)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
     // Delivered as the window system would: a widget that ignores it passes it to its parent.
     QSpontaneKeyEvent::setSpontaneous(&e);
     qApp->notify(w, &e);
@@ -442,10 +438,8 @@ TEST_F(SeisViewToolsTest, WheelZoomsAboutThePointerAndTheAreaChoosesTheScales) {
     const QPoint p(c.widget->width() / 2, c.widget->height() / 2);
     EXPECT_TRUE(wheel(c.widget, p, c.delta)) << c.area;
     const double small = c.delta == -3 ? 1 / 1.002 : 1;
-    EXPECT_NEAR(view.TraceScale(), ts * c.traceFactor * (c.traceFactor == 1 ? small : 1), 1e-9)
-        << c.area;
-    EXPECT_NEAR(view.TimeScale(), ms * c.timeFactor * (c.timeFactor == 1 ? small : 1), 1e-9)
-        << c.area;
+    EXPECT_NEAR(view.TraceScale(), ts * c.traceFactor * (c.traceFactor == 1 ? small : 1), 1e-9) << c.area;
+    EXPECT_NEAR(view.TimeScale(), ms * c.timeFactor * (c.timeFactor == 1 ? small : 1), 1e-9) << c.area;
     EXPECT_EQ(view.ZoomStack().Count(), stacked + 1) << c.area;
   }
 
@@ -690,7 +684,10 @@ TEST_F(SeisViewToolsTest, PicksSaveAndLoadThroughTheToolbarAndKeepDataPositionsW
 
   const std::string file = dir.file("picks.txt");
   int asked = 0;
-  view.PickSaveFileName = [&] { ++asked; return file; };
+  view.PickSaveFileName = [&] {
+    ++asked;
+    return file;
+  };
   child<QToolButton>("SaveBtn")->click();
   EXPECT_EQ(asked, 1);
   std::ifstream in(file);
@@ -735,8 +732,7 @@ TEST_F(SeisViewToolsTest, PicksSaveAndLoadThroughTheToolbarAndKeepDataPositionsW
   // A file that cannot be read is reported in the alert box.
   view.PickLoadFileName = [&] { return dir.file("missing.txt"); };
   child<QToolButton>("LoadBtn")->click();
-  EXPECT_EQ(messages.lastText(MessageCall::Kind::Alert),
-            "Cannot open text file: " + dir.file("missing.txt"));
+  EXPECT_EQ(messages.lastText(MessageCall::Kind::Alert), "Cannot open text file: " + dir.file("missing.txt"));
 
   // Reversed: a pick at display position p is data position N + 1 - p and shows where it was made.
   view.Picks().Clear();
@@ -748,9 +744,9 @@ TEST_F(SeisViewToolsTest, PicksSaveAndLoadThroughTheToolbarAndKeepDataPositionsW
   const auto w = view.PixelToWorld(120 + view.HorzPosition(), 90 + view.VertPosition());
   ASSERT_EQ(view.Picks().Count(), 1);
   EXPECT_DOUBLE_EQ(view.Picks().GetSet(0).GetLine(0).Trace(0), 101 - w.trace);
-  EXPECT_EQ(view.PickToBox(view.Picks().GetSet(0).GetLine(0).Time(0),
-                           view.Picks().GetSet(0).GetLine(0).Trace(0)),
-            QPoint(120, 90));
+  EXPECT_EQ(
+      view.PickToBox(view.Picks().GetSet(0).GetLine(0).Time(0), view.Picks().GetSet(0).GetLine(0).Trace(0)),
+      QPoint(120, 90));
 }
 
 TEST(ViewCursorsTest, TheDrawnCursorsLoadWithTheirHotSpots) {

@@ -52,45 +52,55 @@ int field(const char* name) { return currentHdrDescr().findByName(name); }
 
 std::vector<WritePath> writePaths() {
   std::vector<WritePath> paths;
-  paths.push_back({"Save As (IBM SEG-Y)", {}, [](SegyFile& f, const test::TempDir& d) {
+  paths.push_back({"Save As (IBM SEG-Y)",
+                   {},
+                   [](SegyFile& f, const test::TempDir& d) {
                      SaveAsParams p;
                      p.kind = SaveKind::IbmSegy;
                      p.path = d.file("out.sgy");
                      return SaveAs(f, p).Save().finished();
                    },
                    "out.sgy"});
-  paths.push_back({"Save As (text)", {}, [](SegyFile& f, const test::TempDir& d) {
+  paths.push_back({"Save As (text)",
+                   {},
+                   [](SegyFile& f, const test::TempDir& d) {
                      SaveAsParams p;
                      p.kind = SaveKind::Text;
                      p.path = d.file("out.txt");
                      return SaveAs(f, p).Save().finished();
                    },
                    "out.txt"});
-  paths.push_back({"header export", {}, [](SegyFile& f, const test::TempDir& d) {
+  paths.push_back({"header export",
+                   {},
+                   [](SegyFile& f, const test::TempDir& d) {
                      ExportParams p;
                      p.path = d.file("headers.txt");
                      p.columns = {field("FFID"), field("CDP")};
                      return TraceHeaderExport::Export(f, p).finished();
                    },
                    "headers.txt"});
-  paths.push_back({"header import",
-                   [](const test::TempDir& d) {
-                     std::string text = "P  0 F 0 Trace index in file\nP  9 F 4 FFID\n+----------+----------\n";
-                     for (int k = 1; k <= 40; ++k) text += std::to_string(k) + " " + std::to_string(5000 + k) + "\n";
-                     test::writeFileBytes(d.file("import.txt"), std::vector<uint8_t>(text.begin(), text.end()));
-                   },
-                   [](SegyFile& f, const test::TempDir& d) {
-                     ImportParams p;
-                     p.path = d.file("import.txt");
-                     return TraceHeaderImport::Import(f, p).finished();
-                   },
-                   ""});
-  paths.push_back({"header update", {}, [](SegyFile& f, const test::TempDir& d) {
-                     TraceHeaderUpdate u(d.file("journal.txt"));
-                     return u.Update(f, {field("FFID"), field("CDP")}, std::vector<std::string>{"N*3", "H(21,4)+7"})
-                         .finished();
-                   },
-                   ""});
+  paths.push_back(
+      {"header import",
+       [](const test::TempDir& d) {
+         std::string text = "P  0 F 0 Trace index in file\nP  9 F 4 FFID\n+----------+----------\n";
+         for (int k = 1; k <= 40; ++k) text += std::to_string(k) + " " + std::to_string(5000 + k) + "\n";
+         test::writeFileBytes(d.file("import.txt"), std::vector<uint8_t>(text.begin(), text.end()));
+       },
+       [](SegyFile& f, const test::TempDir& d) {
+         ImportParams p;
+         p.path = d.file("import.txt");
+         return TraceHeaderImport::Import(f, p).finished();
+       },
+       ""});
+  paths.push_back(
+      {"header update",
+       {},
+       [](SegyFile& f, const test::TempDir& d) {
+         TraceHeaderUpdate u(d.file("journal.txt"));
+         return u.Update(f, {field("FFID"), field("CDP")}, std::vector<std::string>{"N*3", "H(21,4)+7"})
+             .finished();
+       },
+       ""});
   paths.push_back({"undo of an update",
                    [](const test::TempDir& d) {
                      // The update runs without faults; only its undo meets them.
@@ -106,23 +116,31 @@ std::vector<WritePath> writePaths() {
                      return u.Undo(f).finished();
                    },
                    "", true});
-  paths.push_back({"text header write-back", {}, [](SegyFile& f, const test::TempDir&) {
+  paths.push_back({"text header write-back",
+                   {},
+                   [](SegyFile& f, const test::TempDir&) {
                      f.textHeader()[0] = 'X';
                      return f.writeTextHeader();
                    },
                    ""});
-  paths.push_back({"binary header write-back", {}, [](SegyFile& f, const test::TempDir&) {
+  paths.push_back({"binary header write-back",
+                   {},
+                   [](SegyFile& f, const test::TempDir&) {
                      f.binaryHeader()[12] ^= 0x7;
                      return f.writeBinaryHeader();
                    },
                    ""});
-  paths.push_back({"one-value edit", {}, [](SegyFile& f, const test::TempDir&) {
+  paths.push_back({"one-value edit",
+                   {},
+                   [](SegyFile& f, const test::TempDir&) {
                      const int fields[] = {field("CDP")};
                      const double values[] = {-77};
                      return f.updateHeaderFields(7, fields, values, 1) == kUpdateWritten;
                    },
                    ""});
-  paths.push_back({"picks save", {}, [](SegyFile&, const test::TempDir& d) {
+  paths.push_back({"picks save",
+                   {},
+                   [](SegyFile&, const test::TempDir& d) {
                      TPickSet picks;
                      for (int s = 0; s < 3; ++s) {
                        auto set = std::make_unique<TPicks>(&picks);
@@ -133,14 +151,18 @@ std::vector<WritePath> writePaths() {
                      return picks.SavePicks(d.file("picks.txt")) == 0;
                    },
                    "picks.txt"});
-  paths.push_back({"palette store", {}, [](SegyFile&, const test::TempDir& d) {
+  paths.push_back({"palette store",
+                   {},
+                   [](SegyFile&, const test::TempDir& d) {
                      auto store = std::make_shared<SettingsStore>(d.file("settings.json"));
                      PalettePoints points;
                      for (int i = 0; i < 12; ++i) points.Add(0x010203u * i, i * 20);
                      return PaletteStore(store).SavePalette("Sea", points);
                    },
                    "settings.json"});
-  paths.push_back({"settings", {}, [](SegyFile&, const test::TempDir& d) {
+  paths.push_back({"settings",
+                   {},
+                   [](SegyFile&, const test::TempDir& d) {
                      try {
                        SettingsStore store(d.file("settings.json"));
                        store.writeString("\\software\\VEK\\lumbra\\1", "LastFile", std::string(5000, 'x'));
@@ -150,7 +172,9 @@ std::vector<WritePath> writePaths() {
                      }
                    },
                    "settings.json"});
-  paths.push_back({"bitmap export", {}, [](SegyFile&, const test::TempDir& d) {
+  paths.push_back({"bitmap export",
+                   {},
+                   [](SegyFile&, const test::TempDir& d) {
                      ImageFileWriter w;
                      if (!w.Open(d.file("section.bmp"), ImageFileFormat::Bmp8, 300, 200, 300)) return false;
                      for (int band = 0; band < 4; ++band)
@@ -215,7 +239,9 @@ TEST_F(FaultInjectionTest, EveryWritePathUnderEveryFailingWrite) {
     for (const IoFault fault : {IoFault::NoSpace, IoFault::IoError, IoFault::Short}) {
       for (int64_t k = 1;; ++k) {
         SCOPED_TRACE("write " + std::to_string(k) + " fails with " +
-                     (fault == IoFault::NoSpace ? "ENOSPC" : fault == IoFault::IoError ? "EIO" : "a short count"));
+                     (fault == IoFault::NoSpace   ? "ENOSPC"
+                      : fault == IoFault::IoError ? "EIO"
+                                                  : "a short count"));
         const Outcome o = runOnce(path, IoKind::Write, k, fault, &struck);
         if (!struck) {
           // Past the last write: the run is the clean one.
