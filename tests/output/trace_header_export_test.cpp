@@ -222,7 +222,9 @@ TEST(ExportFieldTest, ValueFieldsAsTheLayoutWritesThem) {
     std::snprintf(text, sizeof text, "% 11.10g", v);
     const std::string expected = text[0] == ' ' ? std::string(text) : " " + std::string(text);
     EXPECT_EQ(TraceHeaderText::ValueField(v, false), expected) << v;
-    if (std::fabs(v) <= 1e10) EXPECT_EQ(TraceHeaderText::ValueField(v, true), expected) << v;
+    if (std::fabs(v) <= 1e10) {
+      EXPECT_EQ(TraceHeaderText::ValueField(v, true), expected) << v;
+    }
   }
 }
 
