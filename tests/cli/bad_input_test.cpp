@@ -77,7 +77,9 @@ TEST(CliBadInputTest, OneLineAndTheDocumentedStatusNeverAHang) {
       ASSERT_EQ(lines.size(), 1u) << r.err;
       EXPECT_EQ(lines[0].rfind(c.err, 0), 0u) << lines[0];
     }
-    if (c.out) EXPECT_EQ(r.out, c.out);
+    if (c.out) {
+      EXPECT_EQ(r.out, c.out);
+    }
   }
 }
 

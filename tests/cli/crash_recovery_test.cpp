@@ -76,7 +76,9 @@ TEST(CrashRecoveryTest, UndoAfterSigkillGivesBackTheOriginalBytes) {
       ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120)) << "hangs";
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    if (!ended) ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (!ended) {
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
     const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     if (!killed) continue;  // the update was faster than the poll: nothing to recover
     ++killedMidway;         // the headers may be partly written, or not yet (the journal goes first)

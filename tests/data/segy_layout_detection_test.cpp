@@ -167,9 +167,10 @@ TEST(SegyLayoutDetectionTest, IbmSamplesOfLittleEndianFilesFollowTheirWriter) {
     uint8_t word[4];
     encodeIbmSamples(&one, word, 1);
     EXPECT_EQ(loadUInt32(word, !c.wantLittle), 0x41100000u);
-    if (!c.bigEndian)
+    if (!c.bigEndian) {
       EXPECT_TRUE(summaryHas(file, std::string("                    : IBM words ") +
                                        (c.wantLittle ? "least" : "most") + " significant byte first"));
+    }
   }
   setIbmSamplesLittleEndian(false);
 }

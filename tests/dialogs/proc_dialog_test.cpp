@@ -25,7 +25,7 @@ class ProcDialogTest : public test::ViewDialogFixture {
   void open() {
     dlg->show();
     dlg->activateWindow();
-    QTest::qWaitForWindowActive(dlg.get());
+    (void)QTest::qWaitForWindowActive(dlg.get());  // offscreen windows may never become active
     settle();
   }
   void fill(const char* f1, const char* f2, const char* f3, const char* f4, const char* aw) {

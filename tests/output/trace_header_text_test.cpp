@@ -82,7 +82,9 @@ TEST(TraceHeaderTextTest, WrittenValuesReadBackExactly) {
             TraceHeaderText::JournalField(c.value);
     // Every field is set off by a blank, however wide the one before.
     for (size_t at = 1; at < line.size(); ++at)
-      if (line[at] == '-') EXPECT_EQ(line[at - 1], ' ') << c.what << ": " << line;
+      if (line[at] == '-') {
+        EXPECT_EQ(line[at - 1], ' ') << c.what << ": " << line;
+      }
     text += line + (c.number % 2 ? "\r\n" : "\n");
   }
   File in = streamOf(text);

@@ -85,7 +85,9 @@ TEST(StringGridRules, SortMovesRowsExactlyAsTheDescribedQuicksort) {
       literalQuicksort(expected, 1, n - 1, cmp);  // row 0 is a title row
       const std::vector<int> got = sorted(v, 1, n - 1, cmp);
       EXPECT_EQ(got, expected) << n;
-      if (n > 0) EXPECT_EQ(got[0], v[0]);
+      if (n > 0) {
+        EXPECT_EQ(got[0], v[0]);
+      }
       EXPECT_TRUE(std::is_sorted(got.begin() + std::min(n, 1), got.end(),
                                  [&](int a, int b) { return cmp(a, b) < 0; }));
     }

@@ -249,7 +249,9 @@ TEST_F(FaultInjectionTest, EveryWritePathUnderEveryFailingWrite) {
           writes = std::max(writes, k - 1);
           break;
         }
-        if (fault != IoFault::Short) EXPECT_FALSE(o.reported) << "a lost write reported as success";
+        if (fault != IoFault::Short) {
+          EXPECT_FALSE(o.reported) << "a lost write reported as success";
+        }
         if (!o.reported && path.retryRestores) {
           EXPECT_TRUE(o.source == clean.source) << "the retry did not restore the file";
         } else if (o.reported) {
@@ -258,8 +260,9 @@ TEST_F(FaultInjectionTest, EveryWritePathUnderEveryFailingWrite) {
           EXPECT_TRUE(o.target == clean.target);
         } else {
           EXPECT_TRUE(o.source == original) << "the seismic file changed";
-          if (!path.target.empty() && !o.target.empty())
+          if (!path.target.empty() && !o.target.empty()) {
             EXPECT_FALSE(o.target == clean.target) << "a complete-looking output after a failure";
+          }
         }
         if (k > 2000) {
           ADD_FAILURE() << "no end of writes";
@@ -283,7 +286,9 @@ TEST_F(FaultInjectionTest, FailingReadsNeverChangeTheFileUnlessSuccessIsReported
       bool struck = false;
       const Outcome o = runOnce(path, IoKind::Read, k, IoFault::IoError, &struck);
       if (!struck) break;
-      if (!o.reported) EXPECT_TRUE(o.source == original) << "the seismic file changed";
+      if (!o.reported) {
+        EXPECT_TRUE(o.source == original) << "the seismic file changed";
+      }
     }
   }
 }
