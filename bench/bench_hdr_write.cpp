@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_report.h"
 #include "data/segy_file.h"
 #include "headers/segy_hdr_descr.h"
 #include "output/trace_header_import.h"
@@ -32,21 +33,6 @@ constexpr int kWritePosition = 181;
 
 void require(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what);
-}
-
-std::string fmt(const char* f, double a, double b = 0) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, f, a, b);
-  return buf;
-}
-
-std::string timeText(const Timings& t) {
-  return fmt("%9.2f ms (best %.2f", t.median(), t.best()) + fmt(", cpu %.2f)", t.cpuMedian());
-}
-
-void line(const std::string& label, const std::string& rest) {
-  std::printf("  %-50s %s\n", label.c_str(), rest.c_str());
-  std::fflush(stdout);
 }
 
 // Runs the sides in turn, reps times, so that both see the same machine load.

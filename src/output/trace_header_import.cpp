@@ -23,31 +23,6 @@ namespace lumbra {
 
 namespace {
 
-// Lines of any length from a stdio stream.
-class LineReader {
- public:
-  explicit LineReader(std::FILE* in) : in_(in) {}
-  ~LineReader() { std::free(buffer_); }
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
-
-  // The next line with its line end, or false at the end of the file.
-  bool next() {
-    const ssize_t n = ::getline(&buffer_, &capacity_, in_);
-    if (n < 0) return false;
-    length_ = static_cast<size_t>(n);
-    return true;
-  }
-  char* data() { return buffer_; }
-  size_t length() const { return length_; }
-
- private:
-  std::FILE* in_;
-  char* buffer_ = nullptr;
-  size_t capacity_ = 0;
-  size_t length_ = 0;
-};
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
