@@ -1,5 +1,7 @@
 #include "dialogs/dialog_progress.h"
 
+#include <QCloseEvent>
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -66,6 +68,27 @@ QProgressBar* dialogProgressBar(QWidget* parent) {
   bar->setRange(0, 100);
   bar->setValue(0);
   return bar;
+}
+
+void TWorkDialog::reject() {
+  if (Working()) {
+    StopWork();
+    return;
+  }
+  QDialog::reject();
+}
+
+void TWorkDialog::StopWork() {
+  if (progress_) progress_->RequestAbort();
+}
+
+void TWorkDialog::closeEvent(QCloseEvent* event) {
+  if (Working()) {
+    StopWork();
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 }  // namespace lumbra

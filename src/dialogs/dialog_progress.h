@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
@@ -7,8 +8,11 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <memory>
+
 #include "util/progress.h"
 
+class QCloseEvent;
 class QFileDialog;
 
 namespace lumbra {
@@ -66,5 +70,21 @@ QPushButton* dialogButton(QWidget* parent, const QString& caption, const char* n
 void fitFileDialog(QFileDialog& dialog);
 // Their progress bar "ProgressBar1", 0 to 100, at 0.
 QProgressBar* dialogProgressBar(QWidget* parent);
+
+// An output dialog that runs long work: while it works, Escape, "&Close" and the window's close box
+// ask the work to stop (StopWork) and the dialog stays up.
+class TWorkDialog : public QDialog {
+ public:
+  explicit TWorkDialog(QWidget* parent) : QDialog(parent) {}
+  void reject() override;
+
+ protected:
+  virtual bool Working() const = 0;
+  // By default the work is asked to abort at its next progress step.
+  virtual void StopWork();
+  void closeEvent(QCloseEvent* event) override;
+
+  std::unique_ptr<DialogProgress> progress_;
+};
 
 }  // namespace lumbra

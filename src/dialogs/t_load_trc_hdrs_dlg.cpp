@@ -19,7 +19,7 @@
 namespace lumbra {
 
 TLoadTrcHdrsDlg::TLoadTrcHdrsDlg(std::function<SeisFile*()> file, MessageServices* messages, QWidget* parent)
-    : QDialog(parent), file_(std::move(file)), messages_(messages) {
+    : TWorkDialog(parent), file_(std::move(file)), messages_(messages) {
   setObjectName(QStringLiteral("LoadTrcHdrsDlg"));
   setWindowTitle(QStringLiteral("Import Trace Heades From ASCII file"));
   setModal(true);
@@ -101,19 +101,6 @@ void TLoadTrcHdrsDlg::Import(const QString& path) {
   if (r.status == OutputResult::Status::Refused && r.message != "Couldn't open the file" && messages_)
     messages_->ShowAlert(r.message);
   if (r.status != OutputResult::Status::Refused && headersChanged_) headersChanged_();
-}
-
-void TLoadTrcHdrsDlg::reject() {
-  if (running_) return;  // an import runs to its end
-  QDialog::reject();
-}
-
-void TLoadTrcHdrsDlg::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 }  // namespace lumbra

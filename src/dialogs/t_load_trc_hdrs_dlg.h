@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include "dialogs/dialog_progress.h"
 
 class QCloseEvent;
 class QLabel;
@@ -13,14 +14,13 @@ class QShowEvent;
 
 namespace lumbra {
 
-class DialogProgress;
 class MessageServices;
 class SeisFile;
 
 // The import dialog: writes the values of a trace-header text file into the trace headers of the
 // open file, in place (the core's TraceHeaderImport, as lumbra-cli import-headers): a checking
 // pass over the whole text file first, then the writing pass.
-class TLoadTrcHdrsDlg : public QDialog {
+class TLoadTrcHdrsDlg : public TWorkDialog {
   Q_OBJECT
 
  public:
@@ -45,9 +45,9 @@ class TLoadTrcHdrsDlg : public QDialog {
   QProgressBar* ProgressBar1 = nullptr;
 
  protected:
+  bool Working() const override { return running_; }
+  void StopWork() override {}  // an import runs to its end
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   std::function<SeisFile*()> file_;
@@ -55,7 +55,6 @@ class TLoadTrcHdrsDlg : public QDialog {
   std::function<void()> headersChanged_;
   FileChooser chooser_;
   QString startDir_;
-  std::unique_ptr<DialogProgress> progress_;
   bool running_ = false;
 };
 

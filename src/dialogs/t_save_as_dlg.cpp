@@ -65,7 +65,7 @@ QString llText(int64_t v) { return QString::fromStdString(formatInt64("%lld", st
 }  // namespace
 
 TSaveAsDlg::TSaveAsDlg(std::function<SeisFile*()> file, MessageServices* messages, QWidget* parent)
-    : QDialog(parent), file_(std::move(file)), messages_(messages) {
+    : TWorkDialog(parent), file_(std::move(file)), messages_(messages) {
   setObjectName(QStringLiteral("SaveAsDlg"));
   setWindowTitle(QStringLiteral("Save As"));
   setModal(true);
@@ -337,23 +337,6 @@ void TSaveAsDlg::Write(const QString& path, int filterIndex) {
     case OutputResult::Status::Refused: messages_->ShowAlert(r.message); break;
     default: messages_->ShowWarning(r.message); break;
   }
-}
-
-void TSaveAsDlg::reject() {
-  if (writing_) {
-    progress_->RequestAbort();
-    return;
-  }
-  QDialog::reject();
-}
-
-void TSaveAsDlg::closeEvent(QCloseEvent* event) {
-  if (writing_) {
-    progress_->RequestAbort();
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 }  // namespace lumbra

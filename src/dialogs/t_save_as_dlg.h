@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "dialogs/dialog_progress.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -19,7 +20,6 @@ class QToolButton;
 namespace lumbra {
 
 struct ActionIcons;
-class DialogProgress;
 class MessageServices;
 class SeisFile;
 class TSelection;
@@ -29,7 +29,7 @@ class TTraceChoicePages;
 // file of trace samples from the open file, for a choice of traces, a time window, reversed order
 // and optionally the display processing. The writing is the core's SaveAs, the same that
 // lumbra-cli save-as runs.
-class TSaveAsDlg : public QDialog {
+class TSaveAsDlg : public TWorkDialog {
   Q_OBJECT
 
  public:
@@ -82,9 +82,8 @@ class TSaveAsDlg : public QDialog {
   static const char* const kFilter;
 
  protected:
+  bool Working() const override { return writing_; }
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   void FormShow();
@@ -103,7 +102,6 @@ class TSaveAsDlg : public QDialog {
   FileChooser chooser_;
   QString startDir_;
   TTraceChoicePages* pages_ = nullptr;
-  std::unique_ptr<DialogProgress> progress_;
   std::unique_ptr<ActionIcons> icons_;
   std::vector<int> textHeaders_;
   int64_t trMin_ = 1, trMax_ = 0, trStep_ = 1;

@@ -21,7 +21,7 @@
 namespace lumbra {
 
 TSaveTrcHdrsDlg::TSaveTrcHdrsDlg(std::function<SeisFile*()> file, MessageServices* messages, QWidget* parent)
-    : QDialog(parent), file_(std::move(file)), messages_(messages) {
+    : TWorkDialog(parent), file_(std::move(file)), messages_(messages) {
   setObjectName(QStringLiteral("SaveTrcHdrsDlg"));
   setWindowTitle(QStringLiteral("Export Trace Heades To ASCII file"));
   setModal(true);
@@ -135,23 +135,6 @@ void TSaveTrcHdrsDlg::Export(const QString& path) {
       if (messages_) messages_->ShowWarning(r.message);
       break;
   }
-}
-
-void TSaveTrcHdrsDlg::reject() {
-  if (writing_) {
-    progress_->RequestAbort();
-    return;
-  }
-  QDialog::reject();
-}
-
-void TSaveTrcHdrsDlg::closeEvent(QCloseEvent* event) {
-  if (writing_) {
-    progress_->RequestAbort();
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 }  // namespace lumbra

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "dialogs/dialog_progress.h"
 
 class QCheckBox;
 class QLabel;
@@ -16,14 +17,13 @@ class QShowEvent;
 namespace lumbra {
 
 struct ActionIcons;
-class DialogProgress;
 class MessageServices;
 class SeisFile;
 
 // The export dialog: writes the values of chosen headers for every trace of the selection into a
 // trace-header text file (the core's TraceHeaderExport, as lumbra-cli export-headers). The trace
 // headers list fills the columns from its checked headers before showing it.
-class TSaveTrcHdrsDlg : public QDialog {
+class TSaveTrcHdrsDlg : public TWorkDialog {
   Q_OBJECT
 
  public:
@@ -52,9 +52,8 @@ class TSaveTrcHdrsDlg : public QDialog {
   QProgressBar* ProgressBar1 = nullptr;
 
  protected:
+  bool Working() const override { return writing_; }
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   void Export(const QString& path);
@@ -64,7 +63,6 @@ class TSaveTrcHdrsDlg : public QDialog {
   std::function<bool()> reversed_;
   FileChooser chooser_;
   QString startDir_;
-  std::unique_ptr<DialogProgress> progress_;
   std::unique_ptr<ActionIcons> icons_;
   std::vector<int> columns_;
   bool writing_ = false;

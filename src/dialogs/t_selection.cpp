@@ -37,7 +37,7 @@ QString realText(double v) { return QString::fromStdString(formatText("%lg", v))
 }  // namespace
 
 TSelection::TSelection(std::function<SeisFile*()> file, MessageServices* messages, QWidget* parent)
-    : QDialog(parent), file_(std::move(file)), messages_(messages) {
+    : TWorkDialog(parent), file_(std::move(file)), messages_(messages) {
   setObjectName(QStringLiteral("Selection"));
   setWindowTitle(QStringLiteral("Selection"));
   setModal(true);
@@ -206,24 +206,6 @@ void TSelection::SbOKClick() {
 void TSelection::SbCloseClick() {
   if (running_) return;
   QDialog::reject();
-}
-
-void TSelection::reject() {
-  // Escape and the window's close box wait for a running pass: stop it first.
-  if (running_) {
-    progress_->RequestAbort();
-    return;
-  }
-  QDialog::reject();
-}
-
-void TSelection::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    progress_->RequestAbort();
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 }  // namespace lumbra

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "util/int_array.h"
+#include "dialogs/dialog_progress.h"
 
 class QLabel;
 class QProgressBar;
@@ -15,7 +16,6 @@ class QCloseEvent;
 
 namespace lumbra {
 
-class DialogProgress;
 class MessageServices;
 class SeisFile;
 class TTraceChoicePages;
@@ -24,7 +24,7 @@ class TTraceChoicePages;
 // and step of trace numbers, of one header's values, or by an expression evaluated for every
 // trace. "&OK" hands the list to the file (setSelection) and lets every view that works on the
 // selection follow it.
-class TSelection : public QDialog {
+class TSelection : public TWorkDialog {
   Q_OBJECT
 
  public:
@@ -55,9 +55,8 @@ class TSelection : public QDialog {
   QProgressBar* ProgressBar1 = nullptr;
 
  protected:
+  bool Working() const override { return running_; }
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   void FormShow();
@@ -69,7 +68,6 @@ class TSelection : public QDialog {
   MessageServices* messages_;
   std::function<void()> selectionChanged_;
   TTraceChoicePages* pages_ = nullptr;
-  std::unique_ptr<DialogProgress> progress_;
   intArray list_;
   double min_ = 1, max_ = 0, step_ = 1;
   bool running_ = false;

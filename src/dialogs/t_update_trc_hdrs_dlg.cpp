@@ -23,7 +23,7 @@ const QString kUndo = QStringLiteral("&Undo");
 
 TUpdateTrcHdrsDlg::TUpdateTrcHdrsDlg(std::function<SeisFile*()> file, MessageServices* messages,
                                      QWidget* parent)
-    : QDialog(parent),
+    : TWorkDialog(parent),
       file_(std::move(file)),
       messages_(messages),
       update_(std::make_unique<TraceHeaderUpdate>()) {
@@ -160,23 +160,6 @@ void TUpdateTrcHdrsDlg::Finish(const std::string& message, bool failed) {
   else if (messages_)
     messages_->ShowStatus(message);
   accept();
-}
-
-void TUpdateTrcHdrsDlg::reject() {
-  if (running_) {
-    progress_->RequestAbort();
-    return;
-  }
-  QDialog::reject();
-}
-
-void TUpdateTrcHdrsDlg::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    progress_->RequestAbort();
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 }  // namespace lumbra

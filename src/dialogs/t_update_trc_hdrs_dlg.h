@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "dialogs/dialog_progress.h"
 
 class QCloseEvent;
 class QLabel;
@@ -16,7 +17,6 @@ class QShowEvent;
 namespace lumbra {
 
 struct ActionIcons;
-class DialogProgress;
 class ExprEval;
 class MessageServices;
 class SeisFile;
@@ -26,7 +26,7 @@ class TraceHeaderUpdate;
 // by expressions, in place, keeping an undo journal (the core's TraceHeaderUpdate, as lumbra-cli
 // update-headers and undo-headers). The change page of the trace headers list sets the headers
 // and expressions, chooses update or undo, and shows it modally; it closes itself when done.
-class TUpdateTrcHdrsDlg : public QDialog {
+class TUpdateTrcHdrsDlg : public TWorkDialog {
   Q_OBJECT
 
  public:
@@ -65,9 +65,8 @@ class TUpdateTrcHdrsDlg : public QDialog {
   QProgressBar* ProgressBar1 = nullptr;
 
  protected:
+  bool Working() const override { return running_; }
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   void Update();
@@ -78,7 +77,6 @@ class TUpdateTrcHdrsDlg : public QDialog {
   MessageServices* messages_;
   std::function<void()> headersChanged_;
   std::unique_ptr<TraceHeaderUpdate> update_;
-  std::unique_ptr<DialogProgress> progress_;
   std::unique_ptr<ActionIcons> icons_;
   std::vector<int> headers_;
   std::vector<std::string> expressions_;
