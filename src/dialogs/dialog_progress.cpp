@@ -70,6 +70,22 @@ QProgressBar* dialogProgressBar(QWidget* parent) {
   return bar;
 }
 
+QString chooseTextFile(QWidget* parent, const QString& caption, const QString& startDir, bool save) {
+  QFileDialog dialog(parent, caption, startDir, QStringLiteral("Text files (*.txt);;All files (*)"));
+  dialog.setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
+  if (save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  fitFileDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
 void TWorkDialog::reject() {
   if (Working()) {
     StopWork();

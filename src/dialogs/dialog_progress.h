@@ -70,6 +70,9 @@ QPushButton* dialogButton(QWidget* parent, const QString& caption, const char* n
 void fitFileDialog(QFileDialog& dialog);
 // Their progress bar "ProgressBar1", 0 to 100, at 0.
 QProgressBar* dialogProgressBar(QWidget* parent);
+// A trace-header text file chosen in a file dialog ("Text files (*.txt)"): an existing one to open,
+// or a name to save under (".txt" added when none is given). Empty when the user cancels.
+QString chooseTextFile(QWidget* parent, const QString& caption, const QString& startDir, bool save);
 
 // An output dialog that runs long work: while it works, Escape, "&Close" and the window's close box
 // ask the work to stop (StopWork) and the dialog stays up.

@@ -64,15 +64,7 @@ void TLoadTrcHdrsDlg::SbImportClick() {
   if (chooser_) {
     if (!chooser_(path)) return;
   } else {
-    QFileDialog dialog(this, QStringLiteral("Import Trace Headers"), startDir_,
-                       QStringLiteral("Text files (*.txt);;All files (*)"));
-    dialog.setObjectName(QStringLiteral("OpenDialog1"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    fitFileDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    path = dialog.selectedFiles().first();
+    path = chooseTextFile(this, QStringLiteral("Import Trace Headers"), startDir_, false);
   }
   if (path.isEmpty()) return;
   startDir_ = QFileInfo(path).absolutePath();

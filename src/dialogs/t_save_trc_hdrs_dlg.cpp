@@ -86,15 +86,7 @@ void TSaveTrcHdrsDlg::SbExportClick() {
   if (chooser_) {
     if (!chooser_(path)) return;
   } else {
-    QFileDialog dialog(this, QStringLiteral("Export Trace Headers"), startDir_,
-                       QStringLiteral("Text files (*.txt);;All files (*)"));
-    dialog.setObjectName(QStringLiteral("SaveDialog1"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    fitFileDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    path = dialog.selectedFiles().first();
+    path = chooseTextFile(this, QStringLiteral("Export Trace Headers"), startDir_, true);
   }
   if (path.isEmpty()) return;
   startDir_ = QFileInfo(path).absolutePath();

@@ -76,11 +76,7 @@ TSelection::TSelection(std::function<SeisFile*()> file, MessageServices* message
   auto* top = new QHBoxLayout;
   top->addWidget(dataGroup, 1);
   top->addWidget(pages_->HeaderGroup, 1);  // room for the long descriptions
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
+  ProgressBar1 = dialogProgressBar(this);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
   layout->addWidget(ProgressBar1);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "data/seis_file.h"
+#include "panels/recovery_box.h"
 
 namespace lumbra {
 
@@ -19,22 +20,11 @@ TBinHeader::TBinHeader(QWidget* parent) : QWidget(parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
 
-  recBox_ = new QGroupBox(QStringLiteral("Recovery Mode"), this);
-  recBox_->setObjectName(QStringLiteral("RecBox"));
-  recBox_->setAccessibleName(QStringLiteral("Recovery Mode"));
-  recBox_->setStyleSheet(QStringLiteral("QGroupBox { color: red; font-weight: bold; }"));
-  auto* recRow = new QHBoxLayout(recBox_);
-  bigRb_ = new QRadioButton(QStringLiteral("&Big Endian"), recBox_);
-  bigRb_->setObjectName(QStringLiteral("BigRb"));
-  bigRb_->setAccessibleName(QStringLiteral("Big Endian"));
-  bigRb_->setChecked(true);
-  litRb_ = new QRadioButton(QStringLiteral("&Little Endian"), recBox_);
-  litRb_->setObjectName(QStringLiteral("LitRb"));
-  litRb_->setAccessibleName(QStringLiteral("Little Endian"));
-  recRow->addWidget(bigRb_);
-  recRow->addWidget(litRb_);
-  recRow->addStretch(1);
-  recBox_->setVisible(false);
+  const RecoveryBox recovery = makeRecoveryBox(this, QStringLiteral("&Big Endian"), "BigRb",
+                                               QStringLiteral("&Little Endian"), "LitRb");
+  recBox_ = recovery.box;
+  bigRb_ = recovery.first;
+  litRb_ = recovery.second;
   column->addWidget(recBox_);
 
   allowEditPanel_ = new QWidget(this);

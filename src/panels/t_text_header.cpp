@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "data/seis_file.h"
+#include "panels/recovery_box.h"
 #include "data/text_header_text.h"
 #include "util/message_services.h"
 
@@ -49,22 +50,11 @@ TTextHeader::TTextHeader(QWidget* parent) : QWidget(parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
 
-  recBox_ = new QGroupBox(QStringLiteral("Recovery Mode"), this);
-  recBox_->setObjectName(QStringLiteral("RecBox"));
-  recBox_->setAccessibleName(QStringLiteral("Recovery Mode"));
-  recBox_->setStyleSheet(QStringLiteral("QGroupBox { color: red; font-weight: bold; }"));
-  auto* recRow = new QHBoxLayout(recBox_);
-  ebcRb_ = new QRadioButton(QStringLiteral("&EBCDIC"), recBox_);
-  ebcRb_->setObjectName(QStringLiteral("EbcRb"));
-  ebcRb_->setAccessibleName(QStringLiteral("EBCDIC"));
-  ebcRb_->setChecked(true);
-  ascRb_ = new QRadioButton(QStringLiteral("&ASCII"), recBox_);
-  ascRb_->setObjectName(QStringLiteral("AscRb"));
-  ascRb_->setAccessibleName(QStringLiteral("ASCII"));
-  recRow->addWidget(ebcRb_);
-  recRow->addWidget(ascRb_);
-  recRow->addStretch(1);
-  recBox_->setVisible(false);
+  const RecoveryBox recovery =
+      makeRecoveryBox(this, QStringLiteral("&EBCDIC"), "EbcRb", QStringLiteral("&ASCII"), "AscRb");
+  recBox_ = recovery.box;
+  ebcRb_ = recovery.first;
+  ascRb_ = recovery.second;
   column->addWidget(recBox_);
 
   editor_ = new QPlainTextEdit(this);
