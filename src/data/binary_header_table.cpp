@@ -120,7 +120,8 @@ std::string binHeaderValueText(const uint8_t* header400, int row) {
       std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(read64(header400, f.first)));
       break;
     case Kind::Float64:
-      std::snprintf(text, sizeof text, "%g", std::bit_cast<double>(read64(header400, f.first)));
+      // Every digit needed to read back the same double.
+      std::snprintf(text, sizeof text, "%.17g", std::bit_cast<double>(read64(header400, f.first)));
       break;
   }
   return text;
@@ -162,7 +163,7 @@ bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400) {
       return true;
     }
     case Kind::UInt64:
-      if (v < 0) return false;
+      if (!inRange(v, 0, (1LL << 40) - 1)) return false;
       write64(header400, f.first, static_cast<uint64_t>(v));
       return true;
     case Kind::Float64: break;

@@ -30,7 +30,8 @@ std::string binHeaderValueText(const uint8_t* header400, int row);
 // Parses a value as typed (leading blanks and a sign allowed, reading stops at the first other
 // character; "%d.%d" for the revision) and stores it into the header. False, storing nothing, when
 // no number can be read or the value does not fit the field (signed 16-bit fields -32768..32767,
-// unsigned ones 0..65535, 4-byte fields the 32-bit signed range, each revision byte -128..127).
+// unsigned ones 0..65535, 4-byte fields the 32-bit signed range, each revision byte -128..127,
+// 8-byte counts and offsets 0 .. 2^40 - 1, the extended interval any finite double).
 bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400);
 // Whether a field's value may be edited: class 1, or class 0 or -1 while all items are allowed;
 // the samples-number row never.
