@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,84 @@ class SeisViewTest : public ::testing::Test, protected lumbra::test::WithQtApp {
   TSeisWinTmp view;
   CountingFile* file = nullptr;
 };
+
+TEST_F(SeisViewTest, TheDisplayStateReachesThePlotAndTheFileAndIsSignalled) {
+  ASSERT_GE(load(40, 200, 4000), 0);
+  int changes = 0;
+  QObject::connect(&view, &TSeisWinTmp::DisplayChanged, [&changes] { ++changes; });
+  view.SetDisplay(view.Display());
+  EXPECT_EQ(changes, 0);  // nothing changed, nothing told
+
+  using lumbra::DisplayState;
+  using lumbra::GfxSeisObj;
+  const int cdp = lumbra::currentHdrDescr().findByName("CDP");
+  ASSERT_GE(cdp, 0);
+  struct Case {
+    const char* name;
+    std::function<void(DisplayState&)> edit;
+    std::function<void()> check;
+  } cases[] = {
+      {"processing goes to the file",
+       [](DisplayState& d) {
+         d.processing.agcOn = true;
+         d.processing.agcWindowMs = 250;
+       },
+       [this] {
+         EXPECT_TRUE(file->processingParams().agcOn);
+         EXPECT_DOUBLE_EQ(file->processingParams().agcWindowMs, 250);
+       }},
+      {"reversed direction", [](DisplayState& d) { d.reversed = true; },
+       [this] { EXPECT_TRUE(view.TracePanel().TraceReversed()); }},
+      {"grey density without wiggles, negative fill",
+       [](DisplayState& d) {
+         d.wiggles = false;
+         d.densityMode = 1;
+         d.fillMode = 2;
+       },
+       [this] {
+         EXPECT_EQ(view.TracePanel().Mode(), GfxSeisObj::kModeInterpolated);
+         EXPECT_EQ(view.TracePanel().Fill(), -1);
+         const auto grey = lumbra::DensityColours(view.Display());
+         EXPECT_EQ(view.SectionCanvas().MasterPalette()[lumbra::Gfx::kRampFirst + 100].red, grey[100].red);
+       }},
+      {"gains and colours",
+       [](DisplayState& d) {
+         d.wiggleGain = 4;
+         d.colorGain = 8;
+         d.wiggleColor = 2;
+         d.fillColor = 5;
+         d.selectedColor = 9;
+       },
+       [this] {
+         EXPECT_DOUBLE_EQ(view.TracePanel().WiggleAmp(), 0.25);
+         EXPECT_DOUBLE_EQ(view.TracePanel().DensityAmp(), 0.125);
+         EXPECT_EQ(view.TracePanel().LineIndex(), 2);
+         EXPECT_EQ(view.TracePanel().FillIndex(), 5);
+         EXPECT_EQ(view.CurrentTraceObject().LineIndex(), 9);
+       }},
+      {"a zero gain keeps the amplitude", [](DisplayState& d) { d.wiggleGain = 0; },
+       [this] { EXPECT_DOUBLE_EQ(view.TracePanel().WiggleAmp(), 0.25); }},
+      {"scales lay the section out again", [](DisplayState& d) { d.SetTracesPerCm(1); },
+       [this] { EXPECT_EQ(hRange(), extent(40, 10, dpiX())); }},
+      {"labels are scanned",
+       [cdp](DisplayState& d) {
+         d.labels = {{cdp, 100, 5}};
+       },
+       [this] {
+         ASSERT_NE(view.LabelMarks(), nullptr);
+         EXPECT_TRUE(view.LabelMarks()[0][0]);  // CDP 100
+         EXPECT_FALSE(view.LabelMarks()[0][1]);
+         EXPECT_TRUE(view.LabelMarks()[0][5]);
+       }},
+  };
+  int expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lumbra::test::editDisplay(view, c.edit);
+    EXPECT_EQ(changes, ++expected);
+    c.check();
+  }
+}
 
 TEST_F(SeisViewTest, LoadingSetsScrollRangesFromTheScalesAndASecondFileKeepsTheView) {
   EXPECT_EQ(view.File()->isOpen(), false);
