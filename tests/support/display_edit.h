@@ -1,24 +1,28 @@
 #pragma once
 
-// Tests change a view's display state as the windows do: a copy, edited, handed back.
+// Tests change a view's display state as the windows do: a copy, edited, handed back. (The state's
+// types come with the view's header.)
 
 #include <vector>
 
-#include "plot/display_state.h"
+namespace lumbra {
+struct HeaderLabel;
+}
 
 namespace lumbra::test {
 
 template <class View, class Edit>
 void editDisplay(View& view, Edit edit) {
-  DisplayState d = view.Display();
+  auto d = view.Display();
   edit(d);
   view.SetDisplay(d);
 }
 
 // count label rows from parallel arrays (null when count is 0).
-inline std::vector<HeaderLabel> labelRows(int count, const int* headers, const int* from, const int* step) {
-  std::vector<HeaderLabel> rows;
-  for (int i = 0; i < count; ++i) rows.push_back(HeaderLabel{headers[i], from[i], step[i]});
+template <class Label = HeaderLabel>
+std::vector<Label> labelRows(int count, const int* headers, const int* from, const int* step) {
+  std::vector<Label> rows;
+  for (int i = 0; i < count; ++i) rows.push_back(Label{headers[i], from[i], step[i]});
   return rows;
 }
 
