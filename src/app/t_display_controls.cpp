@@ -23,7 +23,7 @@
 #include "app/t_scroll_slider.h"
 #include "util/error.h"
 #include "util/text_util.h"
-#include "view/t_seis_win_tmp.h"
+#include "view/seis_display.h"
 
 namespace lumbra {
 
@@ -92,7 +92,7 @@ Layout* tightLayout(QWidget* parent) {
 
 // ----- construction -----
 
-TDisplayControls::TDisplayControls(TSeisWinTmp& view, MessageServices& messages,
+TDisplayControls::TDisplayControls(SeisDisplay& view, MessageServices& messages,
                                    const std::array<uint32_t, 16>& colours, bool& updating, QWidget* parent)
     : QWidget(parent), seisWin_(&view), messages_(messages), colorTable_(colours), updating_(updating) {
   setObjectName(QStringLiteral("OptPanel"));
@@ -308,6 +308,7 @@ void TDisplayControls::CreateControls() {
   for (QCheckBox* b : {ckInv_, ckFlt_, ckAgc_, ckWgt_, ckNrm_})
     connect(b, &QCheckBox::clicked, this, [this] { ProcessingClick(); });
   connect(ckDelay_, &QCheckBox::clicked, this, [this] { DelayClick(); });
+  connect(ckGain_, &QCheckBox::clicked, this, [this] { GainLinkClick(); });
   connect(trEd_, &QLineEdit::returnPressed, this, [this] { ScaleEditDone(trEd_); });
   connect(tmEd_, &QLineEdit::returnPressed, this, [this] { ScaleEditDone(tmEd_); });
   connect(gwEd_, &QLineEdit::returnPressed, this, [this] { GainEditDone(gwEd_); });
@@ -324,39 +325,51 @@ void TDisplayControls::CreateControls() {
 // ----- filling the controls -----
 
 void TDisplayControls::UpdateScaleEdits() {
-  trEd_->setText(formatG(seisWin_->TracesPerCm()));
-  tmEd_->setText(formatG(seisWin_->CmPerSec()));
-  gwEd_->setText(formatG(seisWin_->WiggleGain()));
-  gcEd_->setText(formatG(seisWin_->ColorGain()));
+  const DisplayState& d = seisWin_->Display();
+  trEd_->setText(formatG(d.TracesPerCm()));
+  tmEd_->setText(formatG(d.CmPerSec()));
+  gwEd_->setText(formatG(d.wiggleGain));
+  gcEd_->setText(formatG(d.colorGain));
 }
 
 void TDisplayControls::SyncDisplayControls() {
   FlagScope updating(updating_);
-  const TSeisWinTmp& v = *seisWin_;
-  const int fillMode = v.FillMode();
-  (fillMode == 0 ? rbFilNon_ : fillMode == 2 ? rbFilNeg_ : rbFilPos_)->setChecked(true);
-  ckWiggle_->setChecked(v.WiggleMode() == 1);
-  ckColor_->setChecked(v.DensityMode() == 2);
-  ckGray_->setChecked(v.DensityMode() == 1);
+  const DisplayState& d = seisWin_->Display();
+  (d.fillMode == 0 ? rbFilNon_ : d.fillMode == 2 ? rbFilNeg_ : rbFilPos_)->setChecked(true);
+  ckWiggle_->setChecked(d.wiggles);
+  ckColor_->setChecked(d.densityMode == 2);
+  ckGray_->setChecked(d.densityMode == 1);
   auto select = [](QComboBox* combo, int index) {
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
   };
-  select(wColor_, v.WiggleColor());
-  select(vColor_, v.FillColor());
-  select(sColor_, v.SelectedColor());
-  (v.Reversed() ? rbRev_ : rbNorm_)->setChecked(true);
+  select(wColor_, d.wiggleColor);
+  select(vColor_, d.fillColor);
+  select(sColor_, d.selectedColor);
+  (d.reversed ? rbRev_ : rbNorm_)->setChecked(true);
   UpdateScaleEdits();
-  ckInv_->setChecked(v.UseInversion());
-  ckWgt_->setChecked(v.UseWeighting());
-  ckFlt_->setChecked(v.UseFilter());
-  ckAgc_->setChecked(v.UseAgc());
-  ckNrm_->setChecked(v.UseNormalize());
-  // The time-lines and delay boxes show the view's switches as well.
-  ckTlines_->setChecked(v.TimeLines());
-  ckDelay_->setChecked(v.UseDelay());
+  ckInv_->setChecked(d.processing.inversionOn);
+  ckWgt_->setChecked(d.processing.weightingOn);
+  ckFlt_->setChecked(d.processing.bandPassOn);
+  ckAgc_->setChecked(d.processing.agcOn);
+  ckNrm_->setChecked(d.processing.normOn);
+  ckTlines_->setChecked(d.timeLines);
+  ckDelay_->setChecked(d.useDelay);
+  ckGain_->setChecked(d.gainLinked);
 }
 
 // ----- handlers -----
+
+void TDisplayControls::Change(const std::function<void(DisplayState&)>& edit) {
+  DisplayState d = seisWin_->Display();
+  edit(d);
+  FlagScope changing(changing_);
+  seisWin_->SetDisplay(d);
+}
+
+void TDisplayControls::DisplayChanged() {
+  // A change made here leaves the controls as the user set them (an edit being typed into stays).
+  if (!changing_) SyncDisplayControls();
+}
 
 void TDisplayControls::DisplayModeClick(QCheckBox* clicked) {
   if (updating_) return;
@@ -364,60 +377,65 @@ void TDisplayControls::DisplayModeClick(QCheckBox* clicked) {
   if (clicked == ckColor_ && ckColor_->isChecked()) ckGray_->setChecked(false);
   // One display is always on.
   if (!ckWiggle_->isChecked() && !ckGray_->isChecked() && !ckColor_->isChecked()) ckWiggle_->setChecked(true);
-  seisWin_->SetWiggleMode(ckWiggle_->isChecked());
-  seisWin_->SetDensityMode(ckColor_->isChecked() ? 2 : ckGray_->isChecked() ? 1 : 0);
-  seisWin_->Redraw();
+  Change([this](DisplayState& d) {
+    d.wiggles = ckWiggle_->isChecked();
+    d.densityMode = ckColor_->isChecked() ? 2 : ckGray_->isChecked() ? 1 : 0;
+  });
   HardcopyRefresh();
 }
 
 void TDisplayControls::FillClick() {
   if (updating_) return;
-  const int mode = rbFilNon_->isChecked() ? 0 : rbFilNeg_->isChecked() ? 2 : 1;
-  seisWin_->SetFillMode(mode);
-  if (seisWin_->WiggleMode() != 0) seisWin_->Redraw();
+  Change([this](DisplayState& d) {
+    d.fillMode = rbFilNon_->isChecked() ? 0 : rbFilNeg_->isChecked() ? 2 : 1;
+  });
   HardcopyRefresh();
 }
 
 void TDisplayControls::ColorChange() {
   if (updating_) return;
-  if (wColor_->currentIndex() >= 0) seisWin_->SetWiggleColor(wColor_->currentIndex());
-  if (vColor_->currentIndex() >= 0) seisWin_->SetFillColor(vColor_->currentIndex());
-  if (sColor_->currentIndex() >= 0) seisWin_->SetSelectedColor(sColor_->currentIndex());
-  seisWin_->Redraw();
+  Change([this](DisplayState& d) {
+    if (wColor_->currentIndex() >= 0) d.wiggleColor = wColor_->currentIndex();
+    if (vColor_->currentIndex() >= 0) d.fillColor = vColor_->currentIndex();
+    if (sColor_->currentIndex() >= 0) d.selectedColor = sColor_->currentIndex();
+  });
   HardcopyRefresh();
 }
 
 void TDisplayControls::TimeLinesClick() {
-  seisWin_->SetTimeLines(ckTlines_->isChecked());
-  seisWin_->Redraw();
+  Change([this](DisplayState& d) { d.timeLines = ckTlines_->isChecked(); });
   HardcopyRefresh();
 }
 
 void TDisplayControls::DirectionClick() {
-  seisWin_->SetReversed(!rbNorm_->isChecked());
-  seisWin_->Relayout();
-  seisWin_->ReselectTrace();
+  Change([this](DisplayState& d) { d.reversed = !rbNorm_->isChecked(); });
   HardcopyRefresh();
   RefreshHdrList();
 }
 
 void TDisplayControls::ProcessingClick() {
   if (updating_) return;
-  TSeisWinTmp& v = *seisWin_;
-  if (ckInv_->isChecked() != v.UseInversion()) v.SetInversion(ckInv_->isChecked());
-  if (ckWgt_->isChecked() != v.UseWeighting()) v.SetWeighting(ckWgt_->isChecked());
-  if (ckAgc_->isChecked() != v.UseAgc()) {
-    if (!(v.AgcWindow() > 0)) v.SetAgcWindow(1000.0f);
-    v.SetAgc(ckAgc_->isChecked());
-  }
-  if (ckNrm_->isChecked() != v.UseNormalize()) v.SetNormalize(ckNrm_->isChecked());
-  if (ckFlt_->isChecked() != v.UseFilter()) v.SetFilter(ckFlt_->isChecked());
+  Change([this](DisplayState& d) {
+    ProcessingParams& p = d.processing;
+    p.inversionOn = ckInv_->isChecked();
+    p.weightingOn = ckWgt_->isChecked();
+    if (ckAgc_->isChecked() != p.agcOn) {
+      if (!(p.agcWindowMs > 0)) p.agcWindowMs = 1000.0f;
+      p.agcOn = ckAgc_->isChecked();
+    }
+    p.normOn = ckNrm_->isChecked();
+    p.bandPassOn = ckFlt_->isChecked();
+  });
   HardcopyRefresh();
 }
 
 void TDisplayControls::DelayClick() {
   // Without a file the view only keeps the switch for the next header scan.
-  seisWin_->SetUseDelay(ckDelay_->isChecked());
+  Change([this](DisplayState& d) { d.useDelay = ckDelay_->isChecked(); });
+}
+
+void TDisplayControls::GainLinkClick() {
+  Change([this](DisplayState& d) { d.gainLinked = ckGain_->isChecked(); });
 }
 
 bool TDisplayControls::ParseEdit(QLineEdit* edit, double& value) {
@@ -441,39 +459,35 @@ void TDisplayControls::ScaleEditDone(QLineEdit* edit) {
     messages_.ShowAlert(traces ? "Traces per cm value should be > 0" : "Cm per sec value should be > 0");
     return;
   }
-  if (traces) {
-    if (value == seisWin_->TracesPerCm()) return;
-    seisWin_->SetTracesPerCm(value);
-  } else {
-    if (value == seisWin_->CmPerSec()) return;
-    seisWin_->SetCmPerSec(value);
-  }
-  seisWin_->Relayout();
+  const DisplayState& d = seisWin_->Display();
+  if (value == (traces ? d.TracesPerCm() : d.CmPerSec())) return;
+  Change([traces, value](DisplayState& next) {
+    if (traces)
+      next.SetTracesPerCm(value);
+    else
+      next.SetCmPerSec(value);
+  });
   HardcopyRefresh();
 }
 
 void TDisplayControls::GainEditDone(QLineEdit* edit) {
   if (ckGain_->isChecked()) (edit == gwEd_ ? gcEd_ : gwEd_)->setText(edit->text());
   // A gain edit's value taken over when it is a positive number; false when it is not.
-  auto take = [this](QLineEdit* from, const char* alert, double current,
-                     const std::function<void(double)>& set) {
+  auto take = [this](QLineEdit* from, const char* alert, double DisplayState::*gainOf) {
     double gain = 0;
     if (!ParseEdit(from, gain)) return false;
     if (!(gain > 0) || !std::isfinite(gain)) {
       messages_.ShowAlert(alert);
       return false;
     }
-    if (gain != current) {
-      set(gain);
-      seisWin_->Redraw();
+    if (gain != seisWin_->Display().*gainOf) {
+      Change([gain, gainOf](DisplayState& d) { d.*gainOf = gain; });
       HardcopyRefresh();
     }
     return true;
   };
-  if (!take(gwEd_, "Wgain should be > 0", seisWin_->WiggleGain(),
-            [this](double g) { seisWin_->SetWiggleGain(g); }))
-    return;
-  take(gcEd_, "Cgain should be > 0", seisWin_->ColorGain(), [this](double g) { seisWin_->SetColorGain(g); });
+  if (!take(gwEd_, "Wgain should be > 0", &DisplayState::wiggleGain)) return;
+  take(gcEd_, "Cgain should be > 0", &DisplayState::colorGain);
 }
 
 void TDisplayControls::SliderScroll(TScrollSlider* slider, int code) {
@@ -485,38 +499,33 @@ void TDisplayControls::SliderScroll(TScrollSlider* slider, int code) {
     HardcopyRefresh();
     return;
   }
-  TSeisWinTmp& v = *seisWin_;
+  DisplayState d = seisWin_->Display();
   if (!drag) {
     if (slider == posiSlider_)
-      posiBase_ = v.TracesPerCm();
+      posiBase_ = d.TracesPerCm();
     else if (slider == timeSlider_)
-      timeBase_ = v.CmPerSec();
+      timeBase_ = d.CmPerSec();
     else if (slider == wGainSlider_)
-      wGainBase_ = v.WiggleGain();
+      wGainBase_ = d.wiggleGain;
     else
-      cGainBase_ = v.ColorGain();
+      cGainBase_ = d.colorGain;
   }
   const int p = slider->Position();
   const double c = p / 100.0;
   // Halves at one end and doubles at the other.
   auto grow = [p, c](double base) { return p <= 0 ? base / (1 - c) : base * (1 + c); };
   if (slider == posiSlider_) {
-    v.SetTracesPerCm(p <= 0 ? posiBase_ * (1 - c) : posiBase_ / (1 + c));
-    v.Relayout();
+    d.SetTracesPerCm(p <= 0 ? posiBase_ * (1 - c) : posiBase_ / (1 + c));
   } else if (slider == timeSlider_) {
-    v.SetCmPerSec(grow(timeBase_));
-    v.Relayout();
+    d.SetCmPerSec(grow(timeBase_));
   } else if (slider == wGainSlider_) {
-    const double g = grow(wGainBase_);
-    v.SetWiggleGain(g);
-    if (ckGain_->isChecked()) v.SetColorGain(g);
-    v.Redraw();
+    d.wiggleGain = grow(wGainBase_);
+    if (ckGain_->isChecked()) d.colorGain = d.wiggleGain;
   } else {
-    const double g = grow(cGainBase_);
-    v.SetColorGain(g);
-    if (ckGain_->isChecked()) v.SetWiggleGain(g);
-    v.Redraw();
+    d.colorGain = grow(cGainBase_);
+    if (ckGain_->isChecked()) d.wiggleGain = d.colorGain;
   }
+  seisWin_->SetDisplay(d);
   HardcopyOutline();
   drag = true;
   UpdateScaleEdits();
@@ -528,28 +537,22 @@ bool TDisplayControls::MouseWheel(int delta, const QPoint& globalPos) {
   auto under = [&globalPos](QWidget* w) {
     return w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(globalPos);
   };
-  TSeisWinTmp& v = *seisWin_;
-  bool scale = false;
+  DisplayState d = seisWin_->Display();
   if (under(gwEd_)) {
-    const double g = v.WiggleGain() * f;
-    v.SetWiggleGain(g);
-    if (ckGain_->isChecked()) v.SetColorGain(g);
+    d.wiggleGain *= f;
+    if (ckGain_->isChecked()) d.colorGain = d.wiggleGain;
   } else if (under(gcEd_)) {
-    const double g = v.ColorGain() * f;
-    v.SetColorGain(g);
-    if (ckGain_->isChecked()) v.SetWiggleGain(g);
+    d.colorGain *= f;
+    if (ckGain_->isChecked()) d.wiggleGain = d.colorGain;
   } else if (under(trEd_)) {
-    v.SetTracesPerCm(v.TracesPerCm() * f);
-    scale = true;
+    d.SetTracesPerCm(d.TracesPerCm() * f);
   } else if (under(tmEd_)) {
-    v.SetCmPerSec(v.CmPerSec() * f);
-    scale = true;
+    d.SetCmPerSec(d.CmPerSec() * f);
   } else {
     return false;
   }
+  seisWin_->SetDisplay(d);
   UpdateScaleEdits();
-  if (scale) v.Relayout();
-  v.Redraw();
   HardcopyOutline();
   gainDrag_ = false;
   return true;
@@ -561,21 +564,8 @@ void TDisplayControls::AutoGainClick(bool wiggle) {
   HardcopyRefresh();
 }
 
-void TDisplayControls::SeismicDefaults() {
-  ckGain_->setChecked(true);
-  UpdateScaleEdits();
-  HardcopyRefresh();
-}
-
-void TDisplayControls::VelocityDefaults() {
-  {
-    FlagScope updating(updating_);
-    ckWiggle_->setChecked(false);
-    ckGray_->setChecked(false);
-    ckColor_->setChecked(true);
-    for (QCheckBox* b : {ckAgc_, ckNrm_, ckFlt_, ckInv_}) b->setChecked(false);
-  }
-  UpdateScaleEdits();
+void TDisplayControls::DefaultsShown() {
+  SyncDisplayControls();
   HardcopyRefresh();
 }
 

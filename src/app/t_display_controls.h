@@ -17,12 +17,13 @@ class QToolButton;
 namespace lumbra {
 
 class TScrollSlider;
-class TSeisWinTmp;
+class SeisDisplay;
+struct DisplayState;
 
 // The display controls panel across the top of the main window: display mode, fill, colours,
 // scales and gains with their spring-loaded sliders, direction, processing switches and the header
-// delay. Every control changes the view through its operations; the panel itself keeps no display
-// state beyond the gain link box.
+// delay. Every control edits a copy of the view's display state and hands it back; the panel keeps
+// no display state of its own.
 class TDisplayControls : public QWidget {
   Q_OBJECT
 
@@ -38,21 +39,22 @@ class TDisplayControls : public QWidget {
   // colours: the 16 drawing colours (red + 256 * green + 65536 * blue) shown in the colour combos.
   // updating: the main window's flag, set while it copies state into controls; handlers then do
   // nothing.
-  TDisplayControls(TSeisWinTmp& view, MessageServices& messages, const std::array<uint32_t, 16>& colours,
+  TDisplayControls(SeisDisplay& view, MessageServices& messages, const std::array<uint32_t, 16>& colours,
                    bool& updating, QWidget* parent = nullptr);
 
   void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
   // Fills every control from the view's state (handlers do not react meanwhile).
   void SyncDisplayControls();
+  // The view's state changed: the controls follow unless the change came from them.
+  void DisplayChanged();
   // TrEd, TmEd, GwEd and GcEd show the view's traces per cm, cm per second and the two gains.
   void UpdateScaleEdits();
   // The wheel over the main window's own controls: delta in eighths of a degree, the pointer's
   // global position. Adjusts the gain or scale whose edit is under the pointer; false when none is.
   bool MouseWheel(int delta, const QPoint& globalPos);
   // After the main window set the view to the seismic or velocity defaults.
-  void SeismicDefaults();
-  void VelocityDefaults();
+  void DefaultsShown();
 
   // The boxes whose state the settings keep.
   QCheckBox* GainLinkBox() const { return ckGain_; }
@@ -72,6 +74,9 @@ class TDisplayControls : public QWidget {
   void DirectionClick();
   void ProcessingClick();
   void DelayClick();
+  void GainLinkClick();
+  // The view takes a copy of its state changed by edit.
+  void Change(const std::function<void(DisplayState&)>& edit);
   // TrEd or TmEd on Enter or on leaving it.
   void ScaleEditDone(QLineEdit* edit);
   // GwEd or GcEd on Enter or on leaving it.
@@ -85,10 +90,11 @@ class TDisplayControls : public QWidget {
   void HardcopyOutline();
   void RefreshHdrList();
 
-  TSeisWinTmp* seisWin_;
+  SeisDisplay* seisWin_;
   MessageServices& messages_;
   const std::array<uint32_t, 16>& colorTable_;
   bool& updating_;
+  bool changing_ = false;  // set while a control hands the view its change
   Hooks hooks_;
 
   // Slider base values, taken at the first tracking event of a drag, and the drag flags (the two

@@ -550,6 +550,8 @@ void TMain::CreatePanels() {
 
   // The display controls across the top, above the panels.
   controls_ = new TDisplayControls(*seisWin_, *this, colorTable_, updating_, panel2_);
+  // The controls show the view's state whoever changed it.
+  connect(seisWin_, &TSeisWinTmp::DisplayChanged, controls_, &TDisplayControls::DisplayChanged);
   controls_->SetHooks(
       {[this] { HardcopyRefresh(); }, [this] { HardcopyOutline(); }, [this] { RefreshHdrList(); }});
   optPanel_ = controls_;
@@ -733,14 +735,17 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
 int TMain::LoadIntoView(const QString& path) {
   OpenedSeisFile opened =
       openSeisFile(QFile::encodeName(path).toStdString(), CatalogueUse::OfKindAndCustom, File());
+  // A new catalogue brings the checked headers and labels stored for its kind; the view takes the
+  // labels as it shows the file.
+  std::optional<std::vector<HeaderLabel>> labels;
   if (opened.catalogueReplaced) {
     LoadCheckedHeaders();
-    LoadAxisLabels();
+    labels = settings_->ReadAxisLabels();
   }
   fileKind_ = opened.kind;
   openMessage_ = QFile::decodeName(QByteArray::fromStdString(opened.message));
   return seisWin_->ShowOpenedFile(QFile::encodeName(path).toStdString(), std::move(opened.file),
-                                  opened.result);
+                                  opened.result, labels ? &*labels : nullptr);
 }
 
 SeisFile* TMain::File() const { return seisWin_ ? seisWin_->File() : nullptr; }
@@ -974,7 +979,6 @@ void TMain::SaveSettings() { settings_->SaveSettings(); }
 void TMain::SaveRecentFiles() { settings_->SaveRecentFiles(); }
 void TMain::LoadRecentFiles() { settings_->LoadRecentFiles(); }
 void TMain::SaveAxisLabels() { settings_->SaveAxisLabels(); }
-void TMain::LoadAxisLabels() { settings_->LoadAxisLabels(); }
 void TMain::SaveCheckedHeaders() { settings_->SaveCheckedHeaders(); }
 void TMain::LoadCheckedHeaders() { settings_->LoadCheckedHeaders(); }
 void TMain::SaveHeaderSettings() { settings_->SaveHeaderSettings(); }
@@ -985,33 +989,38 @@ int TMain::PanelWidth(QWidget* panel, int remembered) const {
 
 // ----- display controls -----
 
+SeisDisplay& TMain::View() const { return *seisWin_; }
+
+QString TMain::PaletteName() const { return QString::fromStdString(seisWin_->Display().paletteName); }
+
 void TMain::SyncDisplayControls() { controls_->SyncDisplayControls(); }
 
 void TMain::UpdateScaleEdits() { controls_->UpdateScaleEdits(); }
 
 void TMain::SeismicDefaultsClick() {
-  paletteName_.clear();
-  const PalettePoints points = PaletteStore().LoadPalette(paletteName_.toStdString());
-  seisWin_->SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
-  seisWin_->SetDensityMode(seisWin_->DensityMode());
+  DisplayState d = seisWin_->Display();
+  d.paletteName.clear();
+  d.palette = PaletteStore().LoadPalette(d.paletteName);
+  d.gainLinked = true;
+  seisWin_->SetDisplay(d);
   seisWin_->AutoGain(3);
-  controls_->SeismicDefaults();
+  controls_->DefaultsShown();
 }
 
 void TMain::VelocityDefaultsClick() {
-  TSeisWinTmp& v = *seisWin_;
-  v.SetWiggleMode(false);
-  v.SetColorGain(0.0001);
-  v.SetWiggleGain(0.0001);
-  paletteName_ = QString::fromLatin1(kVelocityPaletteName);
-  const PalettePoints points = PaletteStore().LoadPalette(kVelocityPaletteName);
-  v.SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
-  v.SetDensityMode(2);
-  v.SetAgc(false);
-  v.SetNormalize(false);
-  v.SetFilter(false);
-  v.SetInversion(false);
-  controls_->VelocityDefaults();
+  DisplayState d = seisWin_->Display();
+  d.wiggles = false;
+  d.colorGain = 0.0001;
+  d.wiggleGain = 0.0001;
+  d.paletteName = kVelocityPaletteName;
+  d.palette = PaletteStore().LoadPalette(kVelocityPaletteName);
+  d.densityMode = 2;
+  d.processing.agcOn = false;
+  d.processing.normOn = false;
+  d.processing.bandPassOn = false;
+  d.processing.inversionOn = false;
+  seisWin_->SetDisplay(d);
+  controls_->DefaultsShown();
 }
 
 // The trace-headers list follows the direction (its window does not exist yet: does nothing).

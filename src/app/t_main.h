@@ -45,6 +45,7 @@ class TPrintWin;
 class TOptions;
 class TPalette;
 class TProc;
+class SeisDisplay;
 class TSeisWinTmp;
 class TSelection;
 class TUpdateTrcHdrsDlg;
@@ -161,8 +162,8 @@ class TMain : public QMainWindow, public MessageServices {
   const std::array<uint32_t, 16>& ColorTable() const { return colorTable_; }
   bool Updating() const { return updating_; }
   void SetUpdating(bool on) { updating_ = on; }
-  const QString& PaletteName() const { return paletteName_; }
-  void SetPaletteName(const QString& name) { paletteName_ = name; }
+  // The stored name of the view's palette (empty: the seismic default).
+  QString PaletteName() const;
   int DirSortOrder() const { return dirSortOrder_; }
   void SetDirSortOrder(int order) { dirSortOrder_ = order < 0 ? -1 : 1; }
   // Start folders of the open dialog and of the directory dialog.
@@ -198,7 +199,6 @@ class TMain : public QMainWindow, public MessageServices {
   // The view's header labels and the checked headers, under the keys of the current catalogue's
   // kind (SEG-Y and SU files, or CST files).
   void SaveAxisLabels();
-  void LoadAxisLabels();
   void SaveCheckedHeaders();
   void LoadCheckedHeaders();
 
@@ -240,6 +240,8 @@ class TMain : public QMainWindow, public MessageServices {
   QWidget* HdrPanel() const { return hdrPanel_; }
   QWidget* SeisPanel() const { return seisPanel_; }
   TSeisWinTmp* SeisWin() const { return seisWin_; }
+  // The view as the other windows see it: its display state, file and commands.
+  SeisDisplay& View() const;
   QTabWidget* InfoTabs() const { return infoTabs_; }
   QTabWidget* TabControl1() const { return tabControl1_; }
   QWidget* InfoTab() const { return infoTab_; }
@@ -395,7 +397,6 @@ class TMain : public QMainWindow, public MessageServices {
   // ----- state -----
   std::array<uint32_t, 16> colorTable_{};
   QStringList recentFiles_;
-  QString paletteName_;
   bool updating_ = false;
   int dirSortOrder_ = 1;
   QString openDialogDir_;

@@ -39,27 +39,14 @@ QString TMain::GuideFile(const QString& name) {
 void TMain::CreateDialogs() {
   // The dialogs report through the main window: alerts in the message box, status in panel 0.
   options_ = new TOptions(*seisWin_, *this, this);
-  options_->OnTimeLines = [this](bool on) {
-    // The box's click handler sets the view's lines and redraws.
-    QCheckBox* box = controls_->TimeLinesBox();
-    if (box->isChecked() != on) {
-      box->click();
-    } else {
-      seisWin_->Redraw();
-      HardcopyRefresh();
-    }
-  };
+  // The view took the time step and lines (and the controls show them): the preview follows.
+  options_->OnTimeLines = [this](bool) { HardcopyRefresh(); };
   options_->OnLabelsApplied = [this] { HardcopyRefresh(); };
 
   proc_ = new TProc(*seisWin_, *this, this);
-  proc_->OnApplied = [this] {
-    SyncDisplayControls();
-    HardcopyRefresh();
-  };
+  proc_->OnApplied = [this] { HardcopyRefresh(); };
 
   palette_ = new TPalette(*seisWin_, *this, this);
-  palette_->PaletteName = [this] { return paletteName_; };
-  palette_->SetPaletteName = [this](const QString& name) { paletteName_ = name; };
   palette_->OnApplied = [this] { HardcopyRefresh(); };
 
   about_ = new TAbout(this);
@@ -88,11 +75,11 @@ void TMain::DialogsAfterSettings() {
   // The axes dialog starts from the labels the settings gave the view.
   options_->CopyLabelsFromView();
   // A damaged stored palette loads as the seismic default; say so rather than show it silently.
-  if (!paletteName_.isEmpty() && paletteName_ != QString::fromLatin1(kVelocityPaletteName)) {
+  const std::string& paletteName = seisWin_->Display().paletteName;
+  if (!paletteName.empty() && paletteName != kVelocityPaletteName) {
     std::string why;
-    if (!PaletteStore().CheckPalette(paletteName_.toStdString(), &why))
-      ShowStatus("Palette \"" + paletteName_.toStdString() +
-                 "\" is damaged, the default palette is shown: " + why);
+    if (!PaletteStore().CheckPalette(paletteName, &why))
+      ShowStatus("Palette \"" + paletteName + "\" is damaged, the default palette is shown: " + why);
   }
 }
 

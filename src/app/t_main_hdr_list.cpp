@@ -23,14 +23,14 @@ void TMain::CreateHdrList() {
 
   THdrList::Hooks hooks;
   hooks.file = [this]() -> SeisFile* { return fileName_.isEmpty() ? nullptr : File(); };
-  hooks.reversed = [this] { return seisWin_->Reversed(); };
+  hooks.reversed = [this] { return seisWin_->Display().reversed; };
   hooks.selectTrace = [this](int n) { seisWin_->SelectTrace(n); };
   hooks.headersChanged = [this] {
     TSeisWinTmp& v = *seisWin_;
     // Labels on custom headers may now read other values.
     bool customLabel = false;
-    for (int i = 0; i < v.LabelCount(); ++i)
-      customLabel = customLabel || currentHdrDescr().isCustom(v.LabelHeader(i));
+    for (const HeaderLabel& label : v.Display().labels)
+      customLabel = customLabel || currentHdrDescr().isCustom(label.header);
     if (customLabel && v.HasFile()) v.ScanTraceHeaders();
     v.LayoutAxes();
     v.Relayout();
@@ -70,28 +70,17 @@ void TMain::RefreshHdrList() {
 }
 
 void TMain::DropDeletedHeaderLabels(int index) {
-  TSeisWinTmp& v = *seisWin_;
-  std::vector<int> headers, from, steps;
-  bool touched = false;
-  for (int i = 0; i < v.LabelCount(); ++i) {
-    int h = v.LabelHeader(i);
-    if (h == index) {
-      touched = true;
-      continue;
-    }
-    if (h > index) {
-      --h;  // the headers after the deleted one moved down
-      touched = true;
-    }
-    headers.push_back(h);
-    from.push_back(v.LabelFrom(i));
-    steps.push_back(v.LabelStep(i));
+  DisplayState d = seisWin_->Display();
+  std::vector<HeaderLabel> kept;
+  for (HeaderLabel label : d.labels) {
+    if (label.header == index) continue;
+    if (label.header > index) --label.header;  // the headers after the deleted one moved down
+    kept.push_back(label);
   }
-  if (!touched) return;
-  v.SetHeaderLabels(static_cast<int>(headers.size()), headers.data(), from.data(), steps.data());
-  if (v.HasFile()) v.ScanTraceHeaders();
-  v.LayoutAxes();
-  v.Relayout();
+  if (kept == d.labels) return;
+  d.labels = std::move(kept);
+  seisWin_->SetDisplay(d);
+  seisWin_->Relayout();
 }
 
 std::set<int> TMain::CheckedHeaders() const { return hdrList_->CheckedSet(); }

@@ -49,7 +49,7 @@ void TMain::CreateOutputDialogs() {
     return std::vector<int>(checked.begin(), checked.end());
   });
   selection_->SetSelectionChanged([this] { SelectionChanged(); });
-  saveTrcHdrsDlg_->SetReverseSource([this] { return seisWin_ && seisWin_->Reversed(); });
+  saveTrcHdrsDlg_->SetReverseSource([this] { return seisWin_ && seisWin_->Display().reversed; });
   loadTrcHdrsDlg_->SetHeadersChanged([this] { TraceHeadersChanged(); });
   updateTrcHdrsDlg_->SetHeadersChanged([this] { TraceHeadersChanged(); });
 

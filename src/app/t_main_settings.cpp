@@ -21,7 +21,7 @@
 
 #include "app/t_display_controls.h"
 #include "app/t_main.h"
-#include "plot/display_defaults.h"
+#include "plot/display_state.h"
 #include "data/processing.h"
 #include "data/seis_file.h"
 #include "graphics/palette.h"
@@ -30,19 +30,13 @@
 #include "platform/settings_store.h"
 #include "platform/t_my_registry.h"
 #include "util/error.h"
-#include "view/t_seis_win_tmp.h"
+#include "view/seis_display.h"
 
 namespace lumbra {
 
 namespace {
 
-// First-run values, also taken for stored values out of their range.
-constexpr int kFirstSelectedColor = display_defaults::kSelectedColor;
-constexpr int kFirstFillColor = display_defaults::kFillColor;
-constexpr int kFirstWiggleColor = display_defaults::kWiggleColor;
-constexpr int kFirstDensityMode = display_defaults::kDensityMode;
-constexpr int kFirstWiggleMode = display_defaults::kWiggleMode;
-constexpr int kFirstFillMode = display_defaults::kFillMode;
+// First-run values of the window.
 constexpr int kFirstLeft = 80;
 constexpr int kFirstTop = 80;
 constexpr int kFirstWidth = 720;
@@ -64,37 +58,6 @@ void replaceKey(const std::shared_ptr<SettingsStore>& store, const std::string& 
   } catch (const Error&) {
     // Ignored.
   }
-}
-
-int inRangeOr(int value, int low, int high, int fallback) {
-  return value >= low && value <= high ? value : fallback;
-}
-
-// Floats kept by the view are single precision; a larger stored value becomes the largest float.
-float toFloat(double value) {
-  if (std::isnan(value)) return static_cast<float>(value);
-  return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
-}
-
-// Truncated toward zero into the int range (NaN gives 0).
-int truncToInt(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<int>(
-      std::clamp(std::trunc(value), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
-}
-
-// The number n of a key named "Header<n>" (any letter case), or -1.
-long long headerNumber(const std::string& name) {
-  static const std::string prefix = "header";
-  if (name.size() <= prefix.size() || name.size() > prefix.size() + 12) return -1;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(name[i])) != prefix[i]) return -1;
-  long long n = 0;
-  for (size_t i = prefix.size(); i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return -1;
-    n = n * 10 + (name[i] - '0');
-  }
-  return n;
 }
 
 QRect desktopRect() {
@@ -141,125 +104,63 @@ void TMainSettings::LoadSettings() {
 void TMainSettings::LoadStoredSettings(const std::shared_ptr<SettingsStore>& store) {
   TMyRegistry reg(store);
   reg.OpenKey(key(), false);
-  TSeisWinTmp& v = *m_.seisWin_;
+  SeisDisplay& v = m_.View();
 
   int left = reg.ReadInt("MNleft");
   int top = reg.ReadInt("MNtop");
   int width = reg.ReadInt("MNwidth");
   int height = reg.ReadInt("MNheight");
-  // Missing or damaged modes and colours never reach the view: the first-run values stand in.
-  const int ctype = inRangeOr(reg.ReadInt("CType"), 0, 2, kFirstDensityMode);
-  int wtype = inRangeOr(reg.ReadInt("WType"), 0, 1, kFirstWiggleMode);
-  const int wfill = inRangeOr(reg.ReadInt("WFill"), 0, 2, kFirstFillMode);
-  double gain = reg.ReadFloat("Gain");
 
-  bool linked = reg.ReadInt("Ckg") != 0;
-  double cgain = linked ? gain : reg.ReadFloat("CGain");
-  if (!(cgain > 0)) {
-    cgain = gain;
-    linked = true;
+  // The display state as far as it reads; the view takes it even when a later value ends the
+  // reading.
+  DisplayState display = v.Display();
+  try {
+    ReadDisplayState(store, key(), display);
+
+    m_.openDialogDir_ = QString::fromStdString(reg.ReadStr("InitialDir"));
+    m_.dirDialogDir_ = m_.openDialogDir_;
+    m_.SetDirSortOrder(reg.ReadInt("DirSortOrder"));
+    m_.txtOpenDir_ = QString::fromStdString(reg.ReadStr("TxtOpenDir"));
+    m_.txtSaveDir_ = QString::fromStdString(reg.ReadStr("TxtSaveDir"));
+    m_.saveAsDir_ = QString::fromStdString(reg.ReadStr("SaveAsDir"));
+
+    const QRect desk = desktopRect();
+    const bool optVisible = reg.ReadBool("OptVisible");
+    const bool hdrVisible = reg.ReadBool("HdrVisible");
+    const bool dirVisible = reg.ReadBool("DirVisible");
+    const int hdrWidth = reg.ReadInt("HdrWidth");
+    const int dirWidth = reg.ReadInt("DirWidth");
+    m_.mnOpts_->setChecked(optVisible);
+    m_.mnHdrs_->setChecked(hdrVisible);
+    m_.mnDir_->setChecked(dirVisible);
+    m_.ShowOptionsPanel(optVisible);
+    m_.ShowHeaderPanel(hdrVisible);
+    m_.ShowDirectoryPanel(dirVisible);
+    // A width wider than the desktop (a missing value among them) keeps the layout's width.
+    if (hdrWidth > 20 && hdrWidth <= desk.width()) ApplyPanelWidth(m_.splitHdr_, hdrWidth);
+    if (dirWidth > 20 && dirWidth <= desk.width()) ApplyPanelWidth(m_.splitDir_, dirWidth);
+
+    m_.prnOrient_ = reg.ReadBool("PrnOrient") ? 1 : 0;
+    m_.prnLabel_ = reg.ReadBool("PrnLabel");
+
+    if (left < 0 || left > desk.width()) left = 0;
+    if (top < 0 || top > desk.height()) top = 0;
+    if (width < 1) width = 700;
+    if (height < 1) height = 500;
+    // A window larger than the desktop (a missing value among them) opens at the first-run size.
+    if (width > desk.width()) width = kFirstWidth;
+    if (height > desk.height()) height = kFirstHeight;
+    m_.move(left, top);
+    m_.resize(width, height);
+
+    currentHdrDescr().loadCustomHeaders(store);
+    LoadCheckedHeaders(store);
+    display.labels = ReadAxisLabels(store);
+  } catch (const Error&) {
+    v.SetDisplay(display);
+    throw;
   }
-  m_.controls_->GainLinkBox()->setChecked(linked);
-
-  double trcCm = reg.ReadFloat("TrcCm");
-  double cmSec = reg.ReadFloat("CmSec");
-  const QString palette = QString::fromStdString(reg.ReadStr("Palette"));
-  if (wtype == 0 && ctype == 0) wtype = 1;
-
-  v.SetSelectedColor(inRangeOr(reg.ReadInt("Scolor"), 0, 15, kFirstSelectedColor));
-  v.SetFillColor(inRangeOr(reg.ReadInt("Vcolor"), 0, 15, kFirstFillColor));
-  v.SetWiggleColor(inRangeOr(reg.ReadInt("Wcolor"), 0, 15, kFirstWiggleColor));
-
-  double step = reg.ReadFloat("TmAxStep");
-  if (!(step >= 0.01)) step = 100;
-  v.SetTimeAxisStep(step);
-
-  const float f1 = toFloat(reg.ReadFloat("FilterF1"));
-  const float f2 = toFloat(reg.ReadFloat("FilterF2"));
-  const float f3 = toFloat(reg.ReadFloat("FilterF3"));
-  const float f4 = toFloat(reg.ReadFloat("FilterF4"));
-  v.SetFilterCorners(f1, f2, f3, f4);
-  v.SetFilter(reg.ReadBool("UseFilter"));
-  // Corners that do not rise from a non-negative first one (or that are not numbers) switch it off.
-  if (!(f1 >= 0 && f1 < f2 && f2 < f3 && f3 < f4)) v.SetFilter(false);
-
-  const float agcWin = toFloat(reg.ReadFloat("AgcWin"));
-  v.SetAgcWindow(agcWin);
-  v.SetAgc(reg.ReadBool("UseAgc"));
-  v.SetNormalize(reg.ReadBool("UseNrm"));
-  v.SetInversion(reg.ReadBool("UseInv"));
-  v.SetWeighting(reg.ReadBool("UseWgt"));
-  m_.controls_->DelayBox()->setChecked(reg.ReadBool("UseDelay"));
-  v.SetUseDelay(m_.controls_->DelayBox()->isChecked());
-  if (!(agcWin > 0)) {
-    v.SetAgcWindow(1000.0f);
-    v.SetAgc(false);
-  }
-
-  v.SetReversed(reg.ReadBool("Revers"));
-
-  m_.openDialogDir_ = QString::fromStdString(reg.ReadStr("InitialDir"));
-  m_.dirDialogDir_ = m_.openDialogDir_;
-  m_.SetDirSortOrder(reg.ReadInt("DirSortOrder"));
-  m_.txtOpenDir_ = QString::fromStdString(reg.ReadStr("TxtOpenDir"));
-  m_.txtSaveDir_ = QString::fromStdString(reg.ReadStr("TxtSaveDir"));
-  m_.saveAsDir_ = QString::fromStdString(reg.ReadStr("SaveAsDir"));
-
-  m_.controls_->TimeLinesBox()->setChecked(!reg.ReadBool("NoTimeLines"));
-  v.SetTimeLines(m_.controls_->TimeLinesBox()->isChecked());
-
-  const QRect desk = desktopRect();
-  const bool optVisible = reg.ReadBool("OptVisible");
-  const bool hdrVisible = reg.ReadBool("HdrVisible");
-  const bool dirVisible = reg.ReadBool("DirVisible");
-  const int hdrWidth = reg.ReadInt("HdrWidth");
-  const int dirWidth = reg.ReadInt("DirWidth");
-  m_.mnOpts_->setChecked(optVisible);
-  m_.mnHdrs_->setChecked(hdrVisible);
-  m_.mnDir_->setChecked(dirVisible);
-  m_.ShowOptionsPanel(optVisible);
-  m_.ShowHeaderPanel(hdrVisible);
-  m_.ShowDirectoryPanel(dirVisible);
-  // A width wider than the desktop (a missing value among them) keeps the layout's width.
-  if (hdrWidth > 20 && hdrWidth <= desk.width()) ApplyPanelWidth(m_.splitHdr_, hdrWidth);
-  if (dirWidth > 20 && dirWidth <= desk.width()) ApplyPanelWidth(m_.splitDir_, dirWidth);
-
-  m_.prnOrient_ = reg.ReadBool("PrnOrient") ? 1 : 0;
-  m_.prnLabel_ = reg.ReadBool("PrnLabel");
-
-  v.LayoutAxes();
-
-  if (left < 0 || left > desk.width()) left = 0;
-  if (top < 0 || top > desk.height()) top = 0;
-  if (width < 1) width = 700;
-  if (height < 1) height = 500;
-  // A window larger than the desktop (a missing value among them) opens at the first-run size.
-  if (width > desk.width()) width = kFirstWidth;
-  if (height > desk.height()) height = kFirstHeight;
-  // A gain or scale that is not a positive number would turn the section over or make it vanish.
-  if (!(gain > 0) || !std::isfinite(gain)) gain = 1;
-  if (!(cgain > 0) || !std::isfinite(cgain)) cgain = 1;
-  if (!(trcCm > 0) || !std::isfinite(trcCm)) trcCm = 4;
-  if (!(cmSec > 0) || !std::isfinite(cmSec)) cmSec = 5;
-  m_.move(left, top);
-  m_.resize(width, height);
-
-  v.SetWiggleGain(gain);
-  v.SetColorGain(cgain);
-  v.SetCmPerSec(cmSec);
-  v.SetTracesPerCm(trcCm);
-
-  const PalettePoints points = PaletteStore(store).LoadPalette(palette.toStdString());
-  v.SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
-  v.SetDensityMode(ctype);
-  v.SetWiggleMode(wtype != 0);
-  v.SetFillMode(wfill);
-  m_.paletteName_ = palette;
-
-  currentHdrDescr().loadCustomHeaders(store);
-  LoadCheckedHeaders(store);
-  LoadAxisLabels(store);
-  v.LayoutAxes();
+  v.SetDisplay(display);
 
   reg.CloseKey();
   LoadRecentFiles(store);
@@ -267,34 +168,14 @@ void TMainSettings::LoadStoredSettings(const std::shared_ptr<SettingsStore>& sto
 }
 
 void TMainSettings::ApplyFirstRunSettings() {
-  TSeisWinTmp& v = *m_.seisWin_;
-  v.SetSelectedColor(kFirstSelectedColor);
-  v.SetFillColor(kFirstFillColor);
-  v.SetWiggleColor(kFirstWiggleColor);
-  v.SetTimeAxisStep(display_defaults::kTimeAxisStepMs);
-  const float* corners = display_defaults::kFilterCorners;
-  v.SetFilterCorners(corners[0], corners[1], corners[2], corners[3]);
-  v.SetFilter(false);
-  v.SetReversed(false);
   m_.prnOrient_ = 0;
-  // The time-lines box starts checked: the lines are on with it.
-  v.SetTimeLines(m_.controls_->TimeLinesBox()->isChecked());
   m_.ShowOptionsPanel(true);
   m_.mnOpts_->setChecked(true);
   m_.ShowHeaderPanel(false);
-  v.SetHeaderLabels(0, nullptr, nullptr, nullptr);
-  v.LayoutAxes();
-  v.SetWiggleGain(display_defaults::kWiggleGain);
-  v.SetCmPerSec(display_defaults::kCmPerSec);
-  v.SetTracesPerCm(display_defaults::kTracesPerCm);
   // Grown so that no control is clipped, kept on the screen; the first file is fitted.
   m_.PlaceFirstRunWindow(kFirstLeft, kFirstTop, kFirstWidth, kFirstHeight);
   m_.fitFirstFile_ = true;
-  v.SetDensityMode(kFirstDensityMode);
-  v.SetWiggleMode(kFirstWiggleMode != 0);
-  v.SetFillMode(kFirstFillMode);
-  const PalettePoints points = SeismicDefaultPalette();
-  v.SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
+  m_.View().SetDisplay(DisplayState{});
 }
 
 void TMainSettings::LoadRecentFiles() { LoadRecentFiles(userStore()); }
@@ -310,39 +191,10 @@ void TMainSettings::LoadRecentFiles(const std::shared_ptr<SettingsStore>& store)
   }
 }
 
-void TMainSettings::LoadAxisLabels() { LoadAxisLabels(userStore()); }
+std::vector<HeaderLabel> TMainSettings::ReadAxisLabels() { return ReadAxisLabels(userStore()); }
 
-void TMainSettings::LoadAxisLabels(const std::shared_ptr<SettingsStore>& store) {
-  TSeisWinTmp& v = *m_.seisWin_;
-  v.SetHeaderLabels(0, nullptr, nullptr, nullptr);
-  std::vector<int> headers, from, steps;
-  try {
-    TMyRegistry reg(store);
-    const std::string labelsKey = KindKey("HdrAxisLabs");
-    if (reg.OpenKey(labelsKey, false)) {
-      std::vector<std::pair<long long, std::string>> numbered;
-      for (const std::string& name : reg.GetKeyNames()) {
-        const long long n = headerNumber(name);
-        if (n >= 0) numbered.emplace_back(n, name);
-      }
-      std::stable_sort(numbered.begin(), numbered.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& entry : numbered) {
-        if (static_cast<int>(headers.size()) >= TSeisWinTmp::kMaxLabels) break;
-        reg.OpenKey(labelsKey + "\\" + entry.second, false);
-        const double f = reg.ReadFloat("From");
-        const double s = reg.ReadFloat("Step");
-        const int index = currentHdrDescr().findByName(reg.ReadStr("Name"));
-        if (index < 0) continue;  // no longer in the catalogue
-        headers.push_back(index);
-        from.push_back(truncToInt(f));
-        steps.push_back(truncToInt(s));
-      }
-    }
-  } catch (const Error&) {
-    // Ends the reading; the labels read so far stay.
-  }
-  v.SetHeaderLabels(static_cast<int>(headers.size()), headers.data(), from.data(), steps.data());
+std::vector<HeaderLabel> TMainSettings::ReadAxisLabels(const std::shared_ptr<SettingsStore>& store) {
+  return ReadHeaderLabels(store, KindKey("HdrAxisLabs"), currentHdrDescr());
 }
 
 void TMainSettings::LoadCheckedHeaders() { LoadCheckedHeaders(userStore()); }
@@ -371,7 +223,6 @@ void TMainSettings::SaveSettings() {
     SettingsStore::Batch batch(*store);
     TMyRegistry reg(store);
     reg.OpenKey(key(), true);
-    const TSeisWinTmp& v = *m_.seisWin_;
     reg.WriteInteger("MNleft", m_.x());
     reg.WriteInteger("MNtop", m_.y());
     reg.WriteInteger("MNwidth", m_.width());
@@ -380,14 +231,7 @@ void TMainSettings::SaveSettings() {
     reg.WriteInteger("MNstate", state.testFlag(Qt::WindowMinimized)   ? 1
                                 : state.testFlag(Qt::WindowMaximized) ? 2
                                                                       : 0);
-    reg.WriteInteger("CType", v.DensityMode());
-    reg.WriteInteger("WType", v.WiggleMode());
-    reg.WriteInteger("WFill", v.FillMode());
-    reg.WriteFloat("Gain", v.WiggleGain());
-    reg.WriteFloat("CGain", v.ColorGain());
-    reg.WriteInteger("Ckg", m_.controls_->GainLinkBox()->isChecked() ? 1 : 0);
-    reg.WriteFloat("TrcCm", v.TracesPerCm());
-    reg.WriteFloat("CmSec", v.CmPerSec());
+    WriteDisplayState(reg, m_.View().Display());
     reg.WriteBool("HdrVisible", !m_.hdrPanel_->isHidden());
     reg.WriteInteger("HdrWidth", m_.PanelWidth(m_.hdrPanel_, m_.hdrWidth_));
     reg.WriteBool("DirVisible", !m_.dirPanel_->isHidden());
@@ -395,29 +239,11 @@ void TMainSettings::SaveSettings() {
     reg.WriteBool("OptVisible", !m_.optPanel_->isHidden());
     reg.WriteBool("PrnOrient", m_.prnOrient_ != 0);
     reg.WriteBool("PrnLabel", m_.prnLabel_);
-    reg.WriteBool("NoTimeLines", !m_.controls_->TimeLinesBox()->isChecked());
-    reg.WriteBool("Revers", v.Reversed());
-    reg.WriteString("Palette", m_.paletteName_.toStdString());
     if (!m_.openDialogDir_.isEmpty()) reg.WriteString("InitialDir", m_.openDialogDir_.toStdString());
     reg.WriteInteger("DirSortOrder", m_.dirSortOrder_);
     reg.WriteString("TxtOpenDir", m_.txtOpenDir_.toStdString());
     reg.WriteString("TxtSaveDir", m_.txtSaveDir_.toStdString());
     reg.WriteString("SaveAsDir", m_.saveAsDir_.toStdString());
-    reg.WriteInteger("Vcolor", v.FillColor());
-    reg.WriteInteger("Wcolor", v.WiggleColor());
-    reg.WriteInteger("Scolor", v.SelectedColor());
-    reg.WriteFloat("TmAxStep", v.TimeAxisStep());
-    reg.WriteFloat("FilterF1", v.FilterCorner(0));
-    reg.WriteFloat("FilterF2", v.FilterCorner(1));
-    reg.WriteFloat("FilterF3", v.FilterCorner(2));
-    reg.WriteFloat("FilterF4", v.FilterCorner(3));
-    reg.WriteBool("UseFilter", v.UseFilter());
-    reg.WriteFloat("AgcWin", v.AgcWindow());
-    reg.WriteBool("UseAgc", v.UseAgc());
-    reg.WriteBool("UseNrm", v.UseNormalize());
-    reg.WriteBool("UseInv", v.UseInversion());
-    reg.WriteBool("UseWgt", v.UseWeighting());
-    reg.WriteBool("UseDelay", m_.controls_->DelayBox()->isChecked());
     currentHdrDescr().saveCustomHeaders(store);
     reg.CloseKey();
     SaveRecentFiles(store);
@@ -447,13 +273,7 @@ void TMainSettings::SaveAxisLabels() { SaveAxisLabels(userStore()); }
 void TMainSettings::SaveAxisLabels(const std::shared_ptr<SettingsStore>& store) {
   const std::string labelsKey = KindKey("HdrAxisLabs");
   replaceKey(store, labelsKey, [&](TRegistry& reg) {
-    const TSeisWinTmp& v = *m_.seisWin_;
-    for (int i = 0; i < v.LabelCount(); ++i) {
-      reg.OpenKey(labelsKey + "\\Header" + std::to_string(i + 1), true);
-      reg.WriteString("Name", currentHdrDescr().fieldName(v.LabelHeader(i)));
-      reg.WriteFloat("From", v.LabelFrom(i));
-      reg.WriteFloat("Step", v.LabelStep(i));
-    }
+    WriteHeaderLabels(reg, labelsKey, currentHdrDescr(), m_.View().Display().labels);
   });
 }
 

@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "plot/display_state.h"
 
 class QSplitter;
 
@@ -28,7 +31,8 @@ class TMainSettings {
   // The view's header labels and the checked headers, under the keys of the current catalogue's
   // kind (SEG-Y and SU files, or CST files).
   void SaveAxisLabels();
-  void LoadAxisLabels();
+  // The labels stored for the current catalogue's kind, by their names in it.
+  std::vector<HeaderLabel> ReadAxisLabels();
   void SaveCheckedHeaders();
   void LoadCheckedHeaders();
   // The current catalogue's custom headers, checked headers and header labels, in one batch;
@@ -41,7 +45,7 @@ class TMainSettings {
   void SaveRecentFiles(const std::shared_ptr<SettingsStore>& store);
   void LoadRecentFiles(const std::shared_ptr<SettingsStore>& store);
   void SaveAxisLabels(const std::shared_ptr<SettingsStore>& store);
-  void LoadAxisLabels(const std::shared_ptr<SettingsStore>& store);
+  std::vector<HeaderLabel> ReadAxisLabels(const std::shared_ptr<SettingsStore>& store);
   void SaveCheckedHeaders(const std::shared_ptr<SettingsStore>& store);
   void LoadCheckedHeaders(const std::shared_ptr<SettingsStore>& store);
   // The key of the per-kind header settings: base for SEG-Y and SU, "Cst" + base for CST.

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "headers/seis_hdr_descr.h"
-#include "view/t_seis_win_tmp.h"
+#include "view/seis_display.h"
 
 namespace lumbra {
 
@@ -156,14 +156,14 @@ void TLabelOptions::FillHeaderList() {
   if (keep >= 0 && keep < labList_->count()) labList_->setCurrentRow(keep);
 }
 
-void TLabelOptions::CopyLabelsFromView(const TSeisWinTmp& view) {
+void TLabelOptions::CopyLabelsFromView(const SeisDisplay& view) {
   std::vector<int> h, from, step;
-  for (int i = 0; i < view.LabelCount(); ++i) {
-    h.push_back(view.LabelHeader(i));
-    from.push_back(view.LabelFrom(i));
-    step.push_back(view.LabelStep(i));
+  for (const HeaderLabel& label : view.Display().labels) {
+    h.push_back(label.header);
+    from.push_back(label.from);
+    step.push_back(label.step);
   }
-  entries_.CopyFrom(view.LabelCount(), h.data(), from.data(), step.data());
+  entries_.CopyFrom(static_cast<int>(h.size()), h.data(), from.data(), step.data());
   RefillGrid();
   SelectEntry(0);
 }

@@ -12,7 +12,7 @@ class QToolButton;
 
 namespace lumbra {
 
-class TSeisWinTmp;
+class SeisDisplay;
 
 // The axes dialog's header-label page: the labels chosen (header, step, start) and the headers of
 // the current catalogue to choose from. It edits its own list; the axes dialog hands it to the view.
@@ -23,7 +23,7 @@ class TLabelOptions : public QWidget {
   explicit TLabelOptions(QWidget* parent = nullptr);
 
   // The view's labels become the page's entries; entry 0 is selected.
-  void CopyLabelsFromView(const TSeisWinTmp& view);
+  void CopyLabelsFromView(const SeisDisplay& view);
   // LabList gets every header of the current catalogue (its row is the header index).
   void FillHeaderList();
   const LabelEntries& Entries() const { return entries_; }

@@ -11,11 +11,11 @@
 #include "dialogs/t_label_options.h"
 #include "dialogs/t_time_axis.h"
 #include "util/message_services.h"
-#include "view/t_seis_win_tmp.h"
+#include "view/seis_display.h"
 
 namespace lumbra {
 
-TOptions::TOptions(TSeisWinTmp& view, MessageServices& messages, QWidget* parent)
+TOptions::TOptions(SeisDisplay& view, MessageServices& messages, QWidget* parent)
     : QDialog(parent), view_(view), messages_(messages) {
   setObjectName(QStringLiteral("Options"));
   setWindowTitle(QStringLiteral("Axes"));
@@ -65,10 +65,11 @@ void TOptions::CopyLabelsFromView() { labels_->CopyLabelsFromView(view_); }
 void TOptions::ApplyLabels() {
   std::vector<int> headers, from, step;
   labels_->Entries().CopyTo(headers, from, step);
-  view_.SetHeaderLabels(static_cast<int>(headers.size()), headers.data(), from.data(), step.data());
-  if (view_.HasFile()) view_.ScanTraceHeaders();
-  view_.LayoutAxes();
-  view_.Redraw();
+  DisplayState d = view_.Display();
+  d.labels.clear();
+  for (size_t i = 0; i < headers.size() && i < static_cast<size_t>(DisplayState::kMaxLabels); ++i)
+    d.labels.push_back(HeaderLabel{headers[i], from[i], step[i]});
+  view_.SetDisplay(d);
   if (OnLabelsApplied) OnLabelsApplied();
 }
 

@@ -10,7 +10,7 @@ namespace lumbra {
 
 class MessageServices;
 class TLabelOptions;
-class TSeisWinTmp;
+class SeisDisplay;
 class TTimeAxis;
 
 // The axes dialog ("Axes"): the header-label page and the time-axis page. It edits copies of the
@@ -19,7 +19,7 @@ class TOptions : public QDialog {
   Q_OBJECT
 
  public:
-  TOptions(TSeisWinTmp& view, MessageServices& messages, QWidget* parent = nullptr);
+  TOptions(SeisDisplay& view, MessageServices& messages, QWidget* parent = nullptr);
 
   // The main window's time-lines box follows the dialog (its handler redraws).
   std::function<void(bool on)> OnTimeLines;
@@ -45,7 +45,7 @@ class TOptions : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  TSeisWinTmp& view_;
+  SeisDisplay& view_;
   MessageServices& messages_;
   QTabWidget* tabs_ = nullptr;
   TLabelOptions* labels_ = nullptr;

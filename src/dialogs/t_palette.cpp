@@ -18,7 +18,7 @@
 
 #include "graphics/palette_store.h"
 #include "util/message_services.h"
-#include "view/t_seis_win_tmp.h"
+#include "view/seis_display.h"
 
 namespace lumbra {
 
@@ -200,7 +200,7 @@ class PickerFrame : public QFrame {
 
 }  // namespace
 
-TPalette::TPalette(TSeisWinTmp& view, MessageServices& messages, QWidget* parent)
+TPalette::TPalette(SeisDisplay& view, MessageServices& messages, QWidget* parent)
     : QDialog(parent), view_(view), messages_(messages) {
   setObjectName(QStringLiteral("Palette"));
   setWindowTitle(QStringLiteral("Palette"));
@@ -401,7 +401,7 @@ void TPalette::Activate() {
     }
     palList_->addItem(QString::fromStdString(name));
   }
-  const QString current = PaletteName ? PaletteName() : QString();
+  const QString current = QString::fromStdString(view_.Display().paletteName);
   int index = 0;
   if (!current.isEmpty()) index = palList_->findText(current, Qt::MatchExactly);
   filling_ = false;
@@ -442,7 +442,7 @@ void TPalette::Rebuild() {
   CreatePalette(markers_.Points(), expanded_.data());
   filling_ = true;
   mrkList_->clear();
-  const double gain = view_.ColorGain();
+  const double gain = view_.Display().colorGain;
   for (int i = 0; i < markers_.Count(); ++i) {
     QPixmap swatch(12, 12);
     swatch.fill(colourOf(markers_.Colour(i)));
@@ -576,7 +576,7 @@ void TPalette::MarkerMove(int y) {
   if (!dragging_) return;
   const int32_t p = markers_.MoveSelected(MarkerPositionFromY(y));
   auto* item = mrkList_->item(markers_.Selected());
-  if (item) item->setText(QString::fromStdString(MarkerLevelText(p, view_.ColorGain())));
+  if (item) item->setText(QString::fromStdString(MarkerLevelText(p, view_.Display().colorGain)));
   paletteBox_->update();
   mrkBox_->update();
 }
@@ -646,10 +646,11 @@ void TPalette::DeletePaletteClick() {
 }
 
 void TPalette::ApplyClick() {
-  const PalettePoints points = markers_.Points();
-  view_.SetViewPalette(points.colours.data(), points.positions.data(), points.Count());
+  DisplayState d = view_.Display();
+  d.palette = markers_.Points();
+  d.paletteName = ChosenName().toStdString();
+  view_.SetDisplay(d);
   if (OnApplied) OnApplied();
-  if (SetPaletteName) SetPaletteName(ChosenName());
 }
 
 void TPalette::OkClick() {

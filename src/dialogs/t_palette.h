@@ -17,7 +17,7 @@ class QToolButton;
 namespace lumbra {
 
 class MessageServices;
-class TSeisWinTmp;
+class SeisDisplay;
 
 // The palette editor ("Palette"): the expanded palette as a strip, its markers beside it and in a
 // list, a hue-saturation field and a lightness bar to compose colours, and the named palettes of the
@@ -27,12 +27,9 @@ class TPalette : public QDialog {
 
  public:
   // messages: status panel 0 receives "No room for insertion!" and store errors.
-  TPalette(TSeisWinTmp& view, MessageServices& messages, QWidget* parent = nullptr);
-
-  // The main window's current palette name (empty: the seismic default), read at every showing and
-  // written on apply.
-  std::function<QString()> PaletteName;
-  std::function<void(const QString&)> SetPaletteName;
+  // view: the view whose palette (and its name, empty for the seismic default) is shown at every
+  // showing and set on apply.
+  TPalette(SeisDisplay& view, MessageServices& messages, QWidget* parent = nullptr);
   // After the view took the palette (the hardcopy preview repaints).
   std::function<void()> OnApplied;
 
@@ -97,7 +94,7 @@ class TPalette : public QDialog {
   QString ChosenName() const;
   std::vector<std::string> ListedNames() const;
 
-  TSeisWinTmp& view_;
+  SeisDisplay& view_;
   MessageServices& messages_;
   PaletteMarkers markers_;
   std::array<PalEntry, 256> expanded_{};

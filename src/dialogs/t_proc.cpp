@@ -16,7 +16,7 @@
 #include "data/seis_file.h"
 #include "util/message_services.h"
 #include "util/text_util.h"
-#include "view/t_seis_win_tmp.h"
+#include "view/seis_display.h"
 
 namespace lumbra {
 
@@ -70,7 +70,7 @@ QString g(double v) { return QString::fromStdString(formatText("%g", v)); }
 
 }  // namespace
 
-TProc::TProc(TSeisWinTmp& view, MessageServices& messages, QWidget* parent)
+TProc::TProc(SeisDisplay& view, MessageServices& messages, QWidget* parent)
     : QDialog(parent), view_(view), messages_(messages) {
   setObjectName(QStringLiteral("Proc"));
   setWindowTitle(QStringLiteral("Processing"));
@@ -160,12 +160,14 @@ void TProc::showEvent(QShowEvent* event) {
 }
 
 void TProc::ShowFromView() {
-  for (int i = 0; i < 4; ++i) edF_[static_cast<size_t>(i)]->setText(g(view_.FilterCorner(i)));
-  edAw_->setText(g(view_.AgcWindow()));
-  ckUseFilter_->setChecked(view_.UseFilter());
-  ckUseAgc_->setChecked(view_.UseAgc());
-  ckUseInv_->setChecked(view_.UseInversion());
-  ckUseWgt_->setChecked(view_.UseWeighting());
+  const ProcessingParams& p = view_.Display().processing;
+  const float corners[4] = {p.f1, p.f2, p.f3, p.f4};
+  for (int i = 0; i < 4; ++i) edF_[static_cast<size_t>(i)]->setText(g(corners[i]));
+  edAw_->setText(g(static_cast<float>(p.agcWindowMs)));
+  ckUseFilter_->setChecked(p.bandPassOn);
+  ckUseAgc_->setChecked(p.agcOn);
+  ckUseInv_->setChecked(p.inversionOn);
+  ckUseWgt_->setChecked(p.weightingOn);
 }
 
 bool TProc::ValidateProcessing() {
@@ -194,20 +196,24 @@ bool TProc::ValidateProcessing() {
 }
 
 void TProc::ApplyProcessing() {
-  view_.SetFilterCorners(static_cast<float>(corners_[0]), static_cast<float>(corners_[1]),
-                         static_cast<float>(corners_[2]), static_cast<float>(corners_[3]));
-  view_.SetFilter(filterOn_);
-  view_.SetAgcWindow(static_cast<float>(agcWindow_));
-  view_.SetAgc(agcOn_);
-  view_.SetInversion(ckUseInv_->isChecked());
-  view_.SetWeighting(ckUseWgt_->isChecked());
+  DisplayState d = view_.Display();
+  ProcessingParams& p = d.processing;
+  p.f1 = static_cast<float>(corners_[0]);
+  p.f2 = static_cast<float>(corners_[1]);
+  p.f3 = static_cast<float>(corners_[2]);
+  p.f4 = static_cast<float>(corners_[3]);
+  p.bandPassOn = filterOn_;
+  p.agcWindowMs = static_cast<float>(agcWindow_);
+  p.agcOn = agcOn_;
+  p.inversionOn = ckUseInv_->isChecked();
+  p.weightingOn = ckUseWgt_->isChecked();
+  view_.SetDisplay(d);
   if (OnApplied) OnApplied();
 }
 
 bool TProc::ApplyClick() {
   if (!ValidateProcessing()) return false;
   ApplyProcessing();
-  view_.Redraw();
   return true;
 }
 
@@ -215,7 +221,6 @@ bool TProc::OkClick() {
   if (!ValidateProcessing()) return false;
   ApplyProcessing();
   accept();
-  view_.Redraw();
   return true;
 }
 

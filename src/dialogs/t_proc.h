@@ -11,7 +11,7 @@ class QPushButton;
 namespace lumbra {
 
 class MessageServices;
-class TSeisWinTmp;
+class SeisDisplay;
 
 // The processing dialog ("Processing"): band-pass corners, AGC window and the four switches of the
 // display processing. It writes them into the view only on "&OK" or "&Apply".
@@ -19,7 +19,7 @@ class TProc : public QDialog {
   Q_OBJECT
 
  public:
-  TProc(TSeisWinTmp& view, MessageServices& messages, QWidget* parent = nullptr);
+  TProc(SeisDisplay& view, MessageServices& messages, QWidget* parent = nullptr);
 
   // After the view took the values: the main window refreshes its display controls and the
   // hardcopy window follows.
@@ -49,7 +49,7 @@ class TProc : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  TSeisWinTmp& view_;
+  SeisDisplay& view_;
   MessageServices& messages_;
   std::array<double, 4> corners_{};
   double agcWindow_ = 0;

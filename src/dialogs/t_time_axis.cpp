@@ -11,7 +11,7 @@
 #include "plot/axes_options.h"
 #include "util/message_services.h"
 #include "util/text_util.h"
-#include "view/t_seis_win_tmp.h"
+#include "view/seis_display.h"
 
 namespace lumbra {
 
@@ -46,12 +46,12 @@ TTimeAxis::TTimeAxis(QWidget* parent) : QWidget(parent) {
   column->addStretch(1);
 }
 
-void TTimeAxis::ShowFromView(const TSeisWinTmp& view) {
-  cbStep_->setEditText(QString::fromStdString(formatText("%g", view.TimeAxisStep())));
-  ckTlines_->setChecked(view.TimeLines());
+void TTimeAxis::ShowFromView(const SeisDisplay& view) {
+  cbStep_->setEditText(QString::fromStdString(formatText("%g", view.Display().timeAxisStepMs)));
+  ckTlines_->setChecked(view.Display().timeLines);
 }
 
-bool TTimeAxis::ValidateTimeAxis(TSeisWinTmp& view, MessageServices& messages,
+bool TTimeAxis::ValidateTimeAxis(SeisDisplay& view, MessageServices& messages,
                                  const std::function<void(bool)>& onTimeLines) {
   double ms = 0;
   const std::string error = CheckTimeAxisStep(cbStep_->currentText().toStdString(), ms);
@@ -61,8 +61,10 @@ bool TTimeAxis::ValidateTimeAxis(TSeisWinTmp& view, MessageServices& messages,
     messages.ShowAlert("Error : " + error);
     return false;
   }
-  view.SetTimeAxisStep(ms);
-  view.SetTimeLines(ckTlines_->isChecked());
+  DisplayState d = view.Display();
+  d.timeAxisStepMs = ms;
+  d.timeLines = ckTlines_->isChecked();
+  view.SetDisplay(d);
   if (onTimeLines) onTimeLines(ckTlines_->isChecked());
   return true;
 }

@@ -41,7 +41,7 @@
 #include "util/message_services.h"
 #include "util/text_util.h"
 #include "view/qt_target_device.h"
-#include "view/t_seis_win_tmp.h"
+#include "view/seis_display.h"
 
 namespace lumbra {
 
@@ -86,7 +86,7 @@ class TPrintWin::PreviewBox : public QWidget {
   TPrintWin* owner_;
 };
 
-TPrintWin::TPrintWin(TSeisWinTmp* view, MessageServices* messages, QWidget* parent)
+TPrintWin::TPrintWin(SeisDisplay* view, MessageServices* messages, QWidget* parent)
     : QWidget(parent), view_(view), messages_(messages) {
   setObjectName(QStringLiteral("PrintWin"));
   printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -458,7 +458,7 @@ void TPrintWin::SbViewClick() {
 void TPrintWin::ViewRegionTexts() {
   if (!HasFile()) return;
   const HardcopyLimits l = Limits();
-  const TSeisWinTmp::WorldRect r = view_->VisibleWorldRect();
+  const SeisDisplay::WorldRect r = view_->VisibleWorldRect();
   // The visible area may reach beyond the data on every side (the margins of half a trace and
   // the empty canvas beyond the last sample): the region is kept inside the file.
   const double t0 = std::max(0.0, r.topLeft.time);
@@ -502,32 +502,13 @@ void TPrintWin::UpdateInfo() {
 
   section_.ClearHeaders();
   if (!HasFile()) return;
-  TSeisWinTmp& v = *view_;
-  section_.SetFile(v.File());
-  section_.SetGeometry(0, v.TimeScale(), 0, v.TraceScale());
+  const DisplayState& display = view_->Display();
+  section_.SetFile(view_->File());
+  ApplyDisplayState(display, section_, view_->LabelMarks());
   section_.SetResolution(dpiX_, dpiY_);
-  section_.SetMode((v.WiggleMode() != 0 ? GfxSeisObj::kModeWiggle : 0) |
-                   (v.DensityMode() != 0 ? GfxSeisObj::kModeInterpolated : 0));
-  section_.SetFill(v.FillMode());
-  section_.SetTimeStep(v.TimeAxisStep() * 0.001);
-  section_.SetPalette(v.SectionCanvas().MasterPalette().data() + Gfx::kRampFirst);
-  if (v.WiggleGain() != 0) section_.SetWiggleAmp(1 / v.WiggleGain());
-  if (v.ColorGain() != 0) section_.SetDensityAmp(1 / v.ColorGain());
-  section_.SetTimeLines(v.TimeLines());
-  section_.SetColors(v.WiggleColor(), v.FillColor());
   // One trace spacing beyond the first and the last trace.
   section_.SetWindow(region_.t0, region_.t1, region_.k0, region_.k1 + 2);
-  section_.SetFlags((orientation_ ? GfxSeisSection::kVertical : 0) |
-                    (v.Reversed() ? GfxSeisSection::kReversedTraces : 0));
-  if (v.LabelCount() > 0) {
-    std::vector<int> ids;
-    std::vector<bitArray> marks;
-    for (int i = 0; i < v.LabelCount(); ++i) {
-      ids.push_back(v.LabelHeader(i));
-      marks.push_back(v.LabelMarks(i));
-    }
-    section_.SetHeaders(v.LabelCount(), ids.data(), marks.data());
-  }
+  section_.SetFlags(SectionFlags(display, orientation_ != 0));
   section_.SetTitle(ckLabel_->isChecked() ? edLabel_->text().toStdString() : std::string());
 
   const double pageW = section_.PageWidthMm(), pageH = section_.PageHeightMm();
@@ -799,7 +780,7 @@ void TPrintWin::ExportBitmap() {
   options.format =
       ImageFileWriter::FormatFor(QFile::encodeName(name).toStdString(), bmpMode_->currentIndex() == 1);
   options.dpi = dpiX_;
-  options.colours = SectionColourTable(view_->SectionCanvas().MasterPalette().data() + Gfx::kRampFirst);
+  options.colours = SectionColourTable(DensityColours(view_->Display()).data());
   options.tile = kExportBand;
 
   const std::string problem =

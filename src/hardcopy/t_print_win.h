@@ -26,7 +26,7 @@ class QTabWidget;
 namespace lumbra {
 
 class MessageServices;
-class TSeisWinTmp;
+class SeisDisplay;
 
 // The hardcopy page: a scaled preview of the section as it will come out on paper, with the page
 // grid; the time and trace region, the orientation and an optional title; printing across and
@@ -44,7 +44,7 @@ class TPrintWin : public QWidget {
 
   // view: the seismic view whose file and display settings are printed; messages: the main
   // window's services (both not owned).
-  TPrintWin(TSeisWinTmp* view, MessageServices* messages, QWidget* parent = nullptr);
+  TPrintWin(SeisDisplay* view, MessageServices* messages, QWidget* parent = nullptr);
   ~TPrintWin() override;
 
   // ----- operations for the main window and the view -----
@@ -149,7 +149,7 @@ class TPrintWin : public QWidget {
   int ExportDpi() const;
   void ConfigurePdfPrinter();
 
-  TSeisWinTmp* view_ = nullptr;
+  SeisDisplay* view_ = nullptr;
   MessageServices* messages_ = nullptr;
   GfxSeisSection section_;
   std::unique_ptr<QPrinter> printer_;

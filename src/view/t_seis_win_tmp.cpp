@@ -41,6 +41,16 @@ int RoundPixel(double v) {
 
 constexpr const char* kScanWait = "Scanning Trace Headers ...";
 
+// The trace panel's fill for a fill mode: 1 positive, 2 negative, else none.
+int FillOf(int mode) { return mode == 1 ? 1 : (mode == 2 ? -1 : 0); }
+
+// The state without what changes no picture (the gain link and the palette's name).
+DisplayState Pictured(DisplayState s) {
+  s.gainLinked = false;
+  s.paletteName.clear();
+  return s;
+}
+
 }  // namespace
 
 TSeisWinTmp::TSeisWinTmp(MessageServices* messages, QWidget* parent)
@@ -110,22 +120,28 @@ TSeisWinTmp::TSeisWinTmp(MessageServices* messages, QWidget* parent)
   timeCanvas_.SetTargetDevice(&timeDevice_);
   hdrsCanvas_.SetTargetDevice(&hdrsDevice_);
 
-  const PalettePoints seismic = SeismicDefaultPalette();
-  palColours_ = seismic.colours;
-  palValues_ = seismic.positions;
+  // Until the settings are read: 4 traces per cm, 5 cm per second, the first drawing colour, no
+  // time lines and no time step.
+  display_.traceScale = 2.5;
+  display_.timeScale = 50;
+  display_.wiggleColor = display_.fillColor = display_.selectedColor = 0;
+  display_.timeLines = false;
+  display_.timeAxisStepMs = 0;
+  display_.processing.f1 = display_.processing.f2 = display_.processing.f3 = display_.processing.f4 = 0;
 
   AssemblePlot();
   plot_.SetResolution(logicalDpiX(), logicalDpiY());
   PickLines().SetResolution(logicalDpiX(), logicalDpiY());
   ApplyGeometry();
-  plot_.SetWiggleAmp(1.0 / gain_);
-  plot_.SetDensityAmp(1.0 / cgain_);
-  SetWiggleMode(wtype_ != 0);
-  SetFillMode(wfill_);
-  traceFile_.SetColors(wcolor_, vcolor_);
+  plot_.SetWiggleAmp(1.0 / display_.wiggleGain);
+  plot_.SetDensityAmp(1.0 / display_.colorGain);
+  ExpandPaletteToCanvas();
+  traceFile_.SetMode(TraceModeBits(display_));
+  traceFile_.SetFill(FillOf(display_.fillMode));
+  traceFile_.SetColors(display_.wiggleColor, display_.fillColor);
   trace_.SetMode(GfxSeisObj::kModeWiggle);
-  trace_.SetColors(scolor_, scolor_);
-  timeLinesObj_.SetLinesOn(timeLinesOn_);
+  trace_.SetColors(display_.selectedColor, display_.selectedColor);
+  timeLinesObj_.SetLinesOn(display_.timeLines);
 }
 
 TSeisWinTmp::~TSeisWinTmp() {
@@ -151,19 +167,14 @@ void TSeisWinTmp::AssemblePlot() {
 }
 
 void TSeisWinTmp::ApplyGeometry() {
-  plot_.SetGeometry(0, timeScale_, 0, traceScale_);
-  PickLines().SetGeometry(0, timeScale_, 0, traceScale_);
+  plot_.SetGeometry(0, display_.timeScale, 0, display_.traceScale);
+  PickLines().SetGeometry(0, display_.timeScale, 0, display_.traceScale);
   traceFile_.SetSteps(traceFile_.PixelsPerTrace());
 }
 
-void TSeisWinTmp::ApplyProcessing() {
-  file_->setAgcWindow(agcWin_);
-  file_->setAgcOn(useAgc_);
-  file_->setNormOn(useNrm_);
-  file_->setInversionOn(useInv_);
-  file_->setWeightingOn(useWgt_);
-  file_->setBandPassCorners(filterF_[0], filterF_[1], filterF_[2], filterF_[3]);
-  file_->setBandPassOn(useFilter_);
+void TSeisWinTmp::ApplyGains() {
+  if (display_.wiggleGain != 0) plot_.SetWiggleAmp(1.0 / display_.wiggleGain);
+  if (display_.colorGain != 0) plot_.SetDensityAmp(1.0 / display_.colorGain);
 }
 
 // --- file ----------------------------------------------------------------------------------------
@@ -174,7 +185,8 @@ int TSeisWinTmp::LoadFile(const std::string& path, std::unique_ptr<SeisFile> fil
   return ShowOpenedFile(path, std::move(fileObject), result);
 }
 
-int TSeisWinTmp::ShowOpenedFile(const std::string& path, std::unique_ptr<SeisFile> fileObject, int result) {
+int TSeisWinTmp::ShowOpenedFile(const std::string& path, std::unique_ptr<SeisFile> fileObject, int result,
+                                const std::vector<HeaderLabel>* labels) {
   zstack_.Clear();
   const bool pushed = HasFile();
   if (pushed) {
@@ -191,6 +203,7 @@ int TSeisWinTmp::ShowOpenedFile(const std::string& path, std::unique_ptr<SeisFil
   }
   fileName_.clear();
   if (OnSelectionStatus) OnSelectionStatus("ALL");
+  if (labels) SetLabels(*labels);
 
   AssemblePlot();
   fileName_ = path;
@@ -200,11 +213,12 @@ int TSeisWinTmp::ShowOpenedFile(const std::string& path, std::unique_ptr<SeisFil
   plot_.SetFile(file_.get());
   PickLines().SetFile(file_.get());
   trace_.ClearTrace();
-  if (gain_ != 0) plot_.SetWiggleAmp(1.0 / gain_);
-  if (cgain_ != 0) plot_.SetDensityAmp(1.0 / cgain_);
+  ApplyGains();
   ApplyGeometry();
 
-  ApplyProcessing();
+  // The file takes the display processing, with its traces decoded again.
+  file_->setProcessing(display_.processing);
+  file_->resetCache();
 
   Relayout();
   LayoutAxes();
@@ -261,9 +275,12 @@ int TSeisWinTmp::LabelTextHeight() const { return corner_->fontMetrics().height(
 void TSeisWinTmp::LayoutAxes() {
   const int w = timeLab_->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 10;
   int h = 0;
-  if (HasFile() && labCount_ > 0) {
+  const int labCount = static_cast<int>(display_.labels.size());
+  if (HasFile() && labCount > 0) {
+    std::vector<int> ids;
+    for (const HeaderLabel& label : display_.labels) ids.push_back(label.header);
     try {
-      hdrsAxis_.SetHeaders(labCount_, labHdr_.data(), labMarks_.data());
+      hdrsAxis_.SetHeaders(labCount, ids.data(), labMarks_.data());
     } catch (const Error&) {
       // A label names a field the current catalogue does not hold: no labels are drawn.
       hdrsAxis_.Clear();
@@ -271,7 +288,7 @@ void TSeisWinTmp::LayoutAxes() {
   } else {
     hdrsAxis_.Clear();
   }
-  if (labCount_ > 0) h = std::max(0, static_cast<int>(hdrsAxis_.TimeExtent()));
+  if (labCount > 0) h = std::max(0, static_cast<int>(hdrsAxis_.TimeExtent()));
 
   const int pw = panel2_->width();
   const int ph = panel2_->height();
@@ -294,7 +311,7 @@ void TSeisWinTmp::LayoutAxes() {
   curHdrsPanel_->setGeometry(curHdrsPanel_->x(), 0, kCurHdrsWidth, h + 4);
   curHdrsBox_->setGeometry(0, 0, kCurHdrsWidth, h + 4);
   const int th = LabelTextHeight();
-  for (int i = 0; i < labCount_; ++i) {
+  for (int i = 0; i < labCount; ++i) {
     auto* label = new QLabel(curHdrsBox_);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -402,7 +419,7 @@ void TSeisWinTmp::PaintHdrsLab() {
   if (!painter) return;
   const int width = hdrsLab_->width();
   const int height = hdrsLab_->height();
-  if (HasFile() && labCount_ > 0 && isVisible() && width > 0 && height > 0) {
+  if (HasFile() && !display_.labels.empty() && isVisible() && width > 0 && height > 0) {
     // The label band is aligned with the bottom of the strip, next to the traces: the strip is a
     // few pixels taller than the band, and the top row of labels starts half a millimetre above
     // the band, which a viewport from 0 would cut off.
@@ -426,14 +443,14 @@ void TSeisWinTmp::PaintCorner() {
   painter->drawRect(corner_->rect().adjusted(0, 0, -1, -1));
   const int th = LabelTextHeight();
   const QFontMetrics fm = corner_->fontMetrics();
-  for (int i = 0; i < labCount_; ++i) {
+  for (size_t i = 0; i < display_.labels.size(); ++i) {
     std::string name;
     try {
-      name = currentHdrDescr().fieldName(labHdr_[static_cast<size_t>(i)]);
+      name = currentHdrDescr().fieldName(display_.labels[i].header);
     } catch (const Error&) {
       continue;  // a field the current catalogue does not hold
     }
-    painter->drawText(2, i * th + 3 + fm.ascent(), QString::fromStdString(name));
+    painter->drawText(2, static_cast<int>(i) * th + 3 + fm.ascent(), QString::fromStdString(name));
   }
 }
 
@@ -450,12 +467,12 @@ void TSeisWinTmp::ScrollTo(int hpos, int vpos) {
 }
 
 ZITEM TSeisWinTmp::CurrentView() const {
-  return ZITEM{HorzPosition(), VertPosition(), traceScale_, timeScale_};
+  return ZITEM{HorzPosition(), VertPosition(), display_.traceScale, display_.timeScale};
 }
 
 void TSeisWinTmp::RestoreView(const ZITEM& item) {
-  traceScale_ = item.traceScale;
-  timeScale_ = item.timeScale;
+  display_.traceScale = item.traceScale;
+  display_.timeScale = item.timeScale;
   ApplyGeometry();
   ScrollTo(item.hpos, item.vpos);
 }
@@ -482,149 +499,67 @@ PixelPoint TSeisWinTmp::WorldToPixel(double time, double trace) const {
                     RoundPixel(time * traceFile_.PixelsPerTime())};
 }
 
-// --- scales --------------------------------------------------------------------------------------
+// --- display state -------------------------------------------------------------------------------
 
-void TSeisWinTmp::SetTracesPerCm(double x) {
-  if (x == 0) x = 10;
-  traceScale_ = 10.0 / x;
-  ApplyGeometry();
-}
+void TSeisWinTmp::SetDisplay(const DisplayState& state) {
+  const DisplayState old = display_;
+  display_ = state;
+  DisplayState& s = display_;
+  if (s.labels.size() > static_cast<size_t>(kMaxLabels)) s.labels.resize(kMaxLabels);
+  if (s == old) return;
 
-double TSeisWinTmp::TracesPerCm() const { return 10.0 / traceScale_; }
-
-void TSeisWinTmp::SetCmPerSec(double x) {
-  timeScale_ = 10.0 * x;
-  ApplyGeometry();
-}
-
-double TSeisWinTmp::CmPerSec() const { return timeScale_ * 0.1; }
-
-// --- display settings ----------------------------------------------------------------------------
-
-void TSeisWinTmp::SetWiggleGain(double g) {
-  gain_ = g;
-  if (g != 0) plot_.SetWiggleAmp(1.0 / g);
-}
-
-void TSeisWinTmp::SetColorGain(double g) {
-  cgain_ = g;
-  if (g != 0) plot_.SetDensityAmp(1.0 / g);
-}
-
-void TSeisWinTmp::SetFilterCorners(float f1, float f2, float f3, float f4) {
-  filterF_[0] = f1;
-  filterF_[1] = f2;
-  filterF_[2] = f3;
-  filterF_[3] = f4;
-}
-
-void TSeisWinTmp::SetFilter(bool on) {
-  useFilter_ = on;
-  file_->setBandPassCorners(filterF_[0], filterF_[1], filterF_[2], filterF_[3]);
-  file_->setBandPassOn(on);
-  Redraw();
-}
-
-void TSeisWinTmp::SetAgc(bool on) {
-  useAgc_ = on;
-  file_->setAgcWindow(agcWin_);
-  file_->setAgcOn(on);
-  Redraw();
-}
-
-void TSeisWinTmp::SetNormalize(bool on) {
-  useNrm_ = on;
-  file_->setNormOn(on);
-  Redraw();
-}
-
-void TSeisWinTmp::SetInversion(bool on) {
-  useInv_ = on;
-  file_->setInversionOn(on);
-  Redraw();
-}
-
-void TSeisWinTmp::SetWeighting(bool on) {
-  useWgt_ = on;
-  file_->setWeightingOn(on);
-  Redraw();
-}
-
-void TSeisWinTmp::SetWiggleColor(int i) {
-  wcolor_ = i;
-  traceFile_.SetColors(wcolor_, vcolor_);
-}
-
-void TSeisWinTmp::SetFillColor(int i) {
-  vcolor_ = i;
-  traceFile_.SetColors(wcolor_, vcolor_);
-}
-
-void TSeisWinTmp::SetSelectedColor(int i) {
-  scolor_ = i;
-  trace_.SetColors(i, i);
-}
-
-void TSeisWinTmp::SetTimeLines(bool on) {
-  timeLinesOn_ = on;
-  timeLinesObj_.SetLinesOn(on);
-}
-
-void TSeisWinTmp::SetTimeAxisStep(double ms) {
-  tmAxStep_ = ms;
-  timeLinesObj_.SetTickStep(ms / 1000.0);
-  timeAxis_.SetTickStep(ms / 1000.0);
-  timeLinesObj_.Rebuild();
-  timeAxis_.Rebuild();
-}
-
-void TSeisWinTmp::SetReversed(bool on) {
-  revers_ = on;
-  plot_.SetFlags(on ? GfxSeisObj::kTraceReversed : 0);
-}
-
-void TSeisWinTmp::ExpandPaletteToCanvas(const uint32_t* colours, const int32_t* values, int count) {
-  PalEntry expanded[256] = {};
-  CreatePalette(colours, values, expanded, count);
-  sectionCanvas_.SetPalette(expanded);
-}
-
-void TSeisWinTmp::SetDensityMode(int m) {
-  ctype_ = m;
-  if (m == 1) {
-    const PalettePoints grey = GreyPalette();
-    ExpandPaletteToCanvas(grey.colours.data(), grey.positions.data(), grey.Count());
-  } else if (m == 2) {
-    ExpandPaletteToCanvas(palColours_.data(), palValues_.data(), static_cast<int>(palColours_.size()));
+  const bool scales = s.traceScale != old.traceScale || s.timeScale != old.timeScale;
+  if (scales) ApplyGeometry();
+  if (s.wiggleGain != old.wiggleGain || s.colorGain != old.colorGain) ApplyGains();
+  if (s.densityMode != old.densityMode || s.palette != old.palette) ExpandPaletteToCanvas();
+  if (s.wiggles != old.wiggles || s.densityMode != old.densityMode) traceFile_.SetMode(TraceModeBits(s));
+  if (s.fillMode != old.fillMode) traceFile_.SetFill(FillOf(s.fillMode));
+  if (s.wiggleColor != old.wiggleColor || s.fillColor != old.fillColor)
+    traceFile_.SetColors(s.wiggleColor, s.fillColor);
+  if (s.selectedColor != old.selectedColor) trace_.SetColors(s.selectedColor, s.selectedColor);
+  if (s.timeLines != old.timeLines) timeLinesObj_.SetLinesOn(s.timeLines);
+  if (s.timeAxisStepMs != old.timeAxisStepMs) {
+    timeLinesObj_.SetTickStep(s.timeAxisStepMs / 1000.0);
+    timeAxis_.SetTickStep(s.timeAxisStepMs / 1000.0);
+    timeLinesObj_.Rebuild();
+    timeAxis_.Rebuild();
   }
-  SetWiggleMode(wtype_ != 0);
-}
+  const bool reversed = s.reversed != old.reversed;
+  if (reversed) plot_.SetFlags(s.reversed ? GfxSeisObj::kTraceReversed : 0);
+  file_->setProcessing(s.processing);
 
-void TSeisWinTmp::SetWiggleMode(bool on) {
-  wtype_ = on ? 1 : 0;
-  traceFile_.SetMode((on ? GfxSeisObj::kModeWiggle : 0) + (ctype_ != 0 ? GfxSeisObj::kModeInterpolated : 0));
-}
-
-void TSeisWinTmp::SetFillMode(int m) {
-  wfill_ = m;
-  traceFile_.SetFill(m == 1 ? 1 : (m == 2 ? -1 : 0));
-}
-
-void TSeisWinTmp::SetViewPalette(const uint32_t* colours, const int32_t* values, int count) {
-  count = std::clamp(count, 0, 256);
-  palColours_.assign(colours, colours + count);
-  palValues_.assign(values, values + count);
-  ExpandPaletteToCanvas(palColours_.data(), palValues_.data(), count);
-  Redraw();
-}
-
-void TSeisWinTmp::SetHeaderLabels(int count, const int* headers, const int* from, const int* step) {
-  labCount_ = std::clamp(count, 0, kMaxLabels);
-  for (int i = 0; i < labCount_; ++i) {
-    labHdr_[static_cast<size_t>(i)] = headers[i];
-    labFrom_[static_cast<size_t>(i)] = from[i];
-    labStep_[static_cast<size_t>(i)] = step[i];
+  const bool labels = s.labels != old.labels;
+  const bool delay = s.useDelay != old.useDelay;
+  if (labels) {
+    labMarks_.resize(s.labels.size());
+    // A delay switched on scans below, for both.
+    if (HasFile() && !(delay && s.useDelay)) ScanTraceHeaders();
+    LayoutAxes();
   }
+  if (delay) ApplyUseDelay();
+
+  if (scales || reversed) {
+    Relayout();
+  } else if (Pictured(s) != Pictured(old)) {
+    Redraw();
+  }
+  if (reversed && HasFile()) ReselectTrace();
+  emit DisplayChanged();
+}
+
+void TSeisWinTmp::SetLabels(const std::vector<HeaderLabel>& labels) {
+  display_.labels.assign(labels.begin(), labels.begin() + std::min<size_t>(labels.size(), kMaxLabels));
+  labMarks_.resize(display_.labels.size());
+}
+
+void TSeisWinTmp::ScalesChanged() {
+  if (OnScalesChanged) OnScalesChanged();
+  emit DisplayChanged();
+}
+
+void TSeisWinTmp::ExpandPaletteToCanvas() {
+  const auto colours = DensityColours(display_);
+  sectionCanvas_.SetPalette(colours.data());
 }
 
 // --- current trace -------------------------------------------------------------------------------
@@ -675,7 +610,7 @@ void TSeisWinTmp::Zoom(int mode) {
       RestoreView(previous);
       Relayout();
     }
-    if (OnScalesChanged) OnScalesChanged();
+    ScalesChanged();
     return;
   }
 
@@ -694,20 +629,20 @@ void TSeisWinTmp::Zoom(int mode) {
     const double traces = static_cast<double>(file_->displayCount()) + 1;
     const bool fitTime = mode != 7 && h > 0 && duration > 0;
     const bool fitTraces = mode != 6 && w > 0;
-    if (fitTime) timeScale_ = (h / inner_.PixelsPerMmY()) / duration;
-    if (fitTraces) traceScale_ = (w / inner_.PixelsPerMmX()) / traces;
+    if (fitTime) display_.timeScale = (h / inner_.PixelsPerMmY()) / duration;
+    if (fitTraces) display_.traceScale = (w / inner_.PixelsPerMmX()) / traces;
     ApplyGeometry();
     ScrollTo(0, 0);
   } else {
     const DataPoint topLeft = PixelToWorld(HorzPosition(), VertPosition());
-    traceScale_ *= traceFactor;
-    timeScale_ *= timeFactor;
+    display_.traceScale *= traceFactor;
+    display_.timeScale *= timeFactor;
     ApplyGeometry();
     const PixelPoint p = WorldToPixel(topLeft.time, topLeft.trace);
     ScrollTo(std::max(0, p.x), std::max(0, p.y));
   }
   Relayout();
-  if (OnScalesChanged) OnScalesChanged();
+  ScalesChanged();
 }
 
 void TSeisWinTmp::ZoomToRect(int x0, int y0, int x1, int y1) {
@@ -724,47 +659,66 @@ void TSeisWinTmp::ZoomToRect(int x0, int y0, int x1, int y1) {
   const int w = PageWidth();
   const int h = PageHeight();
   // An empty range keeps its scale.
-  if (timeSpan > 0 && h > 0) timeScale_ = (h / inner_.PixelsPerMmY()) / timeSpan;
-  if (traceSpan > 0 && w > 0) traceScale_ = (w / inner_.PixelsPerMmX()) / traceSpan;
+  if (timeSpan > 0 && h > 0) display_.timeScale = (h / inner_.PixelsPerMmY()) / timeSpan;
+  if (traceSpan > 0 && w > 0) display_.traceScale = (w / inner_.PixelsPerMmX()) / traceSpan;
   ApplyGeometry();
   const PixelPoint p = WorldToPixel(a.time, a.trace);
   ScrollTo(std::max(0, p.x), std::max(0, p.y));
   Relayout();
-  if (OnScalesChanged) OnScalesChanged();
+  ScalesChanged();
+}
+
+void TSeisWinTmp::ScaleAbout(int x, int y, double traceFactor, double timeFactor) {
+  if (!HasFile()) return;
+  zstack_.Push(CurrentView());
+  const int oldH = HorzPosition(), oldV = VertPosition();
+  const DataPoint w = PixelToWorld(static_cast<double>(x) + oldH, static_cast<double>(y) + oldV);
+  if (timeFactor != 1) display_.timeScale *= timeFactor;
+  if (traceFactor != 1) display_.traceScale *= traceFactor;
+  ApplyGeometry();
+  // The new pixel of that position, less the old scroll positions, gives (nx, ny); the positions
+  // grow by nx - x and ny - y, which keeps the position under the pointer.
+  const PixelPoint p = WorldToPixel(w.time, w.trace);
+  const int64_t nx = int64_t{p.x} - oldH, ny = int64_t{p.y} - oldV;
+  auto clampInt = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, INT32_MAX)); };
+  ScrollTo(clampInt(oldH + nx - x), clampInt(oldV + ny - y));
+  Relayout();
+  ScalesChanged();
 }
 
 void TSeisWinTmp::AutoGain(int which) {
   if (!HasFile()) return;
   const int64_t d = curTrace_ >= 1 ? curTrace_ - 1 : 0;
-  const float* s = file_->traceSamples(d, revers_);
+  const float* s = file_->traceSamples(d, display_.reversed);
   if (!s) return;
   const double g = AutoGainFor(s, file_->sampleCount(true));
-  if (which & 1) SetWiggleGain(g);
-  if (which & 2) SetColorGain(g);
-  Redraw();
+  DisplayState next = display_;
+  if (which & 1) next.wiggleGain = g;
+  if (which & 2) next.colorGain = g;
+  SetDisplay(next);
 }
 
 // --- headers and delay ---------------------------------------------------------------------------
 
 void TSeisWinTmp::ScanTraceHeaders() {
   bool anyStep = false;
-  for (int i = 0; i < labCount_; ++i) {
-    bitArray& marks = labMarks_[static_cast<size_t>(i)];
-    if (labStep_[static_cast<size_t>(i)] < 1) {
+  const std::vector<HeaderLabel>& labels = display_.labels;
+  labMarks_.resize(labels.size());
+  for (size_t i = 0; i < labels.size(); ++i) {
+    bitArray& marks = labMarks_[i];
+    if (labels[i].step < 1) {
       marks.Reset(0);
       marks.Fill(1);
     } else {
       anyStep = true;
     }
   }
-  if (!anyStep && !useDelay_) return;
+  if (!anyStep && !display_.useDelay) return;
 
   if (messages_) messages_->ShowWait(kScanWait);
   HeaderScan scan;
-  for (int i = 0; i < labCount_; ++i) {
-    const auto u = static_cast<size_t>(i);
-    scan.AddLabel(labHdr_[u], labFrom_[u], labStep_[u], &labMarks_[u]);
-  }
+  for (size_t i = 0; i < labels.size(); ++i)
+    scan.AddLabel(labels[i].header, labels[i].from, labels[i].step, &labMarks_[i]);
   Progress progress;
   if (messages_) {
     progress.step = [this](int percent) {
@@ -778,17 +732,16 @@ void TSeisWinTmp::ScanTraceHeaders() {
     delayMax_ = scan.DelayMax();
   }
 
-  if (useDelay_) file_->setHeaderDelay(delayMin_, delayMax_);
+  if (display_.useDelay) file_->setHeaderDelay(delayMin_, delayMax_);
   if (messages_) {
     messages_->ShowProgress(0);
     messages_->ShowWait("");
   }
 }
 
-void TSeisWinTmp::SetUseDelay(bool on) {
-  useDelay_ = on;
+void TSeisWinTmp::ApplyUseDelay() {
   if (!HasFile()) return;
-  if (on) {
+  if (display_.useDelay) {
     ScanTraceHeaders();  // hands the delay range to the file
   } else {
     file_->clearHeaderDelay();
@@ -806,8 +759,7 @@ void TSeisWinTmp::ReattachFile() {
     trace_.ClearTrace();
     inner_.RebuildMember(&trace_);
   }
-  if (gain_ != 0) plot_.SetWiggleAmp(1.0 / gain_);
-  if (cgain_ != 0) plot_.SetDensityAmp(1.0 / cgain_);
+  ApplyGains();
   ApplyGeometry();
   Relayout();
   if (OnReattach) OnReattach();

@@ -18,7 +18,9 @@
 #include "plot/gfx_trace_file.h"
 #include "plot/t_pick_set.h"
 #include "util/bit_array.h"
+#include "plot/display_state.h"
 #include "view/qt_target_device.h"
+#include "view/seis_display.h"
 #include "view/view_pick_tools.h"
 #include "view/view_pointer_tools.h"
 #include "view/zstack.h"
@@ -37,15 +39,15 @@ class TVekScrollBox;
 
 // The seismic view window: the open file drawn as a section in a scrollable, zoomable area, with a
 // time axis on the left, a strip of trace-header labels on top and a corner box naming the label
-// headers. It owns the open file and every display setting; other windows change it only through
-// the operations below. Only the visible part of the section is ever drawn (and only the traces
-// in it are read). The pick tools and the pointer tools are helpers the view owns (TViewPickTools,
-// TViewPointerTools); the operations below hand over to them.
-class TSeisWinTmp : public QWidget {
+// headers. It owns the open file and holds the display state (DisplayState); other windows read the
+// state and hand back a changed copy (SeisDisplay). Only the visible part of the section is ever drawn (and
+// only the traces in it are read). The pick tools and the pointer tools are helpers the view owns
+// (TViewPickTools, TViewPointerTools); the operations below hand over to them.
+class TSeisWinTmp : public QWidget, public SeisDisplay {
   Q_OBJECT
 
  public:
-  static constexpr int kMaxLabels = 100;
+  static constexpr int kMaxLabels = DisplayState::kMaxLabels;
   // Width of the floating header-value panel.
   static constexpr int kCurHdrsWidth = 56;
 
@@ -58,12 +60,14 @@ class TSeisWinTmp : public QWidget {
   // given here replaces the current one first (the main window picks SEG-Y or CST).
   int LoadFile(const std::string& path, std::unique_ptr<SeisFile> fileObject = nullptr);
   // Shows a file that the caller has already opened (with result): fileObject replaces the current
-  // file object, or null when the current one was opened again in place.
-  int ShowOpenedFile(const std::string& path, std::unique_ptr<SeisFile> fileObject, int result);
-  SeisFile* File() const { return file_.get(); }
+  // file object, or null when the current one was opened again in place. labels, when given,
+  // replace the header labels before the file's headers are scanned (those of its catalogue).
+  int ShowOpenedFile(const std::string& path, std::unique_ptr<SeisFile> fileObject, int result,
+                     const std::vector<HeaderLabel>* labels = nullptr);
+  SeisFile* File() const override { return file_.get(); }
   // Full path of the shown file; empty when none is shown.
-  const std::string& FileName() const { return fileName_; }
-  bool HasFile() const { return !fileName_.empty(); }
+  const std::string& FileName() const override { return fileName_; }
+  bool HasFile() const override { return !fileName_.empty(); }
   bool ReadOnly() const { return readOnly_; }
 
   // --- drawing and layout ------------------------------------------------------------------------
@@ -71,65 +75,21 @@ class TSeisWinTmp : public QWidget {
   void Redraw();
   void LayoutAxes();
   void Relayout();
+  // Scroll positions of the section in canvas pixels (the pan moves them).
+  void ScrollTo(int hpos, int vpos);
 
-  // --- scales ------------------------------------------------------------------------------------
-  void SetTracesPerCm(double x);
-  double TracesPerCm() const;
-  void SetCmPerSec(double x);
-  double CmPerSec() const;
-  double TraceScale() const { return traceScale_; }  // millimetres per trace
-  double TimeScale() const { return timeScale_; }    // millimetres per second
-
-  // --- display settings --------------------------------------------------------------------------
-  void SetWiggleGain(double g);
-  void SetColorGain(double g);
-  double WiggleGain() const { return gain_; }
-  double ColorGain() const { return cgain_; }
-  void SetFilter(bool on);
-  void SetFilterCorners(float f1, float f2, float f3, float f4);
-  // Band-pass corner i (0 ... 3) in Hz.
-  float FilterCorner(int i) const { return filterF_[i & 3]; }
-  void SetAgc(bool on);
-  void SetAgcWindow(float ms) { agcWin_ = ms; }
-  void SetNormalize(bool on);
-  void SetInversion(bool on);
-  void SetWeighting(bool on);
-  void SetWiggleColor(int i);
-  void SetFillColor(int i);
-  void SetSelectedColor(int i);
-  void SetTimeLines(bool on);
-  void SetTimeAxisStep(double ms);
-  void SetReversed(bool on);
-  void SetDensityMode(int m);
-  void SetWiggleMode(bool on);
-  void SetFillMode(int m);
-  void SetViewPalette(const uint32_t* colours, const int32_t* values, int count);
-  // Header labels: count rows (0 ... 100), each a catalogue field index, first value and step.
-  void SetHeaderLabels(int count, const int* headers, const int* from, const int* step);
-
-  bool UseFilter() const { return useFilter_; }
-  bool UseAgc() const { return useAgc_; }
-  bool UseNormalize() const { return useNrm_; }
-  bool UseInversion() const { return useInv_; }
-  bool UseWeighting() const { return useWgt_; }
-  float AgcWindow() const { return agcWin_; }
-  int WiggleColor() const { return wcolor_; }
-  int FillColor() const { return vcolor_; }
-  int SelectedColor() const { return scolor_; }
-  bool TimeLines() const { return timeLinesOn_; }
-  double TimeAxisStep() const { return tmAxStep_; }
-  bool Reversed() const { return revers_; }
-  int DensityMode() const { return ctype_; }
-  int WiggleMode() const { return wtype_; }
-  int FillMode() const { return wfill_; }
-  int LabelCount() const { return labCount_; }
-  int LabelHeader(int i) const { return labHdr_.at(static_cast<size_t>(i)); }
-  int LabelFrom(int i) const { return labFrom_.at(static_cast<size_t>(i)); }
-  int LabelStep(int i) const { return labStep_.at(static_cast<size_t>(i)); }
-  const bitArray& LabelMarks(int i) const { return labMarks_.at(static_cast<size_t>(i)); }
+  // --- display state ---------------------------------------------------------------------------
+  const DisplayState& Display() const override { return display_; }
+  // Takes the whole state: what differs is handed to the plot objects and the file (processing,
+  // header delay, a header scan for new labels), the section is laid out or redrawn once, and
+  // DisplayChanged is sent.
+  void SetDisplay(const DisplayState& state) override;
+  // Millimetres per trace and per second.
+  double TraceScale() const { return display_.traceScale; }
+  double TimeScale() const { return display_.timeScale; }
+  const bitArray* LabelMarks() const override { return labMarks_.data(); }
   int DelayMin() const { return delayMin_; }
   int DelayMax() const { return delayMax_; }
-  bool UseDelay() const { return useDelay_; }
 
   // --- current trace -----------------------------------------------------------------------------
   void SelectTrace(int n);
@@ -141,7 +101,7 @@ class TSeisWinTmp : public QWidget {
   // --- zoom --------------------------------------------------------------------------------------
   // Modes: 1 fit, 6 fit time, 7 fit traces, 2 arm the window zoom, 3 previous, 4/5 in/out,
   // 8/9 traces in/out, 10/11 time in/out.
-  void Zoom(int mode);
+  void Zoom(int mode) override;
   // The end of a window-zoom drag: the rectangle between two canvas pixel corners is fitted to
   // the window and scrolled to its top-left.
   void ZoomToRect(int x0, int y0, int x1, int y1);
@@ -150,19 +110,17 @@ class TSeisWinTmp : public QWidget {
   // 0 idle, 1 armed (the next press starts the rubber band), 2 dragging.
   int WindowZoomState() const { return pointerTools_.WindowZoomState(); }
   const ZSTACK& ZoomStack() const { return zstack_; }
-  void AutoGain(int which);
+  // Both scales multiplied by their factors about paint-box pixel (x, y), which keeps the position
+  // under it (the wheel zoom).
+  void ScaleAbout(int x, int y, double traceFactor, double timeFactor);
+  // The gain of the current trace (the first without one): which 1 wiggles, 2 colours, 3 both.
+  void AutoGain(int which) override;
 
   // --- headers and delay -------------------------------------------------------------------------
   void ScanTraceHeaders();
-  void SetUseDelay(bool on);
   void ReattachFile();
 
-  // (time, trace) of the visible area's top-left and bottom-right pixels.
-  struct WorldRect {
-    DataPoint topLeft;
-    DataPoint bottomRight;
-  };
-  WorldRect VisibleWorldRect() const;
+  WorldRect VisibleWorldRect() const override;
   // Canvas pixel to (time, trace) and back, with the view's scales.
   DataPoint PixelToWorld(double x, double y) const;
   PixelPoint WorldToPixel(double time, double trace) const;
@@ -266,18 +224,25 @@ class TSeisWinTmp : public QWidget {
   // The file was attached again (its trace and sample counts may have changed).
   std::function<void()> OnReattach;
 
+ signals:
+  // The display state changed (by SetDisplay, a zoom or an auto gain).
+  void DisplayChanged();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The tools change the scales and the scroll position as the view's own zoom does.
-  friend class TViewPointerTools;
-
   void AssemblePlot();
   void ApplyGeometry();
-  void ApplyProcessing();
+  void ApplyGains();
+  // The header delay switched: the delay range is found or dropped and the file attached again.
+  void ApplyUseDelay();
+  // Labels taken without a header scan (the scan follows).
+  void SetLabels(const std::vector<HeaderLabel>& labels);
+  // A zoom changed the scales: the owner and DisplayChanged are told.
+  void ScalesChanged();
   void RenderSection();
   void PaintSection();
   void PaintTimeAxis();
@@ -286,10 +251,10 @@ class TSeisWinTmp : public QWidget {
   void OnScroll(int sx, int sy);
   ZITEM CurrentView() const;
   void RestoreView(const ZITEM& item);
-  void ScrollTo(int hpos, int vpos);
   int PageWidth() const;
   int PageHeight() const;
-  void ExpandPaletteToCanvas(const uint32_t* colours, const int32_t* values, int count);
+  // The canvas takes the state's density colours.
+  void ExpandPaletteToCanvas();
   int LabelTextHeight() const;
   void LayoutPanels();
 
@@ -299,38 +264,12 @@ class TSeisWinTmp : public QWidget {
   bool readOnly_ = false;
   int curTrace_ = -1;
 
-  double traceScale_ = 2.5;  // 4 traces per cm
-  double timeScale_ = 50.0;  // 5 cm per second
-  double gain_ = 1.0;
-  double cgain_ = 1.0;
-  int wtype_ = 1;
-  int wfill_ = 1;
-  int ctype_ = 0;
-  int wcolor_ = 0;
-  int vcolor_ = 0;
-  int scolor_ = 0;
-  bool revers_ = false;
-  bool timeLinesOn_ = false;
-  double tmAxStep_ = 0;
-  float filterF_[4] = {0, 0, 0, 0};
-  bool useFilter_ = false;
-  bool useAgc_ = false;
-  bool useNrm_ = false;
-  bool useInv_ = false;
-  bool useWgt_ = false;
-  float agcWin_ = 1000.0f;
-  std::vector<uint32_t> palColours_;
-  std::vector<int32_t> palValues_;
-
-  int labCount_ = 0;
-  std::array<int, kMaxLabels> labHdr_{};
-  std::array<int, kMaxLabels> labFrom_{};
-  std::array<int, kMaxLabels> labStep_{};
-  std::array<bitArray, kMaxLabels> labMarks_;
+  DisplayState display_;
+  // One per label row, from the last header scan.
+  std::vector<bitArray> labMarks_;
 
   int delayMin_ = 0;
   int delayMax_ = 0;
-  bool useDelay_ = false;
   TViewPickTools pickTools_;
   TViewPointerTools pointerTools_;
 

@@ -357,13 +357,13 @@ void TViewPickTools::EndPicking() {
 DataPoint TViewPickTools::PickPosition(int x, int y) const {
   DataPoint w = view_.PixelToWorld(static_cast<double>(x) + view_.HorzPosition(),
                                    static_cast<double>(y) + view_.VertPosition());
-  if (view_.Reversed() && view_.HasFile())
+  if (view_.Display().reversed && view_.HasFile())
     w.trace = static_cast<double>(view_.File()->displayCount()) + 1 - w.trace;
   return w;
 }
 
 QPoint TViewPickTools::PickToBox(double time, double trace) const {
-  if (view_.Reversed() && view_.HasFile())
+  if (view_.Display().reversed && view_.HasFile())
     trace = static_cast<double>(view_.File()->displayCount()) + 1 - trace;
   const PixelPoint p = view_.WorldToPixel(time, trace);
   return QPoint(p.x - view_.HorzPosition(), p.y - view_.VertPosition());

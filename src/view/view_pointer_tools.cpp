@@ -199,7 +199,7 @@ void TViewPointerTools::PointerMove(Source source, int x, int y) {
 
 void TViewPointerTools::ReadOut(Source source, int x, int y) {
   SeisFile& file = *view_.File();
-  const bool reversed = view_.Reversed();
+  const bool reversed = view_.Display().reversed;
   const DataPoint w = view_.PixelToWorld(static_cast<double>(x) + view_.HorzPosition(),
                                          static_cast<double>(y) + view_.VertPosition());
   const double t = source == Source::Section ? w.time : 0.0;
@@ -234,8 +234,9 @@ void TViewPointerTools::ReadOut(Source source, int x, int y) {
   }
 
   const std::vector<QLabel*>& labels = view_.CurHdrsLabels();
-  for (int i = 0; i < view_.LabelCount() && i < static_cast<int>(labels.size()); ++i) {
-    const double v = file.headerValue(d, view_.LabelHeader(i));
+  for (int i = 0; i < static_cast<int>(view_.Display().labels.size()) && i < static_cast<int>(labels.size());
+       ++i) {
+    const double v = file.headerValue(d, view_.Display().labels[static_cast<size_t>(i)].header);
     labels[static_cast<size_t>(i)]->setText(QString::fromStdString(ShortestText(v)));
   }
 
@@ -297,24 +298,10 @@ void TViewPointerTools::Wheel(QWheelEvent* event) {
 void TViewPointerTools::WheelZoom(int delta, const QPoint& globalPos, bool traces, bool time) {
   if (!view_.HasFile()) return;
   const QPoint m = view_.ScrollBox()->PaintBox()->mapFromGlobal(globalPos);
-  view_.zstack_.Push(view_.CurrentView());
   const int h = delta / 2;
   double f = 1 + 0.002 * std::abs(h);
   if (h < 0) f = 1 / f;
-  const int oldH = view_.HorzPosition(), oldV = view_.VertPosition();
-  const DataPoint w =
-      view_.PixelToWorld(static_cast<double>(m.x()) + oldH, static_cast<double>(m.y()) + oldV);
-  if (time) view_.timeScale_ *= f;
-  if (traces) view_.traceScale_ *= f;
-  view_.ApplyGeometry();
-  // The new pixel of that position, less the old scroll positions, gives (nx, ny); the positions
-  // grow by nx - m.x and ny - m.y, which keeps the position under the pointer.
-  const PixelPoint p = view_.WorldToPixel(w.time, w.trace);
-  const int64_t nx = int64_t{p.x} - oldH, ny = int64_t{p.y} - oldV;
-  auto clampInt = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, INT32_MAX)); };
-  view_.ScrollTo(clampInt(oldH + nx - m.x()), clampInt(oldV + ny - m.y()));
-  view_.Relayout();
-  if (view_.OnScalesChanged) view_.OnScalesChanged();
+  view_.ScaleAbout(m.x(), m.y(), traces ? f : 1, time ? f : 1);
 }
 
 }  // namespace lumbra

@@ -34,6 +34,7 @@
 #include "util/message_services.h"
 #include "util/text_util.h"
 #include "view/t_seis_win_tmp.h"
+#include "support/display_edit.h"
 
 namespace lumbra {
 namespace {
@@ -225,20 +226,20 @@ TEST_F(DisplayControlsTest, SyncDisplayControlsShowsTheViewsState) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fillRadio);
     TSeisWinTmp& v = view();
-    v.SetFillMode(c.fill);
-    v.SetDensityMode(c.density);
-    v.SetWiggleMode(c.wiggle != 0);
-    v.SetWiggleColor(c.wcolor);
-    v.SetFillColor(c.vcolor);
-    v.SetSelectedColor(c.scolor);
-    v.SetReversed(c.reversed);
-    v.SetInversion(c.inv);
-    v.SetWeighting(c.wgt);
-    v.SetFilter(c.flt);
-    v.SetAgc(c.agc);
-    v.SetNormalize(c.nrm);
-    v.SetTracesPerCm(2.5);
-    v.SetWiggleGain(0.125);
+    test::editDisplay(v, [&](DisplayState& d) { d.fillMode = c.fill; });
+    test::editDisplay(v, [&](DisplayState& d) { d.densityMode = c.density; });
+    test::editDisplay(v, [&](DisplayState& d) { d.wiggles = c.wiggle != 0; });
+    test::editDisplay(v, [&](DisplayState& d) { d.wiggleColor = c.wcolor; });
+    test::editDisplay(v, [&](DisplayState& d) { d.fillColor = c.vcolor; });
+    test::editDisplay(v, [&](DisplayState& d) { d.selectedColor = c.scolor; });
+    test::editDisplay(v, [&](DisplayState& d) { d.reversed = c.reversed; });
+    test::editDisplay(v, [&](DisplayState& d) { d.processing.inversionOn = c.inv; });
+    test::editDisplay(v, [&](DisplayState& d) { d.processing.weightingOn = c.wgt; });
+    test::editDisplay(v, [&](DisplayState& d) { d.processing.bandPassOn = c.flt; });
+    test::editDisplay(v, [&](DisplayState& d) { d.processing.agcOn = c.agc; });
+    test::editDisplay(v, [&](DisplayState& d) { d.processing.normOn = c.nrm; });
+    test::editDisplay(v, [&](DisplayState& d) { d.SetTracesPerCm(2.5); });
+    test::editDisplay(v, [&](DisplayState& d) { d.wiggleGain = 0.125; });
     window->SyncDisplayControls();
 
     EXPECT_TRUE(control<QRadioButton>(c.fillRadio)->isChecked());
@@ -258,8 +259,8 @@ TEST_F(DisplayControlsTest, SyncDisplayControlsShowsTheViewsState) {
     EXPECT_EQ(edit("TrEd")->text(), "2.5");
     EXPECT_EQ(edit("GwEd")->text(), "0.125");
     // Filling the controls gives nothing back to the view.
-    EXPECT_EQ(v.WiggleColor(), c.wcolor);
-    EXPECT_EQ(v.FillMode(), c.fill);
+    EXPECT_EQ(v.Display().wiggleColor, c.wcolor);
+    EXPECT_EQ(v.Display().fillMode, c.fill);
     EXPECT_FALSE(window->Updating());
   }
 }
@@ -273,30 +274,30 @@ TEST_F(DisplayControlsTest, DisplayModeKeepsOneDisplayOn) {
   // Unchecking the last display checks the wiggles again.
   wiggle->click();
   EXPECT_TRUE(wiggle->isChecked());
-  EXPECT_EQ(view().WiggleMode(), 1);
-  EXPECT_EQ(view().DensityMode(), 0);
+  EXPECT_EQ(view().Display().wiggles, 1);
+  EXPECT_EQ(view().Display().densityMode, 0);
 
   gray->click();
-  EXPECT_EQ(view().DensityMode(), 1);
+  EXPECT_EQ(view().Display().densityMode, 1);
   // Colour and grey exclude each other.
   color->click();
   EXPECT_FALSE(gray->isChecked());
-  EXPECT_EQ(view().DensityMode(), 2);
+  EXPECT_EQ(view().Display().densityMode, 2);
   gray->click();
   EXPECT_FALSE(color->isChecked());
-  EXPECT_EQ(view().DensityMode(), 1);
+  EXPECT_EQ(view().Display().densityMode, 1);
 
   wiggle->click();
-  EXPECT_EQ(view().WiggleMode(), 0);
+  EXPECT_EQ(view().Display().wiggles, 0);
   gray->click();  // nothing left: wiggles come back
   EXPECT_TRUE(wiggle->isChecked());
-  EXPECT_EQ(view().WiggleMode(), 1);
-  EXPECT_EQ(view().DensityMode(), 0);
+  EXPECT_EQ(view().Display().wiggles, 1);
+  EXPECT_EQ(view().Display().densityMode, 0);
 
   // While the controls are being filled the boxes do nothing.
   window->SetUpdating(true);
   color->click();
-  EXPECT_EQ(view().DensityMode(), 0);
+  EXPECT_EQ(view().Display().densityMode, 0);
   window->SetUpdating(false);
 }
 
@@ -305,66 +306,66 @@ TEST_F(DisplayControlsTest, FillColoursTimeLinesDirectionAndDelay) {
   const std::pair<const char*, int> fills[] = {{"RbFilNeg", 2}, {"RbFilNon", 0}, {"RbFilPos", 1}};
   for (const auto& [name, mode] : fills) {
     control<QRadioButton>(name)->click();
-    EXPECT_EQ(view().FillMode(), mode) << name;
+    EXPECT_EQ(view().Display().fillMode, mode) << name;
   }
 
   control<QComboBox>("WColor")->setCurrentIndex(4);
   control<QComboBox>("VColor")->setCurrentIndex(9);
   control<QComboBox>("SColor")->setCurrentIndex(1);
-  EXPECT_EQ(view().WiggleColor(), 4);
-  EXPECT_EQ(view().FillColor(), 9);
-  EXPECT_EQ(view().SelectedColor(), 1);
+  EXPECT_EQ(view().Display().wiggleColor, 4);
+  EXPECT_EQ(view().Display().fillColor, 9);
+  EXPECT_EQ(view().Display().selectedColor, 1);
 
-  EXPECT_TRUE(view().TimeLines());
+  EXPECT_TRUE(view().Display().timeLines);
   box("CkTlines")->click();
-  EXPECT_FALSE(view().TimeLines());
+  EXPECT_FALSE(view().Display().timeLines);
 
   // Reversing keeps the current display number selected.
   view().SelectTrace(2);
   control<QRadioButton>("RbRev")->click();
-  EXPECT_TRUE(view().Reversed());
+  EXPECT_TRUE(view().Display().reversed);
   EXPECT_EQ(view().CurrentTrace(), 2);
   control<QRadioButton>("RbNorm")->click();
-  EXPECT_FALSE(view().Reversed());
+  EXPECT_FALSE(view().Display().reversed);
 
   box("CkDelay")->click();
-  EXPECT_TRUE(view().UseDelay());
+  EXPECT_TRUE(view().Display().useDelay);
   box("CkDelay")->click();
-  EXPECT_FALSE(view().UseDelay());
+  EXPECT_FALSE(view().Display().useDelay);
 }
 
 TEST_F(DisplayControlsTest, ProcessingBoxesApplyTheirSwitches) {
   showWithFile();
   struct Case {
     const char* name;
-    bool (TSeisWinTmp::*get)() const;
+    bool ProcessingParams::*get;
   } cases[] = {
-      {"CkInv", &TSeisWinTmp::UseInversion}, {"CkWgt", &TSeisWinTmp::UseWeighting},
-      {"CkAgc", &TSeisWinTmp::UseAgc},       {"CkNrm", &TSeisWinTmp::UseNormalize},
-      {"CkFlt", &TSeisWinTmp::UseFilter},
+      {"CkInv", &ProcessingParams::inversionOn}, {"CkWgt", &ProcessingParams::weightingOn},
+      {"CkAgc", &ProcessingParams::agcOn},       {"CkNrm", &ProcessingParams::normOn},
+      {"CkFlt", &ProcessingParams::bandPassOn},
   };
   for (const auto& c : cases) {
     box(c.name)->click();
-    EXPECT_TRUE((view().*c.get)()) << c.name;
+    EXPECT_TRUE(view().Display().processing.*c.get) << c.name;
     box(c.name)->click();
-    EXPECT_FALSE((view().*c.get)()) << c.name;
+    EXPECT_FALSE(view().Display().processing.*c.get) << c.name;
   }
 
   // AGC with no window gets 1000 ms first.
-  view().SetAgcWindow(0);
+  test::editDisplay(view(), [&](DisplayState& d) { d.processing.agcWindowMs = static_cast<float>(0); });
   box("CkAgc")->click();
-  EXPECT_TRUE(view().UseAgc());
-  EXPECT_FLOAT_EQ(view().AgcWindow(), 1000.0f);
+  EXPECT_TRUE(view().Display().processing.agcOn);
+  EXPECT_FLOAT_EQ(view().Display().processing.agcWindowMs, 1000.0f);
   EXPECT_DOUBLE_EQ(window->File()->processingParams().agcWindowMs, 1000.0);
   // A window already set stays.
   box("CkAgc")->click();
-  view().SetAgcWindow(250);
+  test::editDisplay(view(), [&](DisplayState& d) { d.processing.agcWindowMs = static_cast<float>(250); });
   box("CkAgc")->click();
-  EXPECT_FLOAT_EQ(view().AgcWindow(), 250.0f);
+  EXPECT_FLOAT_EQ(view().Display().processing.agcWindowMs, 250.0f);
 
   window->SetUpdating(true);
   box("CkInv")->click();
-  EXPECT_FALSE(view().UseInversion());
+  EXPECT_FALSE(view().Display().processing.inversionOn);
   window->SetUpdating(false);
 }
 
@@ -374,24 +375,24 @@ TEST_F(DisplayControlsTest, ScaleEditsValidateAndApply) {
   QApplication::setActiveWindow(window.get());
   struct Case {
     const char* edit;
-    double (TSeisWinTmp::*get)() const;
+    double (DisplayState::*get)() const;
     const char* notPositive;
   } cases[] = {
-      {"TrEd", &TSeisWinTmp::TracesPerCm, "Traces per cm value should be > 0"},
-      {"TmEd", &TSeisWinTmp::CmPerSec, "Cm per sec value should be > 0"},
+      {"TrEd", &DisplayState::TracesPerCm, "Traces per cm value should be > 0"},
+      {"TmEd", &DisplayState::CmPerSec, "Cm per sec value should be > 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.edit);
     messages.clear();
     QLineEdit* e = edit(c.edit);
     enter(e, "7.5");
-    EXPECT_DOUBLE_EQ((view().*c.get)(), 7.5);
+    EXPECT_DOUBLE_EQ((view().Display().*c.get)(), 7.5);
     EXPECT_TRUE(alerts().empty());
 
     for (const char* bad : {"0", "-3"}) {
       enter(e, bad);
       EXPECT_EQ(alerts().back(), c.notPositive);
-      EXPECT_DOUBLE_EQ((view().*c.get)(), 7.5);
+      EXPECT_DOUBLE_EQ((view().Display().*c.get)(), 7.5);
     }
 
     e->clearFocus();
@@ -400,12 +401,12 @@ TEST_F(DisplayControlsTest, ScaleEditsValidateAndApply) {
     EXPECT_EQ(window->StatusText(0).toStdString(), "Error : bad floating point number: abc");
     EXPECT_TRUE(e->hasFocus());
     EXPECT_EQ(e->selectedText(), "abc");
-    EXPECT_DOUBLE_EQ((view().*c.get)(), 7.5);
+    EXPECT_DOUBLE_EQ((view().Display().*c.get)(), 7.5);
 
     // Leaving the edit applies it as well.
     e->setText("3");
     edit("GwEd")->setFocus();
-    EXPECT_DOUBLE_EQ((view().*c.get)(), 3.0);
+    EXPECT_DOUBLE_EQ((view().Display().*c.get)(), 3.0);
   }
 }
 
@@ -415,27 +416,27 @@ TEST_F(DisplayControlsTest, GainEditsFollowTheLink) {
   QLineEdit* gc = edit("GcEd");
   ASSERT_TRUE(box("CkGain")->isChecked());
   enter(gw, "2");
-  EXPECT_DOUBLE_EQ(view().WiggleGain(), 2.0);
-  EXPECT_DOUBLE_EQ(view().ColorGain(), 2.0);
+  EXPECT_DOUBLE_EQ(view().Display().wiggleGain, 2.0);
+  EXPECT_DOUBLE_EQ(view().Display().colorGain, 2.0);
   EXPECT_EQ(gc->text(), "2");
   enter(gc, "0.5");  // the colour edit leads the same way
-  EXPECT_DOUBLE_EQ(view().WiggleGain(), 0.5);
-  EXPECT_DOUBLE_EQ(view().ColorGain(), 0.5);
+  EXPECT_DOUBLE_EQ(view().Display().wiggleGain, 0.5);
+  EXPECT_DOUBLE_EQ(view().Display().colorGain, 0.5);
 
   box("CkGain")->click();
   enter(gw, "3");
-  EXPECT_DOUBLE_EQ(view().WiggleGain(), 3.0);
-  EXPECT_DOUBLE_EQ(view().ColorGain(), 0.5);
+  EXPECT_DOUBLE_EQ(view().Display().wiggleGain, 3.0);
+  EXPECT_DOUBLE_EQ(view().Display().colorGain, 0.5);
   enter(gc, "4");
-  EXPECT_DOUBLE_EQ(view().WiggleGain(), 3.0);
-  EXPECT_DOUBLE_EQ(view().ColorGain(), 4.0);
+  EXPECT_DOUBLE_EQ(view().Display().wiggleGain, 3.0);
+  EXPECT_DOUBLE_EQ(view().Display().colorGain, 4.0);
 
   // A bad wiggle gain ends the handler before the colour gain.
   gw->setText("0");
   gc->setText("6");
   QTest::keyClick(gc, Qt::Key_Return);
   EXPECT_EQ(alerts(), std::vector<std::string>{"Wgain should be > 0"});
-  EXPECT_DOUBLE_EQ(view().ColorGain(), 4.0);
+  EXPECT_DOUBLE_EQ(view().Display().colorGain, 4.0);
   gw->setText("3");
   gc->setText("-1");
   QTest::keyClick(gc, Qt::Key_Return);
@@ -443,52 +444,52 @@ TEST_F(DisplayControlsTest, GainEditsFollowTheLink) {
   gc->setText("x1");
   QTest::keyClick(gc, Qt::Key_Return);
   EXPECT_EQ(alerts().back(), "Error : bad floating point number: x1");
-  EXPECT_DOUBLE_EQ(view().WiggleGain(), 3.0);
-  EXPECT_DOUBLE_EQ(view().ColorGain(), 4.0);
+  EXPECT_DOUBLE_EQ(view().Display().wiggleGain, 3.0);
+  EXPECT_DOUBLE_EQ(view().Display().colorGain, 4.0);
 }
 
 TEST_F(DisplayControlsTest, SlidersScaleFromTheirBaseAndSpringBack) {
   showWithFile();
   TSeisWinTmp& v = view();
-  v.SetTracesPerCm(4);
-  v.SetCmPerSec(5);
+  test::editDisplay(v, [&](DisplayState& d) { d.SetTracesPerCm(4); });
+  test::editDisplay(v, [&](DisplayState& d) { d.SetCmPerSec(5); });
 
   // Fully left doubles the traces per cm; the steps of the drag all count from the start value.
   TScrollSlider* posi = slider("PosiSlider");
   drag(posi, {-30, -70, -100});
-  EXPECT_DOUBLE_EQ(v.TracesPerCm(), 8.0);
+  EXPECT_DOUBLE_EQ(v.Display().TracesPerCm(), 8.0);
   EXPECT_EQ(posi->Position(), 0);
   EXPECT_EQ(edit("TrEd")->text(), "8");
   // A new drag starts from the value reached; fully right halves it.
   drag(posi, {50, 100});
-  EXPECT_DOUBLE_EQ(v.TracesPerCm(), 4.0);
+  EXPECT_DOUBLE_EQ(v.Display().TracesPerCm(), 4.0);
 
   TScrollSlider* time = slider("TimeSlider");
   drag(time, {100});
-  EXPECT_DOUBLE_EQ(v.CmPerSec(), 10.0);
+  EXPECT_DOUBLE_EQ(v.Display().CmPerSec(), 10.0);
   drag(time, {-100});
-  EXPECT_DOUBLE_EQ(v.CmPerSec(), 5.0);
+  EXPECT_DOUBLE_EQ(v.Display().CmPerSec(), 5.0);
   drag(time, {-50});
-  EXPECT_NEAR(v.CmPerSec(), 5.0 / 1.5, 1e-12);
+  EXPECT_NEAR(v.Display().CmPerSec(), 5.0 / 1.5, 1e-12);
   EXPECT_EQ(time->Position(), 0);
 
   // Gains: linked, both follow; unlinked only the one dragged.
-  v.SetWiggleGain(1);
-  v.SetColorGain(1);
+  test::editDisplay(v, [&](DisplayState& d) { d.wiggleGain = 1; });
+  test::editDisplay(v, [&](DisplayState& d) { d.colorGain = 1; });
   drag(slider("WGainSlider"), {100});
-  EXPECT_DOUBLE_EQ(v.WiggleGain(), 2.0);
-  EXPECT_DOUBLE_EQ(v.ColorGain(), 2.0);
+  EXPECT_DOUBLE_EQ(v.Display().wiggleGain, 2.0);
+  EXPECT_DOUBLE_EQ(v.Display().colorGain, 2.0);
   box("CkGain")->click();
   drag(slider("CGainSlider"), {-100});
-  EXPECT_DOUBLE_EQ(v.ColorGain(), 1.0);
-  EXPECT_DOUBLE_EQ(v.WiggleGain(), 2.0);
+  EXPECT_DOUBLE_EQ(v.Display().colorGain, 1.0);
+  EXPECT_DOUBLE_EQ(v.Display().wiggleGain, 2.0);
   EXPECT_EQ(edit("GcEd")->text(), "1");
 
   // A page click is no drag: the knob goes back and nothing changes.
   posi->triggerAction(QAbstractSlider::SliderPageStepAdd);
   EXPECT_EQ(posi->Position(), 0);
   EXPECT_EQ(posi->value(), 0);
-  EXPECT_DOUBLE_EQ(v.TracesPerCm(), 4.0);
+  EXPECT_DOUBLE_EQ(v.Display().TracesPerCm(), 4.0);
 }
 
 TEST_F(DisplayControlsTest, SliderReportsTrackingAndRelease) {
@@ -511,34 +512,34 @@ TEST_F(DisplayControlsTest, SliderReportsTrackingAndRelease) {
 TEST_F(DisplayControlsTest, WheelOverTheScaleEdits) {
   showWithFile();
   TSeisWinTmp& v = view();
-  v.SetCmPerSec(5);
-  v.SetTracesPerCm(4);
-  v.SetWiggleGain(1);
-  v.SetColorGain(1);
+  test::editDisplay(v, [&](DisplayState& d) { d.SetCmPerSec(5); });
+  test::editDisplay(v, [&](DisplayState& d) { d.SetTracesPerCm(4); });
+  test::editDisplay(v, [&](DisplayState& d) { d.wiggleGain = 1; });
+  test::editDisplay(v, [&](DisplayState& d) { d.colorGain = 1; });
 
   // One notch backwards over the time edit divides by 1.24.
   EXPECT_TRUE(wheel(edit("TmEd"), -120));
-  EXPECT_DOUBLE_EQ(v.CmPerSec(), 5.0 / 1.24);
+  EXPECT_DOUBLE_EQ(v.Display().CmPerSec(), 5.0 / 1.24);
   EXPECT_EQ(edit("TmEd")->text().toStdString(), "4.03226");
   EXPECT_TRUE(wheel(edit("TrEd"), 240));
-  EXPECT_DOUBLE_EQ(v.TracesPerCm(), 4.0 * 1.48);
+  EXPECT_DOUBLE_EQ(v.Display().TracesPerCm(), 4.0 * 1.48);
 
   // Gains, linked and not.
   EXPECT_TRUE(wheel(edit("GwEd"), 120));
-  EXPECT_DOUBLE_EQ(v.WiggleGain(), 1.24);
-  EXPECT_DOUBLE_EQ(v.ColorGain(), 1.24);
+  EXPECT_DOUBLE_EQ(v.Display().wiggleGain, 1.24);
+  EXPECT_DOUBLE_EQ(v.Display().colorGain, 1.24);
   box("CkGain")->click();
   EXPECT_TRUE(wheel(edit("GcEd"), -120));
-  EXPECT_DOUBLE_EQ(v.ColorGain(), 1.0);
-  EXPECT_DOUBLE_EQ(v.WiggleGain(), 1.24);
+  EXPECT_DOUBLE_EQ(v.Display().colorGain, 1.0);
+  EXPECT_DOUBLE_EQ(v.Display().wiggleGain, 1.24);
 
   // Over any other control of the window nothing changes, and the event is taken.
   auto* combo = control<QComboBox>("WColor");
   EXPECT_TRUE(wheel(combo, 120));
   EXPECT_TRUE(wheel(box("CkInv"), -120));
   EXPECT_EQ(combo->currentIndex(), 15);
-  EXPECT_DOUBLE_EQ(v.CmPerSec(), 5.0 / 1.24);
-  EXPECT_DOUBLE_EQ(v.TracesPerCm(), 4.0 * 1.48);
+  EXPECT_DOUBLE_EQ(v.Display().CmPerSec(), 5.0 / 1.24);
+  EXPECT_DOUBLE_EQ(v.Display().TracesPerCm(), 4.0 * 1.48);
 }
 
 TEST_F(DisplayControlsTest, AutoGainButtons) {
@@ -553,20 +554,20 @@ TEST_F(DisplayControlsTest, AutoGainButtons) {
   const double g = 2.0 / a;
 
   control<QToolButton>("BtnAutoCGain")->click();  // linked: both
-  EXPECT_DOUBLE_EQ(v.WiggleGain(), g);
-  EXPECT_DOUBLE_EQ(v.ColorGain(), g);
+  EXPECT_DOUBLE_EQ(v.Display().wiggleGain, g);
+  EXPECT_DOUBLE_EQ(v.Display().colorGain, g);
   EXPECT_EQ(edit("GwEd")->text(), QString::number(g, 'g', 6));
 
   box("CkGain")->click();
-  v.SetWiggleGain(1);
-  v.SetColorGain(1);
+  test::editDisplay(v, [&](DisplayState& d) { d.wiggleGain = 1; });
+  test::editDisplay(v, [&](DisplayState& d) { d.colorGain = 1; });
   control<QToolButton>("BtnAutoWGain")->click();
-  EXPECT_DOUBLE_EQ(v.WiggleGain(), g);
-  EXPECT_DOUBLE_EQ(v.ColorGain(), 1.0);
-  v.SetWiggleGain(1);
+  EXPECT_DOUBLE_EQ(v.Display().wiggleGain, g);
+  EXPECT_DOUBLE_EQ(v.Display().colorGain, 1.0);
+  test::editDisplay(v, [&](DisplayState& d) { d.wiggleGain = 1; });
   control<QToolButton>("BtnAutoCGain")->click();
-  EXPECT_DOUBLE_EQ(v.WiggleGain(), 1.0);
-  EXPECT_DOUBLE_EQ(v.ColorGain(), g);
+  EXPECT_DOUBLE_EQ(v.Display().wiggleGain, 1.0);
+  EXPECT_DOUBLE_EQ(v.Display().colorGain, g);
 }
 
 TEST_F(DisplayControlsTest, ZoomToFitButtonsRefreshTheEdits) {
@@ -574,14 +575,14 @@ TEST_F(DisplayControlsTest, ZoomToFitButtonsRefreshTheEdits) {
   TSeisWinTmp& v = view();
   // (the first file of a first run is already fitted once)
   const int zooms = v.ZoomStack().Count();
-  const double time = v.CmPerSec();
+  const double time = v.Display().CmPerSec();
   control<QToolButton>("BtnZoomAH")->click();
-  EXPECT_DOUBLE_EQ(v.CmPerSec(), time);
-  EXPECT_EQ(edit("TrEd")->text().toStdString(), formatForTest(v.TracesPerCm()));
-  const double traces = v.TracesPerCm();
+  EXPECT_DOUBLE_EQ(v.Display().CmPerSec(), time);
+  EXPECT_EQ(edit("TrEd")->text().toStdString(), formatForTest(v.Display().TracesPerCm()));
+  const double traces = v.Display().TracesPerCm();
   control<QToolButton>("BtnZoomAV")->click();
-  EXPECT_DOUBLE_EQ(v.TracesPerCm(), traces);
-  EXPECT_EQ(edit("TmEd")->text().toStdString(), formatForTest(v.CmPerSec()));
+  EXPECT_DOUBLE_EQ(v.Display().TracesPerCm(), traces);
+  EXPECT_EQ(edit("TmEd")->text().toStdString(), formatForTest(v.Display().CmPerSec()));
   EXPECT_EQ(v.ZoomStack().Count(), zooms + 2);
 }
 
@@ -595,11 +596,12 @@ TEST_F(DisplayControlsTest, VelocityAndSeismicDefaults) {
   box("CkGain")->click();
 
   window->findChild<QAction*>("MnVelPal")->trigger();
-  EXPECT_EQ(v.WiggleMode(), 0);
-  EXPECT_EQ(v.DensityMode(), 2);
-  EXPECT_FALSE(v.UseAgc() || v.UseNormalize() || v.UseFilter() || v.UseInversion());
-  EXPECT_DOUBLE_EQ(v.WiggleGain(), 0.0001);
-  EXPECT_DOUBLE_EQ(v.ColorGain(), 0.0001);
+  EXPECT_EQ(v.Display().wiggles, 0);
+  EXPECT_EQ(v.Display().densityMode, 2);
+  EXPECT_FALSE(v.Display().processing.agcOn || v.Display().processing.normOn ||
+               v.Display().processing.bandPassOn || v.Display().processing.inversionOn);
+  EXPECT_DOUBLE_EQ(v.Display().wiggleGain, 0.0001);
+  EXPECT_DOUBLE_EQ(v.Display().colorGain, 0.0001);
   EXPECT_EQ(edit("GwEd")->text(), "0.0001");
   EXPECT_EQ(edit("GcEd")->text(), "0.0001");
   EXPECT_EQ(window->PaletteName(), "Velocity (Default)");
@@ -611,10 +613,10 @@ TEST_F(DisplayControlsTest, VelocityAndSeismicDefaults) {
   window->findChild<QAction*>("MnSeisPal")->trigger();
   EXPECT_TRUE(window->PaletteName().isEmpty());
   EXPECT_TRUE(box("CkGain")->isChecked());
-  EXPECT_EQ(v.DensityMode(), 2);
-  EXPECT_GT(v.WiggleGain(), 0.0001);
-  EXPECT_DOUBLE_EQ(v.WiggleGain(), v.ColorGain());
-  EXPECT_EQ(edit("GwEd")->text().toStdString(), formatForTest(v.WiggleGain()));
+  EXPECT_EQ(v.Display().densityMode, 2);
+  EXPECT_GT(v.Display().wiggleGain, 0.0001);
+  EXPECT_DOUBLE_EQ(v.Display().wiggleGain, v.Display().colorGain);
+  EXPECT_EQ(edit("GwEd")->text().toStdString(), formatForTest(v.Display().wiggleGain));
   EXPECT_TRUE(rampIs(v, SeismicDefaultPalette()));
 }
 

@@ -27,6 +27,7 @@
 #include "panels/t_edit_trc_hdr.h"
 #include "panels/t_hdr_list.h"
 #include "view/t_seis_win_tmp.h"
+#include "support/display_edit.h"
 
 namespace lumbra::test {
 namespace {
@@ -100,16 +101,16 @@ TEST_F(HdrListWiringTest, DeletingACustomHeaderDropsItsLabelsAndMovesLaterOnes) 
   const int headers[] = {c1, cdp, c2};
   const int from[] = {0, 0, 0};
   const int steps[] = {0, 0, 0};
-  view().SetHeaderLabels(3, headers, from, steps);
+  test::editDisplay(view(), [&](DisplayState& d) { d.labels = test::labelRows(3, headers, from, steps); });
   window->SelectMainTab(1);
   list().Refresh();
   list().CkList()->setCurrentRow(c1 - 1);
   ASSERT_TRUE(list().DelHdBtn()->isEnabled());
   list().DelHdBtnClick();
-  ASSERT_EQ(view().LabelCount(), 2);
-  EXPECT_EQ(view().LabelHeader(0), cdp);
-  EXPECT_EQ(view().LabelHeader(1), c2 - 1);
-  EXPECT_EQ(currentHdrDescr().fieldName(view().LabelHeader(1)), "C2");
+  ASSERT_EQ(static_cast<int>(view().Display().labels.size()), 2);
+  EXPECT_EQ(view().Display().labels.at(0).header, cdp);
+  EXPECT_EQ(view().Display().labels.at(1).header, c2 - 1);
+  EXPECT_EQ(currentHdrDescr().fieldName(view().Display().labels.at(1).header), "C2");
 }
 
 // The change page's update and undo run through the main window's update dialog: it is shown, its

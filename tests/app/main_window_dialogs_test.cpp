@@ -24,6 +24,7 @@
 #include "app/main_window_fixture.h"
 #include "platform/t_my_registry.h"
 #include "util/guide_location.h"
+#include "support/display_edit.h"
 
 namespace lumbra {
 namespace {
@@ -86,8 +87,8 @@ TEST_F(MainWindowDialogsTest, AxesDialogDrivesTheMainWindowsTimeLinesBox) {
   });
   window->Options()->exec();
   EXPECT_FALSE(ckTlines->isChecked());
-  EXPECT_FALSE(view().TimeLines());
-  EXPECT_EQ(view().TimeAxisStep(), 40);
+  EXPECT_FALSE(view().Display().timeLines);
+  EXPECT_EQ(view().Display().timeAxisStepMs, 40);
 }
 
 TEST_F(MainWindowDialogsTest, ProcessingDialogRefreshesTheDisplayControls) {
@@ -109,8 +110,8 @@ TEST_F(MainWindowDialogsTest, ProcessingDialogRefreshesTheDisplayControls) {
     p->OkClick();
   });
   window->Proc()->exec();
-  EXPECT_TRUE(view().UseFilter());
-  EXPECT_TRUE(view().UseAgc());
+  EXPECT_TRUE(view().Display().processing.bandPassOn);
+  EXPECT_TRUE(view().Display().processing.agcOn);
   EXPECT_TRUE(ckFlt->isChecked());
   EXPECT_TRUE(ckAgc->isChecked());
 }
@@ -169,29 +170,29 @@ TEST_F(MainWindowDialogsTest, TheFirstFileOfTheFirstRunIsFittedWithAutoGain) {
   makeWindow();
   window->resize(900, 700);
   show();
-  EXPECT_EQ(view().WiggleGain(), 1.0);
+  EXPECT_EQ(view().Display().wiggleGain, 1.0);
   window->OpenSeismicFile(QString::fromStdString(first), true);
   const float* s = view().File()->traceSamples(0);
   ASSERT_NE(s, nullptr);
   const double gain = AutoGainFor(s, view().File()->sampleCount(true));
   EXPECT_NE(gain, 1.0);
-  EXPECT_DOUBLE_EQ(view().WiggleGain(), gain);
-  EXPECT_DOUBLE_EQ(view().ColorGain(), gain);
-  EXPECT_NE(view().TracesPerCm(), 5.0);  // fitted to the window, not the first-run 5 traces/cm
-  const double tracesPerCm = view().TracesPerCm();
+  EXPECT_DOUBLE_EQ(view().Display().wiggleGain, gain);
+  EXPECT_DOUBLE_EQ(view().Display().colorGain, gain);
+  EXPECT_NE(view().Display().TracesPerCm(), 5.0);  // fitted to the window, not the first-run 5 traces/cm
+  const double tracesPerCm = view().Display().TracesPerCm();
   // Only the first file: the next one keeps what the user has now.
-  view().SetWiggleGain(3);
+  test::editDisplay(view(), [&](DisplayState& d) { d.wiggleGain = 3; });
   window->OpenSeismicFile(QString::fromStdString(second), true);
-  EXPECT_EQ(view().WiggleGain(), 3.0);
-  EXPECT_EQ(view().TracesPerCm(), tracesPerCm);
+  EXPECT_EQ(view().Display().wiggleGain, 3.0);
+  EXPECT_EQ(view().Display().TracesPerCm(), tracesPerCm);
 
   // With settings stored, no fit at all.
   window->close();
   makeWindow();
   show();
-  const double stored = view().WiggleGain();
+  const double stored = view().Display().wiggleGain;
   window->OpenSeismicFile(QString::fromStdString(first), true);
-  EXPECT_EQ(view().WiggleGain(), stored);
+  EXPECT_EQ(view().Display().wiggleGain, stored);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/main_window_fixture.h"
 #include "hardcopy/t_print_win.h"
 #include "util/int_array.h"
+#include "support/display_edit.h"
 
 namespace lumbra {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(MainHardcopyTest, ExportCurrentViewWritesTheVisibleArea) {
   show();
   w.OpenSeismicFile(QString::fromStdString(segy("view.sgy", 400)), true);
   // The first file of a first run is fitted to the window; at 5 traces per cm only part shows.
-  w.SeisWin()->SetTracesPerCm(5);
+  test::editDisplay(*w.SeisWin(), [](DisplayState& d) { d.SetTracesPerCm(5); });
   w.SeisWin()->Relayout();
   TPrintWin* page = w.PrintWin();
   const std::string out = dir.file("view.bmp");

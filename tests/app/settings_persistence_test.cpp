@@ -37,6 +37,7 @@
 #include "codec/byte_order.h"
 #include "util/message_services.h"
 #include "view/t_seis_win_tmp.h"
+#include "support/display_edit.h"
 
 namespace lumbra {
 namespace {
@@ -50,6 +51,15 @@ const std::string kKey = "\\software\\VEK\\lumbra\\1";
 class SettingsPersistenceTest : public test::MainWindowFixture {
  protected:
   SettingsStore store() const { return SettingsStore(storePath); }
+
+  // The view takes the labels stored for the current catalogue's kind, as an open does.
+  void reloadLabels() {
+    TSeisWinTmp& v = *window->SeisWin();
+    test::editDisplay(v, [this](DisplayState& d) {
+      d.labels = ReadHeaderLabels(std::make_shared<SettingsStore>(storePath), kKey + "\\HdrAxisLabs",
+                                  currentHdrDescr());
+    });
+  }
 
   // A new main window, shown (which reads the settings).
   TMain& open() {
@@ -84,21 +94,21 @@ TEST_F(SettingsPersistenceTest, FirstRunDefaults) {
   EXPECT_FALSE(find<QAction>("MnHdrs")->isChecked());
 
   const TSeisWinTmp& v = view();
-  EXPECT_EQ(v.WiggleMode(), 1);
-  EXPECT_EQ(v.FillMode(), 1);
-  EXPECT_EQ(v.DensityMode(), 0);
-  EXPECT_DOUBLE_EQ(v.TracesPerCm(), 5.0);
-  EXPECT_DOUBLE_EQ(v.CmPerSec(), 5.0);
-  EXPECT_DOUBLE_EQ(v.WiggleGain(), 1.0);
-  EXPECT_DOUBLE_EQ(v.ColorGain(), 1.0);
-  EXPECT_EQ(v.SelectedColor(), 3);
-  EXPECT_EQ(v.FillColor(), 15);
-  EXPECT_EQ(v.WiggleColor(), 15);
-  EXPECT_DOUBLE_EQ(v.TimeAxisStep(), 100.0);
-  EXPECT_FALSE(v.UseFilter());
-  EXPECT_FALSE(v.Reversed());
-  EXPECT_TRUE(v.TimeLines());
-  EXPECT_EQ(v.LabelCount(), 0);
+  EXPECT_EQ(v.Display().wiggles, 1);
+  EXPECT_EQ(v.Display().fillMode, 1);
+  EXPECT_EQ(v.Display().densityMode, 0);
+  EXPECT_DOUBLE_EQ(v.Display().TracesPerCm(), 5.0);
+  EXPECT_DOUBLE_EQ(v.Display().CmPerSec(), 5.0);
+  EXPECT_DOUBLE_EQ(v.Display().wiggleGain, 1.0);
+  EXPECT_DOUBLE_EQ(v.Display().colorGain, 1.0);
+  EXPECT_EQ(v.Display().selectedColor, 3);
+  EXPECT_EQ(v.Display().fillColor, 15);
+  EXPECT_EQ(v.Display().wiggleColor, 15);
+  EXPECT_DOUBLE_EQ(v.Display().timeAxisStepMs, 100.0);
+  EXPECT_FALSE(v.Display().processing.bandPassOn);
+  EXPECT_FALSE(v.Display().reversed);
+  EXPECT_TRUE(v.Display().timeLines);
+  EXPECT_EQ(static_cast<int>(v.Display().labels.size()), 0);
   const ProcessingParams& p = v.File()->processingParams();
   EXPECT_FLOAT_EQ(p.f1, 10);
   EXPECT_FLOAT_EQ(p.f2, 20);
@@ -143,15 +153,20 @@ TEST_F(SettingsPersistenceTest, RoundTripThroughTheStore) {
     find<QRadioButton>("RbRev")->click();
     find<QCheckBox>("CkTlines")->click();
     find<QCheckBox>("CkDelay")->click();
-    v.SetFilterCorners(5, 15, 60, 90);
+    test::editDisplay(v, [&](DisplayState& d) {
+      d.processing.f1 = 5;
+      d.processing.f2 = 15;
+      d.processing.f3 = 60;
+      d.processing.f4 = 90;
+    });
     find<QCheckBox>("CkFlt")->click();
-    v.SetAgcWindow(250);
+    test::editDisplay(v, [&](DisplayState& d) { d.processing.agcWindowMs = static_cast<float>(250); });
     find<QCheckBox>("CkAgc")->click();
     find<QCheckBox>("CkInv")->click();
     find<QCheckBox>("CkWgt")->click();
-    v.SetTracesPerCm(7.5);
-    v.SetCmPerSec(3);
-    v.SetTimeAxisStep(250);
+    test::editDisplay(v, [&](DisplayState& d) { d.SetTracesPerCm(7.5); });
+    test::editDisplay(v, [&](DisplayState& d) { d.SetCmPerSec(3); });
+    test::editDisplay(v, [&](DisplayState& d) { d.timeAxisStepMs = 250; });
     w.ShowOptionsPanel(false);
 
     // State kept for the other windows.
@@ -164,7 +179,7 @@ TEST_F(SettingsPersistenceTest, RoundTripThroughTheStore) {
     const int hdrs[] = {custom, 3};
     const int from[] = {100, -5};
     const int step[] = {10, 0};
-    v.SetHeaderLabels(2, hdrs, from, step);
+    test::editDisplay(v, [&](DisplayState& d) { d.labels = test::labelRows(2, hdrs, from, step); });
     w.AddRecentFile("/data/first.sgy");
     w.AddRecentFile("/data/second.sgy");
 
@@ -188,7 +203,7 @@ TEST_F(SettingsPersistenceTest, RoundTripThroughTheStore) {
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 8),
             (std::vector<std::string>{"MNleft", "MNtop", "MNwidth", "MNheight", "MNstate", "CType", "WType",
                                       "WFill"}));
-  EXPECT_EQ(names.back(), "UseDelay");
+  EXPECT_EQ(names.back(), "SaveAsDir");
 
   TMain& w = open();
   const TSeisWinTmp& v = view();
@@ -204,32 +219,32 @@ TEST_F(SettingsPersistenceTest, RoundTripThroughTheStore) {
   EXPECT_EQ(w.HdrPanel()->width(), 250);
 
   EXPECT_EQ(w.PaletteName(), "Velocity (Default)");
-  EXPECT_EQ(v.DensityMode(), 2);
-  EXPECT_EQ(v.WiggleMode(), 0);
-  EXPECT_EQ(v.FillMode(), 2);
-  EXPECT_DOUBLE_EQ(v.WiggleGain(), 0.5);
-  EXPECT_DOUBLE_EQ(v.ColorGain(), 0.0001);
+  EXPECT_EQ(v.Display().densityMode, 2);
+  EXPECT_EQ(v.Display().wiggles, 0);
+  EXPECT_EQ(v.Display().fillMode, 2);
+  EXPECT_DOUBLE_EQ(v.Display().wiggleGain, 0.5);
+  EXPECT_DOUBLE_EQ(v.Display().colorGain, 0.0001);
   EXPECT_FALSE(find<QCheckBox>("CkGain")->isChecked());
-  EXPECT_EQ(v.WiggleColor(), 4);
-  EXPECT_EQ(v.FillColor(), 9);
-  EXPECT_EQ(v.SelectedColor(), 1);
-  EXPECT_TRUE(v.Reversed());
-  EXPECT_FALSE(v.TimeLines());
+  EXPECT_EQ(v.Display().wiggleColor, 4);
+  EXPECT_EQ(v.Display().fillColor, 9);
+  EXPECT_EQ(v.Display().selectedColor, 1);
+  EXPECT_TRUE(v.Display().reversed);
+  EXPECT_FALSE(v.Display().timeLines);
   EXPECT_FALSE(find<QCheckBox>("CkTlines")->isChecked());
-  EXPECT_TRUE(v.UseDelay());
+  EXPECT_TRUE(v.Display().useDelay);
   EXPECT_TRUE(find<QCheckBox>("CkDelay")->isChecked());
-  EXPECT_TRUE(v.UseFilter());
+  EXPECT_TRUE(v.Display().processing.bandPassOn);
   const ProcessingParams& p = v.File()->processingParams();
   EXPECT_FLOAT_EQ(p.f1, 5);
   EXPECT_FLOAT_EQ(p.f4, 90);
-  EXPECT_TRUE(v.UseAgc());
-  EXPECT_FLOAT_EQ(v.AgcWindow(), 250);
-  EXPECT_TRUE(v.UseInversion());
-  EXPECT_TRUE(v.UseWeighting());
-  EXPECT_FALSE(v.UseNormalize());
-  EXPECT_NEAR(v.TracesPerCm(), 7.5, 1e-12);
-  EXPECT_NEAR(v.CmPerSec(), 3.0, 1e-12);
-  EXPECT_DOUBLE_EQ(v.TimeAxisStep(), 250);
+  EXPECT_TRUE(v.Display().processing.agcOn);
+  EXPECT_FLOAT_EQ(v.Display().processing.agcWindowMs, 250);
+  EXPECT_TRUE(v.Display().processing.inversionOn);
+  EXPECT_TRUE(v.Display().processing.weightingOn);
+  EXPECT_FALSE(v.Display().processing.normOn);
+  EXPECT_NEAR(v.Display().TracesPerCm(), 7.5, 1e-12);
+  EXPECT_NEAR(v.Display().CmPerSec(), 3.0, 1e-12);
+  EXPECT_DOUBLE_EQ(v.Display().timeAxisStepMs, 250);
 
   EXPECT_EQ(w.PrnOrient(), 1);
   EXPECT_TRUE(w.PrnLabel());
@@ -245,13 +260,13 @@ TEST_F(SettingsPersistenceTest, RoundTripThroughTheStore) {
   const int custom = currentHdrDescr().findByName("MYHDR");
   ASSERT_GE(custom, 0);
   EXPECT_EQ(w.CheckedHeaders(), (std::set<int>{3, 7, custom}));
-  ASSERT_EQ(v.LabelCount(), 2);
-  EXPECT_EQ(v.LabelHeader(0), custom);
-  EXPECT_EQ(v.LabelFrom(0), 100);
-  EXPECT_EQ(v.LabelStep(0), 10);
-  EXPECT_EQ(v.LabelHeader(1), 3);
-  EXPECT_EQ(v.LabelFrom(1), -5);
-  EXPECT_EQ(v.LabelStep(1), 0);
+  ASSERT_EQ(static_cast<int>(v.Display().labels.size()), 2);
+  EXPECT_EQ(v.Display().labels.at(0).header, custom);
+  EXPECT_EQ(v.Display().labels.at(0).from, 100);
+  EXPECT_EQ(v.Display().labels.at(0).step, 10);
+  EXPECT_EQ(v.Display().labels.at(1).header, 3);
+  EXPECT_EQ(v.Display().labels.at(1).from, -5);
+  EXPECT_EQ(v.Display().labels.at(1).step, 0);
 
   // The controls show the state read.
   EXPECT_TRUE(find<QCheckBox>("CkColor")->isChecked());
@@ -282,8 +297,8 @@ TEST_F(SettingsPersistenceTest, HandEditedValuesFallBackToSoundOnes) {
          s.writeFloat(kKey, "CGain", 0);
        },
        [this](TMain&, TSeisWinTmp& v) {
-         EXPECT_DOUBLE_EQ(v.WiggleGain(), 2.5);
-         EXPECT_DOUBLE_EQ(v.ColorGain(), 2.5);
+         EXPECT_DOUBLE_EQ(v.Display().wiggleGain, 2.5);
+         EXPECT_DOUBLE_EQ(v.Display().colorGain, 2.5);
          EXPECT_TRUE(find<QCheckBox>("CkGain")->isChecked());
        }},
       {"unlinked gains",
@@ -293,8 +308,8 @@ TEST_F(SettingsPersistenceTest, HandEditedValuesFallBackToSoundOnes) {
          s.writeFloat(kKey, "CGain", 3);
        },
        [this](TMain&, TSeisWinTmp& v) {
-         EXPECT_DOUBLE_EQ(v.WiggleGain(), 2);
-         EXPECT_DOUBLE_EQ(v.ColorGain(), 3);
+         EXPECT_DOUBLE_EQ(v.Display().wiggleGain, 2);
+         EXPECT_DOUBLE_EQ(v.Display().colorGain, 3);
          EXPECT_FALSE(find<QCheckBox>("CkGain")->isChecked());
          EXPECT_EQ(find<QLineEdit>("GcEd")->text(), "3");
        }},
@@ -306,7 +321,7 @@ TEST_F(SettingsPersistenceTest, HandEditedValuesFallBackToSoundOnes) {
          s.writeFloat(kKey, "FilterF4", 150);
          s.writeBool(kKey, "UseFilter", true);
        },
-       [](TMain&, TSeisWinTmp& v) { EXPECT_FALSE(v.UseFilter()); }},
+       [](TMain&, TSeisWinTmp& v) { EXPECT_FALSE(v.Display().processing.bandPassOn); }},
       {"filter corners that are no numbers",
        [nan](SettingsStore& s) {
          s.writeFloat(kKey, "FilterF1", nan);
@@ -315,7 +330,7 @@ TEST_F(SettingsPersistenceTest, HandEditedValuesFallBackToSoundOnes) {
          s.writeFloat(kKey, "FilterF4", 150);
          s.writeBool(kKey, "UseFilter", true);
        },
-       [](TMain&, TSeisWinTmp& v) { EXPECT_FALSE(v.UseFilter()); }},
+       [](TMain&, TSeisWinTmp& v) { EXPECT_FALSE(v.Display().processing.bandPassOn); }},
       {"good filter corners",
        [](SettingsStore& s) {
          s.writeFloat(kKey, "FilterF1", 0);
@@ -325,11 +340,11 @@ TEST_F(SettingsPersistenceTest, HandEditedValuesFallBackToSoundOnes) {
          s.writeBool(kKey, "UseFilter", true);
        },
        [](TMain&, TSeisWinTmp& v) {
-         EXPECT_TRUE(v.UseFilter());
+         EXPECT_TRUE(v.Display().processing.bandPassOn);
          EXPECT_FLOAT_EQ(v.File()->processingParams().f3, 100);
        }},
       {"tiny time-axis step", [](SettingsStore& s) { s.writeFloat(kKey, "TmAxStep", 0.005); },
-       [](TMain&, TSeisWinTmp& v) { EXPECT_DOUBLE_EQ(v.TimeAxisStep(), 100); }},
+       [](TMain&, TSeisWinTmp& v) { EXPECT_DOUBLE_EQ(v.Display().timeAxisStepMs, 100); }},
       {"window off the desktop",
        [](SettingsStore& s) {
          s.writeInt(kKey, "MNleft", 100000);
@@ -353,12 +368,12 @@ TEST_F(SettingsPersistenceTest, HandEditedValuesFallBackToSoundOnes) {
          s.writeInt(kKey, "WFill", -3);
        },
        [this](TMain&, TSeisWinTmp& v) {
-         EXPECT_EQ(v.SelectedColor(), 3);
-         EXPECT_EQ(v.FillColor(), 15);
-         EXPECT_EQ(v.WiggleColor(), 15);
-         EXPECT_EQ(v.DensityMode(), 0);
-         EXPECT_EQ(v.WiggleMode(), 1);
-         EXPECT_EQ(v.FillMode(), 1);
+         EXPECT_EQ(v.Display().selectedColor, 3);
+         EXPECT_EQ(v.Display().fillColor, 15);
+         EXPECT_EQ(v.Display().wiggleColor, 15);
+         EXPECT_EQ(v.Display().densityMode, 0);
+         EXPECT_EQ(v.Display().wiggles, 1);
+         EXPECT_EQ(v.Display().fillMode, 1);
          EXPECT_EQ(find<QComboBox>("VColor")->currentIndex(), 15);
        }},
       {"no display at all",
@@ -366,22 +381,22 @@ TEST_F(SettingsPersistenceTest, HandEditedValuesFallBackToSoundOnes) {
          s.writeInt(kKey, "WType", 0);
          s.writeInt(kKey, "CType", 0);
        },
-       [](TMain&, TSeisWinTmp& v) { EXPECT_EQ(v.WiggleMode(), 1); }},
+       [](TMain&, TSeisWinTmp& v) { EXPECT_EQ(v.Display().wiggles, 1); }},
       {"only one value present", [](SettingsStore& s) { s.writeFloat(kKey, "Gain", 2); },
        [](TMain& w, TSeisWinTmp& v) {
-         EXPECT_DOUBLE_EQ(v.TracesPerCm(), 4);
-         EXPECT_DOUBLE_EQ(v.CmPerSec(), 5);
-         EXPECT_DOUBLE_EQ(v.WiggleGain(), 2);
-         EXPECT_DOUBLE_EQ(v.ColorGain(), 2);  // "Ckg" missing counts as linked
-         EXPECT_EQ(v.SelectedColor(), 3);
-         EXPECT_EQ(v.WiggleColor(), 15);
+         EXPECT_DOUBLE_EQ(v.Display().TracesPerCm(), 4);
+         EXPECT_DOUBLE_EQ(v.Display().CmPerSec(), 5);
+         EXPECT_DOUBLE_EQ(v.Display().wiggleGain, 2);
+         EXPECT_DOUBLE_EQ(v.Display().colorGain, 2);  // "Ckg" missing counts as linked
+         EXPECT_EQ(v.Display().selectedColor, 3);
+         EXPECT_EQ(v.Display().wiggleColor, 15);
          EXPECT_EQ(w.x(), 0);  // missing left and top are far off the desktop
          EXPECT_EQ(w.width(), 720);
          EXPECT_EQ(w.height(), 520);
-         EXPECT_TRUE(v.TimeLines());
-         EXPECT_FALSE(v.UseAgc());
-         EXPECT_FLOAT_EQ(v.AgcWindow(), 1000);
-         EXPECT_DOUBLE_EQ(v.TimeAxisStep(), 100);
+         EXPECT_TRUE(v.Display().timeLines);
+         EXPECT_FALSE(v.Display().processing.agcOn);
+         EXPECT_FLOAT_EQ(v.Display().processing.agcWindowMs, 1000);
+         EXPECT_DOUBLE_EQ(v.Display().timeAxisStepMs, 100);
          EXPECT_TRUE(w.HdrPanel()->isHidden());
          EXPECT_TRUE(w.PaletteName().isEmpty());
        }},
@@ -391,8 +406,8 @@ TEST_F(SettingsPersistenceTest, HandEditedValuesFallBackToSoundOnes) {
          s.writeBool(kKey, "UseAgc", true);
        },
        [](TMain&, TSeisWinTmp& v) {
-         EXPECT_FALSE(v.UseAgc());
-         EXPECT_FLOAT_EQ(v.AgcWindow(), 1000);
+         EXPECT_FALSE(v.Display().processing.agcOn);
+         EXPECT_FLOAT_EQ(v.Display().processing.agcWindowMs, 1000);
        }},
       {"gains and scales that are no positive numbers",
        [inf, nan](SettingsStore& s) {
@@ -403,10 +418,10 @@ TEST_F(SettingsPersistenceTest, HandEditedValuesFallBackToSoundOnes) {
          s.writeFloat(kKey, "CmSec", inf);
        },
        [](TMain&, TSeisWinTmp& v) {
-         EXPECT_DOUBLE_EQ(v.WiggleGain(), 1);
-         EXPECT_DOUBLE_EQ(v.ColorGain(), 1);
-         EXPECT_DOUBLE_EQ(v.TracesPerCm(), 4);
-         EXPECT_DOUBLE_EQ(v.CmPerSec(), 5);
+         EXPECT_DOUBLE_EQ(v.Display().wiggleGain, 1);
+         EXPECT_DOUBLE_EQ(v.Display().colorGain, 1);
+         EXPECT_DOUBLE_EQ(v.Display().TracesPerCm(), 4);
+         EXPECT_DOUBLE_EQ(v.Display().CmPerSec(), 5);
        }},
   };
   int n = 0;
@@ -447,9 +462,9 @@ TEST_F(SettingsPersistenceTest, AValueOfTheWrongKindEndsTheLoadSilently) {
   s.writeBool(kKey, "Revers", true);
   s.writeFloat(kKey, "TrcCm", 2);
   TMain& w = open();
-  EXPECT_EQ(view().SelectedColor(), 5);
-  EXPECT_FALSE(view().Reversed());
-  EXPECT_DOUBLE_EQ(view().TracesPerCm(), 4.0);  // the view's own start value
+  EXPECT_EQ(view().Display().selectedColor, 5);
+  EXPECT_FALSE(view().Display().reversed);
+  EXPECT_DOUBLE_EQ(view().Display().TracesPerCm(), 4.0);  // the view's own start value
   EXPECT_TRUE(messages.calls().empty());
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(find<QComboBox>("SColor")->currentIndex(), 5);
@@ -461,7 +476,7 @@ TEST_F(SettingsPersistenceTest, AValueOfTheWrongKindEndsTheLoadSilently) {
   t.writeString(kKey, "MNleft", "left");
   t.writeInt(kKey, "Scolor", 5);
   open();
-  EXPECT_EQ(view().SelectedColor(), 0);
+  EXPECT_EQ(view().Display().selectedColor, 0);
   window->OpenSeismicFile(QString::fromStdString(segy("after.sgy")), true);
   EXPECT_TRUE(view().HasFile());
 
@@ -484,7 +499,7 @@ TEST_F(SettingsPersistenceTest, DamagedFileStartsAsTheFirstRun) {
   const QRect screen = w.screen()->availableGeometry();
   EXPECT_GE(w.x(), screen.left());
   EXPECT_LE(w.x(), 80);
-  EXPECT_EQ(view().WiggleColor(), 15);
+  EXPECT_EQ(view().Display().wiggleColor, 15);
   bool movedAside = false;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     movedAside |= entry.path().filename().string().rfind("settings.json.damaged-", 0) == 0;
@@ -528,7 +543,7 @@ TEST_F(SettingsPersistenceTest, TwelveHeaderLabelsComeBackInOrder) {
     from[i] = i * 10;
     step[i] = i;
   }
-  v.SetHeaderLabels(12, hdrs, from, step);
+  test::editDisplay(v, [&](DisplayState& d) { d.labels = test::labelRows(12, hdrs, from, step); });
   window->SaveAxisLabels();
 
   SettingsStore s = store();
@@ -538,13 +553,13 @@ TEST_F(SettingsPersistenceTest, TwelveHeaderLabelsComeBackInOrder) {
   EXPECT_EQ(s.valueKind(key + "\\Header12", "From"), SettingsKind::Float);
   EXPECT_DOUBLE_EQ(s.readFloat(key + "\\Header12", "From"), 110);
 
-  v.SetHeaderLabels(0, nullptr, nullptr, nullptr);
-  window->LoadAxisLabels();
-  ASSERT_EQ(v.LabelCount(), 12);
+  test::editDisplay(v, [&](DisplayState& d) { d.labels.clear(); });
+  reloadLabels();
+  ASSERT_EQ(static_cast<int>(v.Display().labels.size()), 12);
   for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(v.LabelHeader(i), hdrs[i]) << i;
-    EXPECT_EQ(v.LabelFrom(i), from[i]) << i;
-    EXPECT_EQ(v.LabelStep(i), step[i]) << i;
+    EXPECT_EQ(v.Display().labels.at(i).header, hdrs[i]) << i;
+    EXPECT_EQ(v.Display().labels.at(i).from, from[i]) << i;
+    EXPECT_EQ(v.Display().labels.at(i).step, step[i]) << i;
   }
 
   // A name no longer in the catalogue is dropped; from and step are truncated; other keys are
@@ -553,16 +568,16 @@ TEST_F(SettingsPersistenceTest, TwelveHeaderLabelsComeBackInOrder) {
   s.writeFloat(key + "\\Header1", "From", 10.7);
   s.writeFloat(key + "\\Header1", "Step", -2.9);
   s.writeString(key + "\\Extra", "Name", currentHdrDescr().fieldName(5));
-  window->LoadAxisLabels();
-  ASSERT_EQ(v.LabelCount(), 11);
-  EXPECT_EQ(v.LabelFrom(0), 10);
-  EXPECT_EQ(v.LabelStep(0), -2);
-  EXPECT_EQ(v.LabelHeader(1), hdrs[1]);
-  EXPECT_EQ(v.LabelHeader(2), hdrs[3]);
-  EXPECT_EQ(v.LabelHeader(10), hdrs[11]);
+  reloadLabels();
+  ASSERT_EQ(static_cast<int>(v.Display().labels.size()), 11);
+  EXPECT_EQ(v.Display().labels.at(0).from, 10);
+  EXPECT_EQ(v.Display().labels.at(0).step, -2);
+  EXPECT_EQ(v.Display().labels.at(1).header, hdrs[1]);
+  EXPECT_EQ(v.Display().labels.at(2).header, hdrs[3]);
+  EXPECT_EQ(v.Display().labels.at(10).header, hdrs[11]);
 
   // Saving again replaces the whole set.
-  v.SetHeaderLabels(1, hdrs, from, step);
+  test::editDisplay(v, [&](DisplayState& d) { d.labels = test::labelRows(1, hdrs, from, step); });
   window->SaveAxisLabels();
   EXPECT_EQ(store().subKeyNames(key), std::vector<std::string>{"Header1"});
 }
@@ -577,7 +592,7 @@ TEST_F(SettingsPersistenceTest, CheckedHeadersAndLabelsFollowTheFileKind) {
   const int hdrs[] = {4};
   const int from[] = {0};
   const int step[] = {2};
-  v.SetHeaderLabels(1, hdrs, from, step);
+  test::editDisplay(v, [&](DisplayState& d) { d.labels = test::labelRows(1, hdrs, from, step); });
   const std::string segyName2 = currentHdrDescr().fieldName(2);
   const std::string segyName9 = currentHdrDescr().fieldName(9);
 
@@ -585,23 +600,23 @@ TEST_F(SettingsPersistenceTest, CheckedHeadersAndLabelsFollowTheFileKind) {
   window->OpenSeismicFile(QString::fromStdString(cst("b.cst")), true);
   ASSERT_EQ(currentHdrDescr().catalogueName(), "CST");
   EXPECT_TRUE(window->CheckedHeaders().empty());
-  EXPECT_EQ(v.LabelCount(), 0);
+  EXPECT_EQ(static_cast<int>(v.Display().labels.size()), 0);
   SettingsStore s = store();
   EXPECT_EQ(s.valueNames(kKey + "\\CheckedHdrs"), (std::vector<std::string>{segyName2, segyName9}));
   EXPECT_TRUE(s.readBool(kKey + "\\CheckedHdrs", segyName2));
 
   window->SetCheckedHeaders({1});
   const int cstHdrs[] = {3};
-  v.SetHeaderLabels(1, cstHdrs, from, step);
+  test::editDisplay(v, [&](DisplayState& d) { d.labels = test::labelRows(1, cstHdrs, from, step); });
   const std::string cstName1 = currentHdrDescr().fieldName(1);
   const std::string cstName3 = currentHdrDescr().fieldName(3);
 
   // Back to SEG-Y: the CST sets are stored and the SEG-Y ones come back.
   window->OpenSeismicFile(QString::fromStdString(segy("c.sgy")), true);
   EXPECT_EQ(window->CheckedHeaders(), (std::set<int>{2, 9}));
-  ASSERT_EQ(v.LabelCount(), 1);
-  EXPECT_EQ(v.LabelHeader(0), 4);
-  EXPECT_EQ(v.LabelStep(0), 2);
+  ASSERT_EQ(static_cast<int>(v.Display().labels.size()), 1);
+  EXPECT_EQ(v.Display().labels.at(0).header, 4);
+  EXPECT_EQ(v.Display().labels.at(0).step, 2);
   EXPECT_EQ(store().valueNames(kKey + "\\CstCheckedHdrs"), std::vector<std::string>{cstName1});
   EXPECT_EQ(store().readString(kKey + "\\CstHdrAxisLabs\\Header1", "Name"), cstName3);
 

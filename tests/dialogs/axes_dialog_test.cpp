@@ -12,6 +12,7 @@
 #include "dialogs/t_label_options.h"
 #include "dialogs/t_options.h"
 #include "dialogs/t_time_axis.h"
+#include "support/display_edit.h"
 
 namespace lumbra {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(AxesDialogTest, TwoLabelsAndTheTimeAxisReachTheViewOnApply) {
   EXPECT_EQ(page().CurrentEntry(), 0);
   EXPECT_EQ(page().EdStp()->currentText(), "1");
   // Nothing reaches the view before Apply.
-  EXPECT_EQ(view->LabelCount(), 0);
+  EXPECT_EQ(static_cast<int>(view->Display().labels.size()), 0);
 
   dlg->TabControl()->setCurrentIndex(1);
   dlg->TimePage()->CbStep()->setEditText("250");
@@ -100,18 +101,18 @@ TEST_F(AxesDialogTest, TwoLabelsAndTheTimeAxisReachTheViewOnApply) {
   click("BtnApply");
   EXPECT_TRUE(messages.calls().empty() || messages.count(MessageCall::Kind::Alert) == 0);
   EXPECT_TRUE(dlg->isVisible());
-  ASSERT_EQ(view->LabelCount(), 2);
+  ASSERT_EQ(static_cast<int>(view->Display().labels.size()), 2);
   const SeisHdrDescr& d = currentHdrDescr();
-  EXPECT_EQ(view->LabelHeader(0), d.findByName("FFID"));
-  EXPECT_EQ(view->LabelHeader(1), d.findByName("CDP"));
-  EXPECT_EQ(view->LabelFrom(1), 2);  // 2.5 truncated
-  EXPECT_EQ(view->LabelStep(1), 5);
-  EXPECT_EQ(view->TimeAxisStep(), 250);
-  EXPECT_FALSE(view->TimeLines());
+  EXPECT_EQ(view->Display().labels.at(0).header, d.findByName("FFID"));
+  EXPECT_EQ(view->Display().labels.at(1).header, d.findByName("CDP"));
+  EXPECT_EQ(view->Display().labels.at(1).from, 2);  // 2.5 truncated
+  EXPECT_EQ(view->Display().labels.at(1).step, 5);
+  EXPECT_EQ(view->Display().timeAxisStepMs, 250);
+  EXPECT_FALSE(view->Display().timeLines);
   EXPECT_EQ(timeLinesTold, std::vector<bool>{false});
   EXPECT_EQ(labelsApplied, 1);
   // The header scan marked the CDPs 102, 107, 112 and 117 (traces 2, 7, 12, 17).
-  const bitArray& marks = view->LabelMarks(1);
+  const bitArray& marks = view->LabelMarks()[1];
   std::vector<int> marked;
   for (int k = 0; k < 20; ++k)
     if (marks[k]) marked.push_back(k);
@@ -124,7 +125,7 @@ TEST_F(AxesDialogTest, TwoLabelsAndTheTimeAxisReachTheViewOnApply) {
 TEST_F(AxesDialogTest, TooSmallATimeStepAppliesNothing) {
   open();
   addHeader("CDP");
-  const double oldStep = view->TimeAxisStep();
+  const double oldStep = view->Display().timeAxisStepMs;
   for (const char* bad : {"0.005", "inf", "nan", "abc"}) {
     messages.clear();
     dlg->TabControl()->setCurrentIndex(0);
@@ -134,8 +135,8 @@ TEST_F(AxesDialogTest, TooSmallATimeStepAppliesNothing) {
     EXPECT_EQ(messages.lastText(MessageCall::Kind::Alert).rfind("Error : ", 0), 0u) << bad;
     EXPECT_TRUE(dlg->isVisible()) << bad;
     EXPECT_EQ(dlg->TabControl()->currentIndex(), 1) << bad;  // the offending page is shown
-    EXPECT_EQ(view->LabelCount(), 0) << bad;
-    EXPECT_EQ(view->TimeAxisStep(), oldStep) << bad;
+    EXPECT_EQ(static_cast<int>(view->Display().labels.size()), 0) << bad;
+    EXPECT_EQ(view->Display().timeAxisStepMs, oldStep) << bad;
   }
   EXPECT_EQ(messages.lastText(MessageCall::Kind::Alert), "Error : bad floating point number: abc");
   dlg->TimePage()->CbStep()->setEditText("0.005");
@@ -149,8 +150,8 @@ TEST_F(AxesDialogTest, CloseDropsEditsAndTheNextShowingStartsFromTheView) {
   const int headers[] = {currentHdrDescr().findByName("CDP")};
   const int from[] = {7};
   const int step[] = {10};
-  view->SetHeaderLabels(1, headers, from, step);
-  view->SetTimeAxisStep(500);
+  test::editDisplay(*view, [&](DisplayState& d) { d.labels = test::labelRows(1, headers, from, step); });
+  test::editDisplay(*view, [&](DisplayState& d) { d.timeAxisStepMs = 500; });
   open();
   EXPECT_EQ(cell(0, 0), "CDP");
   EXPECT_EQ(page().EdBeg()->currentText(), "7");
@@ -161,7 +162,7 @@ TEST_F(AxesDialogTest, CloseDropsEditsAndTheNextShowingStartsFromTheView) {
   EXPECT_FALSE(page().Panel1()->isEnabled());
   click("BtnClose");
   EXPECT_FALSE(dlg->isVisible());
-  EXPECT_EQ(view->LabelCount(), 1);
+  EXPECT_EQ(static_cast<int>(view->Display().labels.size()), 1);
   open();
   EXPECT_EQ(page().Entries().Count(), 1);
   EXPECT_EQ(cell(0, 0), "CDP");

@@ -10,6 +10,7 @@
 #include "dialogs/t_palette.h"
 #include "graphics/palette_store.h"
 #include "platform/t_my_registry.h"
+#include "support/display_edit.h"
 
 namespace lumbra {
 namespace {
@@ -19,8 +20,6 @@ class PaletteDialogTest : public test::ViewDialogFixture {
   void SetUp() override {
     ViewDialogFixture::SetUp();
     dlg = std::make_unique<TPalette>(*view, messages);
-    dlg->PaletteName = [this] { return paletteName; };
-    dlg->SetPaletteName = [this](const QString& name) { paletteName = name; };
     dlg->OnApplied = [this] { ++applied; };
   }
   void TearDown() override {
@@ -40,7 +39,8 @@ class PaletteDialogTest : public test::ViewDialogFixture {
   }
 
   std::unique_ptr<TPalette> dlg;
-  QString paletteName;
+  // The name of the view's palette.
+  QString paletteName() const { return QString::fromStdString(view->Display().paletteName); }
   int applied = 0;
 };
 
@@ -86,11 +86,11 @@ TEST_F(PaletteDialogTest, MakeSaveAndApplyAPalette) {
   EXPECT_EQ(stored.positions, positions());
   EXPECT_EQ(stored.colours, dlg->Markers().Points().colours);
 
-  view->SetDensityMode(2);
+  test::editDisplay(*view, [&](DisplayState& d) { d.densityMode = 2; });
   dlg->Button("BtnOK")->click();
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_EQ(applied, 1);
-  EXPECT_EQ(paletteName, "Greenish");
+  EXPECT_EQ(paletteName(), "Greenish");
   // The view's canvas got the expanded palette: entry 59 is the new green marker.
   EXPECT_EQ(view->SectionCanvas().MasterPalette()[17 + 59], PalEntry::FromColour(MakeColour(0, 255, 0)));
 
@@ -237,9 +237,9 @@ TEST_F(PaletteDialogTest, DamagedAndRefusedStoreEntries) {
   PaletteStore().ListPalettes(names);
   EXPECT_EQ(names, (std::vector<std::string>{"broken", "sound"}));
   // Apply with an unsaved edit names no stored palette.
-  paletteName = "sound";
+  test::editDisplay(*view, [](DisplayState& d) { d.paletteName = "sound"; });
   dlg->ApplyClick();
-  EXPECT_EQ(paletteName, "");
+  EXPECT_EQ(paletteName(), "");
 }
 
 }  // namespace

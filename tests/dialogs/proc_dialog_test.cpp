@@ -7,6 +7,7 @@
 
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/t_proc.h"
+#include "support/display_edit.h"
 
 namespace lumbra {
 namespace {
@@ -39,9 +40,14 @@ class ProcDialogTest : public test::ViewDialogFixture {
 };
 
 TEST_F(ProcDialogTest, ShowsTheViewsValuesAndAppliesOnlyOnApply) {
-  view->SetFilterCorners(10, 20, 100, 150);
-  view->SetAgcWindow(1000);
-  view->SetInversion(true);
+  test::editDisplay(*view, [&](DisplayState& d) {
+    d.processing.f1 = 10;
+    d.processing.f2 = 20;
+    d.processing.f3 = 100;
+    d.processing.f4 = 150;
+  });
+  test::editDisplay(*view, [&](DisplayState& d) { d.processing.agcWindowMs = static_cast<float>(1000); });
+  test::editDisplay(*view, [&](DisplayState& d) { d.processing.inversionOn = true; });
   open();
   EXPECT_EQ(dlg->windowTitle(), "Processing");
   EXPECT_EQ(dlg->EdF(0)->text(), "10");
@@ -55,17 +61,17 @@ TEST_F(ProcDialogTest, ShowsTheViewsValuesAndAppliesOnlyOnApply) {
   dlg->CkUseAgc()->setChecked(true);
   dlg->CkUseInv()->setChecked(false);
   dlg->CkUseWgt()->setChecked(true);
-  EXPECT_FALSE(view->UseFilter());  // not yet
+  EXPECT_FALSE(view->Display().processing.bandPassOn);  // not yet
   ASSERT_TRUE(dlg->ApplyClick());
   EXPECT_TRUE(dlg->isVisible());
-  EXPECT_EQ(view->FilterCorner(0), 5.0f);
-  EXPECT_EQ(view->FilterCorner(1), 12.5f);
-  EXPECT_EQ(view->FilterCorner(3), 90.0f);
-  EXPECT_TRUE(view->UseFilter());
-  EXPECT_EQ(view->AgcWindow(), 150.0f);
-  EXPECT_TRUE(view->UseAgc());
-  EXPECT_FALSE(view->UseInversion());
-  EXPECT_TRUE(view->UseWeighting());
+  EXPECT_EQ(view->Display().processing.f1, 5.0f);
+  EXPECT_EQ(view->Display().processing.f2, 12.5f);
+  EXPECT_EQ(view->Display().processing.f4, 90.0f);
+  EXPECT_TRUE(view->Display().processing.bandPassOn);
+  EXPECT_EQ(view->Display().processing.agcWindowMs, 150.0f);
+  EXPECT_TRUE(view->Display().processing.agcOn);
+  EXPECT_FALSE(view->Display().processing.inversionOn);
+  EXPECT_TRUE(view->Display().processing.weightingOn);
   EXPECT_EQ(applied, 1);
   EXPECT_EQ(messages.count(MessageCall::Kind::Alert), 0u);
 
@@ -75,16 +81,21 @@ TEST_F(ProcDialogTest, ShowsTheViewsValuesAndAppliesOnlyOnApply) {
   fill("1", "2", "3", "4", "0");
   ASSERT_TRUE(dlg->OkClick());
   EXPECT_FALSE(dlg->isVisible());
-  EXPECT_FALSE(view->UseFilter());
-  EXPECT_FALSE(view->UseAgc());
-  EXPECT_EQ(view->FilterCorner(2), 3.0f);
-  EXPECT_EQ(view->AgcWindow(), 0.0f);
+  EXPECT_FALSE(view->Display().processing.bandPassOn);
+  EXPECT_FALSE(view->Display().processing.agcOn);
+  EXPECT_EQ(view->Display().processing.f3, 3.0f);
+  EXPECT_EQ(view->Display().processing.agcWindowMs, 0.0f);
 }
 
 TEST_F(ProcDialogTest, BadValuesAreRefusedWithTheFocusOnTheirEdit) {
   ASSERT_GE(load(), 0);  // traces of 200 ms
-  view->SetFilterCorners(10, 20, 100, 150);
-  view->SetAgcWindow(100);
+  test::editDisplay(*view, [&](DisplayState& d) {
+    d.processing.f1 = 10;
+    d.processing.f2 = 20;
+    d.processing.f3 = 100;
+    d.processing.f4 = 150;
+  });
+  test::editDisplay(*view, [&](DisplayState& d) { d.processing.agcWindowMs = static_cast<float>(100); });
   open();
   struct Case {
     const char* f[4];
@@ -129,10 +140,10 @@ TEST_F(ProcDialogTest, BadValuesAreRefusedWithTheFocusOnTheirEdit) {
     EXPECT_EQ(QApplication::focusWidget(), expected) << c.alert;
     EXPECT_EQ(expected->selectedText(), expected->text()) << c.alert;
     // nothing reached the view
-    EXPECT_EQ(view->FilterCorner(0), 10.0f) << c.alert;
-    EXPECT_EQ(view->AgcWindow(), 100.0f) << c.alert;
-    EXPECT_FALSE(view->UseFilter()) << c.alert;
-    EXPECT_FALSE(view->UseAgc()) << c.alert;
+    EXPECT_EQ(view->Display().processing.f1, 10.0f) << c.alert;
+    EXPECT_EQ(view->Display().processing.agcWindowMs, 100.0f) << c.alert;
+    EXPECT_FALSE(view->Display().processing.bandPassOn) << c.alert;
+    EXPECT_FALSE(view->Display().processing.agcOn) << c.alert;
   }
   EXPECT_EQ(applied, 0);
   // F1 = 0 is a valid corner.
@@ -150,8 +161,8 @@ TEST_F(ProcDialogTest, CancelKeepsTheView) {
   dlg->CkUseFilter()->setChecked(true);
   dlg->findChild<QPushButton*>("BtnCancel")->click();
   EXPECT_FALSE(dlg->isVisible());
-  EXPECT_FALSE(view->UseFilter());
-  EXPECT_EQ(view->FilterCorner(0), 0.0f);
+  EXPECT_FALSE(view->Display().processing.bandPassOn);
+  EXPECT_EQ(view->Display().processing.f1, 0.0f);
   // Reopened, the edits show the view again.
   open();
   EXPECT_EQ(dlg->EdF(0)->text(), "0");

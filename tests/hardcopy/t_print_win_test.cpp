@@ -36,6 +36,7 @@
 #include "support/test_paths.h"
 #include "util/message_services.h"
 #include "view/t_seis_win_tmp.h"
+#include "support/display_edit.h"
 
 namespace lumbra {
 namespace {
@@ -173,8 +174,8 @@ TEST_F(PrintWinTest, RegionEditsAreValidatedWithTheirMessagesAndNothingStoredOnE
 TEST_F(PrintWinTest, PreviewCountsPrinterPagesForKnownScales) {
   // 1 trace per cm: 121 trace spacings of 10 mm and two 12 mm time axes, about 1236 mm wide;
   // 5 cm per second: 2 s are 100 mm, about 107 mm high with the title line.
-  view.SetTracesPerCm(1);
-  view.SetCmPerSec(5);
+  test::editDisplay(view, [&](DisplayState& d) { d.SetTracesPerCm(1); });
+  test::editDisplay(view, [&](DisplayState& d) { d.SetCmPerSec(5); });
   win.ModeTabControl()->setCurrentIndex(0);
   win.RefreshPrinter();
   EXPECT_EQ(label("PaW"), "Print Area Width (mm) = 190");
@@ -271,7 +272,7 @@ TEST_F(PrintWinTest, ExportWritesTheFileSizeAndResolutionFieldsOfTheChosenFormat
 
 TEST_F(PrintWinTest, AbortAndRefusalLeaveNoFileBehind) {
   // A picture of several bands: 600 dpi, 1 trace per cm.
-  view.SetTracesPerCm(1);
+  test::editDisplay(view, [&](DisplayState& d) { d.SetTracesPerCm(1); });
   win.EdBmpDpi()->setCurrentText("600");
   const std::string file = dir.file("aborted.bmp");
   { std::ofstream(dir.file("kept.bmp")) << "earlier"; }
@@ -323,7 +324,8 @@ TEST_F(PrintWinTest, AbortAndRefusalLeaveNoFileBehind) {
 }
 
 TEST_F(PrintWinTest, PrintingToAPdfPrinterPutsOutEveryPage) {
-  view.SetTracesPerCm(2);  // about 630 mm wide: 4 pages across, 1 down
+  test::editDisplay(
+      view, [&](DisplayState& d) { d.SetTracesPerCm(2); });  // about 630 mm wide: 4 pages across, 1 down
   win.ModeTabControl()->setCurrentIndex(0);
   win.RefreshPrinter();
   const int64_t across = win.PagesAcross(), down = win.PagesDown();
@@ -353,7 +355,7 @@ TEST_F(PrintWinTest, PrintingToAPdfPrinterPutsOutEveryPage) {
   EXPECT_EQ(win.PrinterName()->text().toStdString(), "PDF file: " + pdf);
 
   // Vertical, 1 trace per cm: 5 pages down, printed in columns.
-  view.SetTracesPerCm(1);
+  test::editDisplay(view, [&](DisplayState& d) { d.SetTracesPerCm(1); });
   win.RbVert()->click();
   EXPECT_EQ(win.PagesDown(), 5);
   QTest::mouseClick(win.SbPrint(), Qt::LeftButton);

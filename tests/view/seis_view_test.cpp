@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "view/qt_target_device.h"
 #include "view/t_seis_win_tmp.h"
 #include "view/t_vek_scroll_box.h"
+#include "support/display_edit.h"
 
 namespace {
 
@@ -73,6 +75,84 @@ class SeisViewTest : public ::testing::Test, protected lumbra::test::WithQtApp {
   CountingFile* file = nullptr;
 };
 
+TEST_F(SeisViewTest, TheDisplayStateReachesThePlotAndTheFileAndIsSignalled) {
+  ASSERT_GE(load(40, 200, 4000), 0);
+  int changes = 0;
+  QObject::connect(&view, &TSeisWinTmp::DisplayChanged, [&changes] { ++changes; });
+  view.SetDisplay(view.Display());
+  EXPECT_EQ(changes, 0);  // nothing changed, nothing told
+
+  using lumbra::DisplayState;
+  using lumbra::GfxSeisObj;
+  const int cdp = lumbra::currentHdrDescr().findByName("CDP");
+  ASSERT_GE(cdp, 0);
+  struct Case {
+    const char* name;
+    std::function<void(DisplayState&)> edit;
+    std::function<void()> check;
+  } cases[] = {
+      {"processing goes to the file",
+       [](DisplayState& d) {
+         d.processing.agcOn = true;
+         d.processing.agcWindowMs = 250;
+       },
+       [this] {
+         EXPECT_TRUE(file->processingParams().agcOn);
+         EXPECT_DOUBLE_EQ(file->processingParams().agcWindowMs, 250);
+       }},
+      {"reversed direction", [](DisplayState& d) { d.reversed = true; },
+       [this] { EXPECT_TRUE(view.TracePanel().TraceReversed()); }},
+      {"grey density without wiggles, negative fill",
+       [](DisplayState& d) {
+         d.wiggles = false;
+         d.densityMode = 1;
+         d.fillMode = 2;
+       },
+       [this] {
+         EXPECT_EQ(view.TracePanel().Mode(), GfxSeisObj::kModeInterpolated);
+         EXPECT_EQ(view.TracePanel().Fill(), -1);
+         const auto grey = lumbra::DensityColours(view.Display());
+         EXPECT_EQ(view.SectionCanvas().MasterPalette()[lumbra::Gfx::kRampFirst + 100].red, grey[100].red);
+       }},
+      {"gains and colours",
+       [](DisplayState& d) {
+         d.wiggleGain = 4;
+         d.colorGain = 8;
+         d.wiggleColor = 2;
+         d.fillColor = 5;
+         d.selectedColor = 9;
+       },
+       [this] {
+         EXPECT_DOUBLE_EQ(view.TracePanel().WiggleAmp(), 0.25);
+         EXPECT_DOUBLE_EQ(view.TracePanel().DensityAmp(), 0.125);
+         EXPECT_EQ(view.TracePanel().LineIndex(), 2);
+         EXPECT_EQ(view.TracePanel().FillIndex(), 5);
+         EXPECT_EQ(view.CurrentTraceObject().LineIndex(), 9);
+       }},
+      {"a zero gain keeps the amplitude", [](DisplayState& d) { d.wiggleGain = 0; },
+       [this] { EXPECT_DOUBLE_EQ(view.TracePanel().WiggleAmp(), 0.25); }},
+      {"scales lay the section out again", [](DisplayState& d) { d.SetTracesPerCm(1); },
+       [this] { EXPECT_EQ(hRange(), extent(40, 10, dpiX())); }},
+      {"labels are scanned",
+       [cdp](DisplayState& d) {
+         d.labels = {{cdp, 100, 5}};
+       },
+       [this] {
+         ASSERT_NE(view.LabelMarks(), nullptr);
+         EXPECT_TRUE(view.LabelMarks()[0][0]);  // CDP 100
+         EXPECT_FALSE(view.LabelMarks()[0][1]);
+         EXPECT_TRUE(view.LabelMarks()[0][5]);
+       }},
+  };
+  int expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lumbra::test::editDisplay(view, c.edit);
+    EXPECT_EQ(changes, ++expected);
+    c.check();
+  }
+}
+
 TEST_F(SeisViewTest, LoadingSetsScrollRangesFromTheScalesAndASecondFileKeepsTheView) {
   EXPECT_EQ(view.File()->isOpen(), false);
   EXPECT_TRUE(view.FileName().empty());
@@ -83,8 +163,8 @@ TEST_F(SeisViewTest, LoadingSetsScrollRangesFromTheScalesAndASecondFileKeepsTheV
   ASSERT_GT(pageHeight(), 100);
 
   // Defaults: 4 traces per cm, 5 cm per second.
-  EXPECT_DOUBLE_EQ(view.TracesPerCm(), 4.0);
-  EXPECT_DOUBLE_EQ(view.CmPerSec(), 5.0);
+  EXPECT_DOUBLE_EQ(view.Display().TracesPerCm(), 4.0);
+  EXPECT_DOUBLE_EQ(view.Display().CmPerSec(), 5.0);
   EXPECT_EQ(hRange(), extent(300, 2.5, dpiX()));
   EXPECT_EQ(vRange(), extent(2.0, 50.0, dpiY()));
   EXPECT_EQ(view.CurrentTrace(), -1);
@@ -98,18 +178,18 @@ TEST_F(SeisViewTest, LoadingSetsScrollRangesFromTheScalesAndASecondFileKeepsTheV
     return dark;
   };
   EXPECT_EQ(darkPixels(view.ScrollBox()->PaintBox()), 0);  // colour index 0 is white
-  view.SetWiggleColor(lumbra::Gfx::kTextBlack);
-  view.SetFillColor(lumbra::Gfx::kTextBlack);
+  lumbra::test::editDisplay(view, [&](lumbra::DisplayState& d) { d.wiggleColor = lumbra::Gfx::kTextBlack; });
+  lumbra::test::editDisplay(view, [&](lumbra::DisplayState& d) { d.fillColor = lumbra::Gfx::kTextBlack; });
   view.Redraw();
   EXPECT_GT(darkPixels(view.ScrollBox()->PaintBox()), pageWidth());
   EXPECT_GT(darkPixels(view.TimeLab()), 2 * view.TimeLab()->height());
   if (const char* out = getenv("LUMBRA_VIEW_SHOT")) view.grab().save(out);
 
   // A scale change followed by a re-layout: 0 traces per cm counts as 10.
-  view.SetTracesPerCm(0);
-  view.SetCmPerSec(2);
+  lumbra::test::editDisplay(view, [&](lumbra::DisplayState& d) { d.SetTracesPerCm(0); });
+  lumbra::test::editDisplay(view, [&](lumbra::DisplayState& d) { d.SetCmPerSec(2); });
   view.Relayout();
-  EXPECT_DOUBLE_EQ(view.TracesPerCm(), 10.0);
+  EXPECT_DOUBLE_EQ(view.Display().TracesPerCm(), 10.0);
   EXPECT_EQ(hRange(), extent(300, 1.0, dpiX()));
   EXPECT_EQ(vRange(), extent(2.0, 20.0, dpiY()));
 
@@ -123,8 +203,8 @@ TEST_F(SeisViewTest, LoadingSetsScrollRangesFromTheScalesAndASecondFileKeepsTheV
 
   // A smaller second file keeps the scales and the position, clamped to its canvas.
   ASSERT_GE(load(200, 250, 4000, nullptr, nullptr, "second.sgy"), 0);
-  EXPECT_DOUBLE_EQ(view.TracesPerCm(), 10.0);
-  EXPECT_DOUBLE_EQ(view.CmPerSec(), 2.0);
+  EXPECT_DOUBLE_EQ(view.Display().TracesPerCm(), 10.0);
+  EXPECT_DOUBLE_EQ(view.Display().CmPerSec(), 2.0);
   EXPECT_EQ(hRange(), extent(200, 1.0, dpiX()));
   EXPECT_EQ(view.HorzPosition(), std::min(h, std::max(0, hRange() - pageWidth())));
   EXPECT_EQ(view.VertPosition(), std::max(0, vRange() - pageHeight()));
@@ -138,7 +218,7 @@ TEST_F(SeisViewTest, LoadingSetsScrollRangesFromTheScalesAndASecondFileKeepsTheV
 TEST_F(SeisViewTest, ZoomStackFitAndInOutKeepTheTopLeftPosition) {
   ASSERT_GE(load(100, 2000, 2000), 0);  // 4 seconds
   view.Zoom(3);                         // empty stack: nothing changes
-  EXPECT_DOUBLE_EQ(view.TracesPerCm(), 4.0);
+  EXPECT_DOUBLE_EQ(view.Display().TracesPerCm(), 4.0);
 
   // Zoom in and scroll somewhere inside the canvas.
   view.Zoom(4);
@@ -248,7 +328,7 @@ TEST_F(SeisViewTest, CurrentTraceSteppingAndScrollingToTheTrace) {
   EXPECT_NEAR(view.HorzPosition(), x200 - pageWidth() / 2, 1.5);
 
   // Reversed: display number 1 stays the leftmost column and shows the last data trace.
-  view.SetReversed(true);
+  lumbra::test::editDisplay(view, [&](lumbra::DisplayState& d) { d.reversed = true; });
   view.SelectTrace(1);
   EXPECT_EQ(view.HorzPosition(), 0);
   EXPECT_LT(view.CurrentTraceObject().PixelPosition(), 2 * view.TracePanel().PixelsPerTrace());
@@ -302,7 +382,8 @@ TEST_F(SeisViewTest, HeaderScanMarksLabelsReportsProgressAndAppliesTheDelay) {
   const int headers[] = {cdp, cdp};
   const int from[] = {100, 0};
   const int step[] = {10, 0};
-  view.SetHeaderLabels(2, headers, from, step);
+  lumbra::test::editDisplay(
+      view, [&](lumbra::DisplayState& d) { d.labels = lumbra::test::labelRows(2, headers, from, step); });
   messages.clear();
   ASSERT_GE(load(30, 50, 4000, nullptr,
                  [](int64_t k, std::vector<lumbra::test::FixtureField>& h) {
@@ -320,8 +401,8 @@ TEST_F(SeisViewTest, HeaderScanMarksLabelsReportsProgressAndAppliesTheDelay) {
   EXPECT_EQ(progress.back().value, 0);
   EXPECT_EQ(messages.calls().back(), (MessageCall{MessageCall::Kind::Wait, "", 0}));
   for (int k = 0; k < 30; ++k) {
-    EXPECT_EQ(view.LabelMarks(0)[k], k % 10 == 0) << k;
-    EXPECT_TRUE(view.LabelMarks(1)[k]) << k;
+    EXPECT_EQ(view.LabelMarks()[0][k], k % 10 == 0) << k;
+    EXPECT_TRUE(view.LabelMarks()[1][k]) << k;
   }
   EXPECT_EQ(view.DelayMin(), 0);
   EXPECT_EQ(view.DelayMax(), 4 * 29);
@@ -344,12 +425,12 @@ TEST_F(SeisViewTest, HeaderScanMarksLabelsReportsProgressAndAppliesTheDelay) {
 
   // The delay: the file shifts each trace and the canvas grows by the delay range.
   const int vBefore = vRange();
-  view.SetUseDelay(true);
+  lumbra::test::editDisplay(view, [&](lumbra::DisplayState& d) { d.useDelay = true; });
   EXPECT_TRUE(view.File()->headerDelayOn());
   EXPECT_GT(view.File()->sampleCount(true), 50);
   EXPECT_EQ(vRange(), extent(view.File()->sampleCount(true) * 0.004, 50.0, dpiY()));
   EXPECT_GT(vRange(), vBefore);
-  view.SetUseDelay(false);
+  lumbra::test::editDisplay(view, [&](lumbra::DisplayState& d) { d.useDelay = false; });
   EXPECT_FALSE(view.File()->headerDelayOn());
   EXPECT_EQ(vRange(), vBefore);
 }
@@ -357,20 +438,20 @@ TEST_F(SeisViewTest, HeaderScanMarksLabelsReportsProgressAndAppliesTheDelay) {
 TEST_F(SeisViewTest, AutoGainUsesTheLargestAbsoluteSampleOfTheCurrentTrace) {
   // Trace 0 is all zeros; trace k > 0 peaks at -25 k.
   ASSERT_GE(load(5, 40, 4000, [](int64_t k, int i) { return i == 7 ? -25.0 * k : 0.0; }), 0);
-  view.SetWiggleGain(3);
-  view.SetColorGain(3);
+  lumbra::test::editDisplay(view, [&](lumbra::DisplayState& d) { d.wiggleGain = 3; });
+  lumbra::test::editDisplay(view, [&](lumbra::DisplayState& d) { d.colorGain = 3; });
   view.AutoGain(3);  // no current trace: the first trace, all zeros
-  EXPECT_DOUBLE_EQ(view.WiggleGain(), 1.0);
-  EXPECT_DOUBLE_EQ(view.ColorGain(), 1.0);
+  EXPECT_DOUBLE_EQ(view.Display().wiggleGain, 1.0);
+  EXPECT_DOUBLE_EQ(view.Display().colorGain, 1.0);
   view.SelectTrace(3);
   view.AutoGain(1);
-  EXPECT_DOUBLE_EQ(view.WiggleGain(), 2.0 / 50);
-  EXPECT_DOUBLE_EQ(view.ColorGain(), 1.0);
+  EXPECT_DOUBLE_EQ(view.Display().wiggleGain, 2.0 / 50);
+  EXPECT_DOUBLE_EQ(view.Display().colorGain, 1.0);
   EXPECT_DOUBLE_EQ(view.TracePanel().WiggleAmp(), 25.0);
   view.SelectTrace(5);
   view.AutoGain(2);
-  EXPECT_DOUBLE_EQ(view.ColorGain(), 2.0 / 100);
-  EXPECT_DOUBLE_EQ(view.WiggleGain(), 2.0 / 50);
+  EXPECT_DOUBLE_EQ(view.Display().colorGain, 2.0 / 100);
+  EXPECT_DOUBLE_EQ(view.Display().wiggleGain, 2.0 / 50);
 }
 
 TEST(QtTargetDeviceTest, CopiesAndStretchesIndexedPixelsThroughTheColourTable) {

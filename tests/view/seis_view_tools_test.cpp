@@ -32,6 +32,7 @@
 #include "view/t_seis_win_tmp.h"
 #include "view/t_vek_scroll_box.h"
 #include "view/view_cursors.h"
+#include "support/display_edit.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ class SeisViewToolsTest : public ::testing::Test, protected lumbra::test::WithQt
       if (cat.position(i) == 21) cdp = i;
     ASSERT_GE(cdp, 0);
     const int headers[] = {cdp}, from[] = {0}, step[] = {0};
-    view.SetHeaderLabels(1, headers, from, step);
+    lumbra::test::editDisplay(
+        view, [&](lumbra::DisplayState& d) { d.labels = lumbra::test::labelRows(1, headers, from, step); });
   }
 
   lumbra::TSPntBox* box() const { return view.ScrollBox()->PaintBox(); }
@@ -315,7 +317,7 @@ TEST_F(SeisViewToolsTest, ReadOutNamesTheFileTraceOfASelectionAndOfAReversedDire
   }
 
   // Reversed, display position 1 shows the last trace of the selection.
-  view.SetReversed(true);
+  lumbra::test::editDisplay(view, [&](lumbra::DisplayState& d) { d.reversed = true; });
   view.Redraw();
   status.clear();
   hover(box(), at(1, 0.1));
@@ -736,7 +738,7 @@ TEST_F(SeisViewToolsTest, PicksSaveAndLoadThroughTheToolbarAndKeepDataPositionsW
 
   // Reversed: a pick at display position p is data position N + 1 - p and shows where it was made.
   view.Picks().Clear();
-  view.SetReversed(true);
+  lumbra::test::editDisplay(view, [&](lumbra::DisplayState& d) { d.reversed = true; });
   view.Redraw();
   child<QComboBox>("LnameCb")->setEditText("R");
   child<QToolButton>("PickButton")->click();
