@@ -207,9 +207,11 @@ int SeisFile::updateHeader(int64_t k, const uint8_t* current, const double* valu
   else if (!readTraceHeader(k, buffer, false))
     return kUpdateReadFailed;
   bool changed = false;
+  bool fits = true;
   if (values != nullptr) {
-    for (int i = 0; i < count; ++i) changed = entry(i, buffer, values[i]) || changed;
+    for (int i = 0; i < count && fits; ++i) changed = entry(i, buffer, values[i], fits) || changed;
   }
+  if (!fits) return kUpdateMisfit;
   if (!changed) return kUpdateUnchanged;
   return writeTraceHeader(k, buffer) ? kUpdateWritten : kUpdateWriteFailed;
 }
@@ -239,12 +241,14 @@ int SeisFile::updateFields(int64_t k, const uint8_t* current, const int* fields,
                            int count) {
   SeisHdrDescr& descr = currentHdrDescr();
   const int length = std::min(descr.headerLength(), headerSize_);
-  auto entry = [&](int i, uint8_t* buffer, double value) {
+  auto entry = [&](int i, uint8_t* buffer, double value, bool& fits) {
     const int f = fields[i];
     if (f < 0 || f >= descr.fieldCount()) return false;
     const int type = descr.typeCode(f);
     if (type == 0 || !descr.expressionText(f).empty()) return false;
     const int position = descr.position(f);
+    if (!fieldInside(type, position, length)) return false;
+    if (!headerValueFits(type, value)) return fits = false;
     if (!differs(readField(type, buffer, position, length), value)) return false;
     if (length == descr.headerLength()) return descr.storeValue(f, buffer, value);
     if (!fieldInside(type, position, length)) return false;
@@ -257,10 +261,11 @@ int SeisFile::updateFields(int64_t k, const uint8_t* current, const int* fields,
 int SeisFile::updateRaw(int64_t k, const uint8_t* current, const int* positions, const int* types,
                         const double* values, int count) {
   const int length = headerSize_;
-  auto entry = [&](int i, uint8_t* buffer, double value) {
+  auto entry = [&](int i, uint8_t* buffer, double value, bool& fits) {
     const int type = types[i];
     const int position = positions[i];
     if (type <= 0 || !fieldInside(type, position, length)) return false;
+    if (!headerValueFits(type, value)) return fits = false;
     if (!differs(readField(type, buffer, position, length), value)) return false;
     writeField(type, buffer, position, value, length);
     return true;
@@ -343,6 +348,7 @@ bool SeisFile::openHandle(const std::string& path) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle_ = fd;
+  currentStamp(stamp_);
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(path, ec);
   fullPath_ = ec ? path : absolute.string();
@@ -449,6 +455,7 @@ const uint8_t* SeisFile::recordAt(int64_t offset) {
 }
 
 bool SeisFile::lockForWriting() {
+  staleRefusal_ = false;
   if (handle_ < 0 || readOnly_) return false;
   if (writeLocks_ > 0) {
     ++writeLocks_;
@@ -457,19 +464,83 @@ bool SeisFile::lockForWriting() {
   while (::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EINTR) return false;
   }
+  // Headers read before another program changed the file would be written back over its change.
+  if (changedOnDisk()) {
+    ::flock(handle_, LOCK_UN);
+    staleRefusal_ = true;
+    return false;
+  }
   writeLocks_ = 1;
+  wrote_ = false;
   return true;
 }
 
 void SeisFile::unlockForWriting() {
   if (writeLocks_ <= 0) return;
-  if (--writeLocks_ == 0 && handle_ >= 0) ::flock(handle_, LOCK_UN);
+  if (--writeLocks_ == 0 && handle_ >= 0) {
+    // This object's own writes change the modification time: the file as written is the one read.
+    if (wrote_) currentStamp(stamp_);
+    wrote_ = false;
+    ::flock(handle_, LOCK_UN);
+  }
 }
 
 std::string SeisFile::writeLockMessage() const {
   if (handle_ < 0) return "No file is open";
   if (readOnly_) return "The file is read-only: " + fullPath_;
+  if (staleRefusal_) return changedOnDiskMessage();
   return "The file is being written by another program: " + fullPath_;
+}
+
+bool SeisFile::currentStamp(FileStamp& stamp) const {
+  struct stat st {};
+  if (handle_ < 0 || ::fstat(handle_, &st) != 0) return false;
+  stamp.device = static_cast<uint64_t>(st.st_dev);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : lgetfilesz64(handle_);
+  stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool SeisFile::changedOnDisk() const {
+  if (handle_ < 0) return false;
+  FileStamp now;
+  if (!currentStamp(now) || !(now == stamp_)) return true;
+  // Another file put under the name (a program that writes a copy and renames it over).
+  struct stat st {};
+  if (::stat(fullPath_.c_str(), &st) != 0) return false;  // removed: the handle still holds it
+  return static_cast<uint64_t>(st.st_dev) != stamp_.device ||
+         static_cast<uint64_t>(st.st_ino) != stamp_.inode;
+}
+
+std::string SeisFile::changedOnDiskMessage() const {
+  return "The file has been changed on the disk by another program since it was read; open it again "
+         "before writing: " +
+         fullPath_;
+}
+
+int64_t SeisFile::headerOffset(int64_t) const { return -1; }
+
+int64_t SeisFile::readRaw(int64_t offset, void* dst, int64_t n) {
+  if (handle_ < 0 || offset < 0 || n <= 0) return 0;
+  auto* out = static_cast<uint8_t*>(dst);
+  int64_t done = 0;
+  while (done < n) {
+    const ssize_t got = ioPread(handle_, out + done, static_cast<size_t>(n - done), offset + done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool SeisFile::writeTraceRun(int64_t first, int64_t count, const uint8_t* bytes) {
+  if (bytes == nullptr || count < 1 || !traceWritable(first) || !traceWritable(first + count - 1))
+    return false;
+  const int64_t start = headerOffset(first);
+  const int64_t last = headerOffset(first + count - 1);
+  if (start < 0 || last < start) return false;
+  return writeAt(start, bytes, last - start + headerSize_);
 }
 
 bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
@@ -484,6 +555,14 @@ bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
       if (own) file->unlockForWriting();
     }
   } unlock{this, ownLock};
+  // An in-place write never makes the file longer: a file that shrank under this object (another
+  // program truncated it) is not grown back with bytes of the old one.
+  FileStamp now;
+  if (!currentStamp(now) || now.size < 0 || offset + n > std::min(now.size, stamp_.size)) {
+    errno = ENOSPC;
+    return false;
+  }
+  wrote_ = true;
   const auto* in = static_cast<const uint8_t*>(src);
   // The part of this range the read-ahead buffer holds.
   const int64_t from = std::max(offset, aheadStart_);
