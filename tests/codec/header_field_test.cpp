@@ -176,46 +176,9 @@ TEST_F(HeaderFieldTest, UnknownTypesReadZeroAndWriteNothing) {
 namespace lumbra {
 namespace {
 
-// What each type holds as the number it is: integers cut toward zero within their range and
-// sign, singles and IBM singles within their largest value; never NaN or an infinity.
-TEST(HeaderValueFitsTest, EachTypeTakesItsRangeOnly) {
-  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    int type;
-    double value;
-    bool fits;
-  };
-  const Case cases[] = {
-      {1, 127, true},
-      {1, 127.9, true},
-      {1, 128, false},
-      {1, -128.9, true},
-      {1, -129, false},
-      {2, 32767, true},
-      {2, 32768, false},
-      {2, -32768, true},
-      {2, 70000, false},
-      {12, 65535, true},
-      {12, 65536, false},
-      {12, -0.5, true},
-      {12, -1, false},
-      {4, 2147483647, true},
-      {4, 2147483648.0, false},
-      {4, -2147483648.0, true},
-      {4, -2147483649.0, false},
-      {4, 1e30, false},
-      {14, 3.4e38, true},
-      {14, 1e39, false},
-      {18, -1e39, false},
-      {24, 7.2e75, true},
-      {24, 7.3e75, false},
-      {4, nan, false},
-      {14, nan, false},
-      {24, inf, false},
-      {2, -inf, false},
-      {7, 1, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(headerValueFits(c.type, c.value), c.fits) << c.type << " " << c.value;
+// The limits behind headerValueFits (its cases are in the header list rules' test, beside the
+// list's own rule).
+TEST(HeaderValueFitsTest, TypeLimits) {
   double low = 0, high = 0;
   bool integer = false;
   ASSERT_TRUE(headerTypeLimits(12, low, high, integer));
