@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/segy_file.h"
+#include "util/file_io.h"
 
 namespace lumbra {
 
@@ -15,7 +16,7 @@ HeaderRecords::HeaderRecords(SeisFile& file) : file_(file), headerSize_(file.hea
   // Only SEG-Y and SU records have plain offsets: other kinds read through the file object.
   segy_ = dynamic_cast<SegyFile*>(&file);
   if (!segy_ || !file.isOpen() || file.recordSize() <= 0 || headerSize_ <= 0) return;
-  const int fd = ::open(file.fullPath().c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRegularForReading(file.fullPath());
   if (fd < 0) return;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {

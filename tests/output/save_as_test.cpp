@@ -22,6 +22,7 @@
 #include "output/save_as.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
+#include "util/file_io.h"
 #include "codec/byte_order.h"
 
 #ifdef LUMBRA_HAVE_SEGYIO
@@ -57,10 +58,10 @@ struct Output {
   int32_t trace32(int64_t k, int pos) const {
     return static_cast<int32_t>(test::fixtureLoad32(header(k) + pos - 1, bigEndian));
   }
-  // Sample i of trace k: IBM (format 1, always most significant byte first) or IEEE in the order.
+  // Sample i of trace k: IBM (format 1) or IEEE, both in the output's byte order.
   double sample(int64_t k, int i, int format) const {
     const uint8_t* p = header(k) + 240 + 4 * i;
-    if (format == 1) return test::fixtureIbmValue(test::fixtureLoad32(p, true));
+    if (format == 1) return test::fixtureIbmValue(test::fixtureLoad32(p, bigEndian));
     const uint32_t w = test::fixtureLoad32(p, bigEndian);
     float f;
     std::memcpy(&f, &w, 4);
@@ -663,14 +664,24 @@ TEST_F(SaveAsTest, CreationAndWriteFailuresAreReported) {
   r = save(p);
   EXPECT_EQ(r.message, "Cannot create file: " + p.path);
 
-  if (::access("/dev/full", W_OK) == 0) {
-    for (const SaveKind kind : {SaveKind::IbmSegy, SaveKind::Text}) {
-      p.kind = kind;
-      p.path = "/dev/full";
-      r = save(p);
-      EXPECT_EQ(r.status, OutputResult::Status::Failed);
-      EXPECT_EQ(r.message, "Cannot save data!");
-    }
+  for (const SaveKind kind : {SaveKind::IbmSegy, SaveKind::Text}) {
+    SCOPED_TRACE(int(kind));
+    p.kind = kind;
+    // A device is never written.
+    p.path = "/dev/full";
+    r = save(p);
+    EXPECT_EQ(r.status, OutputResult::Status::Refused);
+    EXPECT_EQ(r.message, "Cannot create file: /dev/full");
+    // A full disk: the first write fails; nothing is left under the name or beside it.
+    p.path = dir_.file("full.sgy");
+    ioArmFault(IoKind::Write, 1, IoFault::NoSpace);
+    r = save(p);
+    ioDisarmFault();
+    EXPECT_EQ(r.status, OutputResult::Status::Failed);
+    EXPECT_EQ(r.message, "Cannot save data!");
+    EXPECT_FALSE(std::filesystem::exists(p.path));
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      EXPECT_NE(e.path().filename().string().rfind(".lumbra-", 0), 0u) << e.path();
   }
 }
 
