@@ -76,7 +76,7 @@ SaveAsParamsResult SaveAs::ReadSaveParams(const SaveAsEdits& edits, const SeisFi
     ExprEval expression;
     expression.setExp(c.expression);
     if (c.expression.empty() || !expression.getErr().empty())
-      return failure("Expression error!", SaveAsField::Expression);
+      return failure("Expression error!" + unknownNameOf(expression), SaveAsField::Expression);
   }
 
   if (!edits.wholeTraces) {
