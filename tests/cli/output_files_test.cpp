@@ -51,6 +51,15 @@ class OutputFilesTest : public ::testing::Test {
     return path;
   }
 
+  std::string smallSource() {
+    test::SeismicFixture f;
+    f.traces = 3;
+    f.samples = 20;
+    const std::string path = dir_.file("in.sgy");
+    f.write(path);
+    return path;
+  }
+
   // Starts lumbra-cli with the signals it is sent at their default action.
   void start(const std::vector<std::string>& args) {
     child_ = ::fork();
@@ -129,11 +138,7 @@ TEST_F(OutputFilesTest, SignalsDuringAnOutputRemoveItsTemporaryFile) {
 }
 
 TEST_F(OutputFilesTest, LongTargetNamesAreWrittenAndTheFolderKeepsNoTemporary) {
-  test::SeismicFixture f;
-  f.traces = 3;
-  f.samples = 20;
-  const std::string source = dir_.file("in.sgy");
-  f.write(source);
+  const std::string source = smallSource();
   // The longest name a file of this folder can have.
   const long longest = ::pathconf(out_.c_str(), _PC_NAME_MAX);
   ASSERT_GT(longest, 20);
@@ -154,11 +159,7 @@ TEST_F(OutputFilesTest, LongTargetNamesAreWrittenAndTheFolderKeepsNoTemporary) {
 }
 
 TEST_F(OutputFilesTest, FifosAndDevicesAreNeverOpened) {
-  test::SeismicFixture f;
-  f.traces = 3;
-  f.samples = 20;
-  const std::string source = dir_.file("in.sgy");
-  f.write(source);
+  const std::string source = smallSource();
   const std::string fifo = dir_.file("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string cli = "timeout 20 '" + test::cliPath() + "' ";
