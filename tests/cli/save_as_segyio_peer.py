@@ -8,7 +8,7 @@ must hold the source sample of the same time (zero where the source has none), e
 field other than the delay, the sample count and an SU interval must be the source's, and a
 little-endian SEG-Y output must carry the revision 2 byte-order constant.
 
-Usage: save_as_segyio.py LUMBRA_CLI. Exit 77 (skipped) when segyio or numpy is missing.
+Usage: save_as_segyio_peer.py LUMBRA_CLI. Exit 77 (skipped) when segyio or numpy is missing.
 """
 
 import json
