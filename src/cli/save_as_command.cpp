@@ -29,7 +29,7 @@ int runSaveAs(const std::vector<std::string>& argv) {
   const CliArgs args(
       argv,
       {"--format", "--traces", "--header", "--range", "--expr", "--time", "--columns", "--agc", "--filter"},
-      {"--reverse", "--include-headers", "--normalize", "--invert", "--weight"});
+      {"--reverse", "--include-headers", "--big-endian", "--normalize", "--invert", "--weight"});
   const std::string& path = args.require(0, "FILE");
   const std::string& outPath = args.require(1, "OUT");
   if (args.positional().size() > 2) throw UsageError{"unexpected argument " + args.positional()[2]};
@@ -38,6 +38,8 @@ int runSaveAs(const std::vector<std::string>& argv) {
   const SaveKind kind = kindOption(*format);
   if (args.has("--include-headers") && kind != SaveKind::Text)
     throw UsageError{"--include-headers goes with --format text"};
+  if (args.has("--big-endian") && kind == SaveKind::Text)
+    throw UsageError{"--big-endian goes with --format ibm, ieee or su"};
   if (args.has("--include-headers") != args.has("--columns"))
     throw UsageError{"--include-headers and --columns go together"};
 
@@ -79,6 +81,7 @@ int runSaveAs(const std::vector<std::string>& argv) {
   params.path = outPath;
   params.reverse = args.has("--reverse");
   params.includeHeaders = args.has("--include-headers");
+  params.bigEndian = args.has("--big-endian");
 
   // Any processing switch turns "Apply Processing" on, with the file's processing chain.
   processing.applyTo(*file);
@@ -94,9 +97,11 @@ int runSaveAs(const std::vector<std::string>& argv) {
 const CliRegistration registration(
     {"save-as",
      "save-as FILE OUT --format ibm|ieee|su|text [--traces MIN:MAX[:STEP] | --header NAME "
-     "--range MIN:MAX[:STEP] | --expr EXPR] [--time TMIN:TMAX] [--reverse] [--include-headers "
+     "--range MIN:MAX[:STEP] | --expr EXPR] [--time TMIN:TMAX] [--reverse] [--big-endian] [--include-headers "
      "--columns NAME,...] [--agc MS] [--normalize] [--invert] [--weight] [--filter F1,F2,F3,F4]",
-     "write chosen traces of FILE to a new SEG-Y (IBM or IEEE samples), SU or text file", runSaveAs});
+     "write chosen traces of FILE to a new SEG-Y (IBM or IEEE samples), SU or text file, in the byte "
+     "order of FILE or most significant byte first (--big-endian)",
+     runSaveAs});
 
 }  // namespace
 

@@ -57,14 +57,28 @@ void asciiToEbcdicString(char* text) {
   }
 }
 
+namespace {
+
+// Letters, digits and the blank of the ASCII side (Latin, and Cyrillic of code page 866).
+bool isTextCharacter(uint8_t a) {
+  return a == 0x20 || (a >= '0' && a <= '9') || (a >= 'A' && a <= 'Z') || (a >= 'a' && a <= 'z') ||
+         (a >= 0x80 && a <= 0xAF) || (a >= 0xE0 && a <= 0xEF);
+}
+
+}  // namespace
+
 bool isEbcdicText(const uint8_t* text3200) {
-  int asciiBlanks = 0;
-  int ebcdicBlanks = 0;
+  // Each byte read both ways: which reading gives more letters, digits and blanks. Codes without
+  // an ASCII counterpart read as a blank, which is no text unless the code is the EBCDIC blank.
+  int ascii = 0;
+  int ebcdic = 0;
   for (int i = 0; i < 3200; ++i) {
-    asciiBlanks += text3200[i] == 0x20;
-    ebcdicBlanks += text3200[i] == 0x40;
+    const uint8_t b = text3200[i];
+    ascii += isTextCharacter(b);
+    const uint8_t a = kEbcdicToAscii[b];
+    ebcdic += b == 0x40 || (a != 0x20 && isTextCharacter(a));
   }
-  return asciiBlanks < ebcdicBlanks;
+  return ascii < ebcdic;
 }
 
 }  // namespace lumbra

@@ -16,8 +16,9 @@ void asciiToEbcdic(uint8_t* dst, const uint8_t* src, int n);
 // Converts a zero-terminated text to EBCDIC in place, up to the terminator.
 void asciiToEbcdicString(char* text);
 
-// Whether a 3200-byte text header is EBCDIC: it holds fewer ASCII blanks (0x20) than EBCDIC
-// blanks (0x40).
+// Whether a 3200-byte text header is EBCDIC: read as EBCDIC it holds more letters, digits and
+// blanks than read as ASCII (a tie is ASCII), so that a text without a single blank is told
+// apart as well as a usual one.
 bool isEbcdicText(const uint8_t* text3200);
 
 }  // namespace lumbra

@@ -1,5 +1,7 @@
 #include "data/cst_file.h"
 
+#include "util/file_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,7 +52,7 @@ bool isCstFile(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return false;
   if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IRUSR) || st.st_size < 257) return false;
   uint8_t header[kCstHeaderSize];
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRegularForReading(path);  // never a FIFO swapped in meanwhile
   if (fd < 0) return false;
   int64_t done = 0;
   while (done < kCstHeaderSize) {

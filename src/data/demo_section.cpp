@@ -9,7 +9,9 @@
 
 #include "codec/byte_order.h"
 #include "codec/ebcdic.h"
+#include "codec/ibm_float.h"
 #include "util/error.h"
+#include "util/file_io.h"
 #include "codec/sample_codec.h"
 #include "util/text_util.h"
 
@@ -418,21 +420,22 @@ int64_t DemoSection::fileSize() const {
 }
 
 bool DemoSection::write(const std::string& path, std::string& error, const Progress& progress) const {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  // Written beside the target and renamed over it once complete.
+  ReplacementFile out;
+  std::FILE* f = out.create(path) ? out.stream() : nullptr;
   if (!f) {
     error = "Cannot create file: " + path + " (" + std::strerror(errno) + ")";
     return false;
   }
   auto fail = [&](const std::string& message) {
-    std::fclose(f);
-    std::remove(path.c_str());
+    out.discard();
     error = message;
     return false;
   };
   const auto text = textHeader();
   const auto binary = binaryHeader();
-  if (std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
-      std::fwrite(binary.data(), 1, binary.size(), f) != binary.size())
+  if (ioFwrite(text.data(), text.size(), f) != text.size() ||
+      ioFwrite(binary.data(), binary.size(), f) != binary.size())
     return fail("Cannot write to file: " + path);
 
   const size_t ns = static_cast<size_t>(params_.samples);
@@ -444,12 +447,11 @@ bool DemoSection::write(const std::string& path, std::string& error, const Progr
     const auto header = traceHeader(k);
     std::memcpy(record.data(), header.data(), header.size());
     traceSamples(k, samples.data());
-    encodeIbmSamples(samples.data(), record.data() + 240, static_cast<int64_t>(ns));
-    if (std::fwrite(record.data(), 1, record.size(), f) != record.size())
+    ieeeToIbmArray(samples.data(), record.data() + 240, static_cast<int64_t>(ns));  // big-endian file
+    if (ioFwrite(record.data(), record.size(), f) != record.size())
       return fail("Cannot write to file: " + path);
   }
-  if (std::fclose(f) != 0) {
-    std::remove(path.c_str());
+  if (!out.commit()) {
     error = "Cannot write to file: " + path;
     return false;
   }

@@ -1,5 +1,7 @@
 #include "data/segy_file.h"
 
+#include "util/file_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,7 +35,7 @@ bool readFileStart(const std::string& path, uint8_t* buffer, int64_t n, int64_t*
   if (::stat(path.c_str(), &st) != 0) return false;
   if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IRUSR)) return false;
   *size = static_cast<int64_t>(st.st_size);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRegularForReading(path);  // never a FIFO swapped in meanwhile
   if (fd < 0) return false;
   int64_t done = 0;
   while (done < n) {

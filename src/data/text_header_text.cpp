@@ -1,5 +1,7 @@
 #include "data/text_header_text.h"
 
+#include "util/file_io.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -85,7 +87,8 @@ std::vector<std::string> textHeaderPieces(std::string_view text) {
 
 TextHeaderFileResult loadTextHeaderFile(const std::string& path) {
   TextHeaderFileResult result;
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  // Only a regular file is read: a FIFO or a device is refused, never waited on.
+  std::unique_ptr<FILE, int (*)(FILE*)> f(fopenRegularForReading(path), &std::fclose);
   if (!f) {
     result.message = "Cannot open text file: " + path;
     return result;
@@ -113,14 +116,15 @@ bool saveTextHeaderFile(const std::string& path, const std::vector<std::string>&
     if (i < editorLines.size()) text += trimHeaderLine(editorLines[i]);
     text += '\n';
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
+  // Written beside the file and renamed over it once complete.
+  ReplacementFile out;
+  FILE* f = out.create(path) ? out.stream() : nullptr;
   if (!f) {
     message = "Cannot create text file: " + path;
     return false;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
+  const bool written = ioFwrite(text.data(), text.size(), f) == text.size();
+  if (!written || !out.commit()) {
     message = "Cannot create text file: " + path;
     return false;
   }

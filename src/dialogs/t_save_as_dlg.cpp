@@ -118,11 +118,16 @@ TSaveAsDlg::TSaveAsDlg(std::function<SeisFile*()> file, MessageServices* message
   CkReversal = checkBox(dataGroup, "CkReversal", QStringLiteral("&Reversal order"), false);
   CkProcessing = checkBox(dataGroup, "CkProcessing", QStringLiteral("Apply P&rocessing"), false);
   CkHeaders = checkBox(dataGroup, "CkHeaders", QStringLiteral("&Include Headers (txt)"), false);
+  CkBigEndian = checkBox(dataGroup, "CkBigEndian", QStringLiteral("&Big-endian output"), false);
+  CkBigEndian->setToolTip(QStringLiteral(
+      "Write SEG-Y and SU files most significant byte first; otherwise they keep the byte order of "
+      "the open file"));
   CkHeaders->setToolTip(
       QStringLiteral("Text output: the headers checked in the trace headers list before each trace"));
   data->addWidget(CkReversal);
   data->addWidget(CkProcessing);
   data->addWidget(CkHeaders);
+  data->addWidget(CkBigEndian);
   auto* buttons = new QHBoxLayout;
   SbExport = pushButton(dataGroup, "SbExport", QStringLiteral("&Save"));
   SbExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -303,6 +308,7 @@ void TSaveAsDlg::Write(const QString& path, int filterIndex) {
   params.reverse = CkReversal->isChecked();
   params.processing = CkProcessing->isChecked();
   params.includeHeaders = CkHeaders->isChecked();
+  params.bigEndian = CkBigEndian->isChecked();
   params.textHeaders = textHeaders_;
   if (headerSource_) {
     HeaderBlocks blocks = headerSource_();

@@ -75,6 +75,7 @@ class TSaveAsDlg : public TWorkDialog {
   QCheckBox* CkReversal = nullptr;
   QCheckBox* CkProcessing = nullptr;
   QCheckBox* CkHeaders = nullptr;
+  QCheckBox* CkBigEndian = nullptr;
   QPushButton* SbExport = nullptr;
   QPushButton* SbClose = nullptr;
   QProgressBar* ProgressBar1 = nullptr;

@@ -1,5 +1,8 @@
 #include "expr/expr_eval.h"
 
+#include <atomic>
+#include <set>
+
 #include "expr/expr_error.h"
 #include "codec/byte_order.h"
 #include "util/error.h"
@@ -27,7 +30,35 @@ void check(int code, const char* what) {
   if (code != kExprOk) throw Error(std::string("ExprEval Error: ") + what);
 }
 
+HeaderNamesProvider namesProvider = nullptr;
+std::atomic<uint64_t> namesGeneration{1};
+
+// How deep header names may lead into expressions of other fields (a custom field whose
+// expression names itself would never end).
+constexpr int kMaxNameDepth = 16;
+thread_local int nameDepth = 0;
+
+// The variables a parsed expression reads, and those it assigns (or hands on by reference).
+void collectVariables(const ExprNode& node, std::set<const double*>& read,
+                      std::set<const double*>& assigned) {
+  if (node.type == ExprNodeType::Variable) read.insert(node.var);
+  if (node.type == ExprNodeType::Assign) assigned.insert(node.var);
+  for (const double* ref : node.refs) assigned.insert(ref);
+  for (const ExprNode& child : node.nodes) collectVariables(child, read, assigned);
+}
+
 }  // namespace
+
+void setDefaultHeaderNamesProvider(HeaderNamesProvider provider) {
+  namesProvider = provider;
+  noteHeaderNamesChanged();
+}
+
+HeaderNames* defaultHeaderNames() { return namesProvider != nullptr ? namesProvider() : nullptr; }
+
+uint64_t headerNamesGeneration() { return namesGeneration.load(); }
+
+void noteHeaderNamesChanged() { namesGeneration.fetch_add(1); }
 
 ExprEval::ExprEval() = default;
 
@@ -42,6 +73,7 @@ ExprEval::~ExprEval() { Clear(); }
 
 void ExprEval::Assign(const ExprEval& other) {
   if (this == &other) return;
+  names_ = other.names_;
   const std::string text = other.getExp();
   const void* header = other.header_;
   const int length = other.headerLength_;
@@ -68,6 +100,9 @@ void ExprEval::Clear() {
   error_.clear();
   header_ = nullptr;
   headerLength_ = kDefaultRecordLength;
+  namedHeaders_.clear();
+  boundNames_ = nullptr;
+  boundGeneration_ = 0;
 }
 
 void ExprEval::setExp(const std::string& text) {
@@ -107,7 +142,42 @@ void ExprEval::setExp(const std::string& text) {
     error_ = exprErrorText(code);
   } else {
     exprSetSoftErrors(obj, true);
+    bindHeaderNames();
   }
+}
+
+void ExprEval::bindHeaderNames() {
+  namedHeaders_.clear();
+  std::set<const double*> read, assigned;
+  collectVariables(obj_->root, read, assigned);
+  HeaderNames* names = names_ != nullptr ? names_ : defaultHeaderNames();
+  boundNames_ = names;
+  boundGeneration_ = headerNamesGeneration();
+  for (auto& [name, value] : vars_->values) {
+    if (name == kHeaderVar || name == kTraceNumberVar || name == kTraceCountVar) continue;
+    const int index = names != nullptr ? names->headerIndex(name) : -1;
+    if (index >= 0) {
+      namedHeaders_.push_back({name, &value, index});
+    } else if (read.count(&value) != 0 && assigned.count(&value) == 0) {
+      error_ = "Unknown name: " + name;
+      return;
+    }
+  }
+}
+
+bool ExprEval::refreshHeaderNames() {
+  HeaderNames* names = names_ != nullptr ? names_ : defaultHeaderNames();
+  if (names == boundNames_ && boundGeneration_ == headerNamesGeneration()) return true;
+  boundNames_ = names;
+  boundGeneration_ = headerNamesGeneration();
+  for (NamedHeader& h : namedHeaders_) {
+    h.index = names != nullptr ? names->headerIndex(h.name) : -1;
+    if (h.index < 0) {
+      error_ = "Unknown name: " + h.name;
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string ExprEval::getExp() const {
@@ -137,6 +207,28 @@ double ExprEval::Eval() {
   *headerVar = header_ != nullptr ? 1.0 : 0.0;
   *numberVar = static_cast<double>(traceNumber_);
   *countVar = static_cast<double>(traceCount_);
+
+  // Header names take the bound header's values, as H would read them.
+  if (!namedHeaders_.empty()) {
+    if (!refreshHeaderNames()) return 0.0;
+    if (header_ == nullptr || nameDepth >= kMaxNameDepth) {
+      error_ = std::string("Eval Error: ") +
+               exprErrorText(header_ == nullptr ? kExprErrorNullPointer : kExprErrorRange);
+      return 0.0;
+    }
+    struct Depth {
+      Depth() { ++nameDepth; }
+      ~Depth() { --nameDepth; }
+    } depth;
+    std::string why;
+    for (const NamedHeader& h : namedHeaders_) {
+      if (!boundNames_->headerValue(h.index, header_, headerLength_, traceNumber_, traceCount_, *h.variable,
+                                    why)) {
+        error_ = "Eval Error: " + h.name + ": " + why;
+        return 0.0;
+      }
+    }
+  }
 
   double value = 0.0;
   const int code = exprEvaluate(obj_.get(), &value);
@@ -175,6 +267,11 @@ int ExprEval::headerFunction(ExprObj* obj, ExprNode* nodes, int nodecount, doubl
     default: *val = readInt32At(self->header_, pos); break;
   }
   return kExprOk;
+}
+
+std::string unknownNameOf(const ExprEval& expression) {
+  const std::string& error = expression.getErr();
+  return error.rfind("Unknown name: ", 0) == 0 ? " (" + error + ")" : std::string();
 }
 
 }  // namespace lumbra

@@ -2,12 +2,35 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "expr/expr_func_list.h"
 #include "expr/expr_obj.h"
 #include "expr/expr_val_list.h"
 
 namespace lumbra {
+
+// The header fields an expression may name: a catalogue of trace-header fields by their short
+// names. The header catalogue implements it; expressions only ask it.
+class HeaderNames {
+ public:
+  virtual ~HeaderNames() = default;
+  // The field of that name, or -1 when no field has it.
+  virtual int headerIndex(const std::string& name) const = 0;
+  // The value of field index in a header record (length bytes), for a trace number and count;
+  // false, with a message in error, when it cannot be had (a field's own expression failed).
+  virtual bool headerValue(int index, const void* header, int length, int64_t traceNumber, int64_t traceCount,
+                           double& value, std::string& error) = 0;
+};
+
+// The names expressions see when none were given to them: the current catalogue of the program,
+// which installs the provider. Every change of any catalogue's names bumps the generation, so that
+// expressions look their names up again.
+using HeaderNamesProvider = HeaderNames* (*)();
+void setDefaultHeaderNamesProvider(HeaderNamesProvider provider);
+HeaderNames* defaultHeaderNames();
+uint64_t headerNamesGeneration();
+void noteHeaderNamesChanged();
 
 // An expression bound to a trace header: the form in which custom headers, trace selections and
 // header updates hold their formulas.
@@ -19,7 +42,11 @@ namespace lumbra {
 //            errors on); no bound header fails with code 2;
 //   N        the 1-based trace number, L the trace count (both set by the caller before Eval);
 //   trc_hdr_addr  a variable naming the binding (1 while a header is bound, else 0); H never
-//            takes the header from it, so an expression cannot point H elsewhere.
+//            takes the header from it, so an expression cannot point H elsewhere;
+//   NAME     every other name that is a header field's short name (HeaderNames) holds that
+//            field's value in the bound header, set before every evaluation (an assignment may
+//            change it for the rest of that evaluation). A name that is read, never assigned and
+//            names no header is a parse error: "Unknown name: " and the name.
 //
 // Parse and evaluation errors never raise: they leave the error text set, and Eval then gives 0
 // until the next setExp. Building the evaluator's lists raises Error ("ExprEval Error: ...") only
@@ -31,8 +58,14 @@ class ExprEval {
   ExprEval& operator=(const ExprEval& other);
   virtual ~ExprEval();
 
-  // setExp with other's text, then other's binding, trace number and trace count.
+  // setExp with other's text (under other's header names), then other's binding, trace number and
+  // trace count.
   void Assign(const ExprEval& other);
+
+  // The header names the next setExp resolves against; null (the default) means the program's
+  // current catalogue (defaultHeaderNames at each use). The names must outlive the expression.
+  void setHeaderNames(HeaderNames* names) { names_ = names; }
+  HeaderNames* getHeaderNames() const { return names_; }
 
   // Trims blanks and control characters at both ends, appends ";" unless the text is empty or
   // ends with one, rebuilds the evaluator from scratch (variables restart at 0) and parses.
@@ -74,6 +107,22 @@ class ExprEval {
  private:
   static int headerFunction(ExprObj* obj, ExprNode* nodes, int nodecount, double** refs, int refcount,
                             double* val);
+  // After a parse: the variables that name header fields, and the error for a name that is read,
+  // never assigned and no header.
+  void bindHeaderNames();
+  // Looks the bound names up again when the names changed; false (error text set) when one is gone.
+  bool refreshHeaderNames();
+
+  // A variable holding a header field's value.
+  struct NamedHeader {
+    std::string name;
+    double* variable = nullptr;
+    int index = -1;
+  };
+  HeaderNames* names_ = nullptr;
+  HeaderNames* boundNames_ = nullptr;  // the names the indexes below were looked up in
+  uint64_t boundGeneration_ = 0;
+  std::vector<NamedHeader> namedHeaders_;
 
   const void* header_ = nullptr;
   int headerLength_ = kDefaultRecordLength;
@@ -87,5 +136,9 @@ class ExprEval {
   ExprValListPtr consts_;
   ExprObjPtr obj_;
 };
+
+// " (Unknown name: NAME)" when the expression failed on a name that is neither a header nor
+// assigned, for messages that name the expression's fault; otherwise empty.
+std::string unknownNameOf(const ExprEval& expression);
 
 }  // namespace lumbra

@@ -141,7 +141,6 @@ bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int3
   if (width <= 0 || height <= 0) return fail("Bad picture size");
   if (const std::string problem = SizeProblem(format, width, height); !problem.empty()) return fail(problem);
   path_ = path;
-  tempPath_ = path + ".partial";
   format_ = format;
   width_ = width;
   height_ = height;
@@ -172,8 +171,13 @@ bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int3
     }
   }
 
-  file_ = std::fopen(tempPath_.c_str(), "wb");
-  if (!file_) return fail(systemError(tempPath_));
+  // Written under a temporary name beside the target and renamed over it once complete.
+  file_ = replacement_.create(path) ? replacement_.stream() : nullptr;
+  if (!file_) {
+    const std::string msg = systemError(path_);
+    replacement_.discard();
+    return fail(msg);
+  }
   const int bits = isOneBit(format) ? 1 : 8;
   const uint32_t ppm = static_cast<uint32_t>(PixelsPerMetre(dpi));
 
@@ -186,7 +190,7 @@ bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int3
                   palette, static_cast<int>(table_.size()), ppm)) {
       const std::string msg = png_->message;
       Abort();
-      return fail(tempPath_ + ": " + msg);
+      return fail(path_ + ": " + msg);
     }
     return true;
   }
@@ -218,7 +222,7 @@ bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int3
   for (size_t i = 0; i < table_.size(); ++i) std::memcpy(&table[4 * i], &table_[i], 4);
   if (ioFwrite(head, sizeof head, file_) != sizeof head ||
       ioFwrite(table.data(), table.size(), file_) != table.size()) {
-    const std::string msg = systemError(tempPath_);
+    const std::string msg = systemError(path_);
     Abort();
     return fail(msg);
   }
@@ -248,7 +252,7 @@ bool ImageFileWriter::EndBand() {
 
 bool ImageFileWriter::writeRows(const uint8_t* indices, int32_t top, int32_t rows) {
   if (isPng(format_)) {
-    if (!pngRows(png_.get(), indices, width_, rows)) return fail(tempPath_ + ": " + png_->message);
+    if (!pngRows(png_.get(), indices, width_, rows)) return fail(path_ + ": " + png_->message);
     return true;
   }
   // Picture rows top ... top + rows - 1 are file rows height - top - rows ... height - 1 - top,
@@ -257,7 +261,7 @@ bool ImageFileWriter::writeRows(const uint8_t* indices, int32_t top, int32_t row
   const int32_t chunk = static_cast<int32_t>(std::clamp<int64_t>((int64_t{1} << 22) / rowBytes_, 1, rows));
   const bool oneBit = isOneBit(format_);
   const int64_t offset = dataOffset_ + (int64_t{height_} - top - rows) * rowBytes_;
-  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return fail(systemError(tempPath_));
+  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return fail(systemError(path_));
   // File order: the last picture row of the stretch comes first.
   for (int32_t done = 0; done < rows; done += chunk) {
     const int32_t n = std::min(chunk, rows - done);
@@ -273,7 +277,7 @@ bool ImageFileWriter::writeRows(const uint8_t* indices, int32_t top, int32_t row
         std::memcpy(dst, src, static_cast<size_t>(width_));
       }
     }
-    if (ioFwrite(out_.data(), out_.size(), file_) != out_.size()) return fail(systemError(tempPath_));
+    if (ioFwrite(out_.data(), out_.size(), file_) != out_.size()) return fail(systemError(path_));
   }
   return true;
 }
@@ -287,14 +291,13 @@ bool ImageFileWriter::Close() {
         std::clamp<int64_t>((int64_t{1} << 22) / width_, 1, int64_t{height_} - nextRow_));
     ok = BeginBand(rows) && EndBand();
   }
-  if (ok && isPng(format_) && !pngFinish(png_.get())) ok = fail(tempPath_ + ": " + png_->message);
+  if (ok && isPng(format_) && !pngFinish(png_.get())) ok = fail(path_ + ": " + png_->message);
   pngDestroy(png_.get());
   png_.reset();
-  if (ok && std::fflush(file_) != 0) ok = fail(systemError(tempPath_));
-  if (std::fclose(file_) != 0 && ok) ok = fail(systemError(tempPath_));
+  // Flushed, synced, closed and renamed into place (the folder synced); removed on any failure.
   file_ = nullptr;
-  if (ok && std::rename(tempPath_.c_str(), path_.c_str()) != 0) ok = fail(systemError(path_));
-  if (!ok) std::remove(tempPath_.c_str());
+  if (ok && !replacement_.commit()) ok = fail(systemError(path_));
+  replacement_.discard();
   band_.clear();
   band_.shrink_to_fit();
   out_.clear();
@@ -305,11 +308,8 @@ bool ImageFileWriter::Close() {
 void ImageFileWriter::Abort() {
   pngDestroy(png_.get());
   png_.reset();
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-    std::remove(tempPath_.c_str());
-  }
+  file_ = nullptr;
+  replacement_.discard();
   bandRows_ = 0;
   band_.clear();
   band_.shrink_to_fit();

@@ -9,6 +9,7 @@
 
 #include "graphics/pal_entry.h"
 #include "graphics/target_device.h"
+#include "util/file_io.h"
 
 namespace lumbra {
 
@@ -79,7 +80,7 @@ class ImageFileWriter : public TargetDevice {
   const uint8_t* lookup(const PalEntry* colours);
 
   std::string path_;
-  std::string tempPath_;
+  ReplacementFile replacement_;  // the temporary file that becomes path_ at Close
   ImageFileFormat format_ = ImageFileFormat::Bmp8;
   int32_t width_ = 0;
   int32_t height_ = 0;

@@ -38,6 +38,7 @@
 #include "graphics/gfx.h"
 #include "plot/section_export.h"
 #include "util/error.h"
+#include "util/file_io.h"
 #include "util/message_services.h"
 #include "util/text_util.h"
 #include "view/qt_target_device.h"
@@ -696,9 +697,20 @@ void TPrintWin::SbPrintClick() {
   UpdateInfo();
   if (messages_) messages_->ShowStatus("Printing file: " + view_->FileName());
 
-  // A PDF is written under a temporary name and renamed when complete.
-  const QString partial = target + QStringLiteral(".partial");
-  if (pdf) printer_->setOutputFileName(partial);
+  // A PDF is written under a temporary name beside the target (removed on SIGINT, SIGTERM or SIGHUP
+  // too) and renamed over it when complete.
+  ReplacementFile partial;
+  if (pdf) {
+    if (!partial.create(QFile::encodeName(target).toStdString()) || !partial.closeHandle()) {
+      partial.discard();
+      modeTab_->setCurrentIndex(mode);
+      modeTab_->blockSignals(false);
+      SetBusy(false, true);
+      if (messages_) messages_->ShowAlert("Cannot Write to File");
+      return;
+    }
+    printer_->setOutputFileName(QFile::decodeName(partial.temporaryPath().c_str()));
+  }
   printer_->setDocName(fileName);
   printerDevice_.SetPainter(nullptr);
   section_.SetDevice(&printerDevice_);
@@ -735,16 +747,14 @@ void TPrintWin::SbPrintClick() {
   if (!started) {
     if (messages_) messages_->ShowAlert("Cannot start printing on " + printerName_->text().toStdString());
   } else if (aborted) {
-    if (pdf) QFile::remove(partial);
     if (messages_) messages_->ShowWarning("Print has been aborted!");
-  } else if (pdf && ((QFile::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target))) {
-    QFile::remove(partial);
+  } else if (pdf && !partial.commit()) {
     if (messages_) messages_->ShowAlert("Cannot Write to File");
   } else if (messages_) {
     messages_->ShowStatus("Printing successfully finished");
   }
   if (pdf) {
-    QFile::remove(partial);
+    partial.discard();
     printer_->setOutputFileName(target);
   }
   modeTab_->setCurrentIndex(mode);

@@ -25,6 +25,10 @@ std::unique_ptr<SeisHdrDescr>& currentSlot() {
   return current;
 }
 
+// Expressions without names of their own name the fields of the current catalogue.
+HeaderNames* currentNames() { return &currentHdrDescr(); }
+[[maybe_unused]] const bool kNamesProviderInstalled = (setDefaultHeaderNamesProvider(&currentNames), true);
+
 }  // namespace
 
 SeisHdrDescr::SeisHdrDescr() = default;
@@ -42,6 +46,7 @@ SeisHdrDescr& SeisHdrDescr::operator=(const SeisHdrDescr& other) {
     g.description = f.description;
     g.name = f.name;
     g.expression = std::make_unique<ExprEval>(*f.expression);
+    g.expression->setHeaderNames(this);
     copy.push_back(std::move(g));
   }
   fields_ = std::move(copy);
@@ -49,10 +54,11 @@ SeisHdrDescr& SeisHdrDescr::operator=(const SeisHdrDescr& other) {
   headerLength_ = other.headerLength_;
   builtinCount_ = other.builtinCount_;
   capacity_ = other.capacity_;
+  noteHeaderNamesChanged();
   return *this;
 }
 
-SeisHdrDescr::~SeisHdrDescr() = default;
+SeisHdrDescr::~SeisHdrDescr() { noteHeaderNamesChanged(); }
 
 void SeisHdrDescr::initBuiltins() { clearFields(); }
 
@@ -66,10 +72,12 @@ void SeisHdrDescr::setBuiltins(const std::vector<Builtin>& table) {
     f.name = b.name;
     f.description = b.description;
     f.expression = std::make_unique<ExprEval>();
+    f.expression->setHeaderNames(this);
     fields_.push_back(std::move(f));
   }
   builtinCount_ = static_cast<int>(fields_.size());
   capacity_ = builtinCount_;
+  noteHeaderNamesChanged();
 }
 
 const SeisHdrDescr::Field& SeisHdrDescr::at(int i) const {
@@ -126,9 +134,11 @@ void SeisHdrDescr::addField(int type, int position, const std::string& descripti
   f.description = description;
   f.name = name;
   f.expression = std::make_unique<ExprEval>();
+  f.expression->setHeaderNames(this);
   f.expression->setExp(expression);
   reserveFor(fieldCount() + 1);
   fields_.push_back(std::move(f));
+  noteHeaderNamesChanged();
 }
 
 void SeisHdrDescr::modifyField(int i, int type, int position, const std::string& description,
@@ -139,6 +149,7 @@ void SeisHdrDescr::modifyField(int i, int type, int position, const std::string&
   f.position = position;
   f.description = description;
   f.name = name;
+  noteHeaderNamesChanged();
   f.expression->setExp(expression);
 }
 
@@ -147,6 +158,7 @@ void SeisHdrDescr::deleteField(int i) {
   fields_.erase(fields_.begin() + i);
   // The custom headers keep starting right after the built-in fields.
   if (i < builtinCount_) --builtinCount_;
+  noteHeaderNamesChanged();
 }
 
 void SeisHdrDescr::clearFields() {
@@ -154,6 +166,7 @@ void SeisHdrDescr::clearFields() {
   fields_.shrink_to_fit();
   builtinCount_ = 0;
   capacity_ = 0;
+  noteHeaderNamesChanged();
 }
 
 double SeisHdrDescr::fieldValue(int i, const void* header, int64_t traceNumber, int64_t traceCount) {
@@ -167,6 +180,17 @@ double SeisHdrDescr::fieldValue(int i, const void* header, int64_t traceNumber, 
   }
   if (f.type != 0) return readField(f.type, header, f.position, headerLength_);
   return static_cast<double>(traceNumber);
+}
+
+bool SeisHdrDescr::headerValue(int index, const void* header, int length, int64_t traceNumber,
+                               int64_t traceCount, double& value, std::string& error) {
+  value = length < headerLength_ ? 0.0 : fieldValue(index, header, traceNumber, traceCount);
+  if (index >= 0 && index < fieldCount() && !at(index).expression->getExp().empty() &&
+      !at(index).expression->getErr().empty()) {
+    error = at(index).expression->getErr();
+    return false;
+  }
+  return true;
 }
 
 bool SeisHdrDescr::storeValue(int i, void* header, double value) const {
@@ -243,6 +267,7 @@ void setCurrentHdrDescr(std::unique_ptr<SeisHdrDescr> descr) {
   std::unique_ptr<SeisHdrDescr>& slot = currentSlot();
   slot.reset();
   slot = std::move(descr);
+  noteHeaderNamesChanged();
 }
 
 }  // namespace lumbra

@@ -22,12 +22,12 @@ namespace lumbra {
 //
 // Every indexed query raises Error("SegyHdrDecl: index error") for an index outside
 // 0 .. fieldCount()-1; modifyField and deleteField ignore a bad index.
-class SeisHdrDescr {
+class SeisHdrDescr : public HeaderNames {
  public:
   SeisHdrDescr();
   SeisHdrDescr(const SeisHdrDescr& other);
   SeisHdrDescr& operator=(const SeisHdrDescr& other);
-  virtual ~SeisHdrDescr();
+  ~SeisHdrDescr() override;
 
   // Refills the built-in fields after clearing everything (the base class has none).
   virtual void initBuiltins();
@@ -69,6 +69,14 @@ class SeisHdrDescr {
 
   // The first index whose name equals name exactly (case and blanks count), or -1.
   int findByName(const std::string& name) const;
+
+  // Header names in expressions: the field of that short name, and its value (fieldValue) in a
+  // record of at least headerLength() bytes (0.0 for a shorter one); false with the expression's
+  // error text when an expression field's evaluation failed. The fields' own expressions
+  // name the fields of this catalogue; any other expression those of the current catalogue.
+  int headerIndex(const std::string& name) const override { return findByName(name); }
+  bool headerValue(int index, const void* header, int length, int64_t traceNumber, int64_t traceCount,
+                   double& value, std::string& error) override;
 
   void addField(int type, int position, const std::string& description, const std::string& name,
                 const std::string& expression);

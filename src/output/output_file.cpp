@@ -26,8 +26,9 @@ locale_t cLocale() {
 }  // namespace
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
-  removeTemporary();
+  if (fd_ >= 0 && !replacing_) ::close(fd_);
+  fd_ = -1;
+  replacement_.discard();
 }
 
 std::string OutputFile::cannotCreateMessage(const std::string& path) { return "Cannot create file: " + path; }
@@ -57,15 +58,11 @@ OutputFile::OpenResult OutputFile::create(const std::string& path, const std::st
   failed_ = false;
   used_ = 0;
   written_ = 0;
-  target_.clear();
-  temporary_.clear();
   if (path.empty()) return OpenResult::CannotCreate;
   // Opened without truncation first: an existing file is cut only once it is known not to be the
-  // source.
-  // Without waiting: a FIFO that nobody reads is refused (ENXIO) instead of blocking for ever.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  // source. Only a regular file is written: a FIFO, a device or a socket is refused unopened.
+  const int fd = openRegularFile(path, O_WRONLY | O_CREAT);
   if (fd < 0) return OpenResult::CannotCreate;
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return openChecked(fd, sourcePath, bufferSize, true);
 }
 
@@ -101,53 +98,33 @@ OutputFile::OpenResult OutputFile::createReplacing(const std::string& path, cons
   failed_ = false;
   used_ = 0;
   written_ = 0;
-  target_.clear();
-  temporary_.clear();
   if (path.empty()) return OpenResult::CannotCreate;
   struct stat existing;
   if (::stat(path.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) return OpenResult::CannotCreate;
     // The source under another name (a symbolic or a hard link) is refused before anything else.
     struct stat src;
     if (!sourcePath.empty() && ::stat(sourcePath.c_str(), &src) == 0 && src.st_dev == existing.st_dev &&
         src.st_ino == existing.st_ino)
       return OpenResult::SameAsSource;
-    if (!S_ISREG(existing.st_mode)) return create(path, sourcePath, bufferSize);
+    if (!S_ISREG(existing.st_mode)) return OpenResult::CannotCreate;  // a folder, FIFO or device
   }
-  // The temporary file sits beside the target, so that the rename stays on one file system.
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string name = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return OpenResult::CannotCreate;
-  // mkostemp makes the file private; the new file gets the mode a plain create would give it.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  const OpenResult r = openChecked(fd, sourcePath, bufferSize, false);
-  if (r != OpenResult::Created) {
-    ::unlink(name.c_str());
-    return r;
-  }
-  target_ = path;
-  temporary_ = name;
-  return r;
-}
-
-void OutputFile::removeTemporary() {
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
-  target_.clear();
+  if (!replacement_.create(path)) return OpenResult::CannotCreate;
+  capacity_ = std::max<size_t>(bufferSize, 4096);
+  buffer_.reset(new (std::nothrow) uint8_t[capacity_]);
+  if (!buffer_) capacity_ = 0;  // every write then goes straight to the file
+  fd_ = replacement_.fd();
+  replacing_ = true;
+  return OpenResult::Created;
 }
 
 void OutputFile::discard() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && !replacing_) ::close(fd_);
   fd_ = -1;
   buffer_.reset();
   capacity_ = 0;
   used_ = 0;
-  removeTemporary();
+  replacement_.discard();
+  replacing_ = false;
 }
 
 bool OutputFile::writeOut(const uint8_t* data, size_t n) {
@@ -223,21 +200,21 @@ bool OutputFile::truncate(int64_t n) {
 
 bool OutputFile::close() {
   if (fd_ < 0) return !failed_;
-  const bool flushed = flush();
-  const bool closed = ::close(fd_) == 0;
+  if (!flush()) failed_ = true;
+  const int fd = fd_;
   fd_ = -1;
   buffer_.reset();
   capacity_ = 0;
   used_ = 0;
-  if (!flushed || !closed) failed_ = true;
-  if (!temporary_.empty()) {
-    if (!failed_ && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
-      temporary_.clear();
-      target_.clear();
-    } else {
+  if (replacing_) {
+    replacing_ = false;
+    // Synced, renamed into place and the folder synced; removed instead on any failure.
+    if (failed_ || !replacement_.commit()) {
       failed_ = true;
-      removeTemporary();
+      replacement_.discard();
     }
+  } else if (::close(fd) != 0) {
+    failed_ = true;
   }
   return !failed_;
 }

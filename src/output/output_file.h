@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "util/file_io.h"
+
 namespace lumbra {
 
 // A new file written in binary mode through one large buffer, as the output operations write
@@ -24,15 +26,15 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();  // closes without reporting; a file of createReplacing not yet closed is removed
 
-  // Creates (or truncates) path for writing. sourcePath, when not empty, names the file that must
-  // not be written to. The buffer holds bufferSize bytes (at least 4096).
+  // Creates (or truncates) path for writing; only a regular file is opened. sourcePath, when not empty, names
+  // the file that must not be written to. The buffer holds bufferSize bytes (at least 4096).
   OpenResult create(const std::string& path, const std::string& sourcePath = {},
                     size_t bufferSize = kDefaultBuffer);
-  // As create, but the bytes go to a new temporary file in path's folder, which close() renames
-  // to path once everything was written; a failed close, discard() or the destructor removes it.
-  // A file already at path is left untouched until then, and no file under path ever looks
-  // complete when it is not. A path that exists and is no regular file (a device) is written
-  // directly, as create does.
+  // As create, but the bytes go to a new temporary file in path's folder (ReplacementFile), which
+  // close() syncs and renames to path once everything was written; a failed close, discard(), the
+  // destructor or a SIGINT, SIGTERM or SIGHUP removes it. A file already at path is left untouched
+  // until then, and no file under path ever looks complete when it is not. A path that exists and
+  // is no regular file (a folder, FIFO, device or socket) is refused, as create refuses it.
   OpenResult createReplacing(const std::string& path, const std::string& sourcePath = {},
                              size_t bufferSize = kDefaultBuffer);
   // Closes the file without keeping it: a file of createReplacing is removed, path keeps what it
@@ -75,7 +77,6 @@ class OutputFile {
  private:
   bool writeOut(const uint8_t* data, size_t n);
   OpenResult openChecked(int fd, const std::string& sourcePath, size_t bufferSize, bool truncate);
-  void removeTemporary();
 
   int fd_ = -1;
   bool failed_ = false;
@@ -83,8 +84,8 @@ class OutputFile {
   size_t capacity_ = 0;
   size_t used_ = 0;
   int64_t written_ = 0;
-  std::string target_;     // createReplacing: the name the file gets at close
-  std::string temporary_;  // createReplacing: the name it is written under
+  bool replacing_ = false;       // written through replacement_
+  ReplacementFile replacement_;  // createReplacing: the temporary file renamed at close
 };
 
 // Formats numbers with '.' as the decimal separator for its lifetime on the calling thread, whatever

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/header_scan.h"
+#include "data/header_records.h"
 #include "data/seis_file.h"
 #include "expr/expr_eval.h"
 #include "headers/seis_hdr_descr.h"
 #include "output/output_file.h"
+#include "output/segy_header_order.h"
+#include "codec/ibm_float.h"
 #include "codec/byte_order.h"
 #include "codec/ebcdic.h"
 #include "util/error.h"
@@ -75,7 +77,7 @@ SaveAsParamsResult SaveAs::ReadSaveParams(const SaveAsEdits& edits, const SeisFi
     ExprEval expression;
     expression.setExp(c.expression);
     if (c.expression.empty() || !expression.getErr().empty())
-      return failure("Expression error!", SaveAsField::Expression);
+      return failure("Expression error!" + unknownNameOf(expression), SaveAsField::Expression);
   }
 
   if (!edits.wholeTraces) {
@@ -146,6 +148,10 @@ SaveAs::SaveAs(SeisFile& file, const SaveAsParams& params) : file_(file), params
   format_ = file.formatCode();
   inputBytes_ = bytesPerSample(format_);
   dt_ = file.sampleInterval();
+  sourceBig_ = file.isBigEndian();
+  sourceIbmLittle_ = !file.samplesBigEndian();
+  outBig_ = params.bigEndian || sourceBig_;
+  if (file.isOpen()) binaryIntervalUs_ = loadUInt16(file.binaryHeader() + 16, sourceBig_);
   if (params.choice.wholeTraces || !(dt_ > 0)) {
     // Whole traces keep every input sample: the output is long enough for the largest delay
     // padding, so that no trace loses its end to it.
@@ -161,13 +167,14 @@ SaveAs::SaveAs(SeisFile& file, const SaveAsParams& params) : file_(file), params
 
 int SaveAs::largestPadding() {
   if (!(dt_ > 0) || !file_.isOpen() || file_.headerRecordSize() != kTraceHeaderSize) return 0;
-  HeaderScan scan;  // header records only
-  scan.Run(file_);
-  if (!scan.DelayFound() || scan.DelayMax() <= 0) return 0;
-  uint8_t header[kTraceHeaderSize] = {};
-  writeInt16At(header, 109, static_cast<int16_t>(scan.DelayMax()));
-  // Output samples per trace are a 16-bit field: the padding never takes the count beyond it.
-  return std::min(paddingOf(header), std::max(0, 65535 - fileSamples_));
+  HeaderRecords records(file_);  // header records only
+  int largest = 0;
+  const int64_t n = file_.traceCount();
+  for (int64_t k = 0; k < n; ++k)
+    if (const uint8_t* header = records.Record(k)) largest = std::max(largest, paddingOf(delayOf(header)));
+  // The padding never takes the samples per trace beyond what the 16-bit field holds, unless the
+  // file's own traces are longer already.
+  return std::min(largest, std::max(0, 65535 - fileSamples_));
 }
 
 bool SaveAs::checkSource(OutputResult& refusal) const {
@@ -194,21 +201,64 @@ bool SaveAs::checkSource(OutputResult& refusal) const {
 
 // ----- trace conversion -----------------------------------------------------------------------
 
-int SaveAs::paddingOf(const uint8_t* record) const {
-  const int d = readInt16At(record, 109);
-  if (d <= 0 || !(dt_ > 0)) return 0;
-  return static_cast<int>(d / (dt_ * 1000) + 0.5);
+int SaveAs::delayOf(const uint8_t* record) const {
+  return static_cast<int16_t>(loadUInt16(record + 108, sourceBig_));
 }
 
-void SaveAs::decodeWindow(const uint8_t* record, float* out) const {
+int SaveAs::paddingOf(int delayMs) const {
+  if (delayMs <= 0 || !(dt_ > 0)) return 0;
+  const double samples = delayMs / (dt_ * 1000);
+  const double whole = std::round(samples);
+  return std::fabs(samples - whole) < 1e-9 ? static_cast<int>(whole) : 0;
+}
+
+SaveAs::Placement SaveAs::PlacementOf(int delayMs) const {
+  Placement at;
+  if (!(dt_ > 0)) {
+    at.offset = first_;
+    at.delay = delayMs;
+    at.start = delayMs;
+    return at;
+  }
+  const double dtMs = dt_ * 1000;
+  const double samples = delayMs / dtMs;
+  const bool onGrid = std::fabs(samples - std::round(samples)) < 1e-9;
+  if (params_.choice.wholeTraces) {
+    // Positive delays of whole samples are padded so that the trace starts at time 0; every other
+    // trace keeps its samples and its start.
+    const int e = paddingOf(delayMs);
+    at.offset = -e;
+    at.delay = e > 0 ? 0 : delayMs;
+    at.start = at.delay;
+    return at;
+  }
+  if (onGrid) {
+    at.offset = first_ - static_cast<int64_t>(std::round(samples));
+    at.start = first_ * dtMs;
+    at.delay = static_cast<int>(at.start + 0.5);
+    return at;
+  }
+  // Off the grid: the first sample of the trace at or after the window's start whose time is a
+  // whole millisecond, as the delay field can only say that.
+  int64_t i = static_cast<int64_t>(std::ceil((first_ * dtMs - delayMs) / dtMs - 1e-9));
+  for (int tries = 0; tries < 1000; ++tries, ++i) {
+    const double t = delayMs + i * dtMs;
+    if (std::fabs(t - std::round(t)) < 1e-6) break;
+  }
+  at.offset = i;
+  at.start = delayMs + i * dtMs;
+  at.delay = static_cast<int>(std::lround(at.start));
+  return at;
+}
+
+void SaveAs::decodeWindow(const uint8_t* record, const Placement& at, float* out) const {
   const int64_t m = outputSamples();
-  // Output sample j is sample first + j of the padded trace, i.e. sample first + j - e of the file.
-  const int64_t shift = int64_t{paddingOf(record)} - first_;
-  const int64_t lo = std::clamp<int64_t>(shift, 0, m);
-  const int64_t hi = std::clamp<int64_t>(shift + fileSamples_, lo, m);
+  // Output sample j is sample j + offset of the file's trace.
+  const int64_t lo = std::clamp<int64_t>(-at.offset, 0, m);
+  const int64_t hi = std::clamp<int64_t>(fileSamples_ - at.offset, lo, m);
   std::fill(out, out + lo, 0.0f);
   if (hi > lo) {
-    const uint8_t* samples = record + file_.sampleOffset() + (lo - shift) * inputBytes_;
+    const uint8_t* samples = record + file_.sampleOffset() + (lo + at.offset) * inputBytes_;
     sampleDecoder(format_, file_.samplesBigEndian())(samples, out + lo, hi - lo);
   }
   std::fill(out + hi, out + m, 0.0f);
@@ -216,38 +266,50 @@ void SaveAs::decodeWindow(const uint8_t* record, float* out) const {
 
 void SaveAs::BuildOutputTrace(const uint8_t* record, uint8_t* out, SaveKind kind) {
   const int64_t m = outputSamples();
+  const Placement at = PlacementOf(delayOf(record));
   std::memcpy(out, record, kTraceHeaderSize);
   uint8_t* samples = out + kTraceHeaderSize;
-  const bool raw = !params_.processing && ((kind == SaveKind::IbmSegy && format_ == 1) ||
-                                           (kind == SaveKind::IeeeSegy && format_ == 5));
+  // Sample words are copied as they stand only when the output keeps their byte order.
+  const bool raw =
+      !params_.processing && ((kind == SaveKind::IbmSegy && format_ == 1 && sourceIbmLittle_ == !outBig_) ||
+                              (kind != SaveKind::IbmSegy && format_ == 5 && sourceBig_ == outBig_));
   if (raw) {
-    const int64_t shift = int64_t{paddingOf(record)} - first_;
-    const int64_t lo = std::clamp<int64_t>(shift, 0, m);
-    const int64_t hi = std::clamp<int64_t>(shift + fileSamples_, lo, m);
+    const int64_t lo = std::clamp<int64_t>(-at.offset, 0, m);
+    const int64_t hi = std::clamp<int64_t>(fileSamples_ - at.offset, lo, m);
     std::memset(samples, 0, static_cast<size_t>(4 * lo));
     if (hi > lo)
-      std::memcpy(samples + 4 * lo, record + file_.sampleOffset() + 4 * (lo - shift),
+      std::memcpy(samples + 4 * lo, record + file_.sampleOffset() + 4 * (lo + at.offset),
                   static_cast<size_t>(4 * (hi - lo)));
     std::memset(samples + 4 * hi, 0, static_cast<size_t>(4 * (m - hi)));
   } else {
     const size_t length = static_cast<size_t>(std::max<int64_t>(m, ns_));
     if (work_.size() < length) work_.resize(length);
     float* x = work_.data();
-    decodeWindow(record, x);
+    decodeWindow(record, at, x);
     if (params_.processing) {
       // The chain runs over one whole trace length: the window first, zeros after it.
       std::fill(x + m, x + length, 0.0f);
       file_.processTrace(x, record);
     }
-    if (kind == SaveKind::IbmSegy)
-      encodeIbmSamples(x, samples, m);
-    else
-      encodeIeeeSamples(x, samples, m, fileBigEndian());
+    if (kind == SaveKind::IbmSegy) {
+      ieeeToIbmArray(x, samples, m);  // most significant byte first
+      if (!outBig_)
+        for (int64_t i = 0; i < m; ++i) std::reverse(samples + 4 * i, samples + 4 * i + 4);
+    } else {
+      encodeIeeeSamples(x, samples, m, outBig_);
+    }
   }
-  // The low 16 bits of the start time in ms, as a 16-bit field keeps any value.
-  const auto delay = static_cast<int64_t>(first_ * dt_ * 1000 + 0.5);
-  writeInt16At(out, 109, static_cast<int16_t>(static_cast<uint16_t>(delay & 0xFFFF)));
-  writeInt16At(out, 115, static_cast<int16_t>(static_cast<uint16_t>(m)));
+  if (sourceBig_ != outBig_) swapTraceHeaderOrder(out);
+  storeUInt16(out + 108, static_cast<uint16_t>(static_cast<int16_t>(at.delay)), outBig_);
+  storeUInt16(out + 114, static_cast<uint16_t>(m), outBig_);
+  // SU files have no binary header: every trace says its interval.
+  if (kind == SaveKind::Su && loadUInt16(out + 116, outBig_) == 0) {
+    const double us = std::round(dt_ * 1e6);
+    const uint16_t interval = binaryIntervalUs_ != 0   ? binaryIntervalUs_
+                              : us >= 1 && us <= 65535 ? static_cast<uint16_t>(us)
+                                                       : 0;
+    storeUInt16(out + 116, interval, outBig_);
+  }
 }
 
 // ----- headers --------------------------------------------------------------------------------
@@ -267,7 +329,7 @@ std::vector<uint8_t> SaveAs::OutputTextHeader() {
       n = static_cast<size_t>(static_cast<const char*>(zero) - line.data());
     std::memcpy(text.data() + 80 * i, line.data(), n);
   }
-  if (fileBigEndian()) asciiToEbcdic(text.data(), text.data(), 3200);
+  if (outBig_) asciiToEbcdic(text.data(), text.data(), 3200);
   return text;
 }
 
@@ -277,14 +339,29 @@ std::vector<uint8_t> SaveAs::OutputBinaryHeader(SaveKind kind) {
     std::memcpy(bin.data(), params_.binaryHeader.data(), 400);
   else
     std::memcpy(bin.data(), file_.binaryHeader(), 400);
-  writeInt16At(bin.data(), 25, kind == SaveKind::IbmSegy ? 1 : 5);
-  writeInt16At(bin.data(), 21, static_cast<int16_t>(static_cast<uint16_t>(outputSamples())));
-  writeInt16At(bin.data(), 305, 0);  // extended text headers are not copied: none follow
+  if (sourceBig_ != outBig_) swapBinaryHeaderOrder(bin.data());
+  uint8_t* b = bin.data();
+  const uint32_t m = static_cast<uint32_t>(outputSamples());
+  storeUInt16(b + 24, kind == SaveKind::IbmSegy ? 1 : 5, outBig_);
+  // Longer traces than the 16-bit field holds are said by the extended field alone.
+  storeUInt16(b + 20, m <= 65535 ? static_cast<uint16_t>(m) : 0, outBig_);
+  storeUInt16(b + 304, 0, outBig_);  // extended text headers are not copied: none follow
   // The layout fields of a later revision describe the source, not this output: the samples per
   // trace follow the output, and no header extensions, trace count, first-trace offset or trailer
   // is written.
-  if (readInt32At(bin.data(), 69) != 0) writeInt32At(bin.data(), 69, static_cast<int32_t>(outputSamples()));
-  std::fill(bin.begin() + 306, bin.begin() + 332, uint8_t{0});
+  if (loadUInt32(b + 68, outBig_) != 0) storeUInt32(b + 68, m, outBig_);
+  std::fill(b + 306, b + 332, uint8_t{0});
+  // Byte 3501 is the major revision, 3502 the minor one (one byte each, in either byte order).
+  auto revision2 = [&] { return b[300] == 2; };
+  if ((!outBig_ || m > 65535) && !revision2()) {
+    b[300] = 2;
+    b[301] = 0;
+  }
+  if (revision2()) {
+    storeUInt32(b + 96, kSegyByteOrderConstant, outBig_);
+    storeUInt32(b + 68, m, outBig_);   // extended samples per trace
+    storeUInt16(b + 302, 1, outBig_);  // every trace has the same length
+  }
   return bin;
 }
 
@@ -424,9 +501,10 @@ OutputResult SaveAs::WriteText(const Progress& progress) {
       }
       text += '\n';
     }
-    decodeWindow(record_.data(), work_.data());
+    const Placement at = PlacementOf(delayOf(record_.data()));
+    decodeWindow(record_.data(), at, work_.data());
     for (int64_t j = 0; j < m; ++j) {
-      const int len = std::snprintf(line, sizeof line, "%10g %12g\n", (first_ + j) * dt_ * 1000,
+      const int len = std::snprintf(line, sizeof line, "%10g %12g\n", at.start + j * dt_ * 1000,
                                     static_cast<double>(work_[static_cast<size_t>(j)]));
       text.append(line, static_cast<size_t>(len));
     }

@@ -61,6 +61,9 @@ struct SaveAsParams {
   std::vector<std::string> textHeaderLines;
   // The binary header panel's working copy (400 bytes); empty: the file's own binary header.
   std::vector<uint8_t> binaryHeader;
+  // SEG-Y and SU output most significant byte first whatever the open file's byte order; otherwise
+  // the output keeps the open file's byte order.
+  bool bigEndian = false;
 };
 
 // Writing a new file from the open seismic file: SEG-Y with IBM or IEEE samples, CWP/SU, or a text
@@ -87,8 +90,8 @@ class SaveAs {
   OutputResult WriteSegy(SaveKind kind, const Progress& progress = {});
   OutputResult WriteText(const Progress& progress = {});
 
-  // The time window in samples of the (delay-padded) trace. Whole traces: 0 .. the samples per
-  // trace plus the largest delay padding of the file, less one, so that no input sample is cut off.
+  // The time window in samples from time 0. Whole traces: 0 .. the samples per trace plus the
+  // largest delay padding of the file, less one, so that no input sample is cut off.
   int firstSample() const { return first_; }
   int lastSample() const { return last_; }
   // Samples per output trace and bytes per output record.
@@ -100,10 +103,26 @@ class SaveAs {
   void BuildOutputTrace(const uint8_t* record, uint8_t* out, SaveKind kind);
 
   // The 3200-byte text header written into a SEG-Y file: 40 lines of 80 characters, in EBCDIC when
-  // the open file is big-endian.
+  // the output is big-endian.
   std::vector<uint8_t> OutputTextHeader();
-  // The 400-byte binary header with the sample format and samples per trace of the output.
+  // The 400-byte binary header in the output's byte order, with the sample format and samples per
+  // trace of the output. A little-endian output says so as revision 2 does: revision 2.0 and the
+  // byte-order constant; so does any output of revision 2 or later.
   std::vector<uint8_t> OutputBinaryHeader(SaveKind kind);
+
+  // Whether the output is written most significant byte first.
+  bool outputBigEndian() const { return outBig_; }
+
+  // Where the output samples of a trace come from: output sample j is sample j + offset of the
+  // file's trace, and the output trace starts at delay milliseconds. A trace whose delay is a whole
+  // number of samples lies on the grid of time 0; any other (not a whole number of samples, or
+  // negative with whole traces) keeps its own start, so that no sample moves in time.
+  struct Placement {
+    int64_t offset = 0;
+    int delay = 0;     // the delay field: whole milliseconds
+    double start = 0;  // the time of output sample 0 in milliseconds
+  };
+  Placement PlacementOf(int delayMs) const;
 
  private:
   // Walks the chosen traces, calling write(k) for each trace to write; false from write ends the
@@ -112,10 +131,13 @@ class SaveAs {
   OutputResult::Status forEachTrace(const Progress& progress, Write write);
   // The largest delay padding of any trace of the file (read from the header records only).
   int largestPadding();
-  // Delay padding of a record: the number of zero samples put before its first sample.
-  int paddingOf(const uint8_t* record) const;
+  // The delay recording time of a record (bytes 109-110, the file's byte order).
+  int delayOf(const uint8_t* record) const;
+  // Delay padding for a delay: the number of zero samples put before the trace's first sample on
+  // the grid of time 0, or 0 when the delay is no positive whole number of samples.
+  int paddingOf(int delayMs) const;
   // Decodes window samples of a record into out (outputSamples() floats), zero outside the trace.
-  void decodeWindow(const uint8_t* record, float* out) const;
+  void decodeWindow(const uint8_t* record, const Placement& at, float* out) const;
   OutputResult finish(OutputFile& out, OutputResult::Status status);
   bool checkSource(OutputResult& refusal) const;
 
@@ -124,8 +146,12 @@ class SaveAs {
   int ns_ = 0;           // samples per trace (with the delay room)
   int fileSamples_ = 0;  // samples per trace in the file
   int format_ = 0;
-  int inputBytes_ = 4;  // bytes per input sample
-  double dt_ = 0;       // seconds
+  int inputBytes_ = 4;             // bytes per input sample
+  double dt_ = 0;                  // seconds
+  bool sourceBig_ = true;          // byte order of the open file's headers and samples
+  bool sourceIbmLittle_ = false;   // the open file's IBM words least significant byte first
+  bool outBig_ = true;             // byte order of the output
+  uint16_t binaryIntervalUs_ = 0;  // the binary header's sample interval
   int first_ = 0, last_ = -1;
   std::vector<uint8_t> record_;
   int64_t written_ = 0;  // traces handed to the writer by the last trace walk

@@ -97,7 +97,7 @@ bool TraceChoiceText::Select(SeisFile& file, SelectionResult& result, std::strin
     ExprEval check;
     check.setExp(expression);
     if (check.getExp().empty() || !check.getErr().empty()) {
-      error = "Parameter error : Expression error!";
+      error = "Parameter error : Expression error!" + unknownNameOf(check);
       return false;
     }
     params.expressionPage = true;

@@ -384,9 +384,12 @@ struct FileRead {
 // Reads the whole file; raises when it exists but cannot be read.
 FileRead readFile(const std::string& path) {
   FileRead r;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Only a regular file is opened: a FIFO or a device named by $LUMBRA_SETTINGS is refused below.
+  Fd fd(openRegularForReading(path));
   if (fd.get() < 0) {
     if (errno == ENOENT) return r;
+    if (errno == EINVAL || errno == EISDIR)
+      throw SettingsError("Cannot read the settings file " + path + ": it is not a regular file");
     throw SettingsError(sysError("Cannot read the settings file", path, errno));
   }
   struct stat st {};
@@ -456,30 +459,17 @@ void syncFolder(const std::string& folder, const std::string& path) {
 
 // Writes the bytes to a temporary file beside the path, flushes it and renames it over the path.
 void writeAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
-  const std::string folder = folderOf(path);
-  std::string tmp = path + ".tmp-XXXXXX";
-  Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
-  if (fd.get() < 0) throw SettingsError(sysError("Cannot write the settings file", path, errno));
+  ReplacementFile out;
+  if (!out.create(path, mode)) throw SettingsError(sysError("Cannot write the settings file", path, errno));
   auto fail = [&](int err) {
-    fd.reset();
-    ::unlink(tmp.c_str());
+    out.discard();
     throw SettingsError(sysError("Cannot write the settings file", path, err));
   };
-  if (::fchmod(fd.get(), mode) != 0) fail(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ioWrite(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    if (n == 0) fail(EIO);  // no progress: going round again would never end
-    done += static_cast<size_t>(n);
-  }
-  if (ioFsync(fd.get()) != 0) fail(errno);
-  if (::close(fd.release()) != 0) fail(errno);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) fail(errno);
-  syncFolder(folder, path);
+  // The mode exactly, whatever the umask.
+  if (::fchmod(out.fd(), mode) != 0) fail(errno);
+  if (!ioWriteAll(out.fd(), bytes.data(), bytes.size())) fail(errno);
+  // Synced, renamed over the path and the folder synced.
+  if (!out.commit()) throw SettingsError(sysError("Cannot write the settings file", path, errno));
 }
 
 // The advisory lock beside the file, held while the object lives.
@@ -487,7 +477,7 @@ class FileLock {
  public:
   explicit FileLock(const std::string& path) {
     const std::string lockPath = path + ".lock";
-    fd_ = Fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)).release();
+    fd_ = Fd(openRegularFile(lockPath, O_RDWR | O_CREAT, 0600)).release();
     if (fd_ < 0) throw SettingsError(sysError("Cannot lock the settings file", lockPath, errno));
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno == EINTR) continue;

@@ -254,8 +254,8 @@ int TPickSet::SavePicks(const std::string& path, MessageServices* messages) {
   lastError_.clear();
   // Written beside the file and renamed over it once complete: a failed save never leaves a picks
   // file that loads as if it were whole.
-  std::string temp;
-  std::FILE* f = openReplacement(path, temp);
+  ReplacementFile out;
+  std::FILE* f = out.create(path) ? out.stream() : nullptr;
   if (!f) return fail("Cannot create text file: " + path, messages);
   bool ok = true;
   for (const auto& set : sets_) {
@@ -273,9 +273,9 @@ int TPickSet::SavePicks(const std::string& path, MessageServices* messages) {
     if (!ok) break;
   }
   if (ok)
-    ok = commitReplacement(f, temp, path);
+    ok = out.commit();
   else
-    discardReplacement(f, temp);
+    out.discard();
   // A file that could not be written completely is reported like one that could not be created.
   if (!ok) return fail("Cannot create text file: " + path, messages);
   return 0;

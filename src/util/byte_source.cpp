@@ -42,24 +42,15 @@ bool LocalFileSource::stamp(FileStamp& out) const {
 }
 
 std::unique_ptr<LocalFileSource> LocalFileSource::open(const std::string& path) {
-  // Never waits: a FIFO without a writer would block the open for reading, and then every read.
+  // Only a regular file: a FIFO would block, a device or a socket is no seismic file, and none of
+  // them is ever opened.
   bool writable = true;
-  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+  int fd = openRegularFile(path, O_RDWR);
+  if (fd < 0 && errno != EINVAL && errno != EISDIR) {  // not writable: read-only
+    fd = openRegularFile(path, O_RDONLY);
     writable = false;
   }
-  // A folder opens for reading on this system, but it is no file; nor is a FIFO, a socket or a
-  // character device. Block devices hold data as files do.
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
-    const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    errno = why;
-    return nullptr;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (fd < 0) return nullptr;
   return std::unique_ptr<LocalFileSource>(new LocalFileSource(fd, writable));
 }
 

@@ -51,7 +51,7 @@ class ByteSource {
   virtual bool stamp(FileStamp& out) const;
 };
 
-// A local file (or block device) read and written through the file I/O layer (util/file_io), so
+// A local regular file read and written through the file I/O layer (util/file_io), so
 // that its fault seam applies to every transfer.
 class LocalFileSource : public ByteSource {
  public:

@@ -1,11 +1,16 @@
 #include "util/file_io.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <mutex>
 
 namespace lumbra {
 
@@ -147,60 +152,249 @@ bool ioPwriteAll(int fd, const void* data, size_t n, int64_t offset) {
   });
 }
 
-std::FILE* openReplacement(const std::string& path, std::string& tempPath) {
-  tempPath = path + ".tmp-XXXXXX";
-  const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  std::FILE* f = ::fdopen(fd, "w");
-  if (!f) {
-    const int why = errno;
-    ::close(fd);
-    ::unlink(tempPath.c_str());
-    errno = why;
+// ----- temporary files and the signal cleanup -------------------------------------------------
+
+namespace {
+
+constexpr int kTemporarySlots = 64;
+constexpr size_t kTemporaryNameSize = 16;  // ".lumbra-XXXXXX" and its terminating zero
+constexpr char kTemporaryPrefix[] = ".lumbra-";
+
+// One registered temporary file: the folder's descriptor and the name in it. state 0 free, 1 being
+// filled or emptied, 2 live (the handler removes it).
+struct TemporarySlot {
+  std::atomic<int> state{0};
+  int dirFd = -1;
+  char name[kTemporaryNameSize] = {};
+};
+
+TemporarySlot temporarySlots[kTemporarySlots];
+
+int registerTemporary(int dirFd, const std::string& name) {
+  if (name.size() >= kTemporaryNameSize) return -1;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    int free = 0;
+    if (!temporarySlots[i].state.compare_exchange_strong(free, 1)) continue;
+    temporarySlots[i].dirFd = dirFd;
+    std::memcpy(temporarySlots[i].name, name.c_str(), name.size() + 1);
+    temporarySlots[i].state.store(2);
+    return i;
   }
-  return f;
+  return -1;
 }
 
-bool commitReplacement(std::FILE* file, const std::string& tempPath, const std::string& path) {
-  bool ok = std::fflush(file) == 0 && !std::ferror(file) && ioFsync(::fileno(file)) == 0;
-  int why = errno;
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    why = errno;
+void unregisterTemporary(int slot) {
+  if (slot >= 0 && slot < kTemporarySlots) temporarySlots[slot].state.store(0);
+}
+
+extern "C" void removeTemporariesAndDie(int sig) {
+  const int saved = errno;
+  for (TemporarySlot& slot : temporarySlots)
+    if (slot.state.load() == 2) ::unlinkat(slot.dirFd, slot.name, 0);
+  errno = saved;
+  // The handler was installed with SA_RESETHAND: the action is the default again, and the signal,
+  // blocked while the handler runs, ends the process as soon as it returns.
+  ::raise(sig);
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Six random letters and digits.
+std::string randomSuffix() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::atomic<uint64_t> counter{0};
+  uint64_t seed = 0;
+  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) seed = 0;
+  seed ^= (static_cast<uint64_t>(::getpid()) << 32) ^ counter.fetch_add(0x9E3779B97F4A7C15ull) ^
+          static_cast<uint64_t>(::time(nullptr));
+  std::string s(6, 'x');
+  for (char& c : s) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    c = kLetters[(seed >> 33) % (sizeof kLetters - 1)];
   }
-  if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) {
-    ok = false;
-    why = errno;
+  return s;
+}
+
+}  // namespace
+
+void installTemporaryFileCleanup() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction old {};
+      if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
+          (old.sa_flags & SA_SIGINFO) != 0)
+        continue;  // ignored (nohup) or handled by someone else: left alone
+      struct sigaction action {};
+      action.sa_handler = removeTemporariesAndDie;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESETHAND;
+      ::sigaction(sig, &action, nullptr);
+    }
+  });
+}
+
+bool ReplacementFile::create(const std::string& target, mode_t mode) {
+  discard();
+  failedClose_ = false;
+  if (target.empty()) {
+    errno = ENOENT;
+    return false;
   }
-  if (!ok) {
-    ::unlink(tempPath.c_str());
-    errno = why;
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+    return false;
   }
+  folder_ = folderOf(target);
+  targetName_ = baseOf(target);
+  if (targetName_.empty() || targetName_ == "." || targetName_ == "..") {
+    errno = EISDIR;
+    return false;
+  }
+  dirFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd_ < 0) return false;
+  installTemporaryFileCleanup();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = kTemporaryPrefix + randomSuffix();
+    // Registered before it exists, so that no signal can come between its making and its
+    // registration; a name that does not exist yet is harmless to the handler.
+    slot_ = registerTemporary(dirFd_, name);
+    const int fd = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0) {
+      fd_ = fd;
+      name_ = std::move(name);
+      return true;
+    }
+    const int why = errno;
+    unregisterTemporary(slot_);
+    slot_ = -1;
+    if (why != EEXIST) {
+      ::close(dirFd_);
+      dirFd_ = -1;
+      errno = why;
+      return false;
+    }
+  }
+  ::close(dirFd_);
+  dirFd_ = -1;
+  errno = EEXIST;
+  return false;
+}
+
+std::FILE* ReplacementFile::stream() {
+  if (stream_ != nullptr || fd_ < 0) {
+    if (stream_ == nullptr) errno = EBADF;
+    return stream_;
+  }
+  stream_ = ::fdopen(fd_, "wb");
+  if (stream_ != nullptr) fd_ = -1;
+  return stream_;
+}
+
+std::string ReplacementFile::temporaryPath() const {
+  return name_.empty() ? std::string() : folder_ + "/" + name_;
+}
+
+bool ReplacementFile::closeHandle() {
+  bool ok = true;
+  if (stream_ != nullptr) {
+    ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    if (std::fclose(stream_) != 0) ok = false;
+    stream_ = nullptr;
+  }
+  if (fd_ >= 0) {
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+  }
+  if (!ok) failedClose_ = true;
   return ok;
 }
 
-void discardReplacement(std::FILE* file, const std::string& tempPath) {
-  if (file) std::fclose(file);
-  ::unlink(tempPath.c_str());
+bool ReplacementFile::commit() {
+  if (name_.empty()) {
+    errno = EBADF;
+    return false;
+  }
+  bool ok = !failedClose_;
+  int why = failedClose_ ? EIO : 0;
+  auto failWith = [&](int err) {
+    if (ok) why = err;
+    ok = false;
+  };
+  if (stream_ != nullptr && (std::fflush(stream_) != 0 || std::ferror(stream_)))
+    failWith(errno ? errno : EIO);
+  int syncFd = stream_ != nullptr ? ::fileno(stream_) : fd_;
+  int ownFd = -1;
+  if (ok && syncFd < 0) {
+    // Written by name by another writer: opened again only to sync its bytes.
+    ownFd = syncFd = ::openat(dirFd_, name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (syncFd < 0) failWith(errno);
+  }
+  if (ok && ioFsync(syncFd) != 0) failWith(errno);
+  if (ownFd >= 0) ::close(ownFd);
+  if (!closeHandle()) failWith(errno ? errno : EIO);
+  if (ok && ::renameat(dirFd_, name_.c_str(), dirFd_, targetName_.c_str()) != 0) failWith(errno);
+  if (ok) {
+    unregisterTemporary(slot_);
+    slot_ = -1;
+    name_.clear();
+    // The new name reaches the disk with the folder; folders that cannot be synced are accepted.
+    if (::fsync(dirFd_) != 0 && errno != EINVAL && errno != EROFS) failWith(errno);
+  }
+  discard();
+  if (!ok) errno = why;
+  return ok;
 }
 
-int openRegularForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+void ReplacementFile::discard() {
+  const int saved = errno;
+  closeHandle();
+  if (!name_.empty() && dirFd_ >= 0) ::unlinkat(dirFd_, name_.c_str(), 0);
+  unregisterTemporary(slot_);
+  slot_ = -1;
+  name_.clear();
+  if (dirFd_ >= 0) ::close(dirFd_);
+  dirFd_ = -1;
+  failedClose_ = false;
+  errno = saved;
+}
+
+// ----- regular files only ---------------------------------------------------------------------
+
+int openRegularFile(const std::string& path, int flags, mode_t mode) {
+  // Looked at first, so that a FIFO, a device or a socket is never opened at all (opening some
+  // devices does something); then opened without waiting, and looked at again, as the name may
+  // have changed in between.
   struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
     errno = why;
     return -1;
   }
-  // Regular files never block; reads go on as usual.
+  // Regular files never block; reads and writes go on as usual.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
+
+int openRegularForReading(const std::string& path) { return openRegularFile(path, O_RDONLY); }
 
 std::FILE* fopenRegularForReading(const std::string& path) {
   const int fd = openRegularForReading(path);

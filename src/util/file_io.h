@@ -45,20 +45,60 @@ bool ioWriteAll(int fd, const void* data, size_t n);
 // The same at a file offset, the file's position left alone.
 bool ioPwriteAll(int fd, const void* data, size_t n, int64_t offset);
 
-// A file that replaces path only once it is complete: written under a temporary name beside path
-// ("<path>.tmp-XXXXXX", with the permissions a new file gets), then flushed to the disk and renamed
-// over path, so that a failure never leaves a partial file under the name. Null with errno set
-// when the temporary file cannot be made.
-std::FILE* openReplacement(const std::string& path, std::string& tempPath);
-// Flushes, syncs, closes and renames; false (errno set, the temporary file removed) when any step
-// fails. Always closes file.
-bool commitReplacement(std::FILE* file, const std::string& tempPath, const std::string& path);
-// Closes file and removes the temporary file.
-void discardReplacement(std::FILE* file, const std::string& tempPath);
+// A file that replaces a target only once it is complete: written under a short temporary name
+// (".lumbra-XXXXXX", so that it fits beside any name the file system allows) in the target's
+// folder, then flushed to the disk, renamed over the target and the folder flushed too, so that a
+// failure never leaves a partial file under the target's name. While it lives its temporary file is
+// registered with the signal cleanup below.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile() { discard(); }
 
-// Opens path for reading only when it is a regular file, without ever blocking (a FIFO or a
-// device is refused instead of waiting for a writer). Returns a descriptor, or -1 with errno set:
-// EISDIR for a folder, EINVAL for anything else that is not a regular file.
+  // Makes the temporary file beside target with the given mode (less the umask). False with errno
+  // set when it cannot be made; a target that exists and is no regular file is refused (EINVAL,
+  // EISDIR for a folder).
+  bool create(const std::string& target, mode_t mode = 0666);
+  bool isOpen() const { return fd_ >= 0 || stream_ != nullptr; }
+  // The descriptor of the temporary file, or -1 once it was handed over to stream() or closed.
+  int fd() const { return fd_; }
+  // The temporary file as a stdio stream ("wb"), made once; null with errno set.
+  std::FILE* stream();
+  // The temporary file's path, for a writer that opens it by name itself after closeHandle().
+  std::string temporaryPath() const;
+  // Closes the descriptor (or stream) now; the temporary file stays until commit or discard.
+  // False when the close failed.
+  bool closeHandle();
+  // Flushes and syncs the file, closes it, renames it over the target and syncs the folder. False
+  // with errno set (and the temporary file removed) when any step fails.
+  bool commit();
+  // Closes and removes the temporary file; the target keeps what it held.
+  void discard();
+
+ private:
+  int dirFd_ = -1;
+  int fd_ = -1;
+  std::FILE* stream_ = nullptr;
+  int slot_ = -1;
+  bool failedClose_ = false;
+  std::string folder_, name_, targetName_;
+};
+
+// The temporary files of outputs in progress are removed when the process ends by SIGINT, SIGTERM
+// or SIGHUP: the handlers (installed with the first temporary file, for each of these signals whose
+// action is still the default) remove every registered file with async-signal-safe calls, then end
+// the process by the signal's default action. Up to 64 files are registered at a time; more are
+// written but not cleaned up.
+void installTemporaryFileCleanup();
+
+// Opens path (flags as for open(2): O_RDONLY, O_RDWR, O_WRONLY, O_CREAT, O_TRUNC...) only when it
+// is, or becomes, a regular file: a FIFO, a device or a socket is refused before it is opened, and
+// the open never blocks. Returns a descriptor, or -1 with errno set: EISDIR for a folder, EINVAL
+// for anything else that is not a regular file.
+int openRegularFile(const std::string& path, int flags, mode_t mode = 0666);
+// openRegularFile for reading.
 int openRegularForReading(const std::string& path);
 // The same as a stdio stream ("rb"); null with errno set.
 std::FILE* fopenRegularForReading(const std::string& path);

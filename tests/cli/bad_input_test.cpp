@@ -58,7 +58,9 @@ TEST(CliBadInputTest, OneLineAndTheDocumentedStatusNeverAHang) {
       {"eval --bogus 1", 2, "lumbra-cli eval: unknown option --bogus", ""},
       // "--" ends the options: an expression or a file name may begin with a dash.
       {"eval --strict -- '--3;'", 0, "", "3\n"},
-      {"eval -- '--help'", 0, "", "0\n"},  // an expression (minus minus help), not the option
+      // an expression (minus minus help), not the option; help is no header and never assigned
+      {"eval -- '--help'", 1, "Unknown name: help", ""},
+      {"eval -- '--3'", 0, "", "3\n"},
       {"info -- -dash.sgy", 0, "", nullptr},
   };
   for (const BadInput& c : cases) {

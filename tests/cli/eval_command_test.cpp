@@ -115,6 +115,38 @@ TEST_F(EvalCommandTest, FileBindsTheHeaderOfTheTrace) {
   });
 }
 
+TEST_F(EvalCommandTest, HeaderNamesReadTheCurrentTrace) {
+  const std::string s = "--file '" + segy + "'";
+  expectCases({
+      // CDP is 100 + k, FFID 1; TRCIDX is the trace number
+      {s + " 'CDP'", 0, "100\n", ""},
+      {s + " --trace 4 'CDP * 10 + N'", 0, "1034\n", ""},
+      {s + " --trace 5 'TRCID + CDP'", 0, "92\n", ""},
+      {s + " --trace 3 'TRCIDX'", 0, "3\n", ""},
+      {s + " --trace 2 'equal(CDP, 101)'", 0, "1\n", ""},
+      // assigned, a header name holds the header's value until the assignment
+      {s + " 'CDP = CDP + 1; CDP * 2'", 0, "202\n", ""},
+      {s + " 'x = CDP; x'", 0, "100\n", ""},
+      // a name read, never assigned and no header is an error naming it
+      {s + " 'CPD * 2'", 1, "", "Unknown name: CPD\n"},
+      {"'CPD'", 1, "", "Unknown name: CPD\n"},
+      // without a file there is no header to read
+      {"'CDP'", 1, "", "Eval Error: Null pointer passed to function \n"},
+  });
+
+  // The same names in a header update and a selection.
+  const std::string cli = "LUMBRA_SETTINGS='" + dir.file("settings.json") + "' '" + test::cliPath() + "' ";
+  auto r = test::runCommand(cli + "update-headers '" + segy + "' --set 'CDP=CDP*2' --journal '" +
+                            dir.file("u.jnl") + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  expectCases({{s + " --trace 6 'CDP'", 0, "210\n", ""}});
+  r = test::runCommand(cli + "select '" + segy + "' --expr 'equal(CDP,204)'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::linesOf(r.out).front(), "3");
+  r = test::runCommand(cli + "select '" + segy + "' --expr 'equal(CPD,204)'");
+  EXPECT_NE(r.status, 0);
+}
+
 TEST_F(EvalCommandTest, BadFilesTracesAndArguments) {
   const std::string missing = dir.file("missing.sgy");
   const std::string shortFile = dir.file("short.sgy");

@@ -96,27 +96,38 @@ TEST(Ebcdic, StringConversionStopsAtTerminator) {
   EXPECT_EQ(empty[0], 0);
 }
 
-TEST(Ebcdic, DetectsEbcdicTextByItsBlanks) {
-  std::vector<uint8_t> text(3200, 0x40);
-  EXPECT_TRUE(isEbcdicText(text.data()));
-  std::fill(text.begin(), text.end(), 0x20);
-  EXPECT_FALSE(isEbcdicText(text.data()));
-  // Equal counts are not EBCDIC; one more EBCDIC blank is.
-  std::fill(text.begin(), text.end(), 'x');
-  std::fill(text.begin(), text.begin() + 100, 0x20);
-  std::fill(text.begin() + 100, text.begin() + 200, 0x40);
-  EXPECT_FALSE(isEbcdicText(text.data()));
-  text[3199] = 0x40;
-  EXPECT_TRUE(isEbcdicText(text.data()));
-  // A typical header in either encoding.
-  std::string line = "C 1 CLIENT LUMBRA TEST          COMPANY                                        ";
-  std::vector<uint8_t> ascii;
-  while (ascii.size() < 3200) ascii.insert(ascii.end(), line.begin(), line.end());
-  ascii.resize(3200);
-  EXPECT_FALSE(isEbcdicText(ascii.data()));
-  std::vector<uint8_t> ebcdic(3200);
-  asciiToEbcdic(ebcdic.data(), ascii.data(), 3200);
-  EXPECT_TRUE(isEbcdicText(ebcdic.data()));
+TEST(Ebcdic, DetectsTheEncodingByTheTextItReadsAs) {
+  auto repeated = [](const std::string& line) {
+    std::vector<uint8_t> text;
+    while (text.size() < 3200) text.insert(text.end(), line.begin(), line.end());
+    text.resize(3200);
+    return text;
+  };
+  auto inEbcdic = [](std::vector<uint8_t> text) {
+    asciiToEbcdic(text.data(), text.data(), 3200);
+    return text;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<uint8_t> text;
+    bool ebcdic;
+  } cases[] = {
+      {"EBCDIC blanks", std::vector<uint8_t>(3200, 0x40), true},
+      {"ASCII blanks", std::vector<uint8_t>(3200, 0x20), false},
+      {"zeros: a tie is ASCII", std::vector<uint8_t>(3200, 0), false},
+      {"a usual header in ASCII",
+       repeated("C 1 CLIENT LUMBRA TEST          COMPANY                                        "), false},
+      {"a usual header in EBCDIC",
+       inEbcdic(repeated("C 1 CLIENT LUMBRA TEST          COMPANY                                        ")),
+       true},
+      // Not a single blank either way: letters and digits decide.
+      {"no blanks, ASCII", repeated("C01LINE0001SHOT12345RECEIVER"), false},
+      {"no blanks, EBCDIC", inEbcdic(repeated("C01LINE0001SHOT12345RECEIVER")), true},
+      {"lower case and digits, EBCDIC", inEbcdic(repeated("c01line0001shot12345")), true},
+      // A few EBCDIC blanks in ASCII text (an '@' in the text) do not turn it.
+      {"ASCII with '@'", repeated("C 1 MAIL@HOST.ORG @@@@"), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isEbcdicText(c.text.data()), c.ebcdic) << c.name;
 }
 
 }  // namespace

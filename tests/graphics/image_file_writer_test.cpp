@@ -177,7 +177,7 @@ TEST(ImageFileWriter, PicturesWrittenBandByBandReadBack) {
     renderPage(w, expect, 16);
     ASSERT_TRUE(w.Close()) << w.LastError();
     ASSERT_TRUE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(path + ".partial"));
+    EXPECT_TRUE(test::temporaryFilesIn(fs::path(path).parent_path()).empty());
 
     const Picture p = readBack(path, c.format);
     ASSERT_EQ(p.width, 70) << c.name;
@@ -240,7 +240,7 @@ TEST(ImageFileWriter, UnwrittenRowsStayWhiteAndAbortKeepsTheOldFile) {
     ImageFileWriter w;  // destroyed without Close: the same as Abort
     ASSERT_TRUE(w.Open(path, ImageFileFormat::Png8, 10, 30, 100));
   }
-  EXPECT_FALSE(fs::exists(path + ".partial"));
+  EXPECT_TRUE(test::temporaryFilesIn(fs::path(path).parent_path()).empty());
 
   for (auto format : {ImageFileFormat::Bmp8, ImageFileFormat::Png1}) {
     ImageFileWriter w;
@@ -317,7 +317,7 @@ TEST(ImageFileWriter, PicturesBeyondTheFormatAreRefused) {
   ImageFileWriter w;
   EXPECT_FALSE(w.Open(path, ImageFileFormat::Bmp8, 70000, 70000, 300));
   EXPECT_NE(w.LastError().find("too large for a BMP file"), std::string::npos);
-  EXPECT_FALSE(fs::exists(path + ".partial"));
+  EXPECT_TRUE(test::temporaryFilesIn(fs::path(path).parent_path()).empty());
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST_F(PrintWinTest, ExportWritesTheFileSizeAndResolutionFieldsOfTheChosenFormat
     EXPECT_EQ(messages.lastText(Kind::Status), "Export done") << c.name;
     const std::string file = dir.file(c.file);
     ASSERT_TRUE(fs::exists(file)) << c.file;
-    EXPECT_FALSE(fs::exists(file + ".partial"));
+    EXPECT_TRUE(test::temporaryFilesIn(fs::path(file).parent_path()).empty());
     const int64_t width = win.Section().PageWidthPx(), height = win.Section().PageHeightPx();
     EXPECT_EQ(label("ImWpix"),
               "Width  (pix)   = " + std::to_string(width) +
@@ -289,7 +289,7 @@ TEST_F(PrintWinTest, AbortAndRefusalLeaveNoFileBehind) {
     messages.clear();
     QTest::mouseClick(win.SbExprt(), Qt::LeftButton);
     EXPECT_EQ(messages.lastText(Kind::Warning), "Export has been aborted!");
-    EXPECT_FALSE(fs::exists(target + ".partial"));
+    EXPECT_TRUE(test::temporaryFilesIn(fs::path(target).parent_path()).empty());
   }
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(bytesOf(dir.file("kept.bmp")).size(), 7u);  // the earlier file is untouched
@@ -303,7 +303,7 @@ TEST_F(PrintWinTest, AbortAndRefusalLeaveNoFileBehind) {
   EXPECT_NE(messages.lastText(Kind::Alert).find("too large for a BMP file"), std::string::npos)
       << messages.lastText(Kind::Alert);
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_FALSE(fs::exists(file + ".partial"));
+  EXPECT_TRUE(test::temporaryFilesIn(fs::path(file).parent_path()).empty());
   EXPECT_EQ(win.SbExprt()->text(), "&Export");
 
   // A print aborted during the second page leaves no PDF.
@@ -319,7 +319,7 @@ TEST_F(PrintWinTest, AbortAndRefusalLeaveNoFileBehind) {
   QTest::mouseClick(win.SbPrint(), Qt::LeftButton);
   EXPECT_EQ(messages.lastText(Kind::Warning), "Print has been aborted!");
   EXPECT_FALSE(fs::exists(pdf));
-  EXPECT_FALSE(fs::exists(pdf + ".partial"));
+  EXPECT_TRUE(test::temporaryFilesIn(fs::path(pdf).parent_path()).empty());
   EXPECT_EQ(win.SbPrint()->text(), "&Print");
 }
 

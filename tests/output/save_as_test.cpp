@@ -22,6 +22,7 @@
 #include "output/save_as.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
+#include "util/file_io.h"
 #include "codec/byte_order.h"
 
 #ifdef LUMBRA_HAVE_SEGYIO
@@ -57,10 +58,10 @@ struct Output {
   int32_t trace32(int64_t k, int pos) const {
     return static_cast<int32_t>(test::fixtureLoad32(header(k) + pos - 1, bigEndian));
   }
-  // Sample i of trace k: IBM (format 1, always most significant byte first) or IEEE in the order.
+  // Sample i of trace k: IBM (format 1) or IEEE, both in the output's byte order.
   double sample(int64_t k, int i, int format) const {
     const uint8_t* p = header(k) + 240 + 4 * i;
-    if (format == 1) return test::fixtureIbmValue(test::fixtureLoad32(p, true));
+    if (format == 1) return test::fixtureIbmValue(test::fixtureLoad32(p, bigEndian));
     const uint32_t w = test::fixtureLoad32(p, bigEndian);
     float f;
     std::memcpy(&f, &w, 4);
@@ -296,13 +297,13 @@ TEST_F(SaveAsTest, TimeWindowRewritesDelayAndSampleCounts) {
   }
 }
 
-TEST_F(SaveAsTest, DelayIsPaddedWithZeroSamplesBeforeTheWindow) {
-  SeismicFixture f = longTraces(1, 3);
+TEST_F(SaveAsTest, DelaysKeepTheTimeOfEverySample) {
+  SeismicFixture f = longTraces(1, 4);
   f.samples = 100;
-  // trace 1 starts 50 ms late (25 samples at 2 ms); trace 2 has a negative delay, taken as 0.
-  f.traceFields = [](int64_t k, std::vector<FixtureField>& h) {
-    h.push_back({109, 2, k == 1 ? 50.0 : k == 2 ? -30.0 : 0.0});
-  };
+  // Trace 1 starts 50 ms late (25 samples at 2 ms), trace 2 30 ms early, trace 3 3 ms late (half a
+  // sample off the grid of time 0).
+  const int delays[] = {0, 50, -30, 3};
+  f.traceFields = [&](int64_t k, std::vector<FixtureField>& h) { h.push_back({109, 2, double(delays[k])}); };
   open(f);
   for (const SaveKind kind : {SaveKind::IbmSegy, SaveKind::IeeeSegy}) {
     SCOPED_TRACE(int(kind));
@@ -311,27 +312,116 @@ TEST_F(SaveAsTest, DelayIsPaddedWithZeroSamplesBeforeTheWindow) {
     p.path = dir_.file("padded.sgy");
     ASSERT_TRUE(save(p).finished());
     // Whole traces grow by the largest padding (25 samples), so trace 1 keeps its last 25 samples
-    // and every trace ends with zeros where it has no samples; the counts follow.
+    // and every trace ends with zeros where it has no samples; the counts follow. Only the trace
+    // that starts a whole number of samples late is padded; the others keep their own start.
     Output o = readOutput(p.path, true, false, 125);
     const int format = kind == SaveKind::IbmSegy ? 1 : 5;
     for (int i = 0; i < 125; ++i) {
       EXPECT_EQ(o.sample(0, i, format), i < 100 ? i : 0.0);
       EXPECT_EQ(o.sample(1, i, format), i < 25 ? 0.0 : 1000 + i - 25) << i;
       EXPECT_EQ(o.sample(2, i, format), i < 100 ? 2000 + i : 0.0);
+      EXPECT_EQ(o.sample(3, i, format), i < 100 ? 3000 + i : 0.0);
     }
-    EXPECT_EQ(o.trace16(1, 109), 0);  // the output starts at time 0
+    EXPECT_EQ(o.trace16(1, 109), 0);  // padded: starts at time 0
+    EXPECT_EQ(o.trace16(2, 109), -30);
+    EXPECT_EQ(o.trace16(3, 109), 3);
     EXPECT_EQ(o.trace16(0, 115), 125);
     EXPECT_EQ(o.binary16(21), 125);
 
-    // A window from 40 to 60 ms: samples 20 .. 30 of the padded trace.
+    // A window from 40 to 60 ms: 11 samples from 40 ms on the grid of time 0; the trace off the
+    // grid starts at its first sample at or after 40 ms.
     p.choice.wholeTraces = false;
     p.choice.tmin = 0.04;
     p.choice.tmax = 0.06;
     ASSERT_TRUE(save(p).finished());
     o = readOutput(p.path, true, false, 11);
-    for (int j = 0; j < 11; ++j) EXPECT_EQ(o.sample(1, j, format), j < 5 ? 0.0 : 1000 + j - 5) << j;
-    EXPECT_EQ(o.trace16(1, 109), 40);
+    for (int j = 0; j < 11; ++j) {
+      EXPECT_EQ(o.sample(1, j, format), j < 5 ? 0.0 : 1000 + j - 5) << j;
+      EXPECT_EQ(o.sample(2, j, format), 2000 + 35 + j) << j;  // 40 ms is its sample 35
+      EXPECT_EQ(o.sample(3, j, format), 3000 + 19 + j) << j;  // its sample 19 lies at 41 ms
+    }
+    for (const int k : {0, 1, 2}) EXPECT_EQ(o.trace16(k, 109), 40);
+    EXPECT_EQ(o.trace16(3, 109), 41);
     EXPECT_EQ(o.trace16(1, 115), 11);
+  }
+}
+
+TEST_F(SaveAsTest, OutputByteOrderAndWhatTheHeadersSayOfIt) {
+  struct Case {
+    bool sourceBig;
+    SaveKind kind;
+    bool bigOption;
+    bool outBig;
+  } cases[] = {
+      {true, SaveKind::IbmSegy, false, true},    {false, SaveKind::IbmSegy, false, false},
+      {false, SaveKind::IeeeSegy, false, false}, {false, SaveKind::IbmSegy, true, true},
+      {false, SaveKind::IeeeSegy, true, true},   {false, SaveKind::Su, true, true},
+      {false, SaveKind::Su, false, false},       {true, SaveKind::Su, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sourceBig ? "big" : "little") + " kind " + std::to_string(int(c.kind)) +
+                 (c.bigOption ? " --big-endian" : ""));
+    SeismicFixture f;
+    f.format = 5;
+    f.bigEndian = c.sourceBig;
+    f.ebcdic = c.sourceBig;
+    f.traces = 3;
+    f.samples = 16;
+    f.intervalUs = 4000;
+    f.value = [](int64_t k, int i) { return k * 16 + i + 0.25; };
+    f.text = "C 1 ORDER";
+    f.binaryFields = {{1, 4, 4242}, {13, 2, 24}};
+    f.traceFields = [](int64_t k, std::vector<FixtureField>& h) {
+      h.push_back({181, 4, 500000.0 + k});  // ensemble X
+      h.push_back({219, 2, 77});            // source energy direction, vertical
+      h.push_back({117, 2, 0});             // no interval in the trace headers
+    };
+    open(f);
+    SaveAsParams p;
+    p.kind = c.kind;
+    p.bigEndian = c.bigOption;
+    p.path = dir_.file("order");
+    SaveAs saver(*file_, p);
+    EXPECT_EQ(saver.outputBigEndian(), c.outBig);
+    ASSERT_TRUE(saver.Save().finished());
+    const bool su = c.kind == SaveKind::Su;
+    const Output o = readOutput(p.path, c.outBig, su, 16);
+    ASSERT_EQ(o.traces(), 3);
+    for (int64_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(o.trace32(k, 1), k + 1);
+      EXPECT_EQ(o.trace32(k, 181), 500000 + k);
+      EXPECT_EQ(o.trace16(k, 219), 77);
+      EXPECT_EQ(o.trace16(k, 115), 16);
+      // Only SU says the interval in every trace, from the binary header.
+      EXPECT_EQ(o.trace16(k, 117), su ? 4000 : 0);
+      for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(o.sample(k, i, c.kind == SaveKind::IbmSegy ? 1 : 5), k * 16 + i + 0.25) << k << " " << i;
+    }
+    if (su) continue;
+    const uint8_t* bin = o.bytes.data() + 3200;
+    EXPECT_EQ(test::fixtureLoad32(bin, c.outBig), 4242u);
+    EXPECT_EQ(o.binary16(13), 24);
+    EXPECT_EQ(o.binary16(17), 4000);
+    EXPECT_EQ(o.binary16(25), c.kind == SaveKind::IbmSegy ? 1 : 5);
+    // Little-endian outputs are revision 2.0 with the byte-order constant in their own order;
+    // big-endian ones of an older revision stay as they were.
+    if (!c.outBig) {
+      EXPECT_EQ(bin[300], 2);
+      EXPECT_EQ(bin[301], 0);
+      EXPECT_EQ(test::fixtureLoad32(bin + 96, false), 0x01020304u);
+      EXPECT_EQ(test::fixtureLoad32(bin + 68, false), 16u);  // extended samples per trace
+    } else {
+      EXPECT_EQ(bin[300], 0);
+      EXPECT_EQ(test::fixtureLoad32(bin + 96, true), 0u);
+    }
+    // The text header: EBCDIC in big-endian outputs, ASCII in little-endian ones.
+    EXPECT_EQ(o.bytes[0], c.outBig ? 0xC3 : 'C');
+    // And the program reads the output back alike.
+    SegyFile back;
+    ASSERT_GE(back.open(p.path), 0);
+    EXPECT_EQ(back.traceCount(), 3);
+    EXPECT_EQ(back.isEbcdic(), c.outBig);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(back.traceSamples(2)[i], 32 + i + 0.25);
   }
 }
 
@@ -663,14 +753,24 @@ TEST_F(SaveAsTest, CreationAndWriteFailuresAreReported) {
   r = save(p);
   EXPECT_EQ(r.message, "Cannot create file: " + p.path);
 
-  if (::access("/dev/full", W_OK) == 0) {
-    for (const SaveKind kind : {SaveKind::IbmSegy, SaveKind::Text}) {
-      p.kind = kind;
-      p.path = "/dev/full";
-      r = save(p);
-      EXPECT_EQ(r.status, OutputResult::Status::Failed);
-      EXPECT_EQ(r.message, "Cannot save data!");
-    }
+  for (const SaveKind kind : {SaveKind::IbmSegy, SaveKind::Text}) {
+    SCOPED_TRACE(int(kind));
+    p.kind = kind;
+    // A device is never written.
+    p.path = "/dev/full";
+    r = save(p);
+    EXPECT_EQ(r.status, OutputResult::Status::Refused);
+    EXPECT_EQ(r.message, "Cannot create file: /dev/full");
+    // A full disk: the first write fails; nothing is left under the name or beside it.
+    p.path = dir_.file("full.sgy");
+    ioArmFault(IoKind::Write, 1, IoFault::NoSpace);
+    r = save(p);
+    ioDisarmFault();
+    EXPECT_EQ(r.status, OutputResult::Status::Failed);
+    EXPECT_EQ(r.message, "Cannot save data!");
+    EXPECT_FALSE(std::filesystem::exists(p.path));
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      EXPECT_NE(e.path().filename().string().rfind(".lumbra-", 0), 0u) << e.path();
   }
 }
 
@@ -695,7 +795,7 @@ TEST_F(SaveAsTest, SegyioReadsEveryOutputKind) {
   struct Case {
     int format;
     bool bigEndian;
-  } sources[] = {{1, true}, {3, true}, {5, false}, {2, false}};
+  } sources[] = {{1, true}, {3, true}, {5, false}, {2, false}, {1, false}};
   for (const auto& src : sources) {
     SeismicFixture f;
     f.format = src.format;
@@ -710,9 +810,6 @@ TEST_F(SaveAsTest, SegyioReadsEveryOutputKind) {
     };
     open(f);
     for (const SaveKind kind : {SaveKind::IbmSegy, SaveKind::IeeeSegy, SaveKind::Su}) {
-      // IBM samples are always written most significant byte first; segyio reads those of a
-      // little-endian file byte-swapped, so that pairing has no common reading.
-      if (kind == SaveKind::IbmSegy && !src.bigEndian) continue;
       for (const bool window : {false, true}) {
         SCOPED_TRACE(std::to_string(src.format) + " kind " + std::to_string(int(kind)) +
                      (window ? " window" : ""));

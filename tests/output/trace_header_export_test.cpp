@@ -18,6 +18,7 @@
 #include "output/trace_header_text.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
+#include "util/file_io.h"
 #include "codec/byte_order.h"
 
 namespace lumbra {
@@ -194,12 +195,17 @@ TEST_F(ExportTest, AbortRefusalAndWriteFailure) {
   EXPECT_EQ(r.message, "Cannot write into the file that is open for reading: " + source_);
   EXPECT_EQ(test::readFileBytes(source_), before);
 
-  if (::access("/dev/full", W_OK) == 0) {
-    p.path = "/dev/full";
-    r = TraceHeaderExport::Export(*file_, p);
-    EXPECT_EQ(r.status, OutputResult::Status::Failed);
-    EXPECT_EQ(r.message, "Cannot save data!");
-  }
+  p.path = "/dev/full";  // a device is never written
+  r = TraceHeaderExport::Export(*file_, p);
+  EXPECT_EQ(r.status, OutputResult::Status::Refused);
+  EXPECT_EQ(r.message, "Cannot create file: /dev/full");
+  p.path = dir_.file("full.txt");
+  ioArmFault(IoKind::Write, 1, IoFault::NoSpace);
+  r = TraceHeaderExport::Export(*file_, p);
+  ioDisarmFault();
+  EXPECT_EQ(r.status, OutputResult::Status::Failed);
+  EXPECT_EQ(r.message, "Cannot save data!");
+  EXPECT_EQ(::access(p.path.c_str(), F_OK), -1);
 }
 
 TEST(ExportFieldTest, ValueFieldsAsTheLayoutWritesThem) {

@@ -246,11 +246,19 @@ TEST_F(UpdateTest, RefusalsLeaveTheFileAsItWas) {
     EXPECT_EQ(r.status, OutputResult::Status::Refused);
     EXPECT_EQ(r.message, "Cannot write into the file that is open for reading: " + source_);
   }
-  if (::access("/dev/full", W_OK) == 0) {
-    TraceHeaderUpdate update("/dev/full");
+  {
+    TraceHeaderUpdate update("/dev/full");  // a device is never written
     const auto r = update.Update(*file_, {field("CDP")}, one);
     EXPECT_EQ(r.status, OutputResult::Status::Refused);
-    EXPECT_EQ(r.message, "Cannot write the undo journal: /dev/full");
+    EXPECT_EQ(r.message, "Cannot create file: /dev/full");
+  }
+  {
+    TraceHeaderUpdate update(dir_.file("full.jnl"));  // a full disk
+    ioArmFault(IoKind::Write, 1, IoFault::NoSpace);
+    const auto r = update.Update(*file_, {field("CDP")}, one);
+    ioDisarmFault();
+    EXPECT_EQ(r.status, OutputResult::Status::Refused);
+    EXPECT_EQ(r.message, "Cannot write the undo journal: " + dir_.file("full.jnl"));
   }
   EXPECT_EQ(test::readFileBytes(source_), original_);
 

@@ -20,6 +20,7 @@
 #include "plot/gfx_seis_section.h"
 #include "plot/plot_test_file.h"
 #include "plot/section_export.h"
+#include "support/test_paths.h"
 
 namespace lumbra {
 namespace {
@@ -107,7 +108,7 @@ TEST_F(SectionExportTest, AbortAndFailureLeaveNoFileAndKeepAnEarlierOne) {
   EXPECT_EQ(calls, 2);
   const std::vector<uint8_t> kept = bytesOf(path);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "earlier");
-  EXPECT_FALSE(fs::exists(path + ".partial"));
+  EXPECT_TRUE(test::temporaryFilesIn(fs::path(path).parent_path()).empty());
 
   r = ExportSection(section_, dir_.file("no/such/folder/x.bmp"), options_);
   EXPECT_EQ(r.status, SectionExportResult::Status::Failed);
@@ -133,7 +134,7 @@ TEST_F(SectionExportTest, PagesTooLargeForTheFormatAreRefusedBeforeWriting) {
   }
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(fs::exists(path));
-  EXPECT_FALSE(fs::exists(path + ".partial"));
+  EXPECT_TRUE(test::temporaryFilesIn(fs::path(path).parent_path()).empty());
 }
 
 }  // namespace

@@ -54,4 +54,14 @@ std::vector<std::string> linesOf(const std::string& text) {
   return out;
 }
 
+std::vector<std::string> temporaryFilesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".lumbra-", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace lumbra::test

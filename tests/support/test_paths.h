@@ -49,6 +49,10 @@ struct CommandResult {
 };
 CommandResult runCommand(const std::string& command);
 
+// Names in a folder of the temporary files outputs write before renaming them into place
+// (".lumbra-" and six letters): empty once every output is complete or removed.
+std::vector<std::string> temporaryFilesIn(const std::filesystem::path& folder);
+
 // The whole content of a file as bytes in a string (empty when it cannot be read).
 std::string readText(const std::string& path);
 // The lines of a text, without their line feeds.

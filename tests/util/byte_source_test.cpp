@@ -1,6 +1,6 @@
 // The local file source: positioned reads short only at the end, writes refused where the file
 // cannot be written, every transfer through the file I/O layer's fault seam, the write lock held
-// per open source, and nothing but files and block devices opened (never blocking on a FIFO).
+// per open source, and nothing but regular files opened (never blocking on a FIFO).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

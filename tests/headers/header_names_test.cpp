@@ -1,0 +1,124 @@
+// Header names in expressions: the catalogue's short names (and custom header names) read the
+// bound trace header; a name read, never assigned and no header is an error naming it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codec/byte_order.h"
+#include "expr/expr_eval.h"
+#include "headers/segy_hdr_descr.h"
+#include "headers/seis_hdr_descr.h"
+
+namespace lumbra {
+namespace {
+
+class HeaderNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setFileBigEndian(true);
+    auto descr = std::make_unique<SegyHdrDescr>();
+    descr->addField(4, 181, "Scaled CDP", "CDP10", "CDP*10");  // an expression field
+    descr->addField(4, 37, "Offset again", "OFFS", "");        // a stored custom field
+    descr->addField(4, 181, "Loops", "LOOP", "LOOP+1");        // names itself
+    setCurrentHdrDescr(std::move(descr));
+    storeUInt32(header_.data() + 20, 875, true);                          // CDP
+    storeUInt32(header_.data() + 8, 12, true);                            // FFID
+    storeUInt32(header_.data() + 36, static_cast<uint32_t>(-250), true);  // offset
+  }
+  void TearDown() override { setCurrentHdrDescr(nullptr); }
+
+  double eval(ExprEval& e, int64_t trace = 7) {
+    e.setHdr(header_.data());
+    e.setTraceNumber(trace);
+    e.setTraceCount(100);
+    return e.Eval();
+  }
+
+  std::vector<uint8_t> header_ = std::vector<uint8_t>(240, 0);
+};
+
+TEST_F(HeaderNamesTest, NamesReadTheBoundHeader) {
+  const struct {
+    const char* text;
+    double value;
+    const char* error;
+  } cases[] = {
+      {"CDP", 875, ""},
+      {"CDP*2", 1750, ""},
+      {"FFID*1000+CDP", 12875, ""},
+      {"equal(CDP,875)", 1, ""},
+      {"TRCIDX + N", 14, ""},  // the trace-number field
+      {"CDP10 + 1", 8751, ""},
+      {"OFFS", -250, ""},
+      {"OFFSET", 0, "Unknown name: OFFSET"},  // no such short name
+      {"x = 3; x * CDP", 2625, ""},
+      {"if(0, y = 1, 2) + y", 2, ""},  // assigned somewhere: a variable
+      {"CDP = CDP + 1; CDP", 876, ""},
+      {"cdp", 0, "Unknown name: cdp"},  // names are case-sensitive
+      {"M_PI * 0 + CDP", 875, ""},
+      {"H(21,4) - CDP", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ExprEval e;
+    e.setExp(c.text);
+    EXPECT_EQ(e.getErr(), c.error);
+    EXPECT_EQ(eval(e), c.value);
+    EXPECT_EQ(e.getErr(), c.error);
+  }
+}
+
+TEST_F(HeaderNamesTest, EveryEvaluationReadsItsOwnHeader) {
+  ExprEval e;
+  e.setExp("CDP = CDP + 1; s = s + CDP");
+  ASSERT_EQ(e.getErr(), "");
+  EXPECT_EQ(eval(e), 876);
+  storeUInt32(header_.data() + 20, 100, true);
+  EXPECT_EQ(eval(e), 876 + 101);  // CDP starts from the header again, s goes on
+
+  // A custom field that names itself ends with an error instead of recursing without end, and so
+  // does every expression that names it.
+  ExprEval loop;
+  loop.setExp("LOOP");
+  eval(loop);
+  EXPECT_FALSE(loop.getErr().empty());
+
+  // No header bound: nothing to read.
+  ExprEval unbound;
+  unbound.setExp("CDP");
+  EXPECT_EQ(unbound.Eval(), 0);
+  EXPECT_EQ(unbound.getErr(), "Eval Error: Null pointer passed to function ");
+}
+
+TEST_F(HeaderNamesTest, NamesFollowTheCatalogue) {
+  ExprEval e;
+  e.setExp("OFFS + CDP");
+  ASSERT_EQ(e.getErr(), "");
+  EXPECT_EQ(eval(e), 625);
+  // The custom field moves to another position: the next evaluation reads it there.
+  SeisHdrDescr& descr = currentHdrDescr();
+  const int offs = descr.findByName("OFFS");
+  descr.modifyField(offs, 4, 9, "FFID again", "OFFS", "");
+  EXPECT_EQ(eval(e), 887);
+  // A new catalogue without it: the name is unknown from then on.
+  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
+  EXPECT_EQ(eval(e), 0);
+  EXPECT_EQ(e.getErr(), "Unknown name: OFFS");
+
+  // Explicit names win over the current catalogue's.
+  SegyHdrDescr own;
+  own.addField(4, 21, "CDP by another name", "BIN", "");
+  ExprEval named;
+  named.setHeaderNames(&own);
+  named.setExp("BIN + 1");
+  ASSERT_EQ(named.getErr(), "");
+  EXPECT_EQ(eval(named), 876);
+  ExprEval copy(named);
+  EXPECT_EQ(eval(copy), 876);
+}
+
+}  // namespace
+}  // namespace lumbra
