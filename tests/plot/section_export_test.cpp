@@ -128,7 +128,7 @@ class DecodeCountingFile : public test::CountingFile {
 };
 
 // Each trace is decoded once per export, however many tiles and blocks the page takes: 3000
-// traces about a pixel apart on a page more than two tiles high (or wide).
+// traces 1.2 pixels apart on a page more than two tiles high (or wide).
 TEST(SectionExportReads, EveryTraceIsDecodedOnce) {
   setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
   test::TempDir dir;
@@ -138,7 +138,7 @@ TEST(SectionExportReads, EveryTraceIsDecodedOnce) {
   for (const int32_t orientation : {0, GfxSeisSection::kVertical}) {
     GfxSeisSection section;
     section.SetFile(&file);
-    section.SetGeometry(0, 100, 0, 0.25);
+    section.SetGeometry(0, 100, 0, 0.3);
     section.SetResolution(100, 100);
     section.SetMode(GfxSeisObj::kModeWiggle | GfxSeisObj::kModeDensity);
     section.SetWindow(0, 0.596, 0, 3001);
@@ -146,10 +146,10 @@ TEST(SectionExportReads, EveryTraceIsDecodedOnce) {
     SectionExportOptions options;
     options.tile = 64;
     file.resetCache();
-    const int64_t before = ioCallCount(IoKind::Read);
+    file.decoded = 0;
     ASSERT_EQ(ExportSection(section, dir.file("once.bmp"), options).status,
               SectionExportResult::Status::Done);
-    const int64_t reads = ioCallCount(IoKind::Read) - before;
+    const int64_t reads = file.decoded;
     EXPECT_GT(section.PageWidthPx() + section.PageHeightPx(), 3000 + 2 * 64) << orientation;
     EXPECT_GE(reads, 3000) << orientation;
     EXPECT_LE(reads, 3000 + 3000 / 100) << orientation;
