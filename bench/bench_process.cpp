@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_report.h"
 
 namespace lumbra::bench {
 
@@ -86,18 +87,7 @@ struct Sample {
   double ms() const { return t.median(); }
 };
 
-std::string fmt(const char* f, double a, double b = 0, double c = 0) {
-  char text[256];
-  std::snprintf(text, sizeof text, f, a, b, c);
-  return text;
-}
-
-void line(const std::string& label, const std::string& rest) {
-  std::printf("  %-50s %s\n", label.c_str(), rest.c_str());
-  std::fflush(stdout);
-}
-
-std::string timeText(const Sample& s) { return fmt("%9.2f ms  %7.1f MB peak", s.ms(), s.rssKb / 1024.0); }
+std::string sampleText(const Sample& s) { return fmt("%9.2f ms  %7.1f MB peak", s.ms(), s.rssKb / 1024.0); }
 
 // Runs the sides in turn, rotating which goes first.
 void alternate(int reps, const std::vector<std::function<void()>>& sides) {
@@ -128,9 +118,10 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
                                    [&] {
                                      p.add(runProcess({peer, "open", sparse}));
                                    }});
-    line("lumbra-cli info, small file (100 traces)", "ours   " + timeText(a));
-    line(fmt("lumbra-cli info, sparse 100 GiB file (%.0f traces)", double(traces)), "ours   " + timeText(b));
-    line("segyio open + trace count, sparse file", "segyio " + timeText(p));
+    line("lumbra-cli info, small file (100 traces)", "ours   " + sampleText(a));
+    line(fmt("lumbra-cli info, sparse 100 GiB file (%.0f traces)", double(traces)),
+         "ours   " + sampleText(b));
+    line("segyio open + trace count, sparse file", "segyio " + sampleText(p));
     const double moreMs = b.ms() - a.ms(), moreMb = (b.rssKb - a.rssKb) / 1024.0;
     line("info: 100 GiB file - small file",
          fmt("%+.2f ms, %+.2f MB   target within 2 ms and 2 MB: ", moreMs, moreMb) +
@@ -155,9 +146,9 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
          [&] {
            read.add(runProcess({"/bin/dd", "if=" + sectionPath, "of=/dev/null", "bs=2M"}));
          }});
-    line("lumbra-cli spectrum (section)", "ours   " + timeText(ours));
-    line("numpy memory map, 2000 traces a chunk, rfft", "numpy  " + timeText(np));
-    line("dd of the file to /dev/null (the read limit)", "dd     " + timeText(read));
+    line("lumbra-cli spectrum (section)", "ours   " + sampleText(ours));
+    line("numpy memory map, 2000 traces a chunk, rfft", "numpy  " + sampleText(np));
+    line("dd of the file to /dev/null (the read limit)", "dd     " + sampleText(read));
     line("spectrum: numpy / ours", fmt("%.2fx faster (%.2fx the read limit)   target >= 2x: ",
                                        np.ms() / ours.ms(), ours.ms() / read.ms()) +
                                        (np.ms() / ours.ms() >= 2 ? "MET" : "MISSED"));
@@ -177,9 +168,9 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
                      [&] {
                        copy.add(runProcess({"/bin/dd", "if=" + sectionPath, "of=" + out2, "bs=2M"}));
                      }});
-    line("lumbra-cli save-as --format ieee", "ours   " + timeText(ours));
-    line("segyio read, convert, write loop", "segyio " + timeText(seg));
-    line("dd of the file to a new one (read + write limit)", "dd     " + timeText(copy));
+    line("lumbra-cli save-as --format ieee", "ours   " + sampleText(ours));
+    line("segyio read, convert, write loop", "segyio " + sampleText(seg));
+    line("dd of the file to a new one (read + write limit)", "dd     " + sampleText(copy));
     line("save-as: segyio / ours", fmt("%.2fx faster (%.2fx the copy limit)   target >= 2x: ",
                                        seg.ms() / ours.ms(), ours.ms() / copy.ms()) +
                                        (seg.ms() / ours.ms() >= 2 ? "MET" : "MISSED"));
@@ -195,8 +186,8 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
                [&] {
                  seg.add(runProcess({peer, "scan", sectionPath, "21", out2}));
                }});
-    line("lumbra-cli export-headers --columns CDP", "ours   " + timeText(ours));
-    line("segyio segy_field_forall + one line per trace", "segyio " + timeText(seg));
+    line("lumbra-cli export-headers --columns CDP", "ours   " + sampleText(ours));
+    line("segyio segy_field_forall + one line per trace", "segyio " + sampleText(seg));
     line("export-headers: segyio / ours", fmt("%.2fx faster   target >= 4x: ", seg.ms() / ours.ms()) +
                                               (seg.ms() / ours.ms() >= 4 ? "MET" : "MISSED"));
   }
@@ -219,8 +210,8 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
                  dd.add(runProcess(
                      {"/bin/dd", "if=/dev/zero", "of=" + out2, "bs=1M", "count=" + std::to_string(mib)}));
                }});
-    line(fmt("lumbra-cli render, 300 dpi BMP (%.1f MB)", bytes / 1e6), "ours   " + timeText(ours));
-    line("dd of as many bytes (the write limit)", "dd     " + timeText(dd));
+    line(fmt("lumbra-cli render, 300 dpi BMP (%.1f MB)", bytes / 1e6), "ours   " + sampleText(ours));
+    line("dd of as many bytes (the write limit)", "dd     " + sampleText(dd));
     line("render: ours / dd", fmt("%.2fx the write limit   target <= 3x: ", ours.ms() / dd.ms()) +
                                   (ours.ms() / dd.ms() <= 3 ? "MET" : "MISSED"));
     ::unlink((out + ".bmp").c_str());

@@ -67,6 +67,19 @@ bool SpectrumTraceReader::read(int64_t fileIndex, float* samples) {
 
 namespace {
 
+// The complete result: the summed spectra of count traces as their mean, scaled.
+SectionSpectrumResult meanOf(const std::vector<double>& total, int64_t count, int N) {
+  SectionSpectrumResult result;
+  result.values.resize(total.size());
+  for (size_t k = 0; k < total.size(); ++k)
+    result.values[k] = static_cast<float>(total[k] / static_cast<double>(count));
+  scaleToPercent(result.values.data(), static_cast<int>(total.size()));
+  result.complete = true;
+  result.transformLength = N;
+  result.traces = count;
+  return result;
+}
+
 // Traces longer than the tabled transforms: one at a time through amplitudeSpectrum, as a running
 // mean.
 SectionSpectrumResult sectionSpectrumOneByOne(SeisFile& file, SpectrumTraceReader& reader, int64_t count,
@@ -83,16 +96,7 @@ SectionSpectrumResult sectionSpectrumOneByOne(SeisFile& file, SpectrumTraceReade
     if (N < 1) return result;
     for (int k = 0; k < n; ++k) total[static_cast<size_t>(k)] += one[static_cast<size_t>(k)];
   }
-  std::vector<float> mean(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k)
-    mean[static_cast<size_t>(k)] =
-        static_cast<float>(total[static_cast<size_t>(k)] / static_cast<double>(count));
-  scaleToPercent(mean.data(), n);
-  result.complete = true;
-  result.transformLength = N;
-  result.traces = count;
-  result.values = std::move(mean);
-  return result;
+  return meanOf(total, count, N);
 }
 
 }  // namespace
@@ -205,14 +209,7 @@ SectionSpectrumResult sectionSpectrum(SeisFile& file, const Progress& progress, 
     first = next;
     traces = nextTraces;
   }
-  std::vector<float> mean(un);
-  for (size_t k = 0; k < un; ++k) mean[k] = static_cast<float>(total[k] / static_cast<double>(count));
-  scaleToPercent(mean.data(), n);
-  result.complete = true;
-  result.transformLength = N;
-  result.traces = count;
-  result.values = std::move(mean);
-  return result;
+  return meanOf(total, count, N);
 }
 
 int spectrumLabelStep(double pixelsPer10, double textExtent) {

@@ -39,31 +39,28 @@ bool isOneBit(ImageFileFormat f) { return f == ImageFileFormat::Bmp1 || f == Ima
 
 std::string systemError(const std::string& path) { return path + ": " + std::strerror(errno); }
 
-// n bytes at offset (short counts continued, EINTR retried); false with errno set.
-bool pwriteAll(int fd, const uint8_t* data, int64_t n, int64_t offset) {
+// n bytes at offset through call (ioPwrite or ioPread), short counts continued, EINTR retried;
+// false with errno set (lack of room when a write moves nothing, EIO when a read finds nothing).
+template <class Data, class Call>
+bool transferAll(Call call, int fd, Data* data, int64_t n, int64_t offset, int nothingError) {
   while (n > 0) {
-    const ssize_t put = ioPwrite(fd, data, static_cast<size_t>(n), offset);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = ENOSPC;
+    const ssize_t moved = call(fd, data, static_cast<size_t>(n), offset);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) {
+      if (moved == 0) errno = nothingError;
       return false;
     }
-    data += put, n -= put, offset += put;
+    data += moved, n -= moved, offset += moved;
   }
   return true;
 }
 
+bool pwriteAll(int fd, const uint8_t* data, int64_t n, int64_t offset) {
+  return transferAll(ioPwrite, fd, data, n, offset, ENOSPC);
+}
+
 bool preadAll(int fd, uint8_t* data, int64_t n, int64_t offset) {
-  while (n > 0) {
-    const ssize_t got = ioPread(fd, data, static_cast<size_t>(n), offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;
-      return false;
-    }
-    data += got, n -= got, offset += got;
-  }
-  return true;
+  return transferAll(ioPread, fd, data, n, offset, EIO);
 }
 
 // dst[i] = lut[src[i]] for n bytes.
