@@ -159,7 +159,9 @@ TEST(Spectrum, RealTransformAgreesWithTheComplexOne) {
     for (int k = 0; k < n; ++k) {
       ASSERT_NEAR(got[static_cast<size_t>(k)], want[static_cast<size_t>(k)], 1e-4 * largest)
           << n << " bin " << k;
-      if (k >= N / 2) ASSERT_EQ(got[static_cast<size_t>(k)], 0.0f) << n << " bin " << k;
+      if (k >= N / 2) {
+        ASSERT_EQ(got[static_cast<size_t>(k)], 0.0f) << n << " bin " << k;
+      }
     }
   }
   // The smallest transforms, by hand: one point is its own magnitude, two points their mean.
