@@ -80,8 +80,6 @@ void measureHardcopy(const std::string& dir, const std::string& sectionPath, int
   section.SetTimeStep(0.1);
   section.SetTimeLines(true);
   section.SetColors(15, 15);
-  section.SetWindow(0, (file.sampleCount(true) - 1) * file.sampleInterval(), 0,
-                    static_cast<double>(file.displayCount() + 1));
   section.SetTitle(sectionPath);
   PalEntry ramp[256] = {};
   CreatePalette(SeismicDefaultPalette(), ramp);
@@ -95,44 +93,65 @@ void measureHardcopy(const std::string& dir, const std::string& sectionPath, int
 
   const std::string out = dir + "/hardcopy.bmp";
   const std::string peer = dir + "/plain-bytes.bin";
-  Timings ours, plain;
-  long peakKb = -1, baseKb = -1;
-  int64_t bytes = 0;
-  for (int r = 0; r < reps; ++r) {
-    ::unlink(out.c_str());
-    const bool reset = resetPeak();
-    const long before = statusKb("VmRSS");
-    SectionExportResult result;
-    ours.add(timeRun([&] { result = ExportSection(section, out, options); }));
-    if (result.status != SectionExportResult::Status::Done)
-      throw std::runtime_error("export failed: " + result.message);
-    if (reset) {
-      const long peak = statusKb("VmHWM");
-      if (peak > peakKb) peakKb = peak, baseKb = before;
+  // The page of the first tenth of the traces, then of all of them: the time per trace must not
+  // grow with the trace count.
+  const int64_t all = file.displayCount();
+  double perTrace[2] = {0, 0};
+  int64_t traceCounts[2] = {std::max<int64_t>(1, all / 10), all};
+  for (int part = 0; part < 2; ++part) {
+    const int64_t traces = traceCounts[part];
+    section.SetWindow(0, (file.sampleCount(true) - 1) * file.sampleInterval(), 0,
+                      static_cast<double>(traces + 1));
+    Timings ours, plain;
+    long peakKb = -1, baseKb = -1;
+    int64_t bytes = 0;
+    for (int r = 0; r < reps; ++r) {
+      ::unlink(out.c_str());
+      file.resetCache();
+      const bool reset = resetPeak();
+      const long before = statusKb("VmRSS");
+      SectionExportResult result;
+      ours.add(timeRun([&] { result = ExportSection(section, out, options); }));
+      if (result.status != SectionExportResult::Status::Done)
+        throw std::runtime_error("export failed: " + result.message);
+      if (reset) {
+        const long peak = statusKb("VmHWM");
+        if (peak > peakKb) peakKb = peak, baseKb = before;
+      }
+      bytes = fileSize(out);
+      if (r == 0)
+        std::printf("  %lld traces: picture %d x %d pixels, %.1f MB\n", static_cast<long long>(traces),
+                    result.width, result.height, bytes / 1e6);
+      ::unlink(out.c_str());
+      plain.add(timeRun([&] { writeBytes(peer, bytes); }));
+      ::unlink(peer.c_str());
     }
-    bytes = fileSize(out);
-    if (r == 0) std::printf("  picture %d x %d pixels, %.1f MB\n", result.width, result.height, bytes / 1e6);
-    ::unlink(out.c_str());
-    plain.add(timeRun([&] { writeBytes(peer, bytes); }));
-    ::unlink(peer.c_str());
+    perTrace[part] = ours.median() / static_cast<double>(traces);
+    const double ratio = ours.median() / plain.median();
+    const double cpuRatio = ours.cpuMedian() / std::max(plain.cpuMedian(), 1e-3);
+    std::string verdict = ratio <= 3.0 ? "MET" : "MISSED";
+    if ((ratio <= 3.0) != (cpuRatio <= 3.0))
+      verdict += cpuRatio <= 3.0 ? " (MET on processor time)" : " (MISSED on processor time)";
+    char buf[320];
+    std::snprintf(
+        buf, sizeof buf, "%9.1f ms vs %8.1f ms: %.2fx (cpu %.1f vs %.1f ms: %.2fx)   target <= 3x: %s",
+        ours.median(), plain.median(), ratio, ours.cpuMedian(), plain.cpuMedian(), cpuRatio, verdict.c_str());
+    std::printf("  %-50s %s\n", "export 8-bit BMP / plain write of as many bytes", buf);
+    std::snprintf(buf, sizeof buf, "%.4f ms per trace", perTrace[part]);
+    std::printf("  %-50s %s\n", "export: time per trace", buf);
+    if (peakKb >= 0) {
+      std::snprintf(buf, sizeof buf, "%9.1f MB (%.1f MB before the export)   target < 150 MB: %s",
+                    peakKb / 1024.0, baseKb / 1024.0, peakKb / 1024.0 < 150 ? "MET" : "MISSED");
+    } else {
+      std::snprintf(buf, sizeof buf, "unknown (the peak cannot be reset on this system)");
+    }
+    std::printf("  %-50s %s\n", "export: peak resident memory", buf);
   }
-  const double ratio = ours.median() / plain.median();
-  const double cpuRatio = ours.cpuMedian() / std::max(plain.cpuMedian(), 1e-3);
-  std::string verdict = ratio <= 3.0 ? "MET" : "MISSED";
-  if ((ratio <= 3.0) != (cpuRatio <= 3.0))
-    verdict += cpuRatio <= 3.0 ? " (MET on processor time)" : " (MISSED on processor time)";
-  char buf[320];
-  std::snprintf(buf, sizeof buf,
-                "%9.1f ms vs %8.1f ms: %.2fx (cpu %.1f vs %.1f ms: %.2fx)   target <= 3x: %s", ours.median(),
-                plain.median(), ratio, ours.cpuMedian(), plain.cpuMedian(), cpuRatio, verdict.c_str());
-  std::printf("  %-50s %s\n", "export 8-bit BMP / plain write of as many bytes", buf);
-  if (peakKb >= 0) {
-    std::snprintf(buf, sizeof buf, "%9.1f MB (%.1f MB before the export)   target < 150 MB: %s",
-                  peakKb / 1024.0, baseKb / 1024.0, peakKb / 1024.0 < 150 ? "MET" : "MISSED");
-  } else {
-    std::snprintf(buf, sizeof buf, "unknown (the peak cannot be reset on this system)");
-  }
-  std::printf("  %-50s %s\n", "export: peak resident memory", buf);
+  char buf[200];
+  const double growth = perTrace[1] / perTrace[0];
+  std::snprintf(buf, sizeof buf, "%.2fx the time per trace of a tenth of the traces   target <= 1.25x: %s",
+                growth, growth <= 1.25 ? "MET" : "MISSED");
+  std::printf("  %-50s %s\n", "export: linear in the trace count", buf);
   std::fflush(stdout);
 }
 

@@ -4,10 +4,10 @@
 //   lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|output|formats]
 //                [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]
 //
-// --only runs one measurement (for profiling); --pictures keeps the last frame of every rendering
-// case as a PPM file, to see what was timed; --reps and --frames change the repetitions of the file
-// passes and the timed frames per rendering case; --case keeps only the rendering cases whose label
-// contains TEXT (for profiling one of them).
+// --only runs one measurement (for profiling; data only writes the section file and keeps it); --pictures
+// keeps the last frame of every rendering case as a PPM file, to see what was timed; --reps and --frames
+// change the repetitions of the file passes and the timed frames per rendering case; --case keeps only the
+// rendering cases whose label contains TEXT (for profiling one of them).
 //
 // The data files are written into FOLDER and removed at the end. Every time is taken with the
 // monotonic clock; each measurement is repeated, the sides alternate, and the median is reported
@@ -37,6 +37,7 @@
 #include "bench_formats.h"
 #include "bench_hdr_list.h"
 #include "bench_hdr_write.h"
+#include "bench_process.h"
 #include "bench_render.h"
 #include "bench_spectrum.h"
 #include "segyio_peer.h"
@@ -422,7 +423,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats|data|process]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -454,7 +455,7 @@ int run(int argc, char** argv) {
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" || c.only == "saveas" ||
                          c.only == "render" || c.only == "open" || c.only == "spectrum" ||
                          c.only == "output" || c.only == "hardcopy" || c.only == "hdrlist" ||
-                         c.only == "formats";
+                         c.only == "formats" || c.only == "data" || c.only == "process";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -475,6 +476,10 @@ int run(int argc, char** argv) {
   const double genMs = timeMs([&] { writeIbmSection(path, c.section); });
   std::printf("Data written in %.1f s.\n", genMs / 1000);
   plainRead(path);  // warm the page cache for every side
+  if (c.only == "data") {
+    std::printf("Kept %s.\n", path.c_str());  // for profiling and comparing outputs by hand
+    return 0;
+  }
 
   const auto wanted = [&](const char* part) { return c.only.empty() || c.only == part; };
   if (wanted("decode")) measureDecode(c, path);
@@ -489,6 +494,7 @@ int run(int argc, char** argv) {
   if (wanted("hdrlist")) measureHdrList(path, c.section, c.dir, c.reps);
   if (wanted("formats")) measureFormats(c.dir, c.reps);
   if (c.only.empty()) measureDirListing(c.dir, c.reps);
+  if (wanted("process")) measureProcesses(c.dir, path, c.section, std::min(c.reps, 5));
   ::unlink(path.c_str());
   return 0;
 }

@@ -63,12 +63,17 @@ double peerDecodeAll(const std::string& path) {
   return sum;
 }
 
-int64_t peerHeaderScan(const std::string& path, int pos) {
+std::vector<int> peerHeaderValues(const std::string& path, int pos) {
   SegyHandle f = openSegy(path, "rb");
   const PeerGeometry g = readGeometry(f.get());
   std::vector<int> values(static_cast<size_t>(g.traces));
   check(segy_field_forall(f.get(), pos, 0, g.traces, 1, values.data(), g.trace0, g.traceBytes),
         "segy_field_forall");
+  return values;
+}
+
+int64_t peerHeaderScan(const std::string& path, int pos) {
+  const std::vector<int> values = peerHeaderValues(path, pos);
   int64_t sum = 0;
   for (int v : values) sum += v;
   return sum;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumbra::bench {
 
@@ -15,6 +16,8 @@ double peerDecodeAll(const std::string& path);
 // The 4-byte field at 1-based byte position pos of every trace header, with segy_field_forall.
 // Returns the sum of the values.
 int64_t peerHeaderScan(const std::string& path, int pos);
+// The values themselves, in trace order.
+std::vector<int> peerHeaderValues(const std::string& path, int pos);
 
 // The file written as a SEG-Y file with IEEE samples (format 5): the text header, the binary header
 // with the new format code, then for every trace its header and its samples read, converted to

@@ -14,4 +14,16 @@ bool cpuHasAvx2() {
 #endif
 }
 
+bool cpuHasAvx512Vbmi() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+  }();
+  return available;
+#else
+  return false;
+#endif
+}
+
 }  // namespace lumbra

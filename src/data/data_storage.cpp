@@ -19,7 +19,9 @@ DataStorage& DataStorage::operator=(const DataStorage& other) {
   indexCount_ = other.indexCount_;
   slotCount_ = other.slotCount_;
   slotSize_ = other.slotSize_;
-  indexToSlot_ = other.indexToSlot_;
+  buckets_ = other.buckets_;
+  nextInBucket_ = other.nextInBucket_;
+  bucketShift_ = other.bucketShift_;
   slotToIndex_ = other.slotToIndex_;
   next_ = other.next_;
   return *this;
@@ -43,7 +45,11 @@ bool DataStorage::Init(int64_t indexCount, int64_t slotSize, int64_t slotCount) 
   if (indexCount < 0 || slotSize < 0 || slotCount < 0) return false;
   const int slots = limitSlotCount(slotCount, slotSize);
   try {
-    indexToSlot_.assign(static_cast<size_t>(indexCount), -1);
+    int bits = 1;
+    while ((int64_t{1} << bits) < 2 * int64_t{slots}) ++bits;
+    buckets_.assign(size_t{1} << bits, -1);
+    bucketShift_ = 64 - bits;
+    nextInBucket_.assign(static_cast<size_t>(slots), -1);
     slotToIndex_.assign(static_cast<size_t>(slots), -1);
     if (slots > 0) {
       memory_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(slots) * static_cast<size_t>(slotSize)]);
@@ -69,16 +75,39 @@ bool DataStorage::Assign(const DataStorage& other) {
 }
 
 void DataStorage::Reset() {
-  // Only cached indexes can hold a slot, so freeing the slots' indexes frees the whole table.
-  for (auto& index : slotToIndex_) {
-    if (index >= 0) indexToSlot_[static_cast<size_t>(index)] = -1;
-    index = -1;
-  }
+  std::fill(buckets_.begin(), buckets_.end(), -1);
+  std::fill(nextInBucket_.begin(), nextInBucket_.end(), -1);
+  std::fill(slotToIndex_.begin(), slotToIndex_.end(), -1);
+}
+
+size_t DataStorage::bucketOf(int64_t index) const {
+  // Fibonacci hashing: neighbouring indexes land in different buckets.
+  return static_cast<size_t>((static_cast<uint64_t>(index) * 0x9E3779B97F4A7C15ULL) >> bucketShift_);
+}
+
+int DataStorage::find(int64_t index) const {
+  if (buckets_.empty()) return -1;
+  for (int32_t slot = buckets_[bucketOf(index)]; slot >= 0; slot = nextInBucket_[static_cast<size_t>(slot)])
+    if (slotToIndex_[static_cast<size_t>(slot)] == index) return slot;
+  return -1;
+}
+
+void DataStorage::unlink(int slot) {
+  const int64_t index = slotToIndex_[static_cast<size_t>(slot)];
+  if (index < 0) return;
+  int32_t* link = &buckets_[bucketOf(index)];
+  while (*link >= 0 && *link != slot) link = &nextInBucket_[static_cast<size_t>(*link)];
+  if (*link == slot) *link = nextInBucket_[static_cast<size_t>(slot)];
+  nextInBucket_[static_cast<size_t>(slot)] = -1;
+  slotToIndex_[static_cast<size_t>(slot)] = -1;
 }
 
 void DataStorage::Clear() {
-  indexToSlot_.clear();
-  indexToSlot_.shrink_to_fit();
+  buckets_.clear();
+  buckets_.shrink_to_fit();
+  nextInBucket_.clear();
+  nextInBucket_.shrink_to_fit();
+  bucketShift_ = 64;
   slotToIndex_.clear();
   slotToIndex_.shrink_to_fit();
   memory_.reset();
@@ -90,20 +119,21 @@ void DataStorage::Clear() {
 
 uint8_t* DataStorage::GetObjectA(int64_t index) {
   if (index < 0 || index >= indexCount_) return nullptr;
-  const int slot = indexToSlot_[static_cast<size_t>(index)];
+  const int slot = find(index);
   if (slot < 0) return nullptr;
   return memory_.get() + static_cast<size_t>(slot) * static_cast<size_t>(slotSize_);
 }
 
 uint8_t* DataStorage::PutObject(int64_t index) {
   if (index < 0 || index >= indexCount_ || slotCount_ <= 0) return nullptr;
-  int slot = indexToSlot_[static_cast<size_t>(index)];
+  int slot = find(index);
   if (slot < 0) {
     slot = next_;
-    const int64_t previous = slotToIndex_[static_cast<size_t>(slot)];
-    if (previous >= 0) indexToSlot_[static_cast<size_t>(previous)] = -1;
+    unlink(slot);  // the trace that held it becomes uncached
+    const size_t bucket = bucketOf(index);
     slotToIndex_[static_cast<size_t>(slot)] = index;
-    indexToSlot_[static_cast<size_t>(index)] = slot;
+    nextInBucket_[static_cast<size_t>(slot)] = buckets_[bucket];
+    buckets_[bucket] = slot;
     next_ = (next_ + 1) % slotCount_;
   }
   return memory_.get() + static_cast<size_t>(slot) * static_cast<size_t>(slotSize_);

@@ -8,7 +8,8 @@ namespace lumbra {
 
 // The trace cache of a file object: a fixed number of equal slots, each holding one trace (its
 // header record followed by its decoded, processed samples), keyed by file trace index and
-// replaced first in, first out.
+// replaced first in, first out. Slots are found through a small hash table of the cached indexes,
+// so the cache's size does not grow with the number of traces of the file.
 //
 // The slot count is limited to kMaxSlots and the slot memory to kMaxBytes, but a cache for at least
 // one trace always gets one slot.
@@ -56,7 +57,16 @@ class DataStorage {
   int64_t indexCount_ = 0;
   int slotCount_ = 0;
   int64_t slotSize_ = 0;
-  std::vector<int32_t> indexToSlot_;
+  // The slot holding index, or -1.
+  int find(int64_t index) const;
+  size_t bucketOf(int64_t index) const;
+  void unlink(int slot);
+
+  // Buckets of a power-of-two count (at least twice the slots), each the first slot of a chain
+  // through nextInBucket_; -1 ends a chain.
+  std::vector<int32_t> buckets_;
+  std::vector<int32_t> nextInBucket_;
+  int bucketShift_ = 64;
   std::vector<int64_t> slotToIndex_;
   std::unique_ptr<uint8_t[]> memory_;
   int next_ = 0;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/real_fft.h"
 #include "util/text_util.h"
 
 namespace lumbra {
@@ -224,6 +225,12 @@ int amplitudeSpectrum(const float* x, float* out, double interval, int n) {
   int stages = 0;
   nextPowerOfTwo(n, size, stages);
   if (stages > kMaxStages) return -1;
+  if (stages <= RealSpectrum::kMaxStages) {
+    RealSpectrum transform(size);
+    if (!transform.valid()) return -1;
+    transform.magnitudes(x, n, out);
+    return static_cast<int>(size);
+  }
   if (!forwardIntoScratch(x, n, size, stages)) return -1;
   // bins from N/2 on mirror the lower half and are left out; a single sample is its own DC bin
   const std::int64_t half = size == 1 ? 1 : size / 2;

@@ -34,6 +34,7 @@ bool fft(float* re, float* im, int N, int stages, int direction);
 
 // Magnitudes of the forward transform (scaled by 1/N) of x, zero-padded to N, the smallest power of
 // two not below n: out[k] for k < n, 0 from bin N/2 on. Bin k stands for k / (N * interval) Hz.
+// Transforms of up to 2^24 points go through RealSpectrum and use no shared scratch.
 // Returns N, or -1 for n <= 0, an interval not above 0 or a transform too large to hold.
 int amplitudeSpectrum(const float* x, float* out, double interval, int n);
 

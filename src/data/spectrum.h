@@ -26,11 +26,21 @@ class SpectrumTraceReader {
   int sampleCount() const { return n_; }
   // The n samples of file index k; a record that cannot be read gives zeros (and false).
   bool read(int64_t fileIndex, float* samples);
+  // The same in two steps: the raw record of file index k into record (recordBytes() bytes; false
+  // and zeros when it cannot be read), and its samples decoded from it. decode touches neither the
+  // file nor this reader when batchDecode() is true, so any thread may call it.
+  bool readRecord(int64_t fileIndex, uint8_t* record);
+  void decode(const uint8_t* record, float* samples) const;
+  int64_t recordBytes() const { return static_cast<int64_t>(record_.size()); }
+  bool batchDecode() const { return batch_; }
 
  private:
   SeisFile& file_;
   int n_ = 0;
   bool batch_ = false;  // SEG-Y and SU records decode a whole trace in one call
+  int format_ = 0;
+  bool bigEndian_ = true;
+  int64_t headerBytes_ = 0;
   std::vector<uint8_t> record_;
 };
 
@@ -38,16 +48,20 @@ class SpectrumTraceReader {
 int traceSpectrum(SeisFile& file, int64_t displayIndex, std::vector<float>& out);
 
 // The mean spectrum over every trace of the selection (display indexes 0 .. displayCount() - 1),
-// as a running mean of the traces' spectra, then scaled. progress is called before each trace with
-// i * 100 / count (whole per cent); when it returns false the computation gives up and its partial
-// result is dropped. Memory: one record and two spectra, whatever the number of traces.
+// then scaled. The traces' spectra are summed in double precision in blocks of a fixed number of
+// traces and the blocks in trace order, so the result is the same whatever the number of threads.
+// Records are read on the calling thread, one batch while the workers transform the previous one;
+// progress is called on the calling thread before each trace is read, with i * 100 / count (whole
+// per cent); when it returns false the computation gives up and its partial result is dropped. Memory: two
+// batches of records and one spectrum per block, whatever the number of traces. threads 0 takes
+// WorkPool::defaultThreads().
 struct SectionSpectrumResult {
   bool complete = false;  // false: stopped, or nothing to compute
   int transformLength = -1;
   int64_t traces = 0;  // traces the mean was taken over
   std::vector<float> values;
 };
-SectionSpectrumResult sectionSpectrum(SeisFile& file, const Progress& progress = {});
+SectionSpectrumResult sectionSpectrum(SeisFile& file, const Progress& progress = {}, int threads = 0);
 
 // The label step of a spectrum axis: 10 * m for the smallest whole m >= 1 with m * pixelsPer10 >
 // textExtent, so that labels never overlap; 0 when 10 units span no pixels.

@@ -1,6 +1,9 @@
 #include "graphics/image_file_writer.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <zlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +11,11 @@
 #include <csetjmp>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "codec/cpu_features.h"
 #include "graphics/gfx.h"
 #include "graphics/trace_rows.h"
 #include "util/file_io.h"
@@ -30,6 +38,73 @@ bool isPng(ImageFileFormat f) { return f == ImageFileFormat::Png8 || f == ImageF
 bool isOneBit(ImageFileFormat f) { return f == ImageFileFormat::Bmp1 || f == ImageFileFormat::Png1; }
 
 std::string systemError(const std::string& path) { return path + ": " + std::strerror(errno); }
+
+// n bytes at offset through call (ioPwrite or ioPread), short counts continued, EINTR retried;
+// false with errno set (lack of room when a write moves nothing, EIO when a read finds nothing).
+template <class Data, class Call>
+bool transferAll(Call call, int fd, Data* data, int64_t n, int64_t offset, int nothingError) {
+  while (n > 0) {
+    const ssize_t moved = call(fd, data, static_cast<size_t>(n), offset);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) {
+      if (moved == 0) errno = nothingError;
+      return false;
+    }
+    data += moved, n -= moved, offset += moved;
+  }
+  return true;
+}
+
+bool pwriteAll(int fd, const uint8_t* data, int64_t n, int64_t offset) {
+  return transferAll(ioPwrite, fd, data, n, offset, ENOSPC);
+}
+
+bool preadAll(int fd, uint8_t* data, int64_t n, int64_t offset) {
+  return transferAll(ioPread, fd, data, n, offset, EIO);
+}
+
+// dst[i] = lut[src[i]] for n bytes.
+void mapBytesScalar(const uint8_t* lut, const uint8_t* src, uint8_t* dst, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) dst[i] = lut[src[i]];
+}
+
+#if defined(__x86_64__)
+// The same 64 bytes at a time: two 128-entry permutations, chosen by the top bit of each index.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void mapBytesVbmi(const uint8_t* lut,
+                                                                         const uint8_t* src, uint8_t* dst,
+                                                                         int64_t n) {
+  const __m512i t0 = _mm512_loadu_si512(lut), t1 = _mm512_loadu_si512(lut + 64);
+  const __m512i t2 = _mm512_loadu_si512(lut + 128), t3 = _mm512_loadu_si512(lut + 192);
+  int64_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i x = _mm512_loadu_si512(src + i);
+    const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+    const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+    _mm512_storeu_si512(dst + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+  }
+  mapBytesScalar(lut, src + i, dst + i, n - i);
+}
+#endif
+
+void mapBytes(const uint8_t* lut, const uint8_t* src, uint8_t* dst, int64_t n) {
+#if defined(__x86_64__)
+  if (n >= 64 && cpuHasAvx512Vbmi()) return mapBytesVbmi(lut, src, dst, n);
+#endif
+  mapBytesScalar(lut, src, dst, n);
+}
+
+// An unnamed file in the folder of path, for reading and writing; -1 with errno set.
+int openSpool(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // File systems without unnamed files: a named one, removed at once.
+  const std::string named = path + ".spool";
+  fd = ::open(named.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::unlink(named.c_str());
+  return fd;
+}
 
 }  // namespace
 
@@ -70,6 +145,14 @@ bool pngStart(ImageFileWriter::Png* s, std::FILE* f, uint32_t width, uint32_t he
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(s->png, s->info, palette, colours);
   png_set_pHYs(s->png, s->info, ppm, ppm, PNG_RESOLUTION_METER);
+  // Section pictures are runs of one colour along the rows, and rows much like the one above:
+  // every row stored as its difference to the row above and compressed as runs. Measured on
+  // wiggle, grey and colour sections this takes a quarter to a half of the time of the library's
+  // defaults, for files from half as large (grey, colour) to 1.6 times as large (colour under
+  // wiggles); the pixels are the same.
+  png_set_filter(s->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_strategy(s->png, Z_RLE);
+  png_set_compression_level(s->png, 1);
   png_write_info(s->png, s->info);
   if (depth < 8) png_set_packing(s->png);
   return true;
@@ -147,6 +230,10 @@ bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int3
   nextRow_ = 0;
   bandTop_ = 0;
   bandRows_ = 0;
+  bandLeft_ = 0;
+  bandColumns_ = 0;
+  nextColumn_ = 0;
+  strips_ = false;
   haveLut_ = false;
 
   if (isOneBit(format)) {
@@ -232,11 +319,40 @@ bool ImageFileWriter::Open(const std::string& path, ImageFileFormat format, int3
 bool ImageFileWriter::BeginBand(int32_t rows) {
   if (!file_ || bad_) return false;
   if (bandRows_ > 0 && !EndBand()) return false;
+  if (strips_) return fail("A picture written in strips takes no bands");
   rows = std::clamp(rows, 0, height_ - nextRow_);
   const uint64_t bytes = uint64_t(width_) * uint64_t(rows);
   if (bytes > kMaxBandBytes) return fail("Not enough memory for the picture");
   bandTop_ = nextRow_;
   bandRows_ = rows;
+  bandLeft_ = 0;
+  bandColumns_ = width_;
+  band_.assign(static_cast<size_t>(bytes), white_);
+  return true;
+}
+
+bool ImageFileWriter::BeginStrip(int32_t columns) {
+  if (!file_ || bad_) return false;
+  if (bandRows_ > 0 && !EndBand()) return false;
+  if (!strips_ && nextRow_ > 0) return fail("A picture written in bands takes no strips");
+  if (isOneBit(format_) && nextColumn_ % 8 != 0)
+    return fail("Strips of a 1-bit picture start at a multiple of 8 columns");
+  columns = std::clamp(columns, 0, width_ - nextColumn_);
+  const uint64_t bytes = uint64_t(columns) * uint64_t(height_);
+  if (bytes > kMaxBandBytes) return fail("Not enough memory for the picture");
+  if (!strips_) {
+    // Strips are written by position: what the stream holds goes first.
+    if (std::fflush(file_) != 0) return fail(systemError(path_));
+    if (isPng(format_)) {
+      spool_ = openSpool(path_);
+      if (spool_ < 0) return fail(systemError(path_));
+    }
+    strips_ = true;
+  }
+  bandTop_ = 0;
+  bandRows_ = columns > 0 ? height_ : 0;
+  bandLeft_ = nextColumn_;
+  bandColumns_ = columns;
   band_.assign(static_cast<size_t>(bytes), white_);
   return true;
 }
@@ -244,10 +360,66 @@ bool ImageFileWriter::BeginBand(int32_t rows) {
 bool ImageFileWriter::EndBand() {
   if (!file_ || bad_) return false;
   if (bandRows_ <= 0) return true;
-  const bool ok = writeRows(band_.data(), bandTop_, bandRows_);
-  nextRow_ = bandTop_ + bandRows_;
+  bool ok = false;
+  if (strips_) {
+    ok = writeStrip();
+    nextColumn_ = bandLeft_ + bandColumns_;
+  } else {
+    ok = writeRows(band_.data(), bandTop_, bandRows_);
+    nextRow_ = bandTop_ + bandRows_;
+  }
   bandRows_ = 0;
   return ok;
+}
+
+bool ImageFileWriter::writeStrip() {
+  const int64_t columns = bandColumns_, left = bandLeft_;
+  if (isPng(format_)) {
+    // The spool holds the whole picture as indices, row by row.
+    for (int64_t r = 0; r < height_; ++r)
+      if (!pwriteAll(spool_, band_.data() + r * columns, columns, r * width_ + left))
+        return fail(systemError(path_));
+    return true;
+  }
+  // Each file row receives the strip's piece at its place; the rightmost strip also writes the
+  // row's padding bytes.
+  const bool oneBit = isOneBit(format_);
+  const int64_t byteLeft = oneBit ? left / 8 : left;
+  const bool last = left + columns == width_;
+  const int64_t piece = last ? rowBytes_ - byteLeft : oneBit ? (columns + 7) / 8 : columns;
+  const int fd = fileno(file_);
+  const int64_t chunk = std::clamp<int64_t>((int64_t{1} << 22) / piece, 1, height_);
+  for (int64_t done = 0; done < height_; done += chunk) {
+    const int64_t n = std::min<int64_t>(chunk, height_ - done);
+    out_.assign(static_cast<size_t>(piece * n), 0);
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t fileRow = done + i;
+      const uint8_t* src = band_.data() + (height_ - 1 - fileRow) * columns;
+      uint8_t* dst = out_.data() + i * piece;
+      if (oneBit) {
+        for (int64_t x = 0; x < columns; ++x)
+          if (src[x]) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      } else {
+        std::memcpy(dst, src, static_cast<size_t>(columns));
+      }
+    }
+    for (int64_t i = 0; i < n; ++i)
+      if (!pwriteAll(fd, out_.data() + i * piece, piece, dataOffset_ + (done + i) * rowBytes_ + byteLeft))
+        return fail(systemError(path_));
+  }
+  return true;
+}
+
+bool ImageFileWriter::pngFromSpool() {
+  const int32_t chunk = static_cast<int32_t>(std::clamp<int64_t>((int64_t{1} << 22) / width_, 1, height_));
+  out_.resize(static_cast<size_t>(int64_t{chunk} * width_));
+  for (int32_t top = 0; top < height_; top += chunk) {
+    const int32_t n = std::min(chunk, height_ - top);
+    if (!preadAll(spool_, out_.data(), int64_t{n} * width_, int64_t{top} * width_))
+      return fail(systemError(path_));
+    if (!pngRows(png_.get(), out_.data(), width_, n)) return fail(path_ + ": " + png_->message);
+  }
+  return true;
 }
 
 bool ImageFileWriter::writeRows(const uint8_t* indices, int32_t top, int32_t rows) {
@@ -285,15 +457,25 @@ bool ImageFileWriter::writeRows(const uint8_t* indices, int32_t top, int32_t row
 bool ImageFileWriter::Close() {
   if (!file_) return fail(error_.empty() ? "No file is open" : error_);
   bool ok = !bad_ && EndBand();
-  // Rows never handed stay white.
-  while (ok && nextRow_ < height_) {
-    const int32_t rows = static_cast<int32_t>(
-        std::clamp<int64_t>((int64_t{1} << 22) / width_, 1, int64_t{height_} - nextRow_));
-    ok = BeginBand(rows) && EndBand();
+  if (strips_) {
+    // Columns never handed stay white.
+    while (ok && nextColumn_ < width_) {
+      const int64_t columns = std::max<int64_t>(8, (int64_t{1} << 22) / height_ / 8 * 8);
+      ok = BeginStrip(static_cast<int32_t>(std::min<int64_t>(columns, width_))) && EndBand();
+    }
+    if (ok && isPng(format_)) ok = pngFromSpool();
+  } else {
+    // Rows never handed stay white.
+    while (ok && nextRow_ < height_) {
+      const int32_t rows = static_cast<int32_t>(
+          std::clamp<int64_t>((int64_t{1} << 22) / width_, 1, int64_t{height_} - nextRow_));
+      ok = BeginBand(rows) && EndBand();
+    }
   }
   if (ok && isPng(format_) && !pngFinish(png_.get())) ok = fail(path_ + ": " + png_->message);
   pngDestroy(png_.get());
   png_.reset();
+  closeSpool();
   // Flushed, synced, closed and renamed into place (the folder synced); removed on any failure.
   file_ = nullptr;
   if (ok && !replacement_.commit()) ok = fail(systemError(path_));
@@ -305,9 +487,15 @@ bool ImageFileWriter::Close() {
   return ok;
 }
 
+void ImageFileWriter::closeSpool() {
+  if (spool_ >= 0) ::close(spool_);
+  spool_ = -1;
+}
+
 void ImageFileWriter::Abort() {
   pngDestroy(png_.get());
   png_.reset();
+  closeSpool();
   file_ = nullptr;
   replacement_.discard();
   bandRows_ = 0;
@@ -335,6 +523,8 @@ const uint8_t* ImageFileWriter::lookup(const PalEntry* colours) {
     }
   }
   haveLut_ = true;
+  identityLut_ = true;
+  for (size_t s = 0; s < 256; ++s) identityLut_ = identityLut_ && lut_[s] == s;
   return lut_.data();
 }
 
@@ -346,10 +536,15 @@ void ImageFileWriter::StretchPixels(const PixelBlock& block, int32_t x, int32_t 
                                     int32_t height) {
   if (!file_ || bad_ || bandRows_ <= 0 || !block.colours) return;
   const uint8_t* lut = lookup(block.colours);
-  StretchRows(block, x, y, width, height, 0, bandTop_, width_, int64_t{bandTop_} + bandRows_,
+  const int64_t stride = bandColumns_;
+  StretchRows(block, x, y, width, height, bandLeft_, bandTop_, int64_t{bandLeft_} + bandColumns_,
+              int64_t{bandTop_} + bandRows_,
               [&](int64_t dy, int64_t dx, const uint8_t* indices, int64_t count) {
-                uint8_t* dst = band_.data() + (dy - bandTop_) * width_ + dx;
-                for (int64_t i = 0; i < count; ++i) dst[i] = lut[indices[i]];
+                uint8_t* dst = band_.data() + (dy - bandTop_) * stride + (dx - bandLeft_);
+                if (identityLut_)
+                  std::memcpy(dst, indices, static_cast<size_t>(count));
+                else
+                  mapBytes(lut, indices, dst, count);
               });
 }
 

@@ -24,7 +24,11 @@ enum class ImageFileFormat { Bmp8, Bmp1, Png8, Png1 };
 //   w.Close();   // or w.Abort() (also what destroying an unclosed writer does)
 //
 // Bands follow each other from the top row down; pixels handed outside the current band are
-// dropped, rows never handed keep white. 8-bit files carry the colour table given to Open (every
+// dropped, rows never handed keep white. Instead of bands of rows a picture may be written in
+// strips of full-height columns, from the left (one or the other for a whole picture): a section
+// whose traces run across the page then reads each trace once. BMP strips are written at their
+// places in the file; PNG strips go to an unnamed spool file beside the target, which Close
+// compresses row by row. 8-bit files carry the colour table given to Open (every
 // incoming colour is mapped to its nearest entry, the first of equals); 1-bit files the table
 // black (0), white (1), each colour going to the nearer of the two. Both formats record the
 // resolution in pixels per metre. BMP files are written bottom-up with a positive height, which
@@ -56,6 +60,10 @@ class ImageFileWriter : public TargetDevice {
   // A band still open is written first.
   bool BeginBand(int32_t rows);
   bool EndBand();
+  // Starts the next strip: columns NextColumn() ... NextColumn() + columns - 1 (limited to the
+  // picture), every row, white. A strip still open is written first. In 1-bit pictures a strip
+  // must start at a multiple of 8 columns. EndBand also ends a strip.
+  bool BeginStrip(int32_t columns);
   // Writes the open band and any rows not yet written (white), completes the file and gives it
   // its name.
   bool Close();
@@ -68,6 +76,7 @@ class ImageFileWriter : public TargetDevice {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   int32_t NextRow() const { return nextRow_; }
+  int32_t NextColumn() const { return nextColumn_; }
   int32_t BandTop() const { return bandTop_; }
   int32_t BandRows() const { return bandRows_; }
   const std::string& LastError() const { return error_; }
@@ -77,6 +86,9 @@ class ImageFileWriter : public TargetDevice {
  private:
   bool fail(const std::string& message);
   bool writeRows(const uint8_t* indices, int32_t top, int32_t rows);
+  bool writeStrip();
+  bool pngFromSpool();
+  void closeSpool();
   const uint8_t* lookup(const PalEntry* colours);
 
   std::string path_;
@@ -87,6 +99,11 @@ class ImageFileWriter : public TargetDevice {
   int32_t nextRow_ = 0;
   int32_t bandTop_ = 0;
   int32_t bandRows_ = 0;  // 0: no band open
+  int32_t bandLeft_ = 0;  // first column of the open band or strip
+  int32_t bandColumns_ = 0;
+  int32_t nextColumn_ = 0;
+  bool strips_ = false;  // the picture is written in strips
+  int spool_ = -1;       // PNG strips: width x height indices, row by row
   bool bad_ = false;
   std::FILE* file_ = nullptr;
   std::unique_ptr<Png> png_;
@@ -100,6 +117,7 @@ class ImageFileWriter : public TargetDevice {
   std::array<PalEntry, 256> lastSource_{};
   std::array<uint8_t, 256> lut_{};
   bool haveLut_ = false;
+  bool identityLut_ = false;
   std::string error_;
 };
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "data/data_storage.h"
 
@@ -43,6 +45,42 @@ TEST(DataStorageTest, SlotsAreAssignedFirstInFirstOut) {
   EXPECT_EQ(cache.PutObject(-1), nullptr);
   EXPECT_EQ(cache.GetObjectA(-1), nullptr);
   EXPECT_EQ(cache.GetObjectA(int64_t{1} << 40), nullptr);
+}
+
+// Against a plain model of the rule (a ring of slots, each remembering its index), over a long mix
+// of indexes that share hash buckets, repeat and lie far apart in a file of 2^40 traces.
+TEST(DataStorageTest, LongMixedAccessMatchesTheFirstInFirstOutModel) {
+  for (const int slots : {1, 7, 64}) {
+    DataStorage cache;
+    const int64_t count = int64_t{1} << 40;
+    ASSERT_TRUE(cache.Init(count, 8, slots));
+    std::vector<int64_t> model(static_cast<size_t>(slots), -1);
+    size_t next = 0;
+    uint64_t seed = 99;
+    for (int step = 0; step < 20000; ++step) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      const uint64_t r = seed >> 20;
+      // Mostly a small neighbourhood, sometimes far away, sometimes a multiple of a power of two.
+      const int64_t index = r % 4 == 0   ? static_cast<int64_t>(r % static_cast<uint64_t>(count))
+                            : r % 4 == 1 ? static_cast<int64_t>((r >> 8) % 16) << 30
+                                         : static_cast<int64_t>((r >> 8) % 200);
+      const auto held = std::find(model.begin(), model.end(), index);
+      uint8_t* got = step % 3 == 0 ? cache.GetObjectA(index) : cache.PutObject(index);
+      if (held != model.end()) {
+        ASSERT_NE(got, nullptr) << step;
+        ASSERT_EQ(got[0], static_cast<uint8_t>(index)) << step;
+      } else if (step % 3 == 0) {
+        ASSERT_EQ(got, nullptr) << step;
+      } else {
+        ASSERT_NE(got, nullptr) << step;
+        model[next] = index;
+        next = (next + 1) % model.size();
+        got[0] = static_cast<uint8_t>(index);
+      }
+    }
+    cache.Reset();
+    for (const int64_t index : model) EXPECT_EQ(cache.GetObjectA(index), nullptr);
+  }
 }
 
 TEST(DataStorageTest, ResetFreesEverySlotAndClearFreesTheMemory) {

@@ -129,6 +129,96 @@ TEST(Spectrum, SectionIsTheMeanOverTheSelection) {
   for (size_t k = 0; k < trace.size(); ++k) EXPECT_FLOAT_EQ(single.values[k], trace[k]) << k;
 }
 
+// Magnitudes by the complex transform of fft: x zero-padded to N, scaled by 1/N, k < N / 2.
+std::vector<float> viaComplexTransform(const std::vector<float>& x, int N) {
+  std::vector<float> re(static_cast<size_t>(N), 0.0f), im(static_cast<size_t>(N), 0.0f), out(x.size(), 0.0f);
+  std::copy(x.begin(), x.end(), re.begin());
+  int stages = 0;
+  while ((1 << stages) < N) ++stages;
+  EXPECT_TRUE(fft(re.data(), im.data(), N, stages, -1));
+  for (size_t k = 0; k < x.size() && k < static_cast<size_t>(N / 2); ++k)
+    out[k] = static_cast<float>(std::hypot(double(re[k]), double(im[k])));
+  return out;
+}
+
+TEST(Spectrum, RealTransformAgreesWithTheComplexOne) {
+  uint32_t seed = 7;
+  const auto noise = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f - 0.5f;
+  };
+  // Lengths at and between powers of two, odd ones, one that fills its transform, a long one.
+  for (const int n : {4, 5, 7, 8, 9, 16, 31, 100, 1000, 1024, 2049, 8000}) {
+    std::vector<float> x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) x[static_cast<size_t>(i)] = 100.0f * noise() + 30.0f * std::sin(0.3f * i);
+    const int N = spectrumLength(n);
+    const std::vector<float> want = viaComplexTransform(x, N);
+    std::vector<float> got(static_cast<size_t>(n), -1.0f);
+    ASSERT_EQ(amplitudeSpectrum(x.data(), got.data(), 0.004, n), N);
+    const float largest = *std::max_element(want.begin(), want.end());
+    for (int k = 0; k < n; ++k) {
+      ASSERT_NEAR(got[static_cast<size_t>(k)], want[static_cast<size_t>(k)], 1e-4 * largest)
+          << n << " bin " << k;
+      if (k >= N / 2) {
+        ASSERT_EQ(got[static_cast<size_t>(k)], 0.0f) << n << " bin " << k;
+      }
+    }
+  }
+  // The smallest transforms, by hand: one point is its own magnitude, two points their mean.
+  const float one[] = {-3.0f};
+  float out1[1] = {0};
+  ASSERT_EQ(amplitudeSpectrum(one, out1, 0.004, 1), 1);
+  EXPECT_EQ(out1[0], 3.0f);
+  const float two[] = {1.0f, 5.0f};
+  float out2[2] = {-1, -1};
+  ASSERT_EQ(amplitudeSpectrum(two, out2, 0.004, 2), 2);
+  EXPECT_FLOAT_EQ(out2[0], 3.0f);
+  EXPECT_EQ(out2[1], 0.0f);
+  const float three[] = {1.0f, 2.0f, 3.0f};
+  float out3[3] = {-1, -1, -1};
+  ASSERT_EQ(amplitudeSpectrum(three, out3, 0.004, 3), 4);
+  EXPECT_FLOAT_EQ(out3[0], 1.5f);                             // (1 + 2 + 3) / 4
+  EXPECT_FLOAT_EQ(out3[1], std::hypot(-2.0f, -2.0f) / 4.0f);  // 1 - 3 - 2i
+  EXPECT_EQ(out3[2], 0.0f);
+}
+
+// Many traces over several batches: every thread count gives the very same values, and they agree
+// within 0.01 per cent with a one-trace-at-a-time running mean of the complex transform's spectra.
+TEST(Spectrum, SectionIsTheSameForEveryThreadCount) {
+  test::TempDir dir;
+  SeismicFixture f;
+  f.format = 1;
+  f.traces = 1500;
+  f.samples = 300;
+  f.intervalUs = 4000;
+  f.value = [](int64_t k, int i) {
+    return 50.0 * std::sin(0.05 * i * (1 + k % 13)) + 20.0 * std::cos(0.7 * i + static_cast<double>(k));
+  };
+  f.write(dir.file("many.sgy"));
+  SegyFile file;
+  ASSERT_GE(file.open(dir.file("many.sgy")), 0);
+  std::vector<SectionSpectrumResult> results;
+  for (const int threads : {1, 3, 8}) {
+    int calls = 0;
+    Progress counting{[&](int) { return ++calls, true; }};
+    results.push_back(sectionSpectrum(file, counting, threads));
+    ASSERT_TRUE(results.back().complete) << threads;
+    EXPECT_EQ(calls, 1500) << "progress before every trace";
+  }
+  EXPECT_EQ(results[0].values, results[1].values);
+  EXPECT_EQ(results[0].values, results[2].values);
+
+  SpectrumTraceReader reader(file);
+  std::vector<float> x(300), running(300, 0.0f);
+  for (int64_t k = 0; k < 1500; ++k) {
+    reader.read(k, x.data());
+    const std::vector<float> one = viaComplexTransform(x, 512);
+    for (size_t j = 0; j < 300; ++j) running[j] += (one[j] - running[j]) / static_cast<float>(k + 1);
+  }
+  scaleToPercent(running.data(), 300);
+  for (size_t j = 0; j < 300; ++j) ASSERT_NEAR(results[0].values[j], running[j], 0.01) << j;
+}
+
 TEST(Spectrum, StopDropsThePartialResult) {
   test::TempDir dir;
   sines().write(dir.file("a.sgy"));

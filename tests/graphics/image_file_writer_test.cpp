@@ -267,6 +267,32 @@ TEST(ImageFileWriter, UnwrittenRowsStayWhiteAndAbortKeepsTheOldFile) {
   EXPECT_FALSE(bad.Close());
 }
 
+TEST(ImageFileWriter, StripsAreRefusedAfterBandsAndOffTheByteGridOfOneBitPictures) {
+  test::TempDir tmp;
+  {
+    ImageFileWriter w;
+    ASSERT_TRUE(w.Open(tmp.file("a.bmp"), ImageFileFormat::Bmp8, 40, 20, 96));
+    ASSERT_TRUE(w.BeginBand(5));
+    EXPECT_FALSE(w.BeginStrip(8));
+    EXPECT_NE(w.LastError().find("bands"), std::string::npos) << w.LastError();
+  }
+  {
+    ImageFileWriter w;
+    ASSERT_TRUE(w.Open(tmp.file("b.bmp"), ImageFileFormat::Bmp8, 40, 20, 96));
+    ASSERT_TRUE(w.BeginStrip(8));
+    EXPECT_FALSE(w.BeginBand(5));
+  }
+  {
+    ImageFileWriter w;
+    ASSERT_TRUE(w.Open(tmp.file("c.png"), ImageFileFormat::Png1, 40, 20, 96));
+    ASSERT_TRUE(w.BeginStrip(12));
+    EXPECT_FALSE(w.BeginStrip(8));  // would start at column 12
+    EXPECT_NE(w.LastError().find("multiple of 8"), std::string::npos) << w.LastError();
+  }
+  // Only the files of Open's names were ever made, and none is left without Close.
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
 TEST(ImageFileWriter, FormatAndResolutionHelpers) {
   EXPECT_EQ(ImageFileWriter::FormatFor("/a/b.PNG", false), ImageFileFormat::Png8);
   EXPECT_EQ(ImageFileWriter::FormatFor("/a/b.png", true), ImageFileFormat::Png1);

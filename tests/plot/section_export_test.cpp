@@ -72,7 +72,10 @@ TEST_F(SectionExportTest, BandAndTileSizesDoNotChangeTheFile) {
     int32_t tile;
     int64_t bandBytes;
   };
-  for (const Sizes s : {Sizes{37, 1}, Sizes{100, 5000}, Sizes{2048, 1}, Sizes{13, int64_t{1} << 30}}) {
+  // Bands of rows, one strip of every column, and strips of 32 to 96 full-height columns.
+  const int64_t column = section_.PageHeightPx();
+  for (const Sizes s : {Sizes{37, 1}, Sizes{100, 5000}, Sizes{2048, 1}, Sizes{13, int64_t{1} << 30},
+                        Sizes{50, 40 * column}, Sizes{16, 96 * column}, Sizes{2048, 32 * column}}) {
     SectionExportOptions o = options_;
     o.tile = s.tile;
     o.bandBytes = s.bandBytes;
@@ -92,6 +95,65 @@ TEST_F(SectionExportTest, BandAndTileSizesDoNotChangeTheFile) {
     EXPECT_TRUE(rising);
     EXPECT_EQ(last, 100);
     EXPECT_GT(calls, 2);
+  }
+}
+
+// Strips and bands give the same file in every format (PNG strips pass through a spool file).
+TEST_F(SectionExportTest, StripsAndBandsGiveTheSameFileInEveryFormat) {
+  for (const ImageFileFormat f :
+       {ImageFileFormat::Bmp1, ImageFileFormat::Png8, ImageFileFormat::Png1, ImageFileFormat::Bmp8}) {
+    SectionExportOptions banded = options_, stripped = options_;
+    banded.format = stripped.format = f;
+    banded.tile = stripped.tile = 40;
+    banded.bandBytes = 1;  // bands of one row
+    stripped.bandBytes = 64 * section_.PageHeightPx();
+    const std::string a = dir_.file("banded.img"), b = dir_.file("stripped.img");
+    ASSERT_EQ(ExportSection(section_, a, banded).status, SectionExportResult::Status::Done);
+    ASSERT_EQ(ExportSection(section_, b, stripped).status, SectionExportResult::Status::Done);
+    const std::vector<uint8_t> bytes = bytesOf(a);
+    EXPECT_GT(bytes.size(), 100u);
+    EXPECT_TRUE(bytes == bytesOf(b)) << static_cast<int>(f);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3)
+      << "no spool or partial file is left behind";
+}
+
+// Counts the traces decoded into the trace cache.
+class DecodeCountingFile : public test::CountingFile {
+ public:
+  void loadTrace(int64_t k) override {
+    ++decoded;
+    test::CountingFile::loadTrace(k);
+  }
+  int64_t decoded = 0;
+};
+
+// Each trace is decoded once per export, however many tiles and blocks the page takes: 3000
+// traces 1.2 pixels apart on a page more than two tiles high (or wide).
+TEST(SectionExportReads, EveryTraceIsDecodedOnce) {
+  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
+  test::TempDir dir;
+  DecodeCountingFile file;
+  test::openFixture(file, dir, 3000, 150, 4000,
+                    [](int64_t k, int i) { return std::sin(0.2 * i + 0.01 * static_cast<double>(k)); });
+  for (const int32_t orientation : {0, GfxSeisSection::kVertical}) {
+    GfxSeisSection section;
+    section.SetFile(&file);
+    section.SetGeometry(0, 100, 0, 0.3);
+    section.SetResolution(100, 100);
+    section.SetMode(GfxSeisObj::kModeWiggle | GfxSeisObj::kModeDensity);
+    section.SetWindow(0, 0.596, 0, 3001);
+    section.SetFlags(orientation);
+    SectionExportOptions options;
+    options.tile = 64;
+    file.resetCache();
+    file.decoded = 0;
+    ASSERT_EQ(ExportSection(section, dir.file("once.bmp"), options).status,
+              SectionExportResult::Status::Done);
+    const int64_t reads = file.decoded;
+    EXPECT_GT(section.PageWidthPx() + section.PageHeightPx(), 3000 + 2 * 64) << orientation;
+    EXPECT_GE(reads, 3000) << orientation;
+    EXPECT_LE(reads, 3000 + 3000 / 100) << orientation;
   }
 }
 
