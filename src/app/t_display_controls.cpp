@@ -21,6 +21,7 @@
 
 #include "app/t_display_controls.h"
 #include "app/t_scroll_slider.h"
+#include "data/processing_check.h"
 #include "util/error.h"
 #include "util/text_util.h"
 #include "view/t_seis_win_tmp.h"
@@ -294,20 +295,24 @@ void TDisplayControls::CreateControls() {
   directionGroup->addButton(rbNorm_);
   directionGroup->addButton(rbRev_);
 
-  // Handlers. Clicks are the user's; the combos also change when the controls are filled, which
-  // the updating flag covers.
+  // Handlers. They follow the state, not the click (the keyboard and assistive technologies switch
+  // the boxes too); filling the controls changes them as well, which the updating flag covers.
   for (QCheckBox* b : {ckWiggle_, ckGray_, ckColor_})
-    connect(b, &QCheckBox::clicked, this, [this, b] { DisplayModeClick(b); });
+    connect(b, &QCheckBox::toggled, this, [this, b] { DisplayModeClick(b); });
   for (QRadioButton* rb : {rbFilNon_, rbFilPos_, rbFilNeg_})
-    connect(rb, &QRadioButton::clicked, this, [this] { FillClick(); });
+    connect(rb, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) FillClick();
+    });
   for (QComboBox* c : {wColor_, vColor_, sColor_})
     connect(c, &QComboBox::currentIndexChanged, this, [this] { ColorChange(); });
-  connect(ckTlines_, &QCheckBox::clicked, this, [this] { TimeLinesClick(); });
+  connect(ckTlines_, &QCheckBox::toggled, this, [this] { TimeLinesClick(); });
   for (QRadioButton* rb : {rbNorm_, rbRev_})
-    connect(rb, &QRadioButton::clicked, this, [this] { DirectionClick(); });
+    connect(rb, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) DirectionClick();
+    });
   for (QCheckBox* b : {ckInv_, ckFlt_, ckAgc_, ckWgt_, ckNrm_})
-    connect(b, &QCheckBox::clicked, this, [this] { ProcessingClick(); });
-  connect(ckDelay_, &QCheckBox::clicked, this, [this] { DelayClick(); });
+    connect(b, &QCheckBox::toggled, this, [this] { ProcessingClick(); });
+  connect(ckDelay_, &QCheckBox::toggled, this, [this] { DelayClick(); });
   connect(trEd_, &QLineEdit::returnPressed, this, [this] { ScaleEditDone(trEd_); });
   connect(tmEd_, &QLineEdit::returnPressed, this, [this] { ScaleEditDone(tmEd_); });
   connect(gwEd_, &QLineEdit::returnPressed, this, [this] { GainEditDone(gwEd_); });
@@ -360,10 +365,15 @@ void TDisplayControls::SyncDisplayControls() {
 
 void TDisplayControls::DisplayModeClick(QCheckBox* clicked) {
   if (updating_) return;
-  if (clicked == ckGray_ && ckGray_->isChecked()) ckColor_->setChecked(false);
-  if (clicked == ckColor_ && ckColor_->isChecked()) ckGray_->setChecked(false);
-  // One display is always on.
-  if (!ckWiggle_->isChecked() && !ckGray_->isChecked() && !ckColor_->isChecked()) ckWiggle_->setChecked(true);
+  {
+    // The boxes this sets are part of the same change.
+    FlagScope updating(updating_);
+    if (clicked == ckGray_ && ckGray_->isChecked()) ckColor_->setChecked(false);
+    if (clicked == ckColor_ && ckColor_->isChecked()) ckGray_->setChecked(false);
+    // One display is always on.
+    if (!ckWiggle_->isChecked() && !ckGray_->isChecked() && !ckColor_->isChecked())
+      ckWiggle_->setChecked(true);
+  }
   seisWin_->SetWiggleMode(ckWiggle_->isChecked());
   seisWin_->SetDensityMode(ckColor_->isChecked() ? 2 : ckGray_->isChecked() ? 1 : 0);
   seisWin_->Redraw();
@@ -388,12 +398,14 @@ void TDisplayControls::ColorChange() {
 }
 
 void TDisplayControls::TimeLinesClick() {
+  if (updating_) return;
   seisWin_->SetTimeLines(ckTlines_->isChecked());
   seisWin_->Redraw();
   HardcopyRefresh();
 }
 
 void TDisplayControls::DirectionClick() {
+  if (updating_) return;
   seisWin_->SetReversed(!rbNorm_->isChecked());
   seisWin_->Relayout();
   seisWin_->ReselectTrace();
@@ -411,11 +423,24 @@ void TDisplayControls::ProcessingClick() {
     v.SetAgc(ckAgc_->isChecked());
   }
   if (ckNrm_->isChecked() != v.UseNormalize()) v.SetNormalize(ckNrm_->isChecked());
+  if (ckFlt_->isChecked() && !v.UseFilter()) {
+    // Switched on: only with corners a filter can run with.
+    const double corners[4] = {v.FilterCorner(0), v.FilterCorner(1), v.FilterCorner(2), v.FilterCorner(3)};
+    const FilterCornersCheck check = CheckFilterCorners(corners);
+    if (!check.ok) {
+      {
+        FlagScope updating(updating_);
+        ckFlt_->setChecked(false);
+      }
+      messages_.ShowAlert("Error : " + check.error);
+    }
+  }
   if (ckFlt_->isChecked() != v.UseFilter()) v.SetFilter(ckFlt_->isChecked());
   HardcopyRefresh();
 }
 
 void TDisplayControls::DelayClick() {
+  if (updating_) return;
   // Without a file the view only keeps the switch for the next header scan.
   seisWin_->SetUseDelay(ckDelay_->isChecked());
 }
