@@ -149,7 +149,7 @@ int64_t CstFile::traceOffset(int64_t k) const {
 }
 
 int64_t CstFile::mapFileIndex(int64_t k, bool reverse) const {
-  if (handle_ < 0) return -1;
+  if (!isOpen()) return -1;
   if (k < 0) k = traceCount_ - 1;
   if (reverse) k = traceCount_ - k - 1;
   return k < 0 ? -1 : k;
@@ -207,7 +207,7 @@ void CstFile::decodeTrace(const uint8_t* src, float* out, int n, int32_t p) cons
 }
 
 void CstFile::loadTrace(int64_t k) {
-  if (handle_ < 0 || k < 0 || k >= cache_.indexCount()) return;
+  if (!isOpen() || k < 0 || k >= cache_.indexCount()) return;
   if (recordSize_ <= 0 || traceBuffer_.size() < static_cast<size_t>(recordSize_)) return;
   // Decoded straight from the read-ahead buffer when it holds the record; whatever could not be
   // read is zero, never a previous trace's bytes.

@@ -347,7 +347,7 @@ bool SegyFile::readTextHeader(int hint) {
 }
 
 bool SegyFile::writeTextHeader() {
-  if (handle_ < 0 || readOnly_ || su_) return true;
+  if (!isOpen() || readOnly_ || su_) return true;
   uint8_t text[kTextHeaderSize];
   std::memcpy(text, textHeader_, sizeof text);
   if (ebcdic_) asciiToEbcdic(text, text, kTextHeaderSize);
@@ -355,7 +355,7 @@ bool SegyFile::writeTextHeader() {
 }
 
 bool SegyFile::writeBinaryHeader() {
-  if (handle_ < 0 || readOnly_ || su_) return true;
+  if (!isOpen() || readOnly_ || su_) return true;
   return writeAt(cggStage_ ? kFramedBinaryStart : 3200, binaryHeader_, kBinaryHeaderSize);
 }
 
@@ -383,7 +383,7 @@ int64_t SegyFile::traceOffset(int64_t k) const {
 }
 
 int64_t SegyFile::mapFileIndex(int64_t k, bool reverse) const {
-  if (handle_ < 0) return -1;
+  if (!isOpen()) return -1;
   if (k < 0) k = traceCount_ - 1;
   if (reverse) k = traceCount_ - k - 1;
   return k < 0 ? -1 : k;
@@ -408,7 +408,7 @@ bool SegyFile::readTrace(int64_t k, uint8_t* buffer, bool reverse) {
 }
 
 void SegyFile::loadTrace(int64_t k) {
-  if (handle_ < 0 || k < 0 || k >= cache_.indexCount()) return;
+  if (!isOpen() || k < 0 || k >= cache_.indexCount()) return;
   if (recordSize_ <= 0 || traceBuffer_.size() < static_cast<size_t>(recordSize_)) return;
   // Decoded straight from the read-ahead buffer when it holds the record; whatever could not be
   // read is zero, never a previous trace's bytes.

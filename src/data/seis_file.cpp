@@ -1,21 +1,13 @@
 #include "data/seis_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <new>
 
-#include "data/diskio64.h"
 #include "expr/expr_eval.h"
 #include "headers/seis_hdr_descr.h"
-#include "util/file_io.h"
 #include "codec/header_field.h"
 #include "codec/sample_codec.h"
 
@@ -34,11 +26,10 @@ uint8_t* SeisFile::textHeader() { return textHeader_; }
 uint8_t* SeisFile::binaryHeader() { return binaryHeader_; }
 
 void SeisFile::close() {
-  writeLocks_ = 0;  // closing the handle releases the lock
+  writeLocks_ = 0;  // closing the source releases the lock
   traceBuffer_.clear();
   traceBuffer_.shrink_to_fit();
-  if (handle_ >= 0) ::close(handle_);
-  handle_ = -1;
+  source_.reset();
   traceCount_ = 0;
   cache_.Clear();
   readAhead_.reset();
@@ -47,13 +38,13 @@ void SeisFile::close() {
 }
 
 int64_t SeisFile::displayCount() const {
-  if (handle_ < 0) return 0;
+  if (!source_) return 0;
   if (selection_.Count() > 0) return selection_.Count();
   return traceCount_;
 }
 
 int SeisFile::sampleCount(bool withDelayRoom) const {
-  if (handle_ < 0) return 0;
+  if (!source_) return 0;
   return withDelayRoom ? samplesPerTrace_ : samplesPerTrace_ - delayRoom_;
 }
 
@@ -105,7 +96,7 @@ bool SeisFile::samplesFileIndex(int64_t& d, bool reverse) const {
 }
 
 uint8_t* SeisFile::cachedTrace(int64_t k) {
-  if (handle_ < 0 || k < 0 || k >= cache_.indexCount()) return nullptr;
+  if (!source_ || k < 0 || k >= cache_.indexCount()) return nullptr;
   uint8_t* slot = cache_.GetObjectA(k);
   if (!slot) {
     loadTrace(k);
@@ -179,9 +170,7 @@ double SeisFile::evalCached(int64_t d, ExprEval& expr) {
 
 // ----- in-place header update ----------------------------------------------------------------
 
-bool SeisFile::traceWritable(int64_t k) const {
-  return handle_ >= 0 && !readOnly_ && k >= 0 && k < traceCount_;
-}
+bool SeisFile::traceWritable(int64_t k) const { return source_ && !readOnly_ && k >= 0 && k < traceCount_; }
 
 namespace {
 
@@ -319,39 +308,30 @@ void SeisFile::resetForOpen() {
   minDelay_ = 0;
   traceCount_ = 0;
   junkBytes_ = 0;
-  if (handle_ >= 0) close();
+  if (source_) close();
   selection_.Clear();
   std::memset(firstHeader_, 0, sizeof firstHeader_);
   std::memset(lastHeader_, 0, sizeof lastHeader_);
 }
 
 bool SeisFile::openHandle(const std::string& path) {
-  // Never waits: a FIFO without a writer would block the open for reading, and then every read.
-  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    readOnly_ = true;
-  }
-  // A folder opens for reading on this system, but it is no file; nor is a FIFO, a socket or a
-  // character device. Block devices hold data as files do.
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
-    ::close(fd);
-    readOnly_ = false;
-    return false;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  handle_ = fd;
+  std::unique_ptr<LocalFileSource> local = LocalFileSource::open(path);
+  if (!local) return false;
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(path, ec);
-  fullPath_ = ec ? path : absolute.string();
+  attachSource(std::move(local), ec ? path : absolute.string());
   return true;
 }
 
+void SeisFile::attachSource(std::unique_ptr<ByteSource> source, const std::string& fullPath) {
+  readOnly_ = !source->writable();
+  source_ = std::move(source);
+  fullPath_ = fullPath;
+}
+
 int64_t SeisFile::fileSize() {
-  if (handle_ < 0) return -1;
-  return lgetfilesz64(handle_);
+  if (!source_) return -1;
+  return source_->size();
 }
 
 bool SeisFile::buildCache() {
@@ -381,22 +361,12 @@ bool SeisFile::allocateTraceBuffer() {
 // ----- file access ----------------------------------------------------------------------------
 
 int64_t SeisFile::readFull(int64_t offset, uint8_t* dst, int64_t n) {
-  int64_t done = 0;
-  while (done < n) {
-    const ssize_t got = ioPread(handle_, dst + done, static_cast<size_t>(n - done), offset + done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
+  return source_->readAt(dst, static_cast<size_t>(n), offset);
 }
 
 const uint8_t* SeisFile::viewAt(int64_t offset, int64_t n, uint8_t* scratch, int64_t& got) {
   got = 0;
-  if (handle_ < 0 || offset < 0 || n <= 0 || offset > INT64_MAX - n) return scratch;
+  if (!source_ || offset < 0 || n <= 0 || offset > INT64_MAX - n) return scratch;
   const int64_t end = offset + n;
   const uint8_t* where = scratch;
   if (aheadLength_ > 0 && offset >= aheadStart_ && end <= aheadStart_ + aheadLength_) {
@@ -449,31 +419,29 @@ const uint8_t* SeisFile::recordAt(int64_t offset) {
 }
 
 bool SeisFile::lockForWriting() {
-  if (handle_ < 0 || readOnly_) return false;
+  if (!source_ || readOnly_) return false;
   if (writeLocks_ > 0) {
     ++writeLocks_;
     return true;
   }
-  while (::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) return false;
-  }
+  if (!source_->tryLockForWriting()) return false;
   writeLocks_ = 1;
   return true;
 }
 
 void SeisFile::unlockForWriting() {
   if (writeLocks_ <= 0) return;
-  if (--writeLocks_ == 0 && handle_ >= 0) ::flock(handle_, LOCK_UN);
+  if (--writeLocks_ == 0 && source_) source_->unlockForWriting();
 }
 
 std::string SeisFile::writeLockMessage() const {
-  if (handle_ < 0) return "No file is open";
+  if (!source_) return "No file is open";
   if (readOnly_) return "The file is read-only: " + fullPath_;
   return "The file is being written by another program: " + fullPath_;
 }
 
 bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
-  if (handle_ < 0 || offset < 0 || n < 0 || offset > INT64_MAX - n) return false;
+  if (!source_ || offset < 0 || n < 0 || offset > INT64_MAX - n) return false;
   // A write outside a locked operation locks for itself: it never mixes with another writer's.
   const bool ownLock = writeLocks_ == 0;
   if (ownLock && !lockForWriting()) return false;
@@ -489,16 +457,10 @@ bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
   const int64_t from = std::max(offset, aheadStart_);
   const int64_t to = std::min(offset + n, aheadStart_ + aheadLength_);
   const bool held = aheadLength_ > 0 && from < to;
-  int64_t done = 0;
-  while (done < n) {
-    const ssize_t put = ioPwrite(handle_, in + done, static_cast<size_t>(n - done), offset + done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      // What the file holds of the range now is not known: the buffer forgets it all.
-      if (held) aheadLength_ = 0;
-      return false;
-    }
-    done += put;
+  if (!source_->writeAt(in, static_cast<size_t>(n), offset)) {
+    // What the file holds of the range now is not known: the buffer forgets it all.
+    if (held) aheadLength_ = 0;
+    return false;
   }
   // The buffer takes the written bytes, so that reading on (as header updates do, a record at a
   // time) goes on from it instead of reading the buffer's worth again after every write.

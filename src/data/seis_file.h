@@ -8,6 +8,7 @@
 
 #include "data/data_storage.h"
 #include "data/processing.h"
+#include "util/byte_source.h"
 #include "util/int_array.h"
 
 namespace lumbra {
@@ -31,7 +32,8 @@ inline constexpr int kUpdateUnchanged = 0;     // no value differed: nothing wri
 inline constexpr int kUpdateWritten = 1;       // the header was written back
 
 // One open seismic file: traces of a fixed-size header record followed by a fixed number of
-// samples. The object owns the file handle, the text and binary headers, the geometry, a cache of
+// samples. The object owns the source of the file's bytes (a ByteSource: every read and write
+// goes through it), the text and binary headers, the geometry, a cache of
 // decoded and processed traces, the display order (selection and reverse order) and the display
 // processing parameters.
 //
@@ -150,7 +152,7 @@ class SeisFile {
   // ----- non-virtual queries and commands -----
 
   void close();
-  bool isOpen() const { return handle_ >= 0; }
+  bool isOpen() const { return source_ != nullptr; }
 
   // One writer at a time: an exclusive advisory lock (flock) on the open file, never waited for.
   // Operations that write take it for their whole run; a single header write not inside one takes
@@ -214,6 +216,9 @@ class SeisFile {
   // Opens path for reading and writing, else for reading only (setting the read-only flag), and
   // stores its absolute path. False when neither works.
   bool openHandle(const std::string& path);
+  // Takes source as the bytes of the open file, named fullPath; a source that cannot write makes
+  // the file read-only.
+  void attachSource(std::unique_ptr<ByteSource> source, const std::string& fullPath);
   // The size of the open file; -1 when it cannot be had.
   int64_t fileSize();
   // Up to n bytes at a file offset; returns the number of bytes read (0 on any failure).
@@ -224,7 +229,7 @@ class SeisFile {
   // record's bytes. Valid until the next read or write through this object; null when there is no
   // trace buffer of one record.
   const uint8_t* recordAt(int64_t offset);
-  // Writes n bytes at a file offset through the handle; true when all were written. Keeps the
+  // Writes n bytes at a file offset through the source; true when all were written. Keeps the
   // read-ahead buffer consistent with the file.
   bool writeAt(int64_t offset, const void* src, int64_t n);
   // The file bytes the read-ahead buffer holds: from the first to the second, not included.
@@ -267,8 +272,8 @@ class SeisFile {
   int minDelay_ = 0;
   bool reverseOrder_ = false;
   std::string fullPath_;
-  int handle_ = -1;
-  int writeLocks_ = 0;  // nesting depth of lockForWriting
+  std::unique_ptr<ByteSource> source_;  // null when no file is open
+  int writeLocks_ = 0;                  // nesting depth of lockForWriting
   DataStorage cache_;
   intArray selection_;
   std::string typeName_ = "Unknown";

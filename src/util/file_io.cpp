@@ -115,11 +115,15 @@ size_t ioFwrite(const void* data, size_t n, std::FILE* file) {
   return std::fwrite(data, 1, n, file);
 }
 
-bool ioWriteAll(int fd, const void* data, size_t n) {
+namespace {
+
+// All n bytes through write(p, count, done) (short counts continued, EINTR retried).
+template <typename Write>
+bool writeAllWith(const void* data, size_t n, Write write) {
   const auto* p = static_cast<const uint8_t*>(data);
   size_t done = 0;
   while (done < n) {
-    const ssize_t put = ioWrite(fd, p + done, n - done);
+    const ssize_t put = write(p + done, n - done, done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       if (put == 0) errno = EIO;
@@ -128,6 +132,19 @@ bool ioWriteAll(int fd, const void* data, size_t n) {
     done += static_cast<size_t>(put);
   }
   return true;
+}
+
+}  // namespace
+
+bool ioWriteAll(int fd, const void* data, size_t n) {
+  return writeAllWith(data, n,
+                      [fd](const uint8_t* p, size_t count, size_t) { return ioWrite(fd, p, count); });
+}
+
+bool ioPwriteAll(int fd, const void* data, size_t n, int64_t offset) {
+  return writeAllWith(data, n, [fd, offset](const uint8_t* p, size_t count, size_t done) {
+    return ioPwrite(fd, p, count, offset + static_cast<int64_t>(done));
+  });
 }
 
 std::FILE* openReplacement(const std::string& path, std::string& tempPath) {

@@ -42,6 +42,8 @@ size_t ioFwrite(const void* data, size_t n, std::FILE* file);
 // All n bytes at the file's position (short counts continued, EINTR retried); false with errno
 // set when a call fails or writes nothing.
 bool ioWriteAll(int fd, const void* data, size_t n);
+// The same at a file offset, the file's position left alone.
+bool ioPwriteAll(int fd, const void* data, size_t n, int64_t offset);
 
 // A file that replaces path only once it is complete: written under a temporary name beside path
 // ("<path>.tmp-XXXXXX", with the permissions a new file gets), then flushed to the disk and renamed

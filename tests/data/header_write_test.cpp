@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,24 @@ using test::SeismicFixture;
 // A file object that counts header reads and header writes, and can lose its write access in two
 // ways: by its read-only flag alone (the handle could still write, so a missing check shows), or by
 // its handle (the flag still says writable, so every write really fails).
+// Reads and locks through the source it wraps; every write fails with EBADF.
+class LostWrites : public ByteSource {
+ public:
+  explicit LostWrites(std::unique_ptr<ByteSource> inner) : inner_(std::move(inner)) {}
+  int64_t size() override { return inner_->size(); }
+  int64_t readAt(void* dst, size_t n, int64_t offset) override { return inner_->readAt(dst, n, offset); }
+  bool writable() const override { return true; }
+  bool writeAt(const void*, size_t, int64_t) override {
+    errno = EBADF;
+    return false;
+  }
+  bool tryLockForWriting() override { return inner_->tryLockForWriting(); }
+  void unlockForWriting() override { inner_->unlockForWriting(); }
+
+ private:
+  std::unique_ptr<ByteSource> inner_;
+};
+
 template <typename Base>
 class Probe : public Base {
  public:
@@ -44,12 +63,12 @@ class Probe : public Base {
     return Base::writeTraceHeader(k, header);
   }
   void markReadOnly() { this->readOnly_ = true; }
+  // From now on every write fails as it would on a descriptor open for reading only, while the
+  // object still takes the file for writable.
   bool loseWriteAccess() {
-    const int fd = ::open(this->fullPath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::dup2(fd, this->handle_) >= 0;
-    ::close(fd);
-    return ok;
+    if (!this->source_) return false;
+    this->source_ = std::make_unique<LostWrites>(std::move(this->source_));
+    return true;
   }
 
   int headerReads = 0;

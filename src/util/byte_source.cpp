@@ -1,0 +1,91 @@
+#include "util/byte_source.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "util/file_io.h"
+
+namespace lumbra {
+
+ByteSource::~ByteSource() = default;
+
+bool ByteSource::writable() const { return false; }
+
+bool ByteSource::writeAt(const void*, size_t, int64_t) {
+  errno = EROFS;
+  return false;
+}
+
+bool ByteSource::tryLockForWriting() { return false; }
+
+void ByteSource::unlockForWriting() {}
+
+std::unique_ptr<LocalFileSource> LocalFileSource::open(const std::string& path) {
+  // Never waits: a FIFO without a writer would block the open for reading, and then every read.
+  bool writable = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    writable = false;
+  }
+  // A folder opens for reading on this system, but it is no file; nor is a FIFO, a socket or a
+  // character device. Block devices hold data as files do.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+    const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = why;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::unique_ptr<LocalFileSource>(new LocalFileSource(fd, writable));
+}
+
+LocalFileSource::~LocalFileSource() { ::close(fd_); }
+
+int64_t LocalFileSource::size() {
+  // Seeking to the end also gives the size of a block device (whose attributes say 0); reads are
+  // positioned, so the descriptor's position does not matter.
+  const off_t end = ::lseek(fd_, 0, SEEK_END);
+  return end < 0 ? -1 : static_cast<int64_t>(end);
+}
+
+int64_t LocalFileSource::readAt(void* dst, size_t n, int64_t offset) {
+  auto* out = static_cast<uint8_t*>(dst);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ioPread(fd_, out + done, n - done, offset + static_cast<int64_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool LocalFileSource::writeAt(const void* src, size_t n, int64_t offset) {
+  if (!writable_) {
+    errno = EROFS;
+    return false;
+  }
+  return ioPwriteAll(fd_, src, n, offset);
+}
+
+bool LocalFileSource::tryLockForWriting() {
+  if (!writable_) return false;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+void LocalFileSource::unlockForWriting() { ::flock(fd_, LOCK_UN); }
+
+}  // namespace lumbra

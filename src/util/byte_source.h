@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace lumbra {
+
+// Where the bytes of an open seismic file come from. The file model reads (and, where the source
+// allows it, writes) only through this interface, so that a source other than a local file can
+// be added without touching the readers.
+//
+// Every call is positioned: nothing depends on a current position, and one source may be read in
+// any order.
+class ByteSource {
+ public:
+  ByteSource() = default;
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
+  virtual ~ByteSource();
+
+  // The size of the contents in bytes; -1 when it cannot be had.
+  virtual int64_t size() = 0;
+  // Up to n bytes from offset into dst: the number of bytes read, short at the end of the contents
+  // or where a read fails (0 when nothing could be read). Interrupted reads are continued.
+  virtual int64_t readAt(void* dst, size_t n, int64_t offset) = 0;
+
+  // Whether writeAt and the write lock can work at all. A source that cannot write says so here,
+  // and its writeAt fails (errno EROFS) without writing.
+  virtual bool writable() const;
+  // All n bytes at offset (short writes continued, interruptions retried); false with errno set
+  // when a write fails or moves nothing, and then what the range holds is not known.
+  virtual bool writeAt(const void* src, size_t n, int64_t offset);
+  // An exclusive lock against other writers, never waited for: false when another holds it or
+  // the source cannot write. unlockForWriting releases it.
+  virtual bool tryLockForWriting();
+  virtual void unlockForWriting();
+};
+
+// A local file (or block device) read and written through the file I/O layer (util/file_io), so
+// that its fault seam applies to every transfer.
+class LocalFileSource : public ByteSource {
+ public:
+  // Opens path for reading and writing, else for reading only, without ever blocking; a folder,
+  // FIFO, socket or character device is refused. Null with errno set when it cannot be opened.
+  static std::unique_ptr<LocalFileSource> open(const std::string& path);
+  ~LocalFileSource() override;
+
+  int64_t size() override;
+  int64_t readAt(void* dst, size_t n, int64_t offset) override;
+  bool writable() const override { return writable_; }
+  bool writeAt(const void* src, size_t n, int64_t offset) override;
+  // An advisory flock on the open file: held by the open file description, so that a second
+  // object opening the same file is refused as another program would be.
+  bool tryLockForWriting() override;
+  void unlockForWriting() override;
+
+ private:
+  LocalFileSource(int fd, bool writable) : fd_(fd), writable_(writable) {}
+  int fd_;
+  bool writable_;
+};
+
+}  // namespace lumbra
