@@ -189,12 +189,15 @@ void TDisplayControls::CreateControls() {
     }
     return e;
   };
-  auto button = [this, scale](const char* name, const QString& text, const QString& hint) {
+  auto button = [this, scale](const char* name, const QString& text, const QString& hint,
+                              const QString& accessibleName) {
     auto* b = new QToolButton(scale);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
     b->setToolTip(hint);
     b->setStatusTip(hint);
+    // The glyph says nothing to a screen reader.
+    b->setAccessibleName(accessibleName);
     b->setAutoRaise(true);
     b->setFixedSize(20, 17);
     return b;
@@ -208,10 +211,14 @@ void TDisplayControls::CreateControls() {
   const QString wheelHint = QStringLiteral("Use Mouse Wheel to Adjust Gain");
   gwEd_ = edit("GwEd", wheelHint);
   gcEd_ = edit("GcEd", wheelHint);
-  btnZoomAH_ = button("BtnZoomAH", QStringLiteral("<>"), QStringLiteral("Zoom to fit"));
-  btnZoomAV_ = button("BtnZoomAV", QStringLiteral("^v"), QStringLiteral("Zoom to fit"));
-  btnAutoWGain_ = button("BtnAutoWGain", QStringLiteral("A"), QStringLiteral("Wiggle Auto Gain "));
-  btnAutoCGain_ = button("BtnAutoCGain", QStringLiteral("A"), QStringLiteral("Color Auto Gain "));
+  btnZoomAH_ = button("BtnZoomAH", QStringLiteral("<>"), QStringLiteral("Zoom to fit"),
+                      QStringLiteral("Zoom to fit (traces)"));
+  btnZoomAV_ = button("BtnZoomAV", QStringLiteral("^v"), QStringLiteral("Zoom to fit"),
+                      QStringLiteral("Zoom to fit (time)"));
+  btnAutoWGain_ = button("BtnAutoWGain", QStringLiteral("A"), QStringLiteral("Wiggle Auto Gain "),
+                         QStringLiteral("Wiggle Auto Gain"));
+  btnAutoCGain_ = button("BtnAutoCGain", QStringLiteral("A"), QStringLiteral("Color Auto Gain "),
+                         QStringLiteral("Color Auto Gain"));
   for (QToolButton* b : {btnAutoWGain_, btnAutoCGain_}) {
     QPalette pal = b->palette();
     pal.setColor(QPalette::ButtonText, Qt::red);

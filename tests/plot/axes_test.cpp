@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -86,6 +87,37 @@ TEST(TimeAxis, TicksThinOutAndLabelsReadMilliseconds) {
     }
     EXPECT_EQ(test::canvasRows(canvas), test::canvasRows(want));
   }
+}
+
+// Ticks far apart: the labels of the first and last ticks, which would stick out of the axis, are
+// moved inside it, so that the axis reads "0" at its top and the file's end at its bottom.
+TEST(TimeAxis, LabelsAtTheEndsAreMovedInside) {
+  test::TempDir dir;
+  CountingFile file;
+  test::openFixture(file, dir, 10, 250, 4000, [](int64_t, int) { return 0.0; });
+  GfxFileTimeAxis axis;
+  axis.SetFile(&file);
+  axis.SetGeometry(0, 200, 0, 2, kPpm, kPpm);  // 78.7 pixels per 0.1 s tick
+  axis.SetTickStep(0.1);
+  const int extent = static_cast<int>(axis.TimeExtent());
+  ASSERT_GT(extent, 780);
+  Gfx canvas;
+  canvas.SetViewPort(0, 0, 48, extent + 1);
+  axis.Draw(canvas);
+  const int h = canvas.GetTextHeight("123456789");
+  const auto rows = test::canvasRows(canvas);
+  // Text pixels (left of the 1 mm ticks) in a band of rows.
+  auto textIn = [&](int from, int to) {
+    int n = 0;
+    for (int r = std::max(0, from); r <= std::min(extent, to); ++r)
+      for (int x = 0; x < 42; ++x) n += rows[static_cast<size_t>(r)][static_cast<size_t>(x)] != 0;
+    return n;
+  };
+  EXPECT_GT(textIn(0, h / 2 - 1), 0) << "no 0 at the top";
+  EXPECT_GT(textIn(extent - h / 2 + 1, extent), 0) << "no 1000 at the bottom";
+  // The labels in between stay centred on their ticks.
+  EXPECT_GT(textIn(79 - h / 2, 79 + h / 2), 0);
+  EXPECT_EQ(textIn(h + 1, 79 - h / 2 - 1), 0);
 }
 
 // Transposed: time runs across, the axis lies below the traces (side 0) with its ticks along the
