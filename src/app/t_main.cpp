@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -538,7 +539,7 @@ void TMain::CreatePanels() {
   splitHdr_->setStretchFactor(0, 0);
   splitHdr_->setStretchFactor(1, 1);
   splitDir_->setSizes({164, 860});
-  splitHdr_->setSizes({340, 520});
+  splitHdr_->setSizes({hdrWidth_, 520});
   // The panel widths are remembered while the panels are shown, for the settings.
   connect(splitHdr_, &QSplitter::splitterMoved, this,
           [this] { hdrWidth_ = PanelWidth(hdrPanel_, hdrWidth_); });
@@ -712,6 +713,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     updateBtn_->setVisible(false);
   }
   headerPanels_->AfterOpen(result);
+  FitInfoTabs();
 
   RefreshUpdateBar();
   RefreshHdrList();
@@ -833,6 +835,7 @@ void TMain::ShowHeaderPanel(bool visible) {
   const QString hint =
       visible ? QStringLiteral("Hide Info Window (Headers)") : QStringLiteral("Show Info Window (Headers)");
   SetHint(sbHdr_, hint);
+  if (visible) FitInfoTabs();
 }
 
 void TMain::ShowDirectoryPanel(bool visible) {
@@ -948,6 +951,24 @@ void TMain::LockControls(bool busy) {
 void TMain::EnableMenus(bool enabled) {
   for (QMenu* m : {fileMenu_, viewMenu_, procMenu_, helpMenu_}) m->menuAction()->setEnabled(enabled);
   services_->EnableMenus(enabled);
+}
+
+void TMain::FitInfoTabs() {
+  // Once a session, when the pages of a file first show: the information panel is widened, up to
+  // half the window, so that every page tab is seen rather than scrolled to.
+  if (infoTabsFitted_ || hdrPanel_->isHidden() || !isVisible() || !PageVisible(specTab_)) return;
+  infoTabsFitted_ = true;
+  const int needed = infoTabs_->tabBar()->sizeHint().width() + 8;
+  const int width = hdrPanel_->width();
+  if (width >= needed) return;
+  QList<int> sizes = splitHdr_->sizes();
+  if (sizes.size() < 2) return;
+  const int wanted = std::min(needed, (sizes[0] + sizes[1]) / 2);
+  if (wanted <= sizes[0]) return;
+  sizes[1] -= wanted - sizes[0];
+  sizes[0] = wanted;
+  splitHdr_->setSizes(sizes);
+  hdrWidth_ = wanted;
 }
 
 void TMain::FitReadoutPanels() {

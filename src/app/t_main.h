@@ -323,6 +323,8 @@ class TMain : public QMainWindow, public MessageServices {
   void FitSmallSection();
   // Status panels 1 and 2 wide enough for the open file's largest trace number and time.
   void FitReadoutPanels();
+  // The information panel wide enough for its page tabs (see the definition).
+  void FitInfoTabs();
   QMessageBox::StandardButton Confirm(const QString& question);
 
   // ----- display controls -----
@@ -391,6 +393,7 @@ class TMain : public QMainWindow, public MessageServices {
   QString openMessage_;  // the opener's message for the last opening
   bool readOnly_ = false;
   bool recovery_ = false;
+  bool infoTabsFitted_ = false;
   bool hintShown_ = false;  // panel 0 shows a control's hint
   QString textUnderHint_;   // what panel 0 showed before it
 

@@ -71,34 +71,43 @@ void GfxFileTimeAxis::Draw(Gfx& canvas) {
   const bool farEdge = tr ? side_ != 0 : side_ == 0;
   const int32_t tickA = farEdge ? TruncToInt32(band - mmAlong) : 0;
   const int32_t tickB = farEdge ? TruncToInt32(band) : TruncToInt32(mmAlong);
-  // Each labelled tick is drawn once the next one is known: a label at either end of the range
-  // that would stick out of it is moved inside (so that "0" is written at the top of the axis)
-  // when it then keeps clear of the labels beside it. Only three ticks are held at a time.
-  struct Labelled {
-    double t = 0;
-    int64_t r = 0;
+  // A label at either end of the range that would stick out of it is moved inside, so that the
+  // axis reads "0" at its top: the first one always (its neighbour gives way when they would
+  // touch), the last one when it keeps clear of the label before it.
+  const int64_t gap = std::max<int64_t>(2, h / 4);
+  bool drawnBefore = false, lastMoved = false;
+  int64_t lastTop = 0;  // top of the last label written
+  const auto clearOfLast = [&](int64_t top) {
+    return !drawnBefore || lastTop + h + gap <= top || top + h + gap <= lastTop;
   };
-  const auto draw = [&](const Labelled* before, const Labelled& at, const Labelled* after) {
-    const int64_t r = at.r;
+  bool first = true;
+  int64_t lastLabelled = 0;
+  ForEachTick([&](double t) {
+    const int64_t r = MirroredRow(t);
+    const bool labelled = first || std::llabs(r - lastLabelled) > minDistance;
+    first = false;
+    if (!labelled) return;
+    lastLabelled = r;
     if (r < rowLo || r > rowHi) return;
     const int32_t r32 = ClampToInt32(r);
     if (!tr) {
       canvas.DrawHLine(r32, tickA, tickB, thickness, kAxisIndex);
       int64_t top = r - h / 2;
+      bool moved = false;
       if (r - h / 2 < rangeLo || r + h / 2 > rangeHi) {
-        // Moved inside the range: only for a tick on it, and only clear of its neighbours.
+        // Moved inside the range: only for a tick on it.
         if (r < rangeLo || r > rangeHi || rangeHi - rangeLo < h) return;
         top = std::clamp(top, rangeLo, rangeHi - h / 2 - h / 2);
-        const int64_t gap = std::max<int64_t>(2, h / 4);
-        const auto clearOf = [&](const Labelled* other) {
-          if (!other) return true;
-          const int64_t otherTop = other->r - h / 2;
-          return otherTop + h + gap <= top || top + h + gap <= otherTop;
-        };
-        if (!clearOf(before) || !clearOf(after)) return;
+        moved = true;
+        if (!clearOfLast(top)) return;
+      } else if (lastMoved && !clearOfLast(top)) {
+        return;
       }
+      drawnBefore = true;
+      lastMoved = moved;
+      lastTop = top;
       if (r + h < vis0 || r - h > vis1) return;
-      const std::string text = formatText("%g", at.t * 1000);
+      const std::string text = formatText("%g", t * 1000);
       const double w = canvas.GetTextWidth(text);
       const double x = side_ == 0 ? band - w - 1.5 * ppmX_ : 1.5 * ppmX_;
       canvas.DrawText(TruncToInt32(x), ClampToInt32(top), text);
@@ -106,24 +115,12 @@ void GfxFileTimeAxis::Draw(Gfx& canvas) {
       canvas.DrawVLine(r32, tickA, tickB, thickness, kAxisIndex);
       if (r - h / 2 < rangeLo || r + h * 5 / 6 > rangeHi) return;
       if (r + h < vis0 || r - h > vis1) return;
-      const std::string text = formatText("%d", RoundToInt32(at.t * 1000));
+      const std::string text = formatText("%d", RoundToInt32(t * 1000));
       const double w = canvas.GetTextWidth(text);
       const double y = side_ == 0 ? w + 1.5 * ppmY_ : band - 1.5 * ppmY_;
       canvas.DrawText(ClampToInt32(r - h / 2), TruncToInt32(y), text);
     }
-  };
-  Labelled before, at;
-  int held = 0;  // ticks held: 0, 1 (at) or 2 (before and at)
-  ForEachTick([&](double t) {
-    const int64_t r = MirroredRow(t);
-    if (held > 0 && std::llabs(r - at.r) <= minDistance) return;
-    const Labelled next{t, r};
-    if (held > 0) draw(held == 2 ? &before : nullptr, at, &next);
-    before = at;
-    at = next;
-    held = std::min(held + 1, 2);
   });
-  if (held > 0) draw(held == 2 ? &before : nullptr, at, nullptr);
 }
 
 }  // namespace lumbra

@@ -780,6 +780,22 @@ TEST_F(MainWindowTest, UserManualWithoutABrowserShowsThePath) {
   EXPECT_EQ(window->findChild<QMessageBox*>("GuideLocationBox"), nullptr);
 }
 
+// The information panel opens wide enough for all six page tabs of a SEG-Y file.
+TEST_F(MainWindowTest, InformationPanelShowsEveryPageTab) {
+  show();
+  window->resize(1200, 800);
+  QCoreApplication::processEvents();
+  open(segy("tabs.sgy"));
+  QCoreApplication::processEvents();
+  QTabBar* tabs = window->InfoTabs()->tabBar();
+  if (!window->InfoTabs()->isVisible()) find<QToolButton>("SbHdr")->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(window->InfoTabs()->isVisible());
+  ASSERT_EQ(visiblePages().size(), kAllPages.size());
+  for (int i = 0; i < tabs->count(); ++i)
+    EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << tabs->tabText(i).toStdString();
+}
+
 // A small file opened after a large one would be a sliver at the kept scales: it is fitted, and
 // the status bar says so; a file of a similar size keeps the scales (see above).
 TEST_F(MainWindowTest, ASmallFileAfterALargeOneIsFitted) {

@@ -49,15 +49,18 @@ TEST(TimeAxis, TicksThinOutAndLabelsReadMilliseconds) {
     std::string name;
     int32_t flags;
     std::vector<int> tickRows;
-    std::vector<std::pair<int, std::string>> labels;  // row, text
+    // row, text; a row of -1 is the first label, moved inside the axis to its start (the top, or
+    // the bottom when time is reversed)
+    std::vector<std::pair<int, std::string>> labels;
   };
+  // "0" is moved inside the axis and 200 gives way to it; "1000" would crowd "800" and is left out.
   const Case cases[] = {
-      {"normal", 0, {0, 16, 31, 47, 63, 79}, {{16, "200"}, {31, "400"}, {47, "600"}, {63, "800"}}},
+      {"normal", 0, {0, 16, 31, 47, 63, 79}, {{-1, "0"}, {31, "400"}, {47, "600"}, {63, "800"}}},
       // time reversed: start time at the bottom, end time at the top
       {"time reversed",
        GfxSeisObj::kTimeReversed,
        {79, 63, 48, 32, 16, 0},
-       {{63, "200"}, {48, "400"}, {32, "600"}, {16, "800"}}},
+       {{-1, "0"}, {48, "400"}, {32, "600"}, {16, "800"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,7 +86,9 @@ TEST(TimeAxis, TicksThinOutAndLabelsReadMilliseconds) {
     for (int r : c.tickRows) want.DrawHLine(r, 43, 47, 1, 7);  // 47.24 - 3.94 ... 47.24
     for (const auto& [r, text] : c.labels) {
       const double x = 12 * kPpm - want.GetTextWidth(text) - 1.5 * kPpm;
-      want.DrawText(static_cast<int>(x), r - h / 2, text);
+      const bool reversed = (c.flags & GfxSeisObj::kTimeReversed) != 0;
+      const int top = r >= 0 ? r - h / 2 : reversed ? 79 - h / 2 - h / 2 : 0;
+      want.DrawText(static_cast<int>(x), top, text);
     }
     EXPECT_EQ(test::canvasRows(canvas), test::canvasRows(want));
   }
