@@ -6,10 +6,12 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
 #include "app/t_main.h"
+#include "util/version.h"
 
 namespace {
 
@@ -49,6 +51,11 @@ QIcon programIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The version is told without a display.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("lumbra %s (build %s)\n", lumbra::VersionText(), lumbra::BuildDate());
+    return 0;
+  }
   QApplication app(argc, argv);
   Q_INIT_RESOURCE(lumbra);
   QApplication::setApplicationName(QStringLiteral("Lumbra"));

@@ -21,6 +21,7 @@
 
 #include "app/t_display_controls.h"
 #include "app/t_scroll_slider.h"
+#include "data/processing_check.h"
 #include "util/error.h"
 #include "util/text_util.h"
 #include "view/seis_display.h"
@@ -188,12 +189,15 @@ void TDisplayControls::CreateControls() {
     }
     return e;
   };
-  auto button = [this, scale](const char* name, const QString& text, const QString& hint) {
+  auto button = [this, scale](const char* name, const QString& text, const QString& hint,
+                              const QString& accessibleName) {
     auto* b = new QToolButton(scale);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
     b->setToolTip(hint);
     b->setStatusTip(hint);
+    // The glyph says nothing to a screen reader.
+    b->setAccessibleName(accessibleName);
     b->setAutoRaise(true);
     b->setFixedSize(20, 17);
     return b;
@@ -207,10 +211,14 @@ void TDisplayControls::CreateControls() {
   const QString wheelHint = QStringLiteral("Use Mouse Wheel to Adjust Gain");
   gwEd_ = edit("GwEd", wheelHint);
   gcEd_ = edit("GcEd", wheelHint);
-  btnZoomAH_ = button("BtnZoomAH", QStringLiteral("<>"), QStringLiteral("Zoom to fit"));
-  btnZoomAV_ = button("BtnZoomAV", QStringLiteral("^v"), QStringLiteral("Zoom to fit"));
-  btnAutoWGain_ = button("BtnAutoWGain", QStringLiteral("A"), QStringLiteral("Wiggle Auto Gain "));
-  btnAutoCGain_ = button("BtnAutoCGain", QStringLiteral("A"), QStringLiteral("Color Auto Gain "));
+  btnZoomAH_ = button("BtnZoomAH", QStringLiteral("<>"), QStringLiteral("Zoom to fit"),
+                      QStringLiteral("Zoom to fit (traces)"));
+  btnZoomAV_ = button("BtnZoomAV", QStringLiteral("^v"), QStringLiteral("Zoom to fit"),
+                      QStringLiteral("Zoom to fit (time)"));
+  btnAutoWGain_ = button("BtnAutoWGain", QStringLiteral("A"), QStringLiteral("Wiggle Auto Gain "),
+                         QStringLiteral("Wiggle Auto Gain"));
+  btnAutoCGain_ = button("BtnAutoCGain", QStringLiteral("A"), QStringLiteral("Color Auto Gain "),
+                         QStringLiteral("Color Auto Gain"));
   for (QToolButton* b : {btnAutoWGain_, btnAutoCGain_}) {
     QPalette pal = b->palette();
     pal.setColor(QPalette::ButtonText, Qt::red);
@@ -294,21 +302,25 @@ void TDisplayControls::CreateControls() {
   directionGroup->addButton(rbNorm_);
   directionGroup->addButton(rbRev_);
 
-  // Handlers. Clicks are the user's; the combos also change when the controls are filled, which
-  // the updating flag covers.
+  // Handlers. They follow the state, not the click (the keyboard and assistive technologies switch
+  // the boxes too); filling the controls changes them as well, which the updating flag covers.
   for (QCheckBox* b : {ckWiggle_, ckGray_, ckColor_})
-    connect(b, &QCheckBox::clicked, this, [this, b] { DisplayModeClick(b); });
+    connect(b, &QCheckBox::toggled, this, [this, b] { DisplayModeClick(b); });
   for (QRadioButton* rb : {rbFilNon_, rbFilPos_, rbFilNeg_})
-    connect(rb, &QRadioButton::clicked, this, [this] { FillClick(); });
+    connect(rb, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) FillClick();
+    });
   for (QComboBox* c : {wColor_, vColor_, sColor_})
     connect(c, &QComboBox::currentIndexChanged, this, [this] { ColorChange(); });
-  connect(ckTlines_, &QCheckBox::clicked, this, [this] { TimeLinesClick(); });
+  connect(ckTlines_, &QCheckBox::toggled, this, [this] { TimeLinesClick(); });
   for (QRadioButton* rb : {rbNorm_, rbRev_})
-    connect(rb, &QRadioButton::clicked, this, [this] { DirectionClick(); });
+    connect(rb, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) DirectionClick();
+    });
   for (QCheckBox* b : {ckInv_, ckFlt_, ckAgc_, ckWgt_, ckNrm_})
-    connect(b, &QCheckBox::clicked, this, [this] { ProcessingClick(); });
-  connect(ckDelay_, &QCheckBox::clicked, this, [this] { DelayClick(); });
-  connect(ckGain_, &QCheckBox::clicked, this, [this] { GainLinkClick(); });
+    connect(b, &QCheckBox::toggled, this, [this] { ProcessingClick(); });
+  connect(ckDelay_, &QCheckBox::toggled, this, [this] { DelayClick(); });
+  connect(ckGain_, &QCheckBox::toggled, this, [this] { GainLinkClick(); });
   connect(trEd_, &QLineEdit::returnPressed, this, [this] { ScaleEditDone(trEd_); });
   connect(tmEd_, &QLineEdit::returnPressed, this, [this] { ScaleEditDone(tmEd_); });
   connect(gwEd_, &QLineEdit::returnPressed, this, [this] { GainEditDone(gwEd_); });
@@ -373,10 +385,15 @@ void TDisplayControls::DisplayChanged() {
 
 void TDisplayControls::DisplayModeClick(QCheckBox* clicked) {
   if (updating_) return;
-  if (clicked == ckGray_ && ckGray_->isChecked()) ckColor_->setChecked(false);
-  if (clicked == ckColor_ && ckColor_->isChecked()) ckGray_->setChecked(false);
-  // One display is always on.
-  if (!ckWiggle_->isChecked() && !ckGray_->isChecked() && !ckColor_->isChecked()) ckWiggle_->setChecked(true);
+  {
+    // The boxes this sets are part of the same change.
+    FlagScope updating(updating_);
+    if (clicked == ckGray_ && ckGray_->isChecked()) ckColor_->setChecked(false);
+    if (clicked == ckColor_ && ckColor_->isChecked()) ckGray_->setChecked(false);
+    // One display is always on.
+    if (!ckWiggle_->isChecked() && !ckGray_->isChecked() && !ckColor_->isChecked())
+      ckWiggle_->setChecked(true);
+  }
   Change([this](DisplayState& d) {
     d.wiggles = ckWiggle_->isChecked();
     d.densityMode = ckColor_->isChecked() ? 2 : ckGray_->isChecked() ? 1 : 0;
@@ -403,11 +420,13 @@ void TDisplayControls::ColorChange() {
 }
 
 void TDisplayControls::TimeLinesClick() {
+  if (updating_) return;
   Change([this](DisplayState& d) { d.timeLines = ckTlines_->isChecked(); });
   HardcopyRefresh();
 }
 
 void TDisplayControls::DirectionClick() {
+  if (updating_) return;
   Change([this](DisplayState& d) { d.reversed = !rbNorm_->isChecked(); });
   HardcopyRefresh();
   RefreshHdrList();
@@ -415,6 +434,19 @@ void TDisplayControls::DirectionClick() {
 
 void TDisplayControls::ProcessingClick() {
   if (updating_) return;
+  const ProcessingParams& now = seisWin_->Display().processing;
+  if (ckFlt_->isChecked() && !now.bandPassOn) {
+    // Switched on: only with corners a filter can run with.
+    const double corners[4] = {now.f1, now.f2, now.f3, now.f4};
+    const FilterCornersCheck check = CheckFilterCorners(corners);
+    if (!check.ok) {
+      {
+        FlagScope updating(updating_);
+        ckFlt_->setChecked(false);
+      }
+      messages_.ShowAlert("Error : " + check.error);
+    }
+  }
   Change([this](DisplayState& d) {
     ProcessingParams& p = d.processing;
     p.inversionOn = ckInv_->isChecked();
@@ -430,6 +462,7 @@ void TDisplayControls::ProcessingClick() {
 }
 
 void TDisplayControls::DelayClick() {
+  if (updating_) return;
   // Without a file the view only keeps the switch for the next header scan.
   Change([this](DisplayState& d) { d.useDelay = ckDelay_->isChecked(); });
 }

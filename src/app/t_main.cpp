@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -25,6 +26,11 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QMessageBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -44,6 +50,8 @@
 #include "graphics/palette_store.h"
 #include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"
+#include "util/guide_location.h"
+#include "util/readout_text.h"
 #include "util/text_util.h"
 #include "util/version.h"
 #include "view/t_seis_win_tmp.h"
@@ -272,6 +280,11 @@ static void SetHint(QWidget* w, const QString& hint) {
   w->setToolTip(hint);
   w->setStatusTip(hint);
   w->setAccessibleName(hint);
+  // A hint that changes under the pointer (the panel toggles) is shown at once.
+  if (w->underMouse() && w->isVisible()) {
+    QStatusTipEvent tip(hint);
+    QCoreApplication::sendEvent(w, &tip);
+  }
 }
 
 QToolButton* TMain::SpeedButton(QWidget* parent, const char* name, const QString& hint,
@@ -511,7 +524,7 @@ void TMain::CreatePanels() {
   seisLayout->addWidget(seisPanel_);
   auto* seisWinLayout = new QVBoxLayout(seisPanel_);
   seisWinLayout->setContentsMargins(0, 0, 0, 0);
-  seisWin_ = new TSeisWinTmp(services_, seisPanel_);
+  seisWin_ = new TSeisWinTmp(this, seisPanel_);
   seisWin_->setObjectName(QStringLiteral("SeisWin"));
   seisWinLayout->addWidget(seisWin_);
   ConnectSeisWin();
@@ -526,7 +539,7 @@ void TMain::CreatePanels() {
   splitHdr_->setStretchFactor(0, 0);
   splitHdr_->setStretchFactor(1, 1);
   splitDir_->setSizes({164, 860});
-  splitHdr_->setSizes({340, 520});
+  splitHdr_->setSizes({hdrWidth_, 520});
   // The panel widths are remembered while the panels are shown, for the settings.
   connect(splitHdr_, &QSplitter::splitterMoved, this,
           [this] { hdrWidth_ = PanelWidth(hdrPanel_, hdrWidth_); });
@@ -725,6 +738,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     updateBtn_->setVisible(false);
   }
   headerPanels_->AfterOpen(result);
+  FitInfoTabs();
 
   RefreshUpdateBar();
   RefreshHdrList();
@@ -743,7 +757,8 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     SetCommandEnabled(mnLoadTrcHdrs_, true);
     ResetOutputDialogs();
     AddRecentFile(path);
-    FitFirstFile();
+    FitReadoutPanels();
+    if (!FitFirstFile()) FitSmallSection();
     if (syncDirectory) {
       const QString dir = withoutTrailingSeparator(QFileInfo(path).absolutePath());
       if (dir != withoutTrailingSeparator(dirDialogDir_)) {
@@ -848,6 +863,7 @@ void TMain::ShowHeaderPanel(bool visible) {
   const QString hint =
       visible ? QStringLiteral("Hide Info Window (Headers)") : QStringLiteral("Show Info Window (Headers)");
   SetHint(sbHdr_, hint);
+  if (visible) FitInfoTabs();
 }
 
 void TMain::ShowDirectoryPanel(bool visible) {
@@ -910,8 +926,23 @@ void TMain::SetPageVisible(QWidget* page, bool visible) {
 }
 
 void TMain::OpenHelpFile(const QString& name) {
-  // Failures of the desktop's "open" action are not reported.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(GuideFile(name)));
+  const QString path = GuideFile(name);
+  const QUrl url = QUrl::fromLocalFile(path);
+  if (OpenUrl ? OpenUrl(url) : QDesktopServices::openUrl(url)) return;
+  // Nothing opened it: say where the guide is, with the path to copy.
+  const std::string text = GuideNotOpenedText(QFile::encodeName(path).toStdString(), QFileInfo::exists(path));
+  auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("User Manual"),
+                              QString::fromStdString(text), QMessageBox::Close, this);
+  box->setObjectName(QStringLiteral("GuideLocationBox"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  QPushButton* copy = box->addButton(QStringLiteral("&Copy Path"), QMessageBox::ActionRole);
+  copy->setObjectName(QStringLiteral("BtnCopyPath"));
+  copy->setAccessibleName(QStringLiteral("Copy Path"));
+  // Copying leaves the box open.
+  copy->disconnect();
+  connect(copy, &QPushButton::clicked, box, [path] { QGuiApplication::clipboard()->setText(path); });
+  box->open();
 }
 
 // ----- message services -----
@@ -950,6 +981,40 @@ void TMain::EnableMenus(bool enabled) {
   services_->EnableMenus(enabled);
 }
 
+void TMain::FitInfoTabs() {
+  // Once a session, when the pages of a file first show: the information panel is widened, up to
+  // half the window, so that every page tab is seen rather than scrolled to.
+  if (infoTabsFitted_ || hdrPanel_->isHidden() || !isVisible() || !PageVisible(specTab_)) return;
+  infoTabsFitted_ = true;
+  const int needed = infoTabs_->tabBar()->sizeHint().width() + 8;
+  const int width = hdrPanel_->width();
+  if (width >= needed) return;
+  QList<int> sizes = splitHdr_->sizes();
+  if (sizes.size() < 2) return;
+  const int wanted = std::min(needed, (sizes[0] + sizes[1]) / 2);
+  if (wanted <= sizes[0]) return;
+  sizes[1] -= wanted - sizes[0];
+  sizes[0] = wanted;
+  splitHdr_->setSizes(sizes);
+  hdrWidth_ = wanted;
+}
+
+void TMain::FitReadoutPanels() {
+  SeisFile* f = File();
+  if (!f) return;
+  const double duration = static_cast<double>(f->sampleCount(true)) * f->sampleInterval();
+  const WidestReadouts widest = WidestReadoutTexts(f->traceCount(), duration);
+  auto fit = [this](int panel, const std::string& text) {
+    QLabel* label = statusPanels_[static_cast<size_t>(panel)];
+    // The frame and the label's margins on both sides, and one digit to spare.
+    const int needed = label->fontMetrics().horizontalAdvance(QString::fromStdString(text + "0")) +
+                       2 * label->frameWidth() + 2 * label->margin() + 6;
+    label->setFixedWidth(std::max(kStatusWidths[panel], needed));
+  };
+  fit(1, widest.trace);
+  fit(2, widest.time);
+}
+
 QString TMain::StatusText(int panel) const {
   if (panel < 0 || panel >= 6) return {};
   return statusPanels_[static_cast<size_t>(panel)]->text();
@@ -957,6 +1022,8 @@ QString TMain::StatusText(int panel) const {
 
 void TMain::SetStatusText(int panel, const QString& text) {
   if (panel < 0 || panel >= 6) return;
+  // A message replaces a hint shown meanwhile, and stays when the pointer leaves the control.
+  if (panel == 0) hintShown_ = false;
   statusPanels_[static_cast<size_t>(panel)]->setText(text);
 }
 
@@ -1048,6 +1115,24 @@ void TMain::VelocityDefaultsClick() {
 
 // The trace-headers list follows the direction (its window does not exist yet: does nothing).
 // ----- events -----
+
+bool TMain::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    // Not the status bar's temporary message, which would hide every panel.
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    QLabel* panel0 = statusPanels_[0];
+    if (!tip.isEmpty()) {
+      if (!hintShown_) textUnderHint_ = panel0->text();
+      hintShown_ = true;
+      panel0->setText(tip);
+    } else if (hintShown_) {
+      hintShown_ = false;
+      panel0->setText(textUnderHint_);
+    }
+    return true;
+  }
+  return QMainWindow::event(event);
+}
 
 bool TMain::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Wheel && watched->isWidgetType()) {

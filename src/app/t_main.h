@@ -15,6 +15,7 @@
 #include "util/message_services.h"
 
 class QAction;
+class QUrl;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -299,6 +300,9 @@ class TMain : public QMainWindow, public MessageServices {
   void changeEvent(QEvent* event) override;
   // Wheel events over the main window's own controls, and the scale edits losing the focus.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A hovered control's hint goes into status panel 0 only (the read-out panels stay), and panel 0
+  // gets its text back when the pointer leaves.
+  bool event(QEvent* event) override;
   // Seismic files dropped on the window are opened.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -315,13 +319,27 @@ class TMain : public QMainWindow, public MessageServices {
   void MnOpenClick();
   void RebuildReopenMenu();
   void OpenHelpFile(const QString& name);
+
+ public:
+  // Opens a guide in the desktop's browser; tests replace it (false: nothing could open it).
+  std::function<bool(const QUrl& url)> OpenUrl;
+
+ private:
   // The dialogs and their commands; after the settings were read, what the dialogs take from them.
   void CreateDialogs();
   void DialogsAfterSettings();
   // First run (t_main_desktop.cpp): the window at the wanted box grown to its controls and kept on
   // the screen; the first file opened is fitted with auto gain.
   void PlaceFirstRunWindow(int left, int top, int width, int height);
-  void FitFirstFile();
+  // The first file opened in a session is fitted into the window; true when this was it.
+  bool FitFirstFile();
+  // A file whose section at the kept scales would fill less than a quarter of the window in either
+  // direction is fitted too, and the status bar says so.
+  void FitSmallSection();
+  // Status panels 1 and 2 wide enough for the open file's largest trace number and time.
+  void FitReadoutPanels();
+  // The information panel wide enough for its page tabs (see the definition).
+  void FitInfoTabs();
   QMessageBox::StandardButton Confirm(const QString& question);
 
   // ----- display controls -----
@@ -390,6 +408,9 @@ class TMain : public QMainWindow, public MessageServices {
   QString openMessage_;  // the opener's message for the last opening
   bool readOnly_ = false;
   bool recovery_ = false;
+  bool infoTabsFitted_ = false;
+  bool hintShown_ = false;  // panel 0 shows a control's hint
+  QString textUnderHint_;   // what panel 0 showed before it
 
   // ----- output dialogs -----
   TSelection* selection_ = nullptr;

@@ -7,8 +7,12 @@
 
 #include "app/t_display_controls.h"
 #include "app/t_main.h"
+#include "plot/section_fit.h"
 #include "util/window_fit.h"
+#include "view/t_s_pnt_box.h"
 #include "view/t_seis_win_tmp.h"
+#include "view/t_vek_scroll_bar.h"
+#include "view/t_vek_scroll_box.h"
 
 namespace lumbra {
 
@@ -35,8 +39,8 @@ void TMain::PlaceFirstRunWindow(int left, int top, int width, int height) {
   resize(box.width, box.height);
 }
 
-void TMain::FitFirstFile() {
-  if (!fitFirstFile_) return;
+bool TMain::FitFirstFile() {
+  if (!fitFirstFile_) return false;
   fitFirstFile_ = false;
   // As "Set Seismic View Defaults" and "Fit" would: the default palette, both gains from the
   // first trace, the whole section in the window.
@@ -44,6 +48,20 @@ void TMain::FitFirstFile() {
   seisWin_->Zoom(1);
   controls_->UpdateScaleEdits();
   HardcopyRefresh();
+  return true;
+}
+
+void TMain::FitSmallSection() {
+  const TSeisWinTmp& v = *seisWin_;
+  const TVekScrollBox& box = *v.ScrollBox();
+  if (!SectionWantsFit(box.HorzBar()->Range(), box.VertBar()->Range(), box.PaintBox()->width(),
+                       box.PaintBox()->height()))
+    return;
+  seisWin_->Zoom(1);
+  controls_->UpdateScaleEdits();
+  HardcopyRefresh();
+  // The file line stays; the note says why the scales changed.
+  ShowStatus(StatusText(0).toStdString() + " (fitted to the window: too small at the previous scales)");
 }
 
 }  // namespace lumbra

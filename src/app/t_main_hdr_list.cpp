@@ -6,6 +6,7 @@
 
 #include "app/t_hdr_update_runner.h"
 #include "app/t_main.h"
+#include "app/t_main_header_panels.h"
 #include "dialogs/t_save_trc_hdrs_dlg.h"
 #include "data/seis_file.h"
 #include "headers/seis_hdr_descr.h"
@@ -35,6 +36,8 @@ void TMain::CreateHdrList() {
     v.LayoutAxes();
     v.Relayout();
     HardcopyRefresh();
+    // The trace header page lists the catalogue's headers, custom ones included.
+    headerPanels_->CatalogueChanged();
   };
   hooks.headerDeleted = [this](int index) { DropDeletedHeaderLabels(index); };
   hooks.valuesWritten = [this] {
@@ -55,7 +58,7 @@ void TMain::CreateHdrList() {
   outputHooks_.showExportDialog = [this] { hdrList_->ShowExportDialog(); };
   hdrList_->SetHooks(std::move(hooks));
   // The change page updates and undoes through the update dialog (made with the output dialogs).
-  hdrList_->SetUpdateRunner(new THdrUpdateRunner(updateTrcHdrsDlg_, services_, hdrList_));
+  hdrList_->SetUpdateRunner(new THdrUpdateRunner(updateTrcHdrsDlg_, this, hdrList_));
 
   // The view's current trace is the list's current row.
   auto previous = seisWin_->OnCurrentTrace;

@@ -174,6 +174,13 @@ void HeaderPanels::AfterOpen(int result) {
 
 void HeaderPanels::Closing() { spec_->Stop(); }
 
+void HeaderPanels::SelectionChanged() { spec_->Reset(); }
+
+void HeaderPanels::CatalogueChanged() {
+  trcHeader_->Rebuild();
+  if (main_->RecoveryMode()) trcHeader_->ShowValues(true);
+}
+
 void HeaderPanels::FollowTrace(int n) {
   if (n < 0) {
     trcHeader_->ClearValues();

@@ -31,6 +31,11 @@ class HeaderPanels : public QObject {
   void AfterOpen(int result);
   // The main window closes: the spectrum stops.
   void Closing();
+  // A new trace selection: the section spectrum starts again (a running computation stops).
+  void SelectionChanged();
+  // Custom headers were added, edited or deleted: the trace header page lists the catalogue again,
+  // with the current trace's values.
+  void CatalogueChanged();
 
   // Writes the modified panels into the open file; the panels that were written are refilled from
   // the file, a panel whose header could not be written keeps its edits. False when something

@@ -24,12 +24,13 @@ namespace lumbra {
 
 void TMain::CreateOutputDialogs() {
   auto file = [this] { return HasOpenFile() ? File() : nullptr; };
-  // In the order the program creates its windows: Save As, selection, export, update, import.
-  saveAsDlg_ = new TSaveAsDlg(file, services_, this);
-  selection_ = new TSelection(file, services_, this);
-  saveTrcHdrsDlg_ = new TSaveTrcHdrsDlg(file, services_, this);
-  updateTrcHdrsDlg_ = new TUpdateTrcHdrsDlg(file, services_, this);
-  loadTrcHdrsDlg_ = new TLoadTrcHdrsDlg(file, services_, this);
+  // In the order the program creates its windows: Save As, selection, export, update, import. Their
+  // messages go through this window, which puts them into status panel 0 and locks its controls.
+  saveAsDlg_ = new TSaveAsDlg(file, this, this);
+  selection_ = new TSelection(file, this, this);
+  saveTrcHdrsDlg_ = new TSaveTrcHdrsDlg(file, this, this);
+  updateTrcHdrsDlg_ = new TUpdateTrcHdrsDlg(file, this, this);
+  loadTrcHdrsDlg_ = new TLoadTrcHdrsDlg(file, this, this);
 
   saveAsDlg_->SetSelectionDialog(selection_);
   // A new SEG-Y file takes the header panels' text and binary headers, edits not yet written into
@@ -105,6 +106,9 @@ void TMain::SelectionChanged() {
   SeisFile* f = File();
   SetStatusText(4, f && f->selectionCount() > 0 ? QStringLiteral("SEL") : QStringLiteral("ALL"));
   if (seisWin_) seisWin_->ReattachFile();
+  // The section spectrum was the mean over the old traces: it starts again (a running computation
+  // stops first).
+  if (headerPanels_) headerPanels_->SelectionChanged();
   HardcopyRefresh();
   RefreshHdrList();
   if (outputHooks_.selectionChanged) outputHooks_.selectionChanged();

@@ -37,14 +37,14 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
   if (opened.exitCode) return *opened.exitCode;
   SeisFile& file = *opened.file;
   const int done = opened.recovery() ? kExitRecovery : kExitOk;
-  if (file.typeName() != "SEG-Y") {
+  if (opened.kind != SeisFileKind::Segy && opened.kind != SeisFileKind::Su) {
     std::fprintf(stderr, "lumbra-cli binary-header: %s has no binary header\n", path.c_str());
     return kExitFailed;
   }
 
   if (!assignments.empty()) {
     const BinHeaderApplyResult applied =
-        applyBinHeaderAssignments(file.binaryHeader(), assignments, args.has("--all"));
+        applyBinHeaderAssignments(file.binaryHeader(), assignments, args.has("--all"), true);
     if (!applied.ok) {
       std::fprintf(stderr, "lumbra-cli binary-header: %s; nothing written\n", applied.message.c_str());
       return kExitFailed;

@@ -24,7 +24,7 @@ int runTextHeader(const std::vector<std::string>& argv) {
   if (opened.exitCode) return *opened.exitCode;
   SeisFile& file = *opened.file;
   const int done = opened.recovery() ? kExitRecovery : kExitOk;
-  if (file.typeName() != "SEG-Y" || file.isSu()) {
+  if (opened.kind != SeisFileKind::Segy) {
     std::fprintf(stderr, "lumbra-cli text-header: %s has no text header\n", path.c_str());
     return kExitFailed;
   }

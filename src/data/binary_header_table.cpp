@@ -127,14 +127,25 @@ std::string binHeaderValueText(const uint8_t* header400, int row) {
   return text;
 }
 
-bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400) {
+bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400, bool wholeToken) {
   const BinHeaderField& f = field(row);
   if (f.kind == Kind::Float64) {
     char* end = nullptr;
     const double d = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || !std::isfinite(d)) return false;
+    if (wholeToken && (*end != '\0' || std::isspace(static_cast<unsigned char>(text.front())))) return false;
     write64(header400, f.first, std::bit_cast<uint64_t>(d));
     return true;
+  }
+  if (wholeToken) {
+    // One token: a sign, digits and (for the revision) a point and digits, nothing around them.
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
+    const size_t sign = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const size_t point = f.kind == Kind::Revision ? text.find('.', sign) : std::string::npos;
+    for (size_t i = sign; i < text.size(); ++i) {
+      if (i == point) continue;
+      if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
   }
   size_t at = 0;
   long long v = 0;
@@ -252,7 +263,7 @@ bool BinHeaderEdit::descriptionAlarm(int row, bool allowAll) const {
 
 BinHeaderApplyResult applyBinHeaderAssignments(const uint8_t* header400,
                                                const std::vector<BinHeaderAssignment>& assignments,
-                                               bool allowAll) {
+                                               bool allowAll, bool wholeTokens) {
   BinHeaderApplyResult result;
   std::copy(header400, header400 + result.header.size(), result.header.begin());
   for (const BinHeaderAssignment& a : assignments) {
@@ -266,7 +277,7 @@ BinHeaderApplyResult applyBinHeaderAssignments(const uint8_t* header400,
                        (row != kBinHeaderSamplesNumberRow && !allowAll ? " without --all" : "");
       return result;
     }
-    if (!parseBinHeaderValue(row, a.value, result.header.data())) {
+    if (!parseBinHeaderValue(row, a.value, result.header.data(), wholeTokens)) {
       result.message = "bad value for byte " + std::to_string(a.byte) + ": " + a.value;
       return result;
     }

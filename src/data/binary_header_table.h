@@ -32,7 +32,9 @@ std::string binHeaderValueText(const uint8_t* header400, int row);
 // no number can be read or the value does not fit the field (signed 16-bit fields -32768..32767,
 // unsigned ones 0..65535, 4-byte fields the 32-bit signed range, each revision byte -128..127,
 // 8-byte counts and offsets 0 .. 2^40 - 1, the extended interval any finite double).
-bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400);
+// With wholeToken the text must be the number and nothing else: no blanks, no trailing
+// characters ("77x" is refused rather than read as 77), as the batch program wants it.
+bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400, bool wholeToken = false);
 // Whether a field's value may be edited: class 1, or class 0 or -1 while all items are allowed;
 // the samples-number row never.
 bool binHeaderEditable(int row, bool allowAll);
@@ -97,8 +99,9 @@ struct BinHeaderApplyResult {
   std::string message;
   std::array<uint8_t, 400> header{};
 };
+// With wholeTokens every value must be a whole number token (see parseBinHeaderValue).
 BinHeaderApplyResult applyBinHeaderAssignments(const uint8_t* header400,
                                                const std::vector<BinHeaderAssignment>& assignments,
-                                               bool allowAll);
+                                               bool allowAll, bool wholeTokens = false);
 
 }  // namespace lumbra

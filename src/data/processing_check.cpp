@@ -20,6 +20,24 @@ ProcessingCheck fail(ProcessingCheck r, int field, std::string error) {
 
 }  // namespace
 
+FilterCornersCheck CheckFilterCorners(const double corners[4]) {
+  FilterCornersCheck r;
+  for (int i = 0; i < 4; ++i) {
+    if (!(corners[i] >= 0)) {
+      r.field = i;
+      r.error = "F" + std::to_string(i + 1) + " should be > 0!";
+      return r;
+    }
+  }
+  if (!(corners[0] < corners[1] && corners[1] < corners[2] && corners[2] < corners[3])) {
+    r.field = 0;
+    r.error = "Condition F1 < F2 < F3 < F4 must be true!";
+    return r;
+  }
+  r.ok = true;
+  return r;
+}
+
 ProcessingCheck CheckProcessing(const ProcessingInput& input) {
   ProcessingCheck r;
   double values[5] = {0, 0, 0, 0, 0};
@@ -39,11 +57,12 @@ ProcessingCheck CheckProcessing(const ProcessingInput& input) {
   }
   r.agcWindow = values[4];
 
-  for (int i = 0; i < 4; ++i) {
-    if (r.corners[i] < 0) return fail(r, i, "F" + std::to_string(i + 1) + " should be > 0!");
+  // Corners matter only to a filter that is on: stored corners that do not rise never block an AGC
+  // or inversion change (the display controls check them again when they switch the filter on).
+  if (input.useFilter) {
+    const FilterCornersCheck corners = CheckFilterCorners(r.corners);
+    if (!corners.ok) return fail(r, corners.field, corners.error);
   }
-  if (r.corners[0] >= r.corners[1] || r.corners[1] >= r.corners[2] || r.corners[2] >= r.corners[3])
-    return fail(r, 0, "Condition F1 < F2 < F3 < F4 must be true!");
   r.filterOn = input.useFilter;
 
   if (input.useAgc) {

@@ -26,12 +26,21 @@ struct ProcessingCheck {
   bool agcOn = false;
 };
 
+// The band-pass corners a filter can run with: each 0 or more ("F1 should be > 0!", ...) and
+// strictly rising ("Condition F1 < F2 < F3 < F4 must be true!"); field is the corner to focus.
+struct FilterCornersCheck {
+  bool ok = false;
+  std::string error;
+  int field = -1;
+};
+FilterCornersCheck CheckFilterCorners(const double corners[4]);
+
 // The processing dialog's rules. The five texts are parsed in order F1 ... F4, window; each must be
-// a finite number within the range of a float (the view keeps floats). Corners must be 0 or more and strictly
-// rising ("F1 should be > 0!", ..., "Condition F1 < F2 < F3 < F4 must be true!") whether or not the filter is
-// on, because the display controls can switch the filter on later with the stored corners. With AGC on the
-// window must be above 0 and, when a file is open, no longer than its traces. The filter and AGC switches of
-// the result are on when asked for and valid.
+// a finite number within the range of a float (the view keeps floats). With the filter on the
+// corners must pass CheckFilterCorners; with it off they are stored as they are (switching the
+// filter on later checks them). With AGC on the window must be above 0 and, when a file is open,
+// no longer than its traces. The filter and AGC switches of the result are on when asked for and
+// valid.
 ProcessingCheck CheckProcessing(const ProcessingInput& input);
 
 }  // namespace lumbra

@@ -212,11 +212,51 @@ SectionSpectrumResult sectionSpectrum(SeisFile& file, const Progress& progress, 
   return meanOf(total, count, N);
 }
 
+namespace {
+
+double labelSpacing(double textExtent) { return textExtent + std::max(2.0, textExtent / 2); }
+
+}  // namespace
+
 int spectrumLabelStep(double pixelsPer10, double textExtent) {
   if (!(pixelsPer10 > 0)) return 0;
-  int m = 1;
-  while (m * pixelsPer10 <= textExtent && m < 1000000) ++m;
-  return 10 * m;
+  const double wanted = labelSpacing(textExtent);
+  // 1, 2, 5 times a power of ten, times 10.
+  for (long long decade = 1; decade <= 100000000LL; decade *= 10) {
+    for (const int m : {1, 2, 5}) {
+      if (static_cast<double>(m * decade) * pixelsPer10 > wanted) return static_cast<int>(10 * m * decade);
+    }
+  }
+  return 0;
+}
+
+std::vector<SpectrumAxisLabel> spectrumAxisLabels(double from, double to, int extent, int textExtent,
+                                                  int axisLength) {
+  std::vector<SpectrumAxisLabel> labels;
+  const double span = std::fabs(to - from);
+  if (!(span > 0) || extent <= 0 || !std::isfinite(span)) return labels;
+  const int step = spectrumLabelStep(10.0 / span * extent, textExtent);
+  if (step <= 0) return labels;
+  const double lo = std::min(from, to), hi = std::max(from, to);
+  const double spacing = labelSpacing(textExtent);
+  const int half = textExtent / 2;
+  const int low = half, high = std::max(half, axisLength - (textExtent - half));
+  for (long long v = static_cast<long long>(std::ceil(lo / step)) * step; v <= hi + 1e-9; v += step) {
+    SpectrumAxisLabel label;
+    label.value = static_cast<int>(v);
+    label.tick = spectrumAxisPixel(static_cast<double>(v), from, to, extent);
+    label.centre = std::clamp(label.tick, low, high);
+    labels.push_back(label);
+  }
+  // An end label moved inside the axis may come too close to its neighbour: the neighbour goes.
+  auto tooClose = [spacing](const SpectrumAxisLabel& a, const SpectrumAxisLabel& b) {
+    return std::abs(a.centre - b.centre) < spacing;
+  };
+  if (labels.size() >= 3 && tooClose(labels[labels.size() - 1], labels[labels.size() - 2]))
+    labels.erase(labels.end() - 2);
+  if (labels.size() >= 3 && tooClose(labels[0], labels[1])) labels.erase(labels.begin() + 1);
+  if (labels.size() == 2 && tooClose(labels[0], labels[1])) labels.pop_back();
+  return labels;
 }
 
 int spectrumAxisPixel(double v, double from, double to, int extent) {

@@ -63,9 +63,25 @@ struct SectionSpectrumResult {
 };
 SectionSpectrumResult sectionSpectrum(SeisFile& file, const Progress& progress = {}, int threads = 0);
 
-// The label step of a spectrum axis: 10 * m for the smallest whole m >= 1 with m * pixelsPer10 >
-// textExtent, so that labels never overlap; 0 when 10 units span no pixels.
+// The label step of a spectrum axis: the smallest of 10, 20, 50, 100, 200, 500, ... whose labels
+// stand more than textExtent apart plus a gap of half a text (at least 2 pixels), so that labels
+// neither overlap nor crowd; 0 when 10 units span no pixels.
 int spectrumLabelStep(double pixelsPer10, double textExtent);
+
+// One label of a spectrum axis: its value, the pixel of its tick and the pixel its text is centred
+// on (the tick's, moved inside the axis at the ends).
+struct SpectrumAxisLabel {
+  int value = 0;
+  int tick = 0;
+  int centre = 0;
+  friend bool operator==(const SpectrumAxisLabel&, const SpectrumAxisLabel&) = default;
+};
+// The labels of an axis from `from` (pixel 0) to `to` (pixel extent) every label step (multiples of
+// 10 between the two ends), texts textExtent pixels long along the axis. A text that would stick
+// out of the axis (0 .. axisLength) is moved inside it; a label that would then come closer to its
+// neighbour than the step's spacing allows is dropped, the one at an end of the axis kept.
+std::vector<SpectrumAxisLabel> spectrumAxisLabels(double from, double to, int extent, int textExtent,
+                                                  int axisLength);
 // Pixel of value v on an axis from `from` (pixel 0) to `to` (pixel extent), halves away from zero;
 // 0 when the axis has no extent.
 int spectrumAxisPixel(double v, double from, double to, int extent);

@@ -13,6 +13,7 @@
 
 #include "headers/seis_hdr_descr.h"
 #include "view/seis_display.h"
+#include "view/fixed_font.h"
 
 namespace lumbra {
 
@@ -29,9 +30,10 @@ QComboBox* numberCombo(QWidget* parent, const char* name, const QStringList& ite
   return c;
 }
 
-QString headerText(const SeisHdrDescr& d, int i) {
+QString headerText(const SeisHdrDescr& d, int i, int nameWidth) {
   // name, then the description with its standard marks, as the header lists show them
-  return QString::fromStdString(d.fieldName(i)).leftJustified(10) + QString::fromStdString(d.description(i));
+  return QString::fromStdString(d.fieldName(i)).leftJustified(nameWidth) +
+         QString::fromStdString(d.description(i));
 }
 
 }  // namespace
@@ -92,6 +94,8 @@ TLabelOptions::TLabelOptions(QWidget* parent) : QWidget(parent) {
   labList_->setObjectName(QStringLiteral("LabList"));
   labList_->setAccessibleName(QStringLiteral("Available Headers"));
   labList_->setMinimumWidth(220);
+  // Names and descriptions stand in columns: the names are padded to one width in a fixed-pitch font.
+  labList_->setFont(FixedPitchFont());
   availableLayout->addWidget(labList_);
   row->addWidget(available, 2);
 
@@ -152,7 +156,10 @@ void TLabelOptions::FillHeaderList() {
   const int keep = labList_->currentRow();
   labList_->clear();
   const SeisHdrDescr& d = currentHdrDescr();
-  for (int i = 0; i < d.fieldCount(); ++i) labList_->addItem(headerText(d, i));
+  int nameWidth = 10;
+  for (int i = 0; i < d.fieldCount(); ++i)
+    nameWidth = std::max(nameWidth, static_cast<int>(d.fieldName(i).size()) + 1);
+  for (int i = 0; i < d.fieldCount(); ++i) labList_->addItem(headerText(d, i, nameWidth));
   if (keep >= 0 && keep < labList_->count()) labList_->setCurrentRow(keep);
 }
 

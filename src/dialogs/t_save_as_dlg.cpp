@@ -152,7 +152,7 @@ TSaveAsDlg::TSaveAsDlg(std::function<SeisFile*()> file, MessageServices* message
   connect(SbExport, &QPushButton::clicked, this, &TSaveAsDlg::SbExportClick);
   connect(SbClose, &QPushButton::clicked, this, [this] { reject(); });
   // The check boxes only enable and disable their boxes: what was typed into them stays.
-  connect(CkAllTm, &QCheckBox::clicked, this, [this] { ShowEnables(); });
+  connect(CkAllTm, &QCheckBox::toggled, this, [this] { ShowEnables(); });
   connect(pages_, &TTraceChoicePages::allTracesClicked, this, [this] { ShowEnables(); });
   connect(pages_, &TTraceChoicePages::actionAllowedChanged, this,
           [this](bool allowed) { SbExport->setEnabled(allowed || writing_); });

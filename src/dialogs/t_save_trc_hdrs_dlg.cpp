@@ -73,6 +73,10 @@ void TSaveTrcHdrsDlg::showEvent(QShowEvent* event) {
                   (columns_.empty()
                        ? QStringLiteral(" only (check headers in the trace headers list to add them)")
                        : QString()));
+  // The wrapped text takes as many lines as it needs: the dialog grows to show them all.
+  layout()->activate();
+  const int needed = layout()->totalHeightForWidth(width());
+  if (needed > height()) resize(width(), needed);
 }
 
 void TSaveTrcHdrsDlg::SbExportClick() {

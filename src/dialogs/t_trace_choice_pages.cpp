@@ -138,7 +138,8 @@ TTraceChoicePages::TTraceChoicePages(const char* stepButtonName, std::function<i
   CkList->setAccessibleName(QStringLiteral("Selection Header"));
   hdrLayout->addWidget(CkList);
 
-  connect(CkAllTr, &QCheckBox::clicked, this, [this] {
+  // The state is followed, not the click: the keyboard and assistive technologies switch it too.
+  connect(CkAllTr, &QCheckBox::toggled, this, [this] {
     ShowEnables();
     emit allTracesClicked();
   });

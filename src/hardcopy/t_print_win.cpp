@@ -1,5 +1,6 @@
 #include "hardcopy/t_print_win.h"
 
+#include <QSignalBlocker>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -299,7 +300,8 @@ void TPrintWin::BuildControls() {
     edLabel_->clear();
     ValidateEdit(nullptr);
   });
-  connect(ckLabel_, &QCheckBox::clicked, this, [this](bool on) {
+  // The state is followed, not the click: the keyboard and assistive technologies switch it too.
+  connect(ckLabel_, &QCheckBox::toggled, this, [this](bool on) {
     if (OnLabelChanged) OnLabelChanged(on);
     ValidateEdit(nullptr);
   });
@@ -371,7 +373,10 @@ void TPrintWin::SetOrientation(int orientation) {
 
 bool TPrintWin::LabelOn() const { return ckLabel_->isChecked(); }
 
-void TPrintWin::SetLabelOn(bool on) { ckLabel_->setChecked(on); }
+void TPrintWin::SetLabelOn(bool on) {
+  const QSignalBlocker quiet(ckLabel_);
+  ckLabel_->setChecked(on);
+}
 
 // ----- showing and region -----
 
@@ -652,6 +657,8 @@ void TPrintWin::SbOptionsClick() {
     confirmed = dialog.exec() == QDialog::Accepted;
   }
   if (confirmed) {
+    // A PDF file named in the setup is the one "Print" writes, without asking again.
+    pdfNameChosen_ = printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty();
     RefreshPrinter();
     DrawPreview(true);
   }
@@ -682,9 +689,12 @@ void TPrintWin::SbPrintClick() {
   if (pdf) {
     QString proposed = printer_->outputFileName();
     if (proposed.isEmpty()) proposed = QFileInfo(fileName).completeBaseName() + QStringLiteral(".pdf");
-    target = PdfFileName ? PdfFileName(proposed)
-                         : QFileDialog::getSaveFileName(this, QStringLiteral("Print to PDF file"), proposed,
-                                                        QStringLiteral("PDF file (*.pdf)"));
+    if (pdfNameChosen_)
+      target = proposed;
+    else
+      target = PdfFileName ? PdfFileName(proposed)
+                           : QFileDialog::getSaveFileName(this, QStringLiteral("Print to PDF file"), proposed,
+                                                          QStringLiteral("PDF file (*.pdf)"));
     if (target.isEmpty()) return;
     if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".pdf");
   }

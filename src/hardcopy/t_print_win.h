@@ -155,7 +155,8 @@ class TPrintWin : public QWidget {
   std::unique_ptr<QPrinter> printer_;
   PrinterTargetDevice printerDevice_;
 
-  bool stop_ = true;  // set while idle; cleared while a print or export runs
+  bool stop_ = true;            // set while idle; cleared while a print or export runs
+  bool pdfNameChosen_ = false;  // the printer setup named the PDF file
   bool showingRegion_ = false;
   bool validating_ = false;
   double progress_ = 0;

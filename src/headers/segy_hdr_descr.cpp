@@ -71,7 +71,7 @@ void SegyHdrDescr::initBuiltins() {
       {2, 151, "HOCF", "  High cut frequency, if used "},
       {2, 153, "LOCS", "  Low cut slope"},
       {2, 155, "HICS", "  High cut slope"},
-      {2, 157, "YEAR ", "  Year data recorded"},
+      {2, 157, "YEAR", "  Year data recorded"},
       {2, 159, "DAY", "  Day of year"},
       {2, 161, "HOUR", "  Hour of day"},
       {2, 163, "MINUTE", "  Minute of hour"},

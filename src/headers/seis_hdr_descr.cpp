@@ -96,15 +96,8 @@ const std::string& SeisHdrDescr::description(int i) const { return at(i).descrip
 const std::string& SeisHdrDescr::fieldName(int i) const { return at(i).name; }
 
 std::string SeisHdrDescr::typeName(int i) const {
-  switch (at(i).type) {
-    case 1: return "Integer 1";
-    case 2: return "Integer 2";
-    case 4: return "Integer 4";
-    case 14: return "IEEE Float 4";
-    case 18: return "IEEE Float 8";
-    case 24: return "IBM  Float 4";
-    default: return "Unknown";
-  }
+  // Every storage type by its name, the unsigned 16-bit one included.
+  return headerTypeName(at(i).type);
 }
 
 std::string SeisHdrDescr::expressionText(int i) const { return at(i).expression->getExp(); }

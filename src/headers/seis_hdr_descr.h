@@ -55,8 +55,8 @@ class SeisHdrDescr : public HeaderNames {
   int position(int i) const;
   const std::string& description(int i) const;
   const std::string& fieldName(int i) const;
-  // "Integer 1", "Integer 2", "Integer 4", "IEEE Float 4", "IEEE Float 8", "IBM  Float 4";
-  // any other code (0 and 12 included) gives "Unknown".
+  // The name of the field's type code (headerTypeName): "Integer 2", "Unsigned Integer 2", ...;
+  // an unknown code gives "Unknown".
   std::string typeName(int i) const;
   // The expression text without its final ";" (empty for stored fields and the pseudo-field).
   std::string expressionText(int i) const;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "codec/header_field.h"
 #include "util/error.h"
 
 namespace lumbra {
@@ -136,15 +137,8 @@ std::string THdrDef::getS(int index) const { return at(index).name; }
 std::string THdrDef::getE(int index) const { return at(index).expression->getExp(); }
 
 std::string THdrDef::getFnam(int index) const {
-  switch (at(index).format) {
-    case 1: return "Integer 1";
-    case 2: return "Integer 2";
-    case 4: return "Integer 4";
-    case 14: return "IEEE Float 4";
-    case 18: return "IEEE Float 8";
-    case 24: return "IBM  Float 4";
-    default: return "Unknown";
-  }
+  // Every storage type by its name, the unsigned 16-bit one included.
+  return headerTypeName(at(index).format);
 }
 
 ExprEval& THdrDef::getEval(int index) { return *at(index).expression; }

@@ -54,8 +54,7 @@ class THdrDef {
   std::string getN(int index) const;
   std::string getS(int index) const;
   std::string getE(int index) const;  // without the final ";"
-  // "Integer 1", "Integer 2", "Integer 4", "IEEE Float 4", "IEEE Float 8", "IBM  Float 4";
-  // anything else "Unknown".
+  // The name of the format's type code (headerTypeName); an unknown code gives "Unknown".
   std::string getFnam(int index) const;
   ExprEval& getEval(int index);
 

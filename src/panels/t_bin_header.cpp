@@ -78,8 +78,11 @@ TBinHeader::TBinHeader(QWidget* parent) : QWidget(parent) {
 
   connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int col) { CellEdited(row, col); });
   connect(ckAll_, &QCheckBox::toggled, this, [this] { Repaint(); });
-  connect(bigRb_, &QRadioButton::clicked, this, [this] { ByteOrderClick(); });
-  connect(litRb_, &QRadioButton::clicked, this, [this] { ByteOrderClick(); });
+  // The state is followed, not the click: the keyboard and assistive technologies switch it too.
+  for (QRadioButton* rb : {bigRb_, litRb_})
+    connect(rb, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) ByteOrderClick();
+    });
   Repaint();
 }
 

@@ -34,6 +34,7 @@
 #include "codec/header_field.h"
 #include "util/message_services.h"
 #include "util/text_util.h"
+#include "view/fixed_font.h"
 
 namespace lumbra {
 
@@ -59,12 +60,7 @@ QToolButton* HdrListTool(QWidget* parent, const char* name, const QString& text,
   return b;
 }
 
-QFont HdrListFixedFont() {
-  QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  return font;
-}
+QFont HdrListFixedFont() { return FixedPitchFont(); }
 
 void HdrListTable(QTableView* grid) {
   grid->setFont(HdrListFixedFont());

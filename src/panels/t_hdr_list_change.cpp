@@ -103,6 +103,11 @@ void THdrList::CreateChangePage(QWidget* page) {
   connect(ecList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (!filling_) EcListClickCheck(ecList_->row(item));
   });
+  // A double click edits that header, as in the headers page's list.
+  connect(ecList_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    ckList_->setCurrentRow(ecList_->row(item));
+    EdtHdBtnClick();
+  });
   connect(insHBtn_, &QToolButton::clicked, this, [this] { InsHBtnClick(); });
   connect(insNBtn_, &QToolButton::clicked, this, [this] { InsNBtnClick(); });
   connect(insLBtn_, &QToolButton::clicked, this, [this] { InsLBtnClick(); });

@@ -107,7 +107,7 @@ TSpecWin::TSpecWin(QWidget* parent) : QWidget(parent) {
 
   // Toggled rather than clicked: the keyboard and assistive technologies switch it too.
   connect(ckSect_, &QCheckBox::toggled, this, [this] { CkSectClick(); });
-  connect(ckTrace_, &QCheckBox::clicked, this, [this] { spView_->update(); });
+  connect(ckTrace_, &QCheckBox::toggled, this, [this] { spView_->update(); });
   connect(initTimer_, &QTimer::timeout, this, [this] { InitTimerTimer(); });
 }
 
@@ -293,23 +293,21 @@ void TSpecWin::PaintFrequencyAxis(QWidget* area) {
   // The plot's width: the axis spans the same pixels.
   const int plotW = spView_->width() - 1;
   if (!(fmax_ > 0) || plotW <= 0) return;
-  const double p10 = 10.0 / fmax_ * plotW;
-  const int step = spectrumLabelStep(p10, h);
+  const std::vector<SpectrumAxisLabel> labels = spectrumAxisLabels(0, fmax_, plotW, h, W);
+  // Short ticks every 10 Hz, long ones under the labels.
   for (int f = 0; f <= fmax_ + 1e-9; f += 10) {
     const int x = spectrumAxisPixel(f, 0, fmax_, plotW);
-    const bool labelled = step > 0 && f % step == 0;
-    p.drawLine(x, H, x, H - (labelled ? 6 : 3));
-    if (labelled) {
-      // Turned 90 degrees, reading upward, ending 9 pixels above the bottom edge.
-      p.save();
-      // The first and last labels are kept inside the axis rather than cut at its ends.
-      const int baseline =
-          std::clamp(x + h / 2 - fm.descent(), fm.ascent(), std::max(fm.ascent(), W - fm.descent()));
-      p.translate(baseline, H - 9);
-      p.rotate(-90);
-      p.drawText(0, 0, QString::asprintf("%g", static_cast<double>(f)));
-      p.restore();
-    }
+    p.drawLine(x, H, x, H - 3);
+  }
+  for (const SpectrumAxisLabel& label : labels) {
+    p.drawLine(label.tick, H, label.tick, H - 6);
+    // Turned 90 degrees, reading upward, ending 9 pixels above the bottom edge, centred on the tick
+    // (moved inside the axis at its ends).
+    p.save();
+    p.translate(label.centre - h / 2 + fm.ascent(), H - 9);
+    p.rotate(-90);
+    p.drawText(0, 0, QString::number(label.value));
+    p.restore();
   }
 }
 
@@ -324,21 +322,17 @@ void TSpecWin::PaintAmplitudeAxis(QWidget* area) {
   const int h = fm.height();
   const int plotH = spView_->height() - 1;
   if (plotH <= 0) return;
-  const double p10 = 10.0 / 100.0 * plotH;
-  const int step = spectrumLabelStep(p10, h);
   for (int a = 0; a <= 100; a += 10) {
     const int y = spectrumAxisPixel(a, 100, 0, plotH);
-    const bool labelled = step > 0 && a % step == 0;
-    p.drawLine(W, y, W - (labelled ? 6 : 3), y);
-    if (labelled) {
-      const QString text = QString::asprintf("%g", static_cast<double>(a));
-      // Right-aligned beside the ticks, so that "100" never runs into them.
-      const int x = std::max(1, W - 8 - fm.horizontalAdvance(text));
-      // Centred on the tick, but kept inside the axis at 100 and 0.
-      const int base =
-          std::clamp(y + fm.ascent() / 2 - 1, fm.ascent(), std::max(fm.ascent(), H - fm.descent()));
-      p.drawText(x, base, text);
-    }
+    p.drawLine(W, y, W - 3, y);
+  }
+  for (const SpectrumAxisLabel& label : spectrumAxisLabels(100, 0, plotH, h, H)) {
+    p.drawLine(W, label.tick, W - 6, label.tick);
+    const QString text = QString::number(label.value);
+    // Right-aligned beside the ticks, so that "100" never runs into them; centred on the tick
+    // (moved inside the axis at 100 and 0).
+    const int x = std::max(1, W - 8 - fm.horizontalAdvance(text));
+    p.drawText(x, label.centre - h / 2 + fm.ascent(), text);
   }
 }
 

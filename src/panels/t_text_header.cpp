@@ -1,5 +1,6 @@
 #include "panels/t_text_header.h"
 
+#include <QSignalBlocker>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -84,15 +85,22 @@ TTextHeader::TTextHeader(QWidget* parent) : QWidget(parent) {
 
   connect(editor_, &QPlainTextEdit::textChanged, this, [this] { EditorChange(); });
   connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, [this] { CaretMoved(); });
-  connect(ebcRb_, &QRadioButton::clicked, this, [this] { EncodingClick(); });
-  connect(ascRb_, &QRadioButton::clicked, this, [this] { EncodingClick(); });
+  // The state is followed, not the click: the keyboard and assistive technologies switch it too.
+  for (QRadioButton* rb : {ebcRb_, ascRb_})
+    connect(rb, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) EncodingClick();
+    });
 }
 
 void TTextHeader::Show(bool recovery) {
   SeisFile* file = ctx_.File();
   if (!file) return;
-  ebcRb_->setChecked(file->isEbcdic());
-  ascRb_->setChecked(!file->isEbcdic());
+  {
+    // Showing the file's encoding is no choice of the user's.
+    const QSignalBlocker quietEbc(ebcRb_), quietAsc(ascRb_);
+    ebcRb_->setChecked(file->isEbcdic());
+    ascRb_->setChecked(!file->isEbcdic());
+  }
   recBox_->setVisible(recovery);
   recovery_ = recovery;
   editor_->setReadOnly(ctx_.ReadOnly());

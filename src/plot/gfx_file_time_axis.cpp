@@ -71,6 +71,15 @@ void GfxFileTimeAxis::Draw(Gfx& canvas) {
   const bool farEdge = tr ? side_ != 0 : side_ == 0;
   const int32_t tickA = farEdge ? TruncToInt32(band - mmAlong) : 0;
   const int32_t tickB = farEdge ? TruncToInt32(band) : TruncToInt32(mmAlong);
+  // A label at either end of the range that would stick out of it is moved inside, so that the
+  // axis reads "0" at its top: the first one always (its neighbour gives way when they would
+  // touch), the last one when it keeps clear of the label before it.
+  const int64_t gap = std::max<int64_t>(2, h / 4);
+  bool drawnBefore = false, lastMoved = false;
+  int64_t lastTop = 0;  // top of the last label written
+  const auto clearOfLast = [&](int64_t top) {
+    return !drawnBefore || lastTop + h + gap <= top || top + h + gap <= lastTop;
+  };
   bool first = true;
   int64_t lastLabelled = 0;
   ForEachTick([&](double t) {
@@ -83,12 +92,25 @@ void GfxFileTimeAxis::Draw(Gfx& canvas) {
     const int32_t r32 = ClampToInt32(r);
     if (!tr) {
       canvas.DrawHLine(r32, tickA, tickB, thickness, kAxisIndex);
-      if (r - h / 2 < rangeLo || r + h / 2 > rangeHi) return;
+      int64_t top = r - h / 2;
+      bool moved = false;
+      if (r - h / 2 < rangeLo || r + h / 2 > rangeHi) {
+        // Moved inside the range: only for a tick on it.
+        if (r < rangeLo || r > rangeHi || rangeHi - rangeLo < h) return;
+        top = std::clamp(top, rangeLo, rangeHi - h / 2 - h / 2);
+        moved = true;
+        if (!clearOfLast(top)) return;
+      } else if (lastMoved && !clearOfLast(top)) {
+        return;
+      }
+      drawnBefore = true;
+      lastMoved = moved;
+      lastTop = top;
       if (r + h < vis0 || r - h > vis1) return;
       const std::string text = formatText("%g", t * 1000);
       const double w = canvas.GetTextWidth(text);
       const double x = side_ == 0 ? band - w - 1.5 * ppmX_ : 1.5 * ppmX_;
-      canvas.DrawText(TruncToInt32(x), ClampToInt32(r - h / 2), text);
+      canvas.DrawText(TruncToInt32(x), ClampToInt32(top), text);
     } else {
       canvas.DrawVLine(r32, tickA, tickB, thickness, kAxisIndex);
       if (r - h / 2 < rangeLo || r + h * 5 / 6 > rangeHi) return;

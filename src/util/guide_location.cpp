@@ -26,4 +26,9 @@ std::string FindGuideFile(const std::string& programDir, const std::string& name
   return folders.front() + "/" + name;
 }
 
+std::string GuideNotOpenedText(const std::string& path, bool exists) {
+  if (!exists) return "The user guide is not installed. It belongs at:\n" + path;
+  return "No web browser could open the user guide. Open this file in a browser:\n" + path;
+}
+
 }  // namespace lumbra

@@ -19,4 +19,8 @@ std::vector<std::string> GuideFolders(const std::string& programDir);
 std::string FindGuideFile(const std::string& programDir, const std::string& name,
                           const std::function<bool(const std::string&)>& exists);
 
+// What the program says when the desktop could not open the guide at path (no web browser, or no
+// handler for the file): where the guide is, or where it belongs when the file is missing.
+std::string GuideNotOpenedText(const std::string& path, bool exists);
+
 }  // namespace lumbra

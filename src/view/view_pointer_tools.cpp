@@ -15,6 +15,7 @@
 #include <string>
 
 #include "data/seis_file.h"
+#include "util/readout_text.h"
 #include "view/t_s_pnt_box.h"
 #include "view/t_seis_win_tmp.h"
 #include "view/t_vek_scroll_box.h"
@@ -212,13 +213,10 @@ void TViewPointerTools::ReadOut(Source source, int x, int y) {
   auto status = [this](int panel, const std::string& text) {
     if (view_.OnStatusText) view_.OnStatusText(panel, text);
   };
-  char text[96];
   const long long trc =
       inside ? static_cast<long long>(file.fileTraceIndex(d) + 1) : static_cast<long long>(k);
-  std::snprintf(text, sizeof text, "Trc=%lld", trc);
-  status(1, text);
-  std::snprintf(text, sizeof text, "Time=%.1f", t * 1000.0);
-  status(2, text);
+  status(1, TraceReadoutText(trc));
+  status(2, TimeReadoutText(t));
   if (!inside) return;
 
   // The header-value panel follows the trace, its marks pointing at it.
@@ -248,8 +246,7 @@ void TViewPointerTools::ReadOut(Source source, int x, int y) {
   if (!(jd >= 0) || jd >= n) return;
   const int j = static_cast<int>(jd);
   const double v = s[j];
-  std::snprintf(text, sizeof text, std::fabs(v) >= 0.001 ? "Smp=%10.3f" : "Smp=%10.7f", v);
-  status(3, text);
+  status(3, SampleReadoutText(v));
   if (view_.OnSampleMarked) view_.OnSampleMarked(j);
 }
 

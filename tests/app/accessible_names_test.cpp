@@ -20,6 +20,8 @@ TEST_F(AccessibleNamesTest, EveryControlOfTheMainWindowHasAName) {
   const test::ControlNames names = test::controlNames(window.get());
   EXPECT_GT(names.controls, 100);  // the panels and pages are there, not just the tool panel
   EXPECT_TRUE(names.unnamed.empty()) << ::testing::PrintToString(names.unnamed);
+  // A glyph is no name: the auto-gain buttons' "A" and the fit buttons' "<>" say what they do.
+  EXPECT_TRUE(names.glyphNamed.empty()) << ::testing::PrintToString(names.glyphNamed);
 }
 
 }  // namespace

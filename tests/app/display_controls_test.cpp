@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -618,6 +620,57 @@ TEST_F(DisplayControlsTest, VelocityAndSeismicDefaults) {
   EXPECT_DOUBLE_EQ(v.Display().wiggleGain, v.Display().colorGain);
   EXPECT_EQ(edit("GwEd")->text().toStdString(), formatForTest(v.Display().wiggleGain));
   EXPECT_TRUE(rampIs(v, SeismicDefaultPalette()));
+}
+
+// The filter box switches the filter on only with corners it can run with.
+TEST_F(DisplayControlsTest, FilterBoxRefusesCornersThatDoNotRise) {
+  showWithFile();
+  view().SetFilterCorners(50, 20, 100, 150);
+  box("CkFlt")->click();
+  EXPECT_FALSE(box("CkFlt")->isChecked());
+  EXPECT_FALSE(view().UseFilter());
+  EXPECT_EQ(messages.lastText(Kind::Alert), "Error : Condition F1 < F2 < F3 < F4 must be true!");
+  view().SetFilterCorners(10, 20, 100, 150);
+  box("CkFlt")->click();
+  EXPECT_TRUE(box("CkFlt")->isChecked());
+  EXPECT_TRUE(view().UseFilter());
+}
+
+// Assistive technologies and scripts switch a box through its accessible "toggle" action (no mouse
+// click): the view follows the state all the same.
+TEST_F(DisplayControlsTest, BoxesToggledThroughAccessibilityReachTheView) {
+  showWithFile();
+  struct Case {
+    const char* name;
+    std::function<int(const TSeisWinTmp&)> state;  // the view's state the box switches
+  } cases[] = {
+      {"CkTlines", [](const TSeisWinTmp& v) { return v.TimeLines() ? 1 : 0; }},
+      {"CkInv", [](const TSeisWinTmp& v) { return v.UseInversion() ? 1 : 0; }},
+      {"CkNrm", [](const TSeisWinTmp& v) { return v.UseNormalize() ? 1 : 0; }},
+      {"CkDelay", [](const TSeisWinTmp& v) { return v.UseDelay() ? 1 : 0; }},
+      {"CkGray", [](const TSeisWinTmp& v) { return v.DensityMode(); }},
+      {"RbFilNeg", [](const TSeisWinTmp& v) { return v.FillMode(); }},
+      {"RbRev", [](const TSeisWinTmp& v) { return v.Reversed() ? 1 : 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* button = find<QAbstractButton>(c.name);
+    ASSERT_NE(button, nullptr);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->actionInterface(), nullptr);
+    const int before = c.state(view());
+    const bool was = button->isChecked();
+    const QString action =
+        a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction())
+            ? QAccessibleActionInterface::toggleAction()
+            : QAccessibleActionInterface::pressAction();
+    a->actionInterface()->doAction(action);
+    QCoreApplication::processEvents();
+    QTest::qWait(150);  // a press runs as an animated click
+    ASSERT_NE(button->isChecked(), was);
+    EXPECT_NE(c.state(view()), before);
+  }
 }
 
 }  // namespace

@@ -549,6 +549,39 @@ TEST_F(HdrListTest, EditingAndDeletingCustomHeaders) {
   EXPECT_GE(restarted.findByName("C2"), 0);
 }
 
+// A double click on a custom header, in the headers page's list or in the change page's list,
+// opens the edit dialog for that header; on a built-in header nothing opens.
+TEST_F(HdrListTest, DoubleClickInEitherListEditsTheHeader) {
+  open({3, 6, 9});
+  struct Case {
+    int page;
+    QListWidget* (THdrList::*list)() const;
+    int header;
+    bool opens;
+  } cases[] = {
+      {0, &THdrList::CkList, v181, true},
+      {1, &THdrList::EcList, v181, true},
+      {1, &THdrList::EcList, cdp, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("page " + std::to_string(c.page) + " header " + std::to_string(c.header));
+    list->Pages()->setCurrentIndex(c.page);
+    QCoreApplication::processEvents();
+    QListWidget* widget = (list.get()->*c.list)();
+    widget->scrollToItem(widget->item(c.header - 1));
+    std::vector<std::string> opened;
+    answerDialog = [&opened](TEditTrcHdr& d) {
+      opened.push_back(d.EdName()->text().toStdString());
+      d.reject();
+    };
+    // The first press of a double click makes the item current.
+    widget->setCurrentItem(widget->item(c.header - 1));
+    emit widget->itemDoubleClicked(widget->item(c.header - 1));
+    EXPECT_EQ(opened, c.opens ? std::vector<std::string>{currentHdrDescr().fieldName(c.header)}
+                              : std::vector<std::string>{});
+  }
+}
+
 TEST_F(HdrListTest, ChangePagePreviewUpdateAndUndo) {
   open({1, 2, 3, 4});
   list->Pages()->setCurrentIndex(1);

@@ -21,6 +21,9 @@
 #include "app/t_main.h"
 #include "data/seis_file.h"
 #include "app/main_window_fixture.h"
+#include "app/t_main_header_panels.h"
+#include "panels/t_trc_header.h"
+#include <QTableWidget>
 #include "dialogs/t_update_trc_hdrs_dlg.h"
 #include "support/test_paths.h"
 #include "headers/seis_hdr_descr.h"
@@ -106,7 +109,12 @@ TEST_F(HdrListWiringTest, DeletingACustomHeaderDropsItsLabelsAndMovesLaterOnes) 
   list().Refresh();
   list().CkList()->setCurrentRow(c1 - 1);
   ASSERT_TRUE(list().DelHdBtn()->isEnabled());
+  QTableWidget* page = window->HeaderPanelsOf()->TrcHeader()->Grid();
+  ASSERT_EQ(page->rowCount(), currentHdrDescr().fieldCount());
   list().DelHdBtnClick();
+  // The trace header page lists the catalogue without the deleted header at once.
+  EXPECT_EQ(page->rowCount(), currentHdrDescr().fieldCount());
+  EXPECT_EQ(page->item(c2 - 1, 1)->text().toStdString(), "second custom");
   ASSERT_EQ(static_cast<int>(view().Display().labels.size()), 2);
   EXPECT_EQ(view().Display().labels.at(0).header, cdp);
   EXPECT_EQ(view().Display().labels.at(1).header, c2 - 1);
@@ -153,6 +161,7 @@ TEST_F(HdrListWiringTest, TheChangePageUpdatesAndUndoesThroughTheUpdateDialog) {
   ASSERT_EQ(captions, (std::vector<QString>{"&Update"}));
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(messages.lastText(MessageCall::Kind::Status), "Update has finished");
+  EXPECT_EQ(window->StatusText(0).toStdString(), "Update has finished");
   for (int64_t k = 0; k < 5; ++k)
     EXPECT_EQ(window->File()->headerValueFromFile(k, cdp), 7 * (k + 1) + 1) << k;
   EXPECT_NE(test::readText(path), before);

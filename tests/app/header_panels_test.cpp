@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,6 +27,8 @@
 #include "app/t_main_header_panels.h"
 #include "data/segy_file.h"
 #include "app/main_window_fixture.h"
+#include "dialogs/t_selection.h"
+#include "dialogs/t_trace_choice_pages.h"
 #include "panels/t_bin_header.h"
 #include "panels/t_spec_win.h"
 #include "panels/t_text_header.h"
@@ -379,6 +382,48 @@ TEST_F(HeaderPanelsTest, SectionSpectrumStopsWhenUncheckedAndStartsAgain) {
   open(sample("b.sgy", 5));
   EXPECT_EQ(spectrumWindow().SectionTraces(), -1);
   QCoreApplication::processEvents();  // started from the event loop
+  EXPECT_EQ(spectrumWindow().SectionTraces(), 5);
+}
+
+// A new trace selection makes the section spectrum the mean over the new traces: a finished one is
+// computed again, a running one stops and starts again over the selection.
+TEST_F(HeaderPanelsTest, ANewSelectionRestartsTheSectionSpectrum) {
+  open(sample("a.sgy", 400));
+  spectrumWindow().CkSect()->setChecked(true);
+  window->InfoTabs()->setCurrentWidget(window->SpecTab());
+  ASSERT_EQ(spectrumWindow().SectionTraces(), 400);
+
+  auto select = [this](const char* first, const char* last) {
+    TSelection& sel = *window->Selection();
+    sel.show();
+    if (sel.Pages()->CkAllTr->isChecked()) sel.Pages()->CkAllTr->click();
+    sel.Pages()->EdTrMin->setText(first);
+    sel.Pages()->EdTrMax->setText(last);
+    sel.Pages()->EdTrStp->setEditText("1");
+    sel.SbSelect->click();
+    sel.SbOK->click();
+  };
+  select("1", "3");
+  ASSERT_EQ(window->File()->displayCount(), 3);
+  QCoreApplication::processEvents();  // started from the event loop
+  EXPECT_EQ(spectrumWindow().SectionTraces(), 3);
+
+  // A selection made while the computation runs stops it; the timer starts it again afterwards.
+  select("1", "400");
+  ASSERT_EQ(window->File()->displayCount(), 400);
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    ran = spectrumWindow().Computing();
+    select("2", "6");
+  });
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(spectrumWindow().Computing());
+  EXPECT_NE(spectrumWindow().SectionTraces(), 400);
+  for (int i = 0; i < 100 && spectrumWindow().SectionTraces() != 5; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    usleep(30000);
+  }
   EXPECT_EQ(spectrumWindow().SectionTraces(), 5);
 }
 

@@ -21,6 +21,7 @@
 
 #include "data/seis_file.h"
 #include "dialogs/t_save_as_dlg.h"
+#include "dialogs/t_save_trc_hdrs_dlg.h"
 #include "dialogs/t_selection.h"
 #include "dialogs/t_trace_choice_pages.h"
 #include "app/main_window_fixture.h"
@@ -151,6 +152,45 @@ TEST_F(MainWindowOutputTest, SaveAsTakesTheHeaderPanelsEdits) {
     segy_close(fp);
 #endif
   }
+}
+
+// What the output dialogs report reaches the main window's status panel 0 (and still the message
+// services), and the window's controls are locked while they work.
+TEST_F(MainWindowOutputTest, OutputMessagesReachStatusPanelZero) {
+  makeWindow();
+  show();
+  window->OpenSeismicFile(QString::fromStdString(segy("a.sgy", 5)), true);
+  ASSERT_NE(window->StatusText(0).toStdString(), "Saving has successfully finished");
+
+  TSaveAsDlg& saveAs = *window->SaveAsDlg();
+  const std::string out = dir.file("copy.sgy");
+  saveAs.SetFileChooser([&out](QString& path, int& filterIndex) {
+    path = QString::fromStdString(out);
+    filterIndex = 0;
+    return true;
+  });
+  saveAs.show();
+  saveAs.SbExportClick();
+  saveAs.hide();
+  EXPECT_EQ(window->StatusText(0).toStdString(), "Saving has successfully finished");
+  EXPECT_EQ(messages.lastText(MessageCall::Kind::Status), "Saving has successfully finished");
+  const auto locks = messages.callsOf(MessageCall::Kind::LockControls);
+  ASSERT_EQ(locks.size(), 2u);
+  EXPECT_EQ(locks[0].value, 1);
+  EXPECT_EQ(locks[1].value, 0);
+  EXPECT_TRUE(find<QToolButton>("SbSaveAs")->parentWidget()->isEnabled());
+
+  window->SetStatusText(0, QString());
+  TSaveTrcHdrsDlg& exportDlg = *window->SaveTrcHdrsDlg();
+  const std::string text = dir.file("h.txt");
+  exportDlg.SetFileChooser([&text](QString& path) {
+    path = QString::fromStdString(text);
+    return true;
+  });
+  exportDlg.show();
+  exportDlg.SbExportClick();
+  exportDlg.hide();
+  EXPECT_EQ(window->StatusText(0).toStdString(), "Saving successfully finished");
 }
 
 }  // namespace

@@ -13,7 +13,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -33,6 +38,7 @@
 #include "app/t_warn.h"
 #include "view/t_s_pnt_box.h"
 #include "view/t_seis_win_tmp.h"
+#include "view/t_vek_scroll_bar.h"
 #include "view/t_vek_scroll_box.h"
 #include "view/zstack.h"
 #include "data/seis_file.h"
@@ -702,6 +708,124 @@ TEST_F(MainWindowTest, ViewShowsTheOpenedFileAndFollowsTheToolPanel) {
   open(tooShort("short.sgy"));
   EXPECT_FALSE(view->HasFile());
   EXPECT_TRUE(window->FileName().isEmpty());
+}
+
+// A hovered control's hint shows in panel 0 only: the read-out panels stay, and panel 0 gets its
+// text back when the pointer leaves. The panel toggles' hints follow the panels' state.
+TEST_F(MainWindowTest, HintsShowInPanelZeroOnly) {
+  show();
+  window->SetStatusText(0, "File: a.sgy traces: 6");
+  window->SetStatusText(1, "Trc=3");
+  QToolButton* zoomIn = find<QToolButton>("SbZoomIn");
+  QStatusTipEvent over(zoomIn->statusTip());
+  QCoreApplication::sendEvent(zoomIn, &over);
+  EXPECT_EQ(window->StatusText(0), "Zoom in");
+  EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+  for (int panel = 1; panel < 6; ++panel)
+    EXPECT_TRUE(find<QLabel>(("StatusPanel" + std::to_string(panel)).c_str())->isVisible()) << panel;
+  EXPECT_EQ(window->StatusText(1), "Trc=3");
+  QStatusTipEvent left{QString()};
+  QCoreApplication::sendEvent(zoomIn, &left);
+  EXPECT_EQ(window->StatusText(0), "File: a.sgy traces: 6");
+
+  // A message while the hint shows stays when the pointer leaves.
+  QCoreApplication::sendEvent(zoomIn, &over);
+  window->ShowStatus("Saving has successfully finished");
+  QCoreApplication::sendEvent(zoomIn, &left);
+  EXPECT_EQ(window->StatusText(0), "Saving has successfully finished");
+
+  struct Toggle {
+    const char* button;
+    const char* shown;
+    const char* hidden;
+  } toggles[] = {{"SbDir", "Hide Directory Browser Window", "Show Directory Browser Window"},
+                 {"SbHdr", "Hide Info Window (Headers)", "Show Info Window (Headers)"}};
+  for (const Toggle& t : toggles) {
+    QToolButton* b = find<QToolButton>(t.button);
+    const bool wasShown = b->toolTip() == t.shown;
+    b->click();
+    EXPECT_EQ(b->toolTip(), wasShown ? t.hidden : t.shown) << t.button;
+    EXPECT_EQ(b->statusTip(), b->toolTip()) << t.button;
+    b->click();
+    EXPECT_EQ(b->toolTip(), wasShown ? t.shown : t.hidden) << t.button;
+  }
+}
+
+// "User Manual" with nothing to open the guide says where it is and copies the path.
+TEST_F(MainWindowTest, UserManualWithoutABrowserShowsThePath) {
+  show();
+  std::vector<QUrl> asked;
+  window->OpenUrl = [&asked](const QUrl& url) {
+    asked.push_back(url);
+    return false;
+  };
+  action("UserManualEng")->trigger();
+  ASSERT_EQ(asked.size(), 1u);
+  const QString path = asked[0].toLocalFile();
+  EXPECT_TRUE(path.endsWith("Lumbra User Guide (Eng).htm")) << path.toStdString();
+  auto* box = window->findChild<QMessageBox*>("GuideLocationBox");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_TRUE(box->text().contains(path)) << box->text().toStdString();
+  QGuiApplication::clipboard()->clear();
+  box->findChild<QPushButton*>("BtnCopyPath")->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), path);
+  EXPECT_TRUE(box->isVisible());
+  box->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // A browser that opens it: no box.
+  window->OpenUrl = [](const QUrl&) { return true; };
+  action("UserManualEng")->trigger();
+  EXPECT_EQ(window->findChild<QMessageBox*>("GuideLocationBox"), nullptr);
+}
+
+// The information panel opens wide enough for all six page tabs of a SEG-Y file.
+TEST_F(MainWindowTest, InformationPanelShowsEveryPageTab) {
+  show();
+  window->resize(1200, 800);
+  QCoreApplication::processEvents();
+  open(segy("tabs.sgy"));
+  QCoreApplication::processEvents();
+  QTabBar* tabs = window->InfoTabs()->tabBar();
+  if (!window->InfoTabs()->isVisible()) find<QToolButton>("SbHdr")->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(window->InfoTabs()->isVisible());
+  ASSERT_EQ(visiblePages().size(), kAllPages.size());
+  for (int i = 0; i < tabs->count(); ++i)
+    EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << tabs->tabText(i).toStdString();
+}
+
+// A small file opened after a large one would be a sliver at the kept scales: it is fitted, and
+// the status bar says so; a file of a similar size keeps the scales (see above).
+TEST_F(MainWindowTest, ASmallFileAfterALargeOneIsFitted) {
+  show();
+  window->resize(1000, 700);
+  open(segy("large.sgy", 2000));
+  TSeisWinTmp* view = window->SeisWin();
+  const double largeScale = view->TraceScale();
+  open(segy("small.sgy", 5));
+  EXPECT_GT(view->TraceScale(), 100 * largeScale);
+  const TVekScrollBox& box = *view->ScrollBox();
+  EXPECT_GE(4 * box.HorzBar()->Range(), box.PaintBox()->width());
+  EXPECT_TRUE(window->StatusText(0).startsWith("File: ")) << window->StatusText(0).toStdString();
+  EXPECT_TRUE(window->StatusText(0).contains("fitted to the window")) << window->StatusText(0).toStdString();
+}
+
+// The read-out panels are as wide as the open file's largest trace number and time need.
+TEST_F(MainWindowTest, ReadoutPanelsFitTheFilesLargestValues) {
+  show();
+  SeismicFixture f;
+  f.traces = 10;
+  f.samples = 200;
+  f.intervalUs = 60000;  // 12 seconds
+  open(write(f, "long.sgy"));
+  QLabel* time = find<QLabel>("StatusPanel2");
+  const int frame = 2 * time->frameWidth();
+  EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance("Time=11940.0") + frame);
+  EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance("Time=-12000.0") + frame);
+  QLabel* trace = find<QLabel>("StatusPanel1");
+  EXPECT_GE(trace->width(), trace->fontMetrics().horizontalAdvance("Trc=-11") + 2 * trace->frameWidth());
 }
 
 TEST_F(MainWindowTest, MessageServicesReachTheRecorderAndStatusPanel) {

@@ -39,6 +39,15 @@ class ExportHeadersCommandTest : public ::testing::Test {
   std::string path_;
 };
 
+// Every short name of the catalogue is a column name as printed, without blanks around it.
+TEST_F(ExportHeadersCommandTest, ShortNamesAreColumnNames) {
+  const std::string out = dir_.file("y.txt");
+  for (const char* name : {"YEAR", "NSMP", "FFID"}) {
+    const auto r = run("-o '" + out + "' --columns " + std::string(name) + " --no-info");
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+  }
+}
+
 TEST_F(ExportHeadersCommandTest, WritesTheColumnBlockAndOneLinePerSelectedTrace) {
   const std::string out = dir_.file("h.txt");
   auto r = run("-o '" + out + "' --columns INLINE#,CDP --traces 3:6");

@@ -83,8 +83,10 @@ TEST_F(HeaderPanelsCommandsTest, BinaryHeaderSetsAllOrNothing) {
   EXPECT_EQ(lines[6], "2000\t* Sample interval (microseconds) for reel\t 17- 18 ");
 
   const auto before = test::readFileBytes(path);
-  for (const char* refused : {"--set 13=30 --set 17=1000", "--set 13=30 --set 15=abc", "--set 13=70000",
-                              "--set 63=5 --all", "--set 14=1"}) {
+  // A value is one whole number: "77x" and "3.5" are refused, not read as 77 and 3.
+  for (const char* refused :
+       {"--set 13=30 --set 17=1000", "--set 13=30 --set 15=abc", "--set 13=70000", "--set 63=5 --all",
+        "--set 14=1", "--set 13=77x", "--set 13=3.5", "--set '13= 30'", "--set 301=1.0x --all"}) {
     r = run("binary-header " + quoted(path) + " " + refused);
     EXPECT_EQ(r.status, 1) << refused;
     EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
@@ -103,6 +105,41 @@ TEST_F(HeaderPanelsCommandsTest, BinaryHeaderSetsAllOrNothing) {
 
   r = run("binary-header " + quoted(path) + " --set x");
   EXPECT_EQ(r.status, 2);
+}
+
+// The header commands go by the kind of file the opener found: a CST file has neither header, an
+// SU file no text header; the binary header of an SU file is listed but never written.
+TEST_F(HeaderPanelsCommandsTest, HeaderCommandsFollowTheKindOfFile) {
+  SeismicFixture cst;
+  cst.layout = test::FixtureLayout::Cst;
+  cst.format = 1;
+  cst.traces = 3;
+  cst.samples = 250;
+  cst.intervalUs = 2000;
+  cst.write(dir.file("c.cst"));
+  SeismicFixture su;
+  su.layout = test::FixtureLayout::Su;
+  su.traces = 3;
+  su.samples = 20;
+  su.write(dir.file("s.su"));
+  struct Case {
+    const char* command;
+    const char* file;
+    const char* options;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"text-header", "c.cst", "", 1, "has no text header"},
+      {"binary-header", "c.cst", "", 1, "has no binary header"},
+      {"text-header", "s.su", "", 1, "has no text header"},
+      {"binary-header", "s.su", "", 0, ""},
+      {"binary-header", "s.su", "--set 13=3", 1, "an SU file"},
+  };
+  for (const Case& c : cases) {
+    const auto r = run(std::string(c.command) + " " + quoted(dir.file(c.file)) + " " + c.options);
+    EXPECT_EQ(r.status, c.status) << c.command << " " << c.file << ": " << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.command << " " << c.file << ": " << r.err;
+  }
 }
 
 TEST_F(HeaderPanelsCommandsTest, SpectrumOfATraceAndOfTheSection) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "support/test_paths.h"
 
 #include "data/binary_header_table.h"
+#include "util/version.h"
 
 namespace lumbra {
 namespace {
@@ -52,8 +54,13 @@ TEST_F(CliJsonTest, HeaderAsJson) {
   EXPECT_EQ(doc["catalogue"], "SEG-Y");
   const auto& fields = doc["fields"];
   ASSERT_EQ(fields.size(), static_cast<size_t>(SegyHdrDescr::kBuiltinCount));
-  bool inline_ = false, cdp = false;
+  bool inline_ = false, cdp = false, nsmp = false;
   for (const auto& field : fields) {
+    if (field["name"] == "NSMP") {
+      nsmp = true;
+      EXPECT_EQ(field["type"], "Unsigned Integer 2");
+      EXPECT_EQ(field["value"], 120);
+    }
     if (field["name"] == "INLINE#") {
       inline_ = true;
       EXPECT_EQ(field["value"], 1202);
@@ -68,9 +75,27 @@ TEST_F(CliJsonTest, HeaderAsJson) {
   }
   EXPECT_TRUE(inline_);
   EXPECT_TRUE(cdp);
+  EXPECT_TRUE(nsmp);
   // The trace index has no bytes.
   EXPECT_FALSE(fields[0].contains("first_byte"));
   EXPECT_EQ(fields[0]["value"], 3);
+}
+
+// The program's own version: 0.MINOR.PATCH until the first release, the same in every program.
+TEST_F(CliJsonTest, VersionIsLumbrasOwn) {
+  const auto r = run("--version");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("lumbra-cli Version " + std::string(VersionNumber()) + " (build ", 0), 0u) << r.out;
+  EXPECT_TRUE(std::regex_match(std::string(VersionNumber()), std::regex("0\\.[0-9]+\\.[0-9]+")))
+      << VersionNumber();
+#ifdef LUMBRA_BINARY_DIR
+  const std::string desktop = std::string(LUMBRA_BINARY_DIR) + "/src/lumbra";
+  if (std::filesystem::exists(desktop)) {
+    const auto d = test::runCommand("'" + desktop + "' --version");
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.out.rfind("lumbra Version " + std::string(VersionNumber()) + " (build ", 0), 0u) << d.out;
+  }
+#endif
 }
 
 TEST_F(CliJsonTest, InfoAsJson) {

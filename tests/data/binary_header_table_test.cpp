@@ -63,32 +63,53 @@ TEST(BinaryHeaderTable, ValuesInBothByteOrders) {
 TEST(BinaryHeaderTable, ParsingAndRanges) {
   OrderGuard guard;
   setFileBigEndian(true);
+  // As typed into the panel, and as a whole token (the batch program's rule): the same value, or
+  // refused because something other than the number is in the text.
   struct Case {
     int row;
     const char* text;
     bool ok;
     const char* shown;  // the value shown afterwards when ok
+    bool tokenOk;       // accepted as a whole token
   } cases[] = {
-      {3, "12abc", true, "12"},  // reading stops at the first other character
-      {3, "  -7", true, "-7"},           {3, "+8", true, "8"},
-      {3, "abc", false, nullptr},  // no digits
-      {3, "", false, nullptr},           {3, "-", false, nullptr},
-      {3, "32767", true, "32767"},       {3, "32768", false, nullptr},  // does not fit a signed 16-bit field
-      {3, "70000", false, nullptr},      {5, "65535", true, "65535"},   // unsigned field
-      {5, "-1", false, nullptr},         {0, "2147483647", true, "2147483647"},
-      {0, "2147483648", false, nullptr}, {0, "-2147483648", true, "-2147483648"},
-      {28, "2.1", true, "2.1"},          {28, "-1.127", true, "-1.127"},
-      {28, "2", false, nullptr},  // the revision needs both numbers
-      {28, "2.x", false, nullptr},       {28, "200.0", false, nullptr},
+      {3, "12abc", true, "12", false},  // typed: reading stops at the first other character
+      {3, "77x", true, "77", false},
+      {3, "  -7", true, "-7", false},
+      {3, "-7", true, "-7", true},
+      {3, "+8", true, "8", true},
+      {3, "8 ", true, "8", false},
+      {3, "abc", false, nullptr, false},  // no digits
+      {3, "", false, nullptr, false},
+      {3, "-", false, nullptr, false},
+      {3, "32767", true, "32767", true},
+      {3, "32768", false, nullptr, false},  // does not fit 16 bits
+      {3, "70000", false, nullptr, false},
+      {5, "65535", true, "65535", true},  // unsigned field
+      {5, "-1", false, nullptr, false},
+      {0, "2147483647", true, "2147483647", true},
+      {0, "2147483648", false, nullptr, false},
+      {0, "-2147483648", true, "-2147483648", true},
+      {3, "1.5", true, "1", false},  // no fraction outside the revision
+      {28, "2.1", true, "2.1", true},
+      {28, "-1.127", true, "-1.127", true},
+      {28, "2.1x", true, "2.1", false},
+      {28, "2", false, nullptr, false},  // the revision needs both numbers
+      {28, "2.x", false, nullptr, false},
+      {28, "200.0", false, nullptr, false},
+      {28, "2.1.1", true, "2.1", false},
   };
   for (const Case& c : cases) {
-    auto h = sampleHeader();
-    const auto before = h;
-    EXPECT_EQ(parseBinHeaderValue(c.row, c.text, h.data()), c.ok) << c.row << " " << c.text;
-    if (c.ok)
-      EXPECT_EQ(binHeaderValueText(h.data(), c.row), c.shown) << c.text;
-    else
-      EXPECT_EQ(h, before) << "a refused value writes nothing: " << c.text;
+    for (const bool token : {false, true}) {
+      auto h = sampleHeader();
+      const auto before = h;
+      const bool ok = token ? c.tokenOk : c.ok;
+      EXPECT_EQ(parseBinHeaderValue(c.row, c.text, h.data(), token), ok)
+          << c.row << " '" << c.text << "' token " << token;
+      if (ok)
+        EXPECT_EQ(binHeaderValueText(h.data(), c.row), c.shown) << c.text;
+      else
+        EXPECT_EQ(h, before) << "a refused value writes nothing: " << c.text;
+    }
   }
 }
 

@@ -36,10 +36,10 @@ TEST(ProcessingCheckTest, Table) {
        false, false},
       {input("10", "20", "200", "150", "500", true, false), "Condition F1 < F2 < F3 < F4 must be true!", 0,
        false, false},
-      // corners out of order are refused with the filter off too: the display controls could
-      // switch it on later
-      {input("50", "20", "100", "150", "500", false, false), "Condition F1 < F2 < F3 < F4 must be true!", 0,
-       false, false},
+      // corners that do not rise block nothing while the filter stays off (AGC changes included)
+      {input("50", "20", "100", "150", "500", false, false), "", -1, false, false},
+      {input("50", "20", "100", "150", "100", false, true, 200), "", -1, false, true},
+      {input("-1", "20", "100", "150", "500", false, false), "", -1, false, false},
       {input("10", "x", "100", "150", "500", false, false), "bad floating point number: x", 1, false, false},
       {input("10", "20", "100", "150", "", false, false), "bad floating point number: ", 4, false, false},
       {input("nan", "20", "100", "150", "500", false, false), "F1 should be a finite number!", 0, false,

@@ -52,16 +52,64 @@ TEST(Spectrum, LengthsScalingAndAxes) {
   scaleToPercent(zero.data(), 4);  // a dead trace stays along the bottom
   EXPECT_EQ(zero, std::vector<float>(4, 0.0f));
 
-  // labels every 10 units while 10 units span more than the text, else 20, 30, ...
-  EXPECT_EQ(spectrumLabelStep(20, 15), 10);
-  EXPECT_EQ(spectrumLabelStep(15, 15), 20);
-  EXPECT_EQ(spectrumLabelStep(6, 15), 30);
-  EXPECT_EQ(spectrumLabelStep(0, 15), 0);
+  // Labels every 10, 20, 50, 100, ... units: the first step whose labels stand more than the text
+  // plus half a text apart.
+  struct StepCase {
+    double pixelsPer10, text;
+    int step;
+  } steps[] = {{23, 15, 10}, {22.5, 15, 20}, {15, 15, 20}, {11.3, 15, 20}, {11.2, 15, 50},
+               {6, 15, 50},  {1, 15, 500},   {4, 1, 10},   {0, 15, 0}};
+  for (const StepCase& c : steps)
+    EXPECT_EQ(spectrumLabelStep(c.pixelsPer10, c.text), c.step) << c.pixelsPer10 << " " << c.text;
   EXPECT_EQ(spectrumAxisPixel(125, 0, 250, 400), 200);
   EXPECT_EQ(spectrumAxisPixel(100, 100, 0, 300), 0);
   EXPECT_EQ(spectrumAxisPixel(0, 100, 0, 300), 300);
   EXPECT_EQ(spectrumAxisPixel(5, 0, 0, 300), 0);
   EXPECT_EQ(spectrumAxisPixel(0.5, 0, 3, 3), 1);  // 0.5 pixel rounds away from zero
+}
+
+// The labels of the spectrum axes: no two texts overlap or crowd, none sticks out of the axis, the
+// ends (0 and the Nyquist frequency, 100 and 0 per cent) are labelled.
+TEST(Spectrum, AxisLabelsNeverOverlapAndKeepTheEnds) {
+  auto values = [](const std::vector<SpectrumAxisLabel>& labels) {
+    std::vector<int> out;
+    for (const auto& l : labels) out.push_back(l.value);
+    return out;
+  };
+  struct Case {
+    double from, to;
+    int extent, text, axis;
+    std::vector<int> values;
+  } cases[] = {
+      // 250 Hz over 400 pixels with 13-pixel texts: 16 pixels per 10 Hz, so every 20 Hz.
+      {0, 250, 400, 13, 400, {0, 20, 40, 60, 80, 100, 120, 140, 160, 180, 200, 220, 240}},
+      // The same frequencies on a wider axis: every 10 Hz; the end labels moved inside the axis
+      // would crowd their neighbours: 10 and 240 go, 0 and 250 stay.
+      {0, 250, 600, 13, 600, {0,   20,  30,  40,  50,  60,  70,  80,  90,  100, 110, 120,
+                              130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 230, 250}},
+      // An axis that ends between two steps: the last label is the last step.
+      {0, 245.5, 400, 13, 400, {0, 20, 40, 60, 80, 100, 120, 140, 160, 180, 200, 220, 240}},
+      // The amplitude axis, 100 at the top.
+      {100, 0, 300, 13, 300, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+      {100, 0, 60, 13, 60, {0, 50, 100}},
+      // Too short for two labels: the first alone.
+      {0, 10, 12, 13, 12, {0}},
+      {0, 0, 300, 13, 300, {}},
+      {0, 250, 0, 13, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to) + " over " + std::to_string(c.extent));
+    const auto labels = spectrumAxisLabels(c.from, c.to, c.extent, c.text, c.axis);
+    EXPECT_EQ(values(labels), c.values);
+    for (size_t i = 0; i < labels.size(); ++i) {
+      EXPECT_EQ(labels[i].tick, spectrumAxisPixel(labels[i].value, c.from, c.to, c.extent));
+      if (c.axis >= c.text) {
+        EXPECT_GE(labels[i].centre - c.text / 2, 0) << labels[i].value;
+        EXPECT_LE(labels[i].centre - c.text / 2 + c.text, c.axis) << labels[i].value;
+      }
+      if (i > 0) EXPECT_GT(std::abs(labels[i].centre - labels[i - 1].centre), c.text) << labels[i].value;
+    }
+  }
 }
 
 TEST(Spectrum, TraceSpectrumPeaksAtItsFrequency) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -65,6 +67,18 @@ TEST_F(AxesDialogTest, LayoutAndCaptions) {
   // Every header of the catalogue is listed, at its index.
   EXPECT_EQ(page().LabList()->count(), currentHdrDescr().fieldCount());
   EXPECT_TRUE(page().LabList()->item(currentHdrDescr().findByName("CDP"))->text().startsWith("CDP"));
+  // Names and descriptions in two columns: a fixed-pitch font, every description at one column.
+  EXPECT_TRUE(QFontInfo(page().LabList()->font()).fixedPitch());
+  const SeisHdrDescr& d = currentHdrDescr();
+  int column = -1;
+  for (int i = 1; i < d.fieldCount(); ++i) {
+    const QString text = page().LabList()->item(i)->text();
+    const int at =
+        text.indexOf(QString::fromStdString(d.description(i)), static_cast<int>(d.fieldName(i).size()));
+    if (column < 0) column = at;
+    EXPECT_EQ(at, column) << text.toStdString();
+    EXPECT_GT(at, static_cast<int>(d.fieldName(i).size())) << text.toStdString();
+  }
   // No labels: one empty row and the value edits disabled.
   EXPECT_EQ(page().Grid()->rowCount(), 1);
   EXPECT_FALSE(page().Panel1()->isEnabled());

@@ -112,12 +112,6 @@ TEST_F(ProcDialogTest, BadValuesAreRefusedWithTheFocusOnTheirEdit) {
        false,
        "Error : Condition F1 < F2 < F3 < F4 must be true!",
        0},
-      {{"50", "20", "100", "150"},
-       "100",
-       false,
-       false,
-       "Error : Condition F1 < F2 < F3 < F4 must be true!",
-       0},
       {{"10", "20", "x", "150"}, "100", false, false, "Error : bad floating point number: x", 2},
       {{"10", "20", "100", "nan"}, "100", false, false, "Error : F4 should be a finite number!", 3},
       {{"10", "20", "100", "150"}, "0", false, true, "Error : AGC window should be > 0!", 4},
@@ -153,6 +147,29 @@ TEST_F(ProcDialogTest, BadValuesAreRefusedWithTheFocusOnTheirEdit) {
   EXPECT_TRUE(dlg->ApplyClick());
   EXPECT_TRUE(dlg->FilterOn());
   EXPECT_TRUE(dlg->AgcOn());
+}
+
+// Stored corners that do not rise (the view starts with 0, 0, 0, 0) block nothing while the filter
+// stays off: AGC and inversion are applied; switching the filter on with them is refused.
+TEST_F(ProcDialogTest, CornersAreCheckedOnlyForAFilterThatIsOn) {
+  ASSERT_GE(load(), 0);
+  view->SetFilterCorners(50, 20, 100, 150);
+  open();
+  EXPECT_FALSE(dlg->CkUseFilter()->isChecked());
+  dlg->CkUseAgc()->setChecked(true);
+  dlg->EdAw()->setText("100");
+  dlg->findChild<QCheckBox*>("CkUseInv")->setChecked(true);
+  ASSERT_TRUE(dlg->ApplyClick());
+  EXPECT_EQ(messages.count(MessageCall::Kind::Alert), 0u);
+  EXPECT_TRUE(view->UseAgc());
+  EXPECT_TRUE(view->UseInversion());
+  EXPECT_FALSE(view->UseFilter());
+  EXPECT_EQ(view->FilterCorner(0), 50.0f);
+
+  dlg->CkUseFilter()->setChecked(true);
+  EXPECT_FALSE(dlg->ApplyClick());
+  EXPECT_EQ(messages.lastText(MessageCall::Kind::Alert), "Error : Condition F1 < F2 < F3 < F4 must be true!");
+  EXPECT_FALSE(view->UseFilter());
 }
 
 TEST_F(ProcDialogTest, CancelKeepsTheView) {

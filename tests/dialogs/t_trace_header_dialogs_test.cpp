@@ -1,6 +1,7 @@
 // The export, import and update dialogs over the core's header services: the files and in-place
 // changes they make equal lumbra-cli's for the same choices; aborts, errors and undo.
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -84,6 +85,17 @@ TEST_F(TraceHeaderDialogsTest, ExportShowsItsColumns) {
   d->show();
   EXPECT_EQ(d->ColLab->text().toStdString(),
             "Columns: trace number only (check headers in the trace headers list to add them)");
+
+  // Every line of the wrapped text shows, however many columns there are.
+  for (const int columns : {0, 12, 40}) {
+    d->hide();
+    d->ClearColumns();
+    for (int c = 1; c <= columns; ++c) d->AddColumn(c);
+    d->show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(d->ColLab->height(), d->ColLab->heightForWidth(d->ColLab->width())) << columns;
+    EXPECT_LE(d->ColLab->geometry().bottom(), d->CkInfo->geometry().top()) << columns;
+  }
 }
 
 TEST_F(TraceHeaderDialogsTest, ExportAbortLeavesNoFile) {

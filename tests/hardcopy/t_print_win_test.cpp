@@ -362,5 +362,40 @@ TEST_F(PrintWinTest, PrintingToAPdfPrinterPutsOutEveryPage) {
   EXPECT_EQ(pdfPages(pdf), 5);
 }
 
+// The PDF file named in the printer setup is the one "Print" writes: nothing asks for it again.
+// Without a name from the setup, "Print" asks each time.
+TEST_F(PrintWinTest, APdfNameFromTheSetupIsNotAskedAgain) {
+  win.ModeTabControl()->setCurrentIndex(0);
+  const std::string named = dir.file("from-setup.pdf");
+  win.PrinterSetup = [&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(named));
+    return true;
+  };
+  int asked = 0;
+  const std::string other = dir.file("asked.pdf");
+  win.PdfFileName = [&](const QString&) {
+    ++asked;
+    return QString::fromStdString(other);
+  };
+  win.SbOptionsClick();
+  QTest::mouseClick(win.SbPrint(), Qt::LeftButton);
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(fs::exists(named));
+  EXPECT_FALSE(fs::exists(other));
+  EXPECT_EQ(messages.lastText(Kind::Status), "Printing successfully finished");
+
+  // A setup that names no file: "Print" asks.
+  win.PrinterSetup = [&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString());
+    return true;
+  };
+  win.SbOptionsClick();
+  QTest::mouseClick(win.SbPrint(), Qt::LeftButton);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(fs::exists(other));
+}
+
 }  // namespace
 }  // namespace lumbra

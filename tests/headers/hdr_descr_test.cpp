@@ -71,7 +71,7 @@ TEST(HdrDescrTest, FindByNameIsExactInCaseAndBlanks) {
     int index;
   };
   const std::vector<Case> cases = {
-      {&segy, "FFID", 3},     {&segy, "ffid", -1},  {&segy, "YEAR", -1}, {&segy, "YEAR ", 58},
+      {&segy, "FFID", 3},     {&segy, "ffid", -1},  {&segy, "YEAR", 58}, {&segy, "YEAR ", -1},
       {&segy, " FFID", -1},   {&segy, "TRCIDX", 0}, {&segy, "CDP", 6},   {&segy, "CDP-X", 70},
       {&segy, "INLINE#", 72}, {&segy, "TVMU", 76},  {&segy, "", -1},     {&segy, "W-01", -1},
       {&cst, "TRCIDX", 0},    {&cst, "SP", 1},      {&cst, "CDP", 2},    {&cst, "W-01", 3},
@@ -161,7 +161,7 @@ TEST(HdrDescrTest, SampleFieldsAreExact) {
       {&segy, 48, 2, 133, "STYP", "  Sweep type 1-lin,2-parabol,2-exp,4-ohter"},
       {&segy, 50, 2, 137, "SSTLE", "  Sweep trace taper length at end   in ms"},
       {&segy, 54, 2, 149, "LOCF", "  Low cut frequency,  if used "},
-      {&segy, 58, 2, 157, "YEAR ", "  Year data recorded"},
+      {&segy, 58, 2, 157, "YEAR", "  Year data recorded"},
       {&segy, 69, 2, 179, "OAWT", "  Overtravel assoc w taper of beg/end line"},
       {&segy, 70, 4, 181, "CDP-X", "+ CDP X"},
       {&segy, 73, 4, 193, "XLINE#", "+ Clossline Number"},
@@ -182,15 +182,33 @@ TEST(HdrDescrTest, SampleFieldsAreExact) {
   }
 }
 
+// Short names are what expressions, column lists and the batch program's options name: no blank
+// around any of them, and each found under itself.
+TEST(HdrDescrTest, ShortNamesAreTrimmedAndFoundUnderThemselves) {
+  SegyHdrDescr segy;
+  CstHdrDescr cst;
+  for (const SeisHdrDescr* d :
+       {static_cast<const SeisHdrDescr*>(&segy), static_cast<const SeisHdrDescr*>(&cst)}) {
+    for (int i = 0; i < d->fieldCount(); ++i) {
+      const std::string& name = d->fieldName(i);
+      if (name.empty()) continue;
+      EXPECT_NE(name.front(), ' ') << i << " '" << name << "'";
+      EXPECT_NE(name.back(), ' ') << i << " '" << name << "'";
+      EXPECT_EQ(d->findByName(name), i) << name;
+    }
+  }
+}
+
 TEST(HdrDescrTest, TypeNames) {
   SegyHdrDescr d;
   EXPECT_EQ(d.typeName(1), "Integer 4");
   EXPECT_EQ(d.typeName(8), "Integer 2");
   EXPECT_EQ(d.typeName(0), "Unknown");
-  EXPECT_EQ(d.typeName(39), "Unknown");  // unsigned 16-bit has no name here
+  EXPECT_EQ(d.typeName(39), "Unsigned Integer 2");  // NSMP
   const std::vector<std::pair<int, std::string>> custom = {
-      {1, "Integer 1"},     {2, "Integer 2"},     {4, "Integer 4"}, {12, "Unknown"}, {14, "IEEE Float 4"},
-      {18, "IEEE Float 8"}, {24, "IBM  Float 4"}, {3, "Unknown"},   {-1, "Unknown"}, {2147483647, "Unknown"}};
+      {1, "Integer 1"},     {2, "Integer 2"},       {4, "Integer 4"},     {12, "Unsigned Integer 2"},
+      {14, "IEEE Float 4"}, {18, "IEEE Float 8"},   {24, "IBM  Float 4"}, {3, "Unknown"},
+      {-1, "Unknown"},      {2147483647, "Unknown"}};
   for (const auto& [type, name] : custom) d.addField(type, 1, "d", "T" + std::to_string(type), "");
   for (size_t k = 0; k < custom.size(); ++k)
     EXPECT_EQ(d.typeName(77 + static_cast<int>(k)), custom[k].second) << custom[k].first;

@@ -118,8 +118,9 @@ TEST(THdrDefTest, AddModDelAndClear) {
 
 TEST(THdrDefTest, FormatNames) {
   const std::vector<std::pair<int, std::string>> cases = {
-      {1, "Integer 1"},     {2, "Integer 2"},     {4, "Integer 4"}, {12, "Unknown"}, {14, "IEEE Float 4"},
-      {18, "IEEE Float 8"}, {24, "IBM  Float 4"}, {0, "Unknown"},   {-4, "Unknown"}};
+      {1, "Integer 1"},           {2, "Integer 2"},     {4, "Integer 4"},
+      {12, "Unsigned Integer 2"}, {14, "IEEE Float 4"}, {18, "IEEE Float 8"},
+      {24, "IBM  Float 4"},       {0, "Unknown"},       {-4, "Unknown"}};
   THdrDef d;
   for (const auto& [format, name] : cases) d.Add(format, 1, "", "", "");
   for (size_t k = 0; k < cases.size(); ++k)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -48,15 +49,18 @@ TEST(TimeAxis, TicksThinOutAndLabelsReadMilliseconds) {
     std::string name;
     int32_t flags;
     std::vector<int> tickRows;
-    std::vector<std::pair<int, std::string>> labels;  // row, text
+    // row, text; a row of -1 is the first label, moved inside the axis to its start (the top, or
+    // the bottom when time is reversed)
+    std::vector<std::pair<int, std::string>> labels;
   };
+  // "0" is moved inside the axis and 200 gives way to it; "1000" would crowd "800" and is left out.
   const Case cases[] = {
-      {"normal", 0, {0, 16, 31, 47, 63, 79}, {{16, "200"}, {31, "400"}, {47, "600"}, {63, "800"}}},
+      {"normal", 0, {0, 16, 31, 47, 63, 79}, {{-1, "0"}, {31, "400"}, {47, "600"}, {63, "800"}}},
       // time reversed: start time at the bottom, end time at the top
       {"time reversed",
        GfxSeisObj::kTimeReversed,
        {79, 63, 48, 32, 16, 0},
-       {{63, "200"}, {48, "400"}, {32, "600"}, {16, "800"}}},
+       {{-1, "0"}, {48, "400"}, {32, "600"}, {16, "800"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,10 +86,43 @@ TEST(TimeAxis, TicksThinOutAndLabelsReadMilliseconds) {
     for (int r : c.tickRows) want.DrawHLine(r, 43, 47, 1, 7);  // 47.24 - 3.94 ... 47.24
     for (const auto& [r, text] : c.labels) {
       const double x = 12 * kPpm - want.GetTextWidth(text) - 1.5 * kPpm;
-      want.DrawText(static_cast<int>(x), r - h / 2, text);
+      const bool reversed = (c.flags & GfxSeisObj::kTimeReversed) != 0;
+      const int top = r >= 0 ? r - h / 2 : reversed ? 79 - h / 2 - h / 2 : 0;
+      want.DrawText(static_cast<int>(x), top, text);
     }
     EXPECT_EQ(test::canvasRows(canvas), test::canvasRows(want));
   }
+}
+
+// Ticks far apart: the labels of the first and last ticks, which would stick out of the axis, are
+// moved inside it, so that the axis reads "0" at its top and the file's end at its bottom.
+TEST(TimeAxis, LabelsAtTheEndsAreMovedInside) {
+  test::TempDir dir;
+  CountingFile file;
+  test::openFixture(file, dir, 10, 250, 4000, [](int64_t, int) { return 0.0; });
+  GfxFileTimeAxis axis;
+  axis.SetFile(&file);
+  axis.SetGeometry(0, 200, 0, 2, kPpm, kPpm);  // 78.7 pixels per 0.1 s tick
+  axis.SetTickStep(0.1);
+  const int extent = static_cast<int>(axis.TimeExtent());
+  ASSERT_GT(extent, 780);
+  Gfx canvas;
+  canvas.SetViewPort(0, 0, 48, extent + 1);
+  axis.Draw(canvas);
+  const int h = canvas.GetTextHeight("123456789");
+  const auto rows = test::canvasRows(canvas);
+  // Text pixels (left of the 1 mm ticks) in a band of rows.
+  auto textIn = [&](int from, int to) {
+    int n = 0;
+    for (int r = std::max(0, from); r <= std::min(extent, to); ++r)
+      for (int x = 0; x < 42; ++x) n += rows[static_cast<size_t>(r)][static_cast<size_t>(x)] != 0;
+    return n;
+  };
+  EXPECT_GT(textIn(0, h / 2 - 1), 0) << "no 0 at the top";
+  EXPECT_GT(textIn(extent - h / 2 + 1, extent), 0) << "no 1000 at the bottom";
+  // The labels in between stay centred on their ticks.
+  EXPECT_GT(textIn(79 - h / 2, 79 + h / 2), 0);
+  EXPECT_EQ(textIn(h + 1, 79 - h / 2 - 1), 0);
 }
 
 // Transposed: time runs across, the axis lies below the traces (side 0) with its ticks along the

@@ -48,7 +48,16 @@ inline QString spokenName(QWidget* w) {
 struct ControlNames {
   int controls = 0;                  // controls looked at
   std::vector<std::string> unnamed;  // "class 'objectName'" of those without a name
+  // "class 'objectName': name" of the buttons whose name is a glyph ("A", "<>"): fewer than two
+  // letters
+  std::vector<std::string> glyphNamed;
 };
+
+inline bool sayable(const QString& name) {
+  int letters = 0;
+  for (const QChar c : name) letters += c.isLetter() ? 1 : 0;
+  return letters >= 2;
+}
 
 inline ControlNames controlNames(QWidget* root) {
   ControlNames out;
@@ -57,9 +66,13 @@ inline ControlNames controlNames(QWidget* root) {
   for (QWidget* w : widgets) {
     if (!isControl(w) || partOfAComposite(w)) continue;
     ++out.controls;
-    if (spokenName(w).isEmpty())
-      out.unnamed.push_back(std::string(w->metaObject()->className()) + " '" + w->objectName().toStdString() +
-                            "'");
+    const QString name = spokenName(w);
+    const std::string what =
+        std::string(w->metaObject()->className()) + " '" + w->objectName().toStdString() + "'";
+    if (name.isEmpty())
+      out.unnamed.push_back(what);
+    else if (qobject_cast<const QAbstractButton*>(w) && !sayable(name))
+      out.glyphNamed.push_back(what + ": " + name.toStdString());
   }
   return out;
 }

@@ -29,5 +29,15 @@ TEST(GuideLocationTest, BesideTheProgramThenTheInstalledShareFolder) {
   EXPECT_EQ(FindGuideFile("", eng, nullptr), "./html/" + eng);
 }
 
+TEST(GuideLocationTest, NotOpenedTextNamesThePath) {
+  const std::string path = "/opt/lumbra/share/lumbra/html/" + std::string(kGuideEnglish);
+  const std::string found = GuideNotOpenedText(path, true);
+  const std::string missing = GuideNotOpenedText(path, false);
+  EXPECT_EQ(found.substr(found.size() - path.size()), path);
+  EXPECT_EQ(missing.substr(missing.size() - path.size()), path);
+  EXPECT_NE(found.find("browser"), std::string::npos);
+  EXPECT_NE(missing.find("not installed"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lumbra
