@@ -88,8 +88,8 @@ class CheckLayersTest(unittest.TestCase):
              'tests/codec/t.cpp:1: #include "graphics/gfx.h": codec may not include graphics/'),
             ("tests/support/s.h", '#include "data/seis_file.h"\n',
              'tests/support/s.h:1: #include "data/seis_file.h": support may not include data/'),
-            ("src/survey/s.cpp", '#include "data/seis_file.h"\n',
-             "src/survey/: this folder is not declared: add it to SRC_LAYERS in scripts/check-layers"),
+            ("src/newfolder/s.cpp", '#include "data/seis_file.h"\n',
+             "src/newfolder/: this folder is not declared: add it to SRC_LAYERS in scripts/check-layers"),
             ("tests/misc/m.cpp", "\n", "tests/misc/: this folder tests no declared folder"),
         ]
         for path, text, expected in cases:
@@ -120,7 +120,7 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(set(lines), set(module.SRC_LAYERS))
         self.assertEqual(lines["util"], "core -")
         self.assertEqual(lines["expr"], "core util,codec")
-        self.assertEqual(lines["cli"], "program output,plot")
+        self.assertEqual(lines["cli"], "program output,plot,survey")
         self.assertEqual(lines["app"], "qt panels,dialogs,hardcopy")
 
 

@@ -1,0 +1,301 @@
+#include "survey/survey_geometry.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "codec/header_field.h"
+#include "data/header_records.h"
+#include "data/seis_file.h"
+#include "util/file_io.h"
+
+namespace lumbra {
+
+const std::vector<SurveyKeys>& surveyKeyCandidates() {
+  static const std::vector<SurveyKeys> candidates = {
+      {{189, 4}, {193, 4}}, {{9, 4}, {21, 4}}, {{5, 4}, {17, 4}}, {{13, 4}, {17, 4}}, {{181, 4}, {185, 4}}};
+  return candidates;
+}
+
+namespace {
+
+std::string keysName(const SurveyKeys& k) {
+  return std::to_string(k.inlineKey.position) + "/" + std::to_string(k.crosslineKey.position);
+}
+
+int32_t keyValue(const SurveyKeyField& key, const uint8_t* rec, int recordSize) {
+  const double v = readField(key.type, rec, key.position, recordSize);
+  if (!std::isfinite(v)) return 0;
+  const double r = std::round(v);
+  if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (r <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(r);
+}
+
+// The traces looked at to pick a key pair: the first block and an even spread over the rest.
+std::vector<int64_t> sampleTraces(int64_t n) {
+  std::vector<int64_t> out;
+  const int64_t block = std::min<int64_t>(n, 4096);
+  for (int64_t k = 0; k < block; ++k) out.push_back(k);
+  const int64_t rest = n - block;
+  const int64_t spread = std::min<int64_t>(rest, 4096);
+  for (int64_t s = 0; s < spread; ++s)
+    out.push_back(block + (rest - 1) * s / std::max<int64_t>(spread - 1, 1));
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// Why a key pair cannot carry the grid of n traces, judged from the sampled headers; empty when it
+// may.
+std::string implausible(const SurveyKeys& keys, const std::vector<int32_t>& il,
+                        const std::vector<int32_t>& xl, int64_t n) {
+  auto allZero = [](const std::vector<int32_t>& v) {
+    return std::all_of(v.begin(), v.end(), [](int32_t x) { return x == 0; });
+  };
+  if (allZero(il))
+    return "byte " + std::to_string(keys.inlineKey.position) + " is 0 in every trace looked at";
+  if (allZero(xl))
+    return "byte " + std::to_string(keys.crosslineKey.position) + " is 0 in every trace looked at";
+  const SurveyAxis a = surveyAxisOf(il);
+  const SurveyAxis b = surveyAxisOf(xl);
+  if (a.count == 1 && b.count == 1) return "both keys hold one value in every trace looked at";
+  const int64_t limit = 4 * n + 64;
+  if (a.count > limit || b.count > limit || a.count * b.count > limit)
+    return "the keys would spread " + std::to_string(n) + " traces over " + std::to_string(a.count) + " x " +
+           std::to_string(b.count) + " cells";
+  return {};
+}
+
+// --- the index beside the file -------------------------------------------------------------------
+
+constexpr char kIndexMagic[] = "LUMBRA GEOMETRY INDEX 1\n";
+constexpr uint32_t kOrderMark = 0x01020304u;
+
+struct IndexHead {
+  char magic[sizeof kIndexMagic - 1];
+  uint32_t orderMark;
+  int32_t key[4];  // inline position, type, crossline position, type
+  int64_t fileSize;
+  int64_t mtimeNs;
+  int64_t traces;
+};
+
+bool fileStamp(const std::string& path, int64_t& size, int64_t& mtimeNs) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  size = st.st_size;
+  mtimeNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool readIndex(const std::string& indexPath, const std::string& dataPath, int64_t traces,
+               const std::optional<SurveyKeys>& wanted, SurveyKeys& keys, std::vector<int32_t>& il,
+               std::vector<int32_t>& xl) {
+  std::FILE* f = fopenRegularForReading(indexPath);
+  if (!f) return false;
+  IndexHead h{};
+  int64_t size = 0, mtime = 0;
+  bool ok = std::fread(&h, sizeof h, 1, f) == 1 && std::memcmp(h.magic, kIndexMagic, sizeof h.magic) == 0 &&
+            h.orderMark == kOrderMark && fileStamp(dataPath, size, mtime) && h.fileSize == size &&
+            h.mtimeNs == mtime && h.traces == traces;
+  if (ok) {
+    keys = {{h.key[0], h.key[1]}, {h.key[2], h.key[3]}};
+    ok = !wanted || *wanted == keys;
+  }
+  if (ok) {
+    il.resize(static_cast<size_t>(traces));
+    xl.resize(static_cast<size_t>(traces));
+    ok = std::fread(il.data(), sizeof(int32_t), il.size(), f) == il.size() &&
+         std::fread(xl.data(), sizeof(int32_t), xl.size(), f) == xl.size() && std::fgetc(f) == EOF;
+  }
+  std::fclose(f);
+  return ok;
+}
+
+bool writeIndexAt(const std::string& indexPath, const std::string& dataPath, const SurveyKeys& keys,
+                  const std::vector<int32_t>& il, const std::vector<int32_t>& xl) {
+  IndexHead h{};
+  std::memcpy(h.magic, kIndexMagic, sizeof h.magic);
+  h.orderMark = kOrderMark;
+  h.key[0] = keys.inlineKey.position;
+  h.key[1] = keys.inlineKey.type;
+  h.key[2] = keys.crosslineKey.position;
+  h.key[3] = keys.crosslineKey.type;
+  if (!fileStamp(dataPath, h.fileSize, h.mtimeNs)) return false;
+  h.traces = static_cast<int64_t>(il.size());
+  std::string temp;
+  std::FILE* f = openReplacement(indexPath, temp);
+  if (!f) return false;
+  const bool written = ioFwrite(&h, sizeof h, f) == sizeof h &&
+                       ioFwrite(il.data(), il.size() * sizeof(int32_t), f) == il.size() * sizeof(int32_t) &&
+                       ioFwrite(xl.data(), xl.size() * sizeof(int32_t), f) == xl.size() * sizeof(int32_t);
+  if (!written) {
+    discardReplacement(f, temp);
+    return false;
+  }
+  return commitReplacement(f, temp, indexPath);
+}
+
+void writeIndex(const std::string& dataPath, const std::string& cacheFolder, const SurveyKeys& keys,
+                const std::vector<int32_t>& il, const std::vector<int32_t>& xl) {
+  if (writeIndexAt(surveyIndexBeside(dataPath), dataPath, keys, il, xl)) return;
+  std::error_code ec;
+  const std::string cached = surveyIndexInCache(dataPath, cacheFolder);
+  std::filesystem::create_directories(std::filesystem::path(cached).parent_path(), ec);
+  // A cache that cannot be written only costs the next open a pass.
+  (void)writeIndexAt(cached, dataPath, keys, il, xl);
+}
+
+}  // namespace
+
+std::string surveyCacheFolder() {
+  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) return std::string(x) + "/lumbra";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.cache/lumbra";
+  return {};
+}
+
+std::string surveyIndexBeside(const std::string& dataPath) {
+  const std::filesystem::path p(dataPath);
+  return (p.parent_path() / ("." + p.filename().string() + ".lumbra-geometry")).string();
+}
+
+std::string surveyIndexInCache(const std::string& dataPath, const std::string& cacheFolder) {
+  std::error_code ec;
+  std::string absolute = std::filesystem::absolute(dataPath, ec).lexically_normal().string();
+  if (ec) absolute = dataPath;
+  // FNV-1a of the absolute path names the index.
+  uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : absolute) hash = (hash ^ c) * 1099511628211ull;
+  char name[40];
+  std::snprintf(name, sizeof name, "%016llx.lumbra-geometry", static_cast<unsigned long long>(hash));
+  const std::string folder = cacheFolder.empty() ? surveyCacheFolder() : cacheFolder;
+  return folder + "/geometry/" + name;
+}
+
+bool readSurveyKeys(SeisFile& file, const SurveyKeys& keys, std::vector<int32_t>& inlines,
+                    std::vector<int32_t>& crosslines, const Progress& progress) {
+  const int64_t n = file.isOpen() ? file.traceCount() : 0;
+  inlines.assign(static_cast<size_t>(n), 0);
+  crosslines.assign(static_cast<size_t>(n), 0);
+  HeaderRecords records(file);
+  const int recordSize = file.headerRecordSize();
+  int64_t nextPercentAt = 0;
+  int percent = 0;
+  for (int64_t k = 0; k < n; ++k) {
+    if (k >= nextPercentAt) {
+      if (!progress(percent)) return false;
+      ++percent;
+      nextPercentAt = (n * percent + 99) / 100;
+    }
+    const uint8_t* rec = records.Record(k);
+    if (!rec) continue;
+    inlines[static_cast<size_t>(k)] = keyValue(keys.inlineKey, rec, recordSize);
+    crosslines[static_cast<size_t>(k)] = keyValue(keys.crosslineKey, rec, recordSize);
+  }
+  return true;
+}
+
+std::optional<SurveyGeometry> findSurveyGeometry(SeisFile& file, const SurveyGeometryOptions& options,
+                                                 const Progress& progress) {
+  SurveyGeometry g;
+  const int64_t n = file.isOpen() ? file.traceCount() : 0;
+  std::vector<int32_t> il, xl;
+  const std::string& path = file.fullPath();
+  const std::string cache = options.cacheFolder.empty() ? surveyCacheFolder() : options.cacheFolder;
+  if (options.useIndex && n > 0) {
+    SurveyKeys keys;
+    if (readIndex(surveyIndexBeside(path), path, n, options.keys, keys, il, xl) ||
+        (!cache.empty() && readIndex(surveyIndexInCache(path, cache), path, n, options.keys, keys, il, xl))) {
+      g.keys = keys;
+      g.grid = SurveyGrid::FromKeys(il, xl, options.keys ? 0.0 : 0.5);
+      g.found = g.grid.valid();
+      g.fromIndex = true;
+      if (g.found) return g;
+    }
+  }
+
+  std::vector<SurveyKeys> tries;
+  if (options.keys) {
+    tries.push_back(*options.keys);
+  } else {
+    // A look at a sample of the headers leaves out pairs that cannot be a grid.
+    const std::vector<int64_t> sample = sampleTraces(n);
+    HeaderRecords records(file);
+    const int recordSize = file.headerRecordSize();
+    for (const SurveyKeys& c : surveyKeyCandidates()) {
+      std::vector<int32_t> a, b;
+      for (int64_t k : sample)
+        if (const uint8_t* rec = records.Record(k)) {
+          a.push_back(keyValue(c.inlineKey, rec, recordSize));
+          b.push_back(keyValue(c.crosslineKey, rec, recordSize));
+        }
+      if (std::string why = implausible(c, a, b, n); !why.empty())
+        g.rejected.push_back({c, why});
+      else
+        tries.push_back(c);
+    }
+  }
+  for (const SurveyKeys& keys : tries) {
+    if (!readSurveyKeys(file, keys, il, xl, progress)) return std::nullopt;
+    SurveyGrid grid = SurveyGrid::FromKeys(il, xl, options.keys ? 0.0 : 0.5);
+    if (!grid.valid()) {
+      g.rejected.push_back({keys, grid.reason()});
+      continue;
+    }
+    g.found = true;
+    g.keys = keys;
+    g.grid = std::move(grid);
+    if (options.useIndex) writeIndex(path, cache, keys, il, xl);
+    break;
+  }
+  if (!progress(100)) return std::nullopt;
+  return g;
+}
+
+std::string SurveyGeometry::summary() const {
+  if (found) {
+    const SurveyAxis& a = grid.inlineAxis();
+    const SurveyAxis& b = grid.crosslineAxis();
+    std::string s = "Survey grid from bytes " + keysName(keys) + ": inlines " + std::to_string(a.first) +
+                    "-" + std::to_string(a.last) + " step " + std::to_string(a.step) + ", crosslines " +
+                    std::to_string(b.first) + "-" + std::to_string(b.last) + " step " +
+                    std::to_string(b.step) + ", sorted by " + surveySortingName(grid.sorting()) + "; " +
+                    std::to_string(grid.holeCount()) + " holes, " +
+                    std::to_string(grid.duplicateTraces().size()) + " duplicates, " +
+                    std::to_string(grid.offGridTraces().size()) + " traces off the grid";
+    return s;
+  }
+  std::string s = "No survey geometry found";
+  for (size_t i = 0; i < rejected.size(); ++i)
+    s += (i == 0 ? ": " : "; ") + keysName(rejected[i].keys) + " " + rejected[i].reason;
+  return s;
+}
+
+std::optional<SurveyEnsembles> findSurveyEnsembles(SeisFile& file, const SurveyKeyField& key,
+                                                   const Progress& progress) {
+  const int64_t n = file.isOpen() ? file.traceCount() : 0;
+  std::vector<double> values(static_cast<size_t>(n), 0.0);
+  HeaderRecords records(file);
+  const int recordSize = file.headerRecordSize();
+  int64_t nextPercentAt = 0;
+  int percent = 0;
+  for (int64_t k = 0; k < n; ++k) {
+    if (k >= nextPercentAt) {
+      if (!progress(percent)) return std::nullopt;
+      ++percent;
+      nextPercentAt = (n * percent + 99) / 100;
+    }
+    if (const uint8_t* rec = records.Record(k))
+      values[static_cast<size_t>(k)] = readField(key.type, rec, key.position, recordSize);
+  }
+  return ensemblesOf(values);
+}
+
+}  // namespace lumbra
