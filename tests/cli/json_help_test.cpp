@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,8 +85,15 @@ TEST_F(CliJsonTest, VersionIsLumbrasOwn) {
   const auto r = run("--version");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("lumbra-cli Version " + std::string(VersionNumber()) + " (build ", 0), 0u) << r.out;
-  EXPECT_TRUE(std::regex_match(std::string(VersionNumber()), std::regex("0\\.[0-9]+\\.[0-9]+")))
-      << VersionNumber();
+  // "0." followed by two whole numbers joined by a point.
+  const std::string v = VersionNumber();
+  const size_t point = v.find('.', 2);
+  const auto digits = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  EXPECT_TRUE(v.rfind("0.", 0) == 0 && point != std::string::npos && digits(v.substr(2, point - 2)) &&
+              digits(v.substr(point + 1)))
+      << v;
 #ifdef LUMBRA_BINARY_DIR
   const std::string desktop = std::string(LUMBRA_BINARY_DIR) + "/src/lumbra";
   if (std::filesystem::exists(desktop)) {

@@ -107,7 +107,9 @@ TEST(Spectrum, AxisLabelsNeverOverlapAndKeepTheEnds) {
         EXPECT_GE(labels[i].centre - c.text / 2, 0) << labels[i].value;
         EXPECT_LE(labels[i].centre - c.text / 2 + c.text, c.axis) << labels[i].value;
       }
-      if (i > 0) EXPECT_GT(std::abs(labels[i].centre - labels[i - 1].centre), c.text) << labels[i].value;
+      if (i > 0) {
+        EXPECT_GT(std::abs(labels[i].centre - labels[i - 1].centre), c.text) << labels[i].value;
+      }
     }
   }
 }
