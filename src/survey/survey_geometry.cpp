@@ -130,17 +130,13 @@ bool writeIndexAt(const std::string& indexPath, const std::string& dataPath, con
   h.key[3] = keys.crosslineKey.type;
   if (!fileStamp(dataPath, h.fileSize, h.mtimeNs)) return false;
   h.traces = static_cast<int64_t>(il.size());
-  std::string temp;
-  std::FILE* f = openReplacement(indexPath, temp);
+  ReplacementFile out;
+  std::FILE* f = out.create(indexPath) ? out.stream() : nullptr;
   if (!f) return false;
   const bool written = ioFwrite(&h, sizeof h, f) == sizeof h &&
                        ioFwrite(il.data(), il.size() * sizeof(int32_t), f) == il.size() * sizeof(int32_t) &&
                        ioFwrite(xl.data(), xl.size() * sizeof(int32_t), f) == xl.size() * sizeof(int32_t);
-  if (!written) {
-    discardReplacement(f, temp);
-    return false;
-  }
-  return commitReplacement(f, temp, indexPath);
+  return written && out.commit();
 }
 
 void writeIndex(const std::string& dataPath, const std::string& cacheFolder, const SurveyKeys& keys,
