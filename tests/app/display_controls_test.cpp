@@ -625,15 +625,25 @@ TEST_F(DisplayControlsTest, VelocityAndSeismicDefaults) {
 // The filter box switches the filter on only with corners it can run with.
 TEST_F(DisplayControlsTest, FilterBoxRefusesCornersThatDoNotRise) {
   showWithFile();
-  view().SetFilterCorners(50, 20, 100, 150);
+  test::editDisplay(view(), [](DisplayState& d) {
+    d.processing.f1 = 50;
+    d.processing.f2 = 20;
+    d.processing.f3 = 100;
+    d.processing.f4 = 150;
+  });
   box("CkFlt")->click();
   EXPECT_FALSE(box("CkFlt")->isChecked());
-  EXPECT_FALSE(view().UseFilter());
+  EXPECT_FALSE(view().Display().processing.bandPassOn);
   EXPECT_EQ(messages.lastText(Kind::Alert), "Error : Condition F1 < F2 < F3 < F4 must be true!");
-  view().SetFilterCorners(10, 20, 100, 150);
+  test::editDisplay(view(), [](DisplayState& d) {
+    d.processing.f1 = 10;
+    d.processing.f2 = 20;
+    d.processing.f3 = 100;
+    d.processing.f4 = 150;
+  });
   box("CkFlt")->click();
   EXPECT_TRUE(box("CkFlt")->isChecked());
-  EXPECT_TRUE(view().UseFilter());
+  EXPECT_TRUE(view().Display().processing.bandPassOn);
 }
 
 // Assistive technologies and scripts switch a box through its accessible "toggle" action (no mouse
@@ -644,13 +654,13 @@ TEST_F(DisplayControlsTest, BoxesToggledThroughAccessibilityReachTheView) {
     const char* name;
     std::function<int(const TSeisWinTmp&)> state;  // the view's state the box switches
   } cases[] = {
-      {"CkTlines", [](const TSeisWinTmp& v) { return v.TimeLines() ? 1 : 0; }},
-      {"CkInv", [](const TSeisWinTmp& v) { return v.UseInversion() ? 1 : 0; }},
-      {"CkNrm", [](const TSeisWinTmp& v) { return v.UseNormalize() ? 1 : 0; }},
-      {"CkDelay", [](const TSeisWinTmp& v) { return v.UseDelay() ? 1 : 0; }},
-      {"CkGray", [](const TSeisWinTmp& v) { return v.DensityMode(); }},
-      {"RbFilNeg", [](const TSeisWinTmp& v) { return v.FillMode(); }},
-      {"RbRev", [](const TSeisWinTmp& v) { return v.Reversed() ? 1 : 0; }},
+      {"CkTlines", [](const TSeisWinTmp& v) { return v.Display().timeLines ? 1 : 0; }},
+      {"CkInv", [](const TSeisWinTmp& v) { return v.Display().processing.inversionOn ? 1 : 0; }},
+      {"CkNrm", [](const TSeisWinTmp& v) { return v.Display().processing.normOn ? 1 : 0; }},
+      {"CkDelay", [](const TSeisWinTmp& v) { return v.Display().useDelay ? 1 : 0; }},
+      {"CkGray", [](const TSeisWinTmp& v) { return v.Display().densityMode; }},
+      {"RbFilNeg", [](const TSeisWinTmp& v) { return v.Display().fillMode; }},
+      {"RbRev", [](const TSeisWinTmp& v) { return v.Display().reversed ? 1 : 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -153,7 +153,12 @@ TEST_F(ProcDialogTest, BadValuesAreRefusedWithTheFocusOnTheirEdit) {
 // stays off: AGC and inversion are applied; switching the filter on with them is refused.
 TEST_F(ProcDialogTest, CornersAreCheckedOnlyForAFilterThatIsOn) {
   ASSERT_GE(load(), 0);
-  view->SetFilterCorners(50, 20, 100, 150);
+  test::editDisplay(*view, [](DisplayState& d) {
+    d.processing.f1 = 50;
+    d.processing.f2 = 20;
+    d.processing.f3 = 100;
+    d.processing.f4 = 150;
+  });
   open();
   EXPECT_FALSE(dlg->CkUseFilter()->isChecked());
   dlg->CkUseAgc()->setChecked(true);
@@ -161,15 +166,15 @@ TEST_F(ProcDialogTest, CornersAreCheckedOnlyForAFilterThatIsOn) {
   dlg->findChild<QCheckBox*>("CkUseInv")->setChecked(true);
   ASSERT_TRUE(dlg->ApplyClick());
   EXPECT_EQ(messages.count(MessageCall::Kind::Alert), 0u);
-  EXPECT_TRUE(view->UseAgc());
-  EXPECT_TRUE(view->UseInversion());
-  EXPECT_FALSE(view->UseFilter());
-  EXPECT_EQ(view->FilterCorner(0), 50.0f);
+  EXPECT_TRUE(view->Display().processing.agcOn);
+  EXPECT_TRUE(view->Display().processing.inversionOn);
+  EXPECT_FALSE(view->Display().processing.bandPassOn);
+  EXPECT_EQ(view->Display().processing.f1, 50.0f);
 
   dlg->CkUseFilter()->setChecked(true);
   EXPECT_FALSE(dlg->ApplyClick());
   EXPECT_EQ(messages.lastText(MessageCall::Kind::Alert), "Error : Condition F1 < F2 < F3 < F4 must be true!");
-  EXPECT_FALSE(view->UseFilter());
+  EXPECT_FALSE(view->Display().processing.bandPassOn);
 }
 
 TEST_F(ProcDialogTest, CancelKeepsTheView) {
