@@ -1,7 +1,7 @@
 // lumbra_bench: times the program's file reading, header scanning, Save As, rendering and opening
 // on generated files, next to segyio doing the same work in the same run on the same files.
 //
-//   lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|output]
+//   lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|output|formats]
 //                [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]
 //
 // --only runs one measurement (for profiling; data only writes the section file and keeps it); --pictures
@@ -34,6 +34,7 @@
 #include "bench_output.h"
 #include "bench_hardcopy.h"
 #include "bench_dir.h"
+#include "bench_formats.h"
 #include "bench_hdr_list.h"
 #include "bench_hdr_write.h"
 #include "bench_process.h"
@@ -422,7 +423,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|data|process]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats|data|process]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -454,7 +455,7 @@ int run(int argc, char** argv) {
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" || c.only == "saveas" ||
                          c.only == "render" || c.only == "open" || c.only == "spectrum" ||
                          c.only == "output" || c.only == "hardcopy" || c.only == "hdrlist" ||
-                         c.only == "data" || c.only == "process";
+                         c.only == "formats" || c.only == "data" || c.only == "process";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -491,6 +492,7 @@ int run(int argc, char** argv) {
   if (wanted("output")) measureHdrWrite(path, c.section, c.dir, c.saveReps);
   if (wanted("hardcopy")) measureHardcopy(c.dir, path, std::min(c.reps, 3));
   if (wanted("hdrlist")) measureHdrList(path, c.section, c.dir, c.reps);
+  if (wanted("formats")) measureFormats(c.dir, c.reps);
   if (c.only.empty()) measureDirListing(c.dir, c.reps);
   if (wanted("process")) measureProcesses(c.dir, path, c.section, std::min(c.reps, 5));
   ::unlink(path.c_str());

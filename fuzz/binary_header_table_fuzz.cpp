@@ -6,8 +6,10 @@
 // writes back from its shown text to the same bytes; a refused one changes nothing. The panel's edit
 // state and the batch program's assignments agree with that.
 
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,14 @@ bool expectedValue(const BinHeaderField& f, const std::string& text, long long& 
       if (!readLikeScanf(end + 1, after, minor)) return false;
       return major >= INT8_MIN && major <= INT8_MAX && minor >= INT8_MIN && minor <= INT8_MAX;
     }
+    case Kind::UInt64: return major >= 0 && major < (1LL << 40);
+    case Kind::Float64: {
+      char* stop = nullptr;
+      const double d = std::strtod(text.c_str(), &stop);
+      if (stop == text.c_str() || !std::isfinite(d)) return false;
+      major = std::bit_cast<long long>(d);
+      return true;
+    }
   }
   return false;
 }
@@ -63,6 +73,13 @@ void storedValue(const BinHeaderField& f, const uint8_t* header, long long& majo
       major = static_cast<int8_t>(header[f.first - 1]);
       minor = static_cast<int8_t>(header[f.first]);
       break;
+    case Kind::UInt64:
+    case Kind::Float64: {
+      uint64_t v = 0;
+      for (int i = 0; i < 8; ++i) v = (v << 8) | header[f.first - 1 + (fileBigEndian() ? i : 7 - i)];
+      major = static_cast<long long>(v);
+      break;
+    }
   }
 }
 

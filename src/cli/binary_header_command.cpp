@@ -1,4 +1,4 @@
-// lumbra-cli binary-header FILE [--set BYTE=VALUE ...] [--all] [--json]: the 31 fields of the binary
+// lumbra-cli binary-header FILE [--set BYTE=VALUE ...] [--all] [--json]: the 39 fields of the binary
 // header as the binary header panel shows them, or values written into them after the panel's checks.
 
 #include <cstdio>
@@ -75,6 +75,10 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
       field["last_byte"] = f.first + f.size - 1;
       if (f.kind == BinHeaderField::Kind::Revision)
         field["value"] = text;
+      else if (f.kind == BinHeaderField::Kind::Float64)
+        field["value"] = std::stod(text);
+      else if (f.kind == BinHeaderField::Kind::UInt64)
+        field["value"] = std::stoull(text);
       else
         field["value"] = std::stoll(text);
       field["editable"] = binHeaderEditable(row, false);
@@ -104,7 +108,7 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
 
 const CliRegistration registration(
     {"binary-header", "binary-header FILE [--set BYTE=VALUE ...] [--all] [--json]",
-     "list the 31 binary header fields (value, description, bytes), or set fields by their first "
+     "list the 39 binary header fields (value, description, bytes), or set fields by their first "
      "byte (--all allows the dangerous ones); any bad value refuses the whole write; --json writes "
      "one JSON object (after the write, when --set is given)",
      runBinaryHeader});

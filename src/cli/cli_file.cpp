@@ -11,10 +11,48 @@
 
 namespace lumbra::cli {
 
+namespace {
+SegyOpenOptions openOptions;
+bool doubtful = false;
+}  // namespace
+
+const SegyOpenOptions& cliOpenOptions() { return openOptions; }
+bool cliOpenedDoubtfulFile() { return doubtful; }
+
+void takeOpenOptions(std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size();) {
+    if (args[i] == "--") break;
+    const bool ibm = args[i] == "--ibm-order", su = args[i] == "--su-interval";
+    if (!ibm && !su) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= args.size()) throw UsageError{"option " + args[i] + ": a value is needed"};
+    const std::string value = args[i + 1];
+    if (ibm) {
+      if (value == "auto")
+        openOptions.ibmWordOrder = IbmWordOrder::Detect;
+      else if (value == "msb")
+        openOptions.ibmWordOrder = IbmWordOrder::MostSignificantFirst;
+      else if (value == "lsb")
+        openOptions.ibmWordOrder = IbmWordOrder::FileOrder;
+      else
+        throw UsageError{"option --ibm-order: expected auto, msb or lsb"};
+    } else {
+      const double ms = parseDoubleOption("--su-interval", value);
+      if (!(ms >= 0.001 && ms <= 65.535))
+        throw UsageError{"option --su-interval: must lie in 0.001 .. 65.535 ms"};
+      openOptions.suIntervalSeconds = ms / 1000.0;
+    }
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+               args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+  }
+}
+
 CliFile openCliFile(const std::string& command, const std::string& path, CatalogueUse catalogue,
                     bool acceptRecovery) {
   CliFile out;
-  OpenedSeisFile opened = openSeisFile(path, catalogue);
+  OpenedSeisFile opened = openSeisFile(path, catalogue, nullptr, openOptions);
   if (opened.customHeadersIncomplete)
     std::fprintf(stderr, "lumbra-cli %s: the custom headers could not all be read\n", command.c_str());
   out.file = std::move(opened.file);
@@ -25,6 +63,8 @@ CliFile openCliFile(const std::string& command, const std::string& path, Catalog
     out.exitCode = kExitUsage;
   } else if (out.recovery()) {
     if (!acceptRecovery) out.exitCode = kExitRecovery;
+  } else if (out.file && !out.file->openWarnings().empty()) {
+    doubtful = true;
   }
   return out;
 }

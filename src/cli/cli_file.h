@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/seis_file.h"
 #include "data/seis_file_opener.h"
@@ -30,6 +31,16 @@ struct CliFile {
 };
 CliFile openCliFile(const std::string& command, const std::string& path, CatalogueUse catalogue,
                     bool acceptRecovery = false);
+
+// The options of every command that reach the file before it opens: --ibm-order auto|msb|lsb (the
+// byte order of IBM samples in little-endian files) and --su-interval MS (the sample interval of
+// SU files whose traces give none). takeOpenOptions removes them from args (up to a "--"); a
+// malformed value is a usage error.
+void takeOpenOptions(std::vector<std::string>& args);
+const SegyOpenOptions& cliOpenOptions();
+// Whether a file opened by this run had headers that do not fit its data (warnings printed): the
+// run then ends with kExitRecovery instead of success.
+bool cliOpenedDoubtfulFile();
 
 // Percentages on stderr while it is a terminal ("\r<label> 42%"); nothing otherwise.
 class TerminalProgress {

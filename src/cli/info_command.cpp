@@ -7,6 +7,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_file.h"
+#include "data/segy_file.h"
 #include "data/seis_file.h"
 #include "data/summary_report.h"
 
@@ -40,6 +41,26 @@ int runInfo(const std::vector<std::string>& argv) {
     doc["interval_us"] = f.sampleInterval() * 1e6;
     doc["format_code"] = f.formatCode();
     doc["bytes_per_sample"] = f.bytesPerSample();
+    doc["big_endian"] = f.isBigEndian();
+    if (const auto* segy = dynamic_cast<const SegyFile*>(&f)) {
+      const SegyGeometry& g = segy->geometry();
+      doc["byte_order_reason"] = g.byteOrderReason;
+      doc["byte_order_constant"] = g.byteOrderConstant;
+      if (f.formatCode() == 1 && !f.isBigEndian()) {
+        doc["ibm_words_big_endian"] = f.samplesBigEndian();
+        doc["ibm_order_reason"] = segy->ibmOrderReason();
+      }
+      if (!f.isSu()) {
+        doc["revision"] = std::to_string(g.revision) + "." + std::to_string(g.revisionMinor);
+        doc["extended_text_headers"] = segy->extendedTextHeaders();
+        doc["trace_header_extensions"] = g.headerExtensions;
+        doc["first_trace_offset"] = g.traceStart;
+        doc["declared_trace_count"] = g.declaredTraceCount;
+      } else {
+        doc["interval_from_setting"] = segy->suIntervalFromSetting();
+      }
+    }
+    doc["warnings"] = f.openWarnings();
     doc["report"] = report;
     std::fputs((doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(), stdout);
   } else {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "cli/cli_file.h"
 #include "util/version.h"
 
 using namespace lumbra::cli;
@@ -17,9 +18,15 @@ static void printHelp(FILE* out) {
   for (const auto& c : CliRegistry::all())
     std::fprintf(out, "  %-60s %s\n", c.usage.c_str(), c.summary.c_str());
   std::fprintf(out,
-               "\n  --help       show this text\n  --version    show the version\n\n"
+               "\n  --help       show this text\n  --version    show the version\n"
+               "\nOptions of every command that opens a file:\n"
+               "  --ibm-order auto|msb|lsb   byte order of IBM samples in little-endian files\n"
+               "                             (auto: decided from the samples)\n"
+               "  --su-interval MS           sample interval of SU files whose traces give none\n"
+               "                             (default 1 ms)\n\n"
                "Exit status: 0 success, 1 the operation failed or was refused, 2 bad usage or a\n"
-               "file that cannot be opened, 3 a file opened in recovery mode.\n");
+               "file that cannot be opened, 3 a file opened in recovery mode or with headers that\n"
+               "do not fit its data (the warnings go to stderr).\n");
 }
 
 int main(int argc, char** argv) {
@@ -51,7 +58,9 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    return command->run(args);
+    takeOpenOptions(args);
+    const int code = command->run(args);
+    return code == kExitOk && cliOpenedDoubtfulFile() ? kExitRecovery : code;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "lumbra-cli %s: %s\n", name.c_str(), e.message.c_str());
     return kExitUsage;

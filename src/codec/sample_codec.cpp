@@ -23,27 +23,93 @@ bool ibmSamplesLittleEndian() { return ibmLittle; }
 
 int bytesPerSample(int formatCode) {
   switch (formatCode) {
-    case 3: return 2;
+    case 3:
+    case 11: return 2;
     case 6:
-    case 8: return 1;
+    case 9:
+    case 12: return 8;
+    case 7:
+    case 15: return 3;
+    case 8:
+    case 16: return 1;
     default: return 4;
   }
 }
 
-bool isPlausibleFormatCode(int formatCode) { return formatCode > 0 && formatCode < 9; }
+bool isPlausibleFormatCode(int formatCode) {
+  return (formatCode > 0 && formatCode < 13) || formatCode == 15 || formatCode == 16;
+}
 
-float decodeSample(int formatCode, const uint8_t* samples, int64_t i) {
+namespace {
+
+inline uint64_t loadUInt64(const uint8_t* p, bool bigEndian) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return bigEndian == kHostBigEndian ? v : byteSwap64(v);
+}
+
+inline uint32_t loadUInt24(const uint8_t* p, bool bigEndian) {
+  return bigEndian ? (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]
+                   : (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+// Fixed point with gain: m * 2^-g, exact in a double and rounded once to the nearest single.
+inline float fixedWithGain(uint32_t w) {
+  const auto mantissa = static_cast<int16_t>(w & 0xFFFFu);
+  const int gain = static_cast<int>((w >> 16) & 0xFFu);
+  return static_cast<float>(static_cast<double>(mantissa) *
+                            std::bit_cast<double>(uint64_t(1023 - gain) << 52));
+}
+
+// One sample of a known format; the templates below and the vector decoders agree with it.
+template <int kFormat>
+inline float decodeOne(const uint8_t* p, bool bigEndian) {
+  if constexpr (kFormat == 1) return ibmToIeee(loadUInt32(p, bigEndian), false);
+  if constexpr (kFormat == 2) return static_cast<float>(static_cast<int32_t>(loadUInt32(p, bigEndian)));
+  if constexpr (kFormat == 3) return static_cast<float>(static_cast<int16_t>(loadUInt16(p, bigEndian)));
+  if constexpr (kFormat == 4) return fixedWithGain(loadUInt32(p, bigEndian));
+  if constexpr (kFormat == 5) return std::bit_cast<float>(loadUInt32(p, bigEndian));
+  if constexpr (kFormat == 6) return static_cast<float>(std::bit_cast<double>(loadUInt64(p, bigEndian)));
+  if constexpr (kFormat == 7) {
+    const uint32_t v = loadUInt24(p, bigEndian);
+    return static_cast<float>(static_cast<int32_t>(v << 8) >> 8);
+  }
+  if constexpr (kFormat == 8) return static_cast<float>(static_cast<int8_t>(p[0]));
+  if constexpr (kFormat == 9)
+    return static_cast<float>(static_cast<double>(static_cast<int64_t>(loadUInt64(p, bigEndian))));
+  if constexpr (kFormat == 10) return static_cast<float>(loadUInt32(p, bigEndian));
+  if constexpr (kFormat == 11) return static_cast<float>(loadUInt16(p, bigEndian));
+  if constexpr (kFormat == 12) return static_cast<float>(static_cast<double>(loadUInt64(p, bigEndian)));
+  if constexpr (kFormat == 15) return static_cast<float>(loadUInt24(p, bigEndian));
+  if constexpr (kFormat == 16) return static_cast<float>(p[0]);
+  return 0.0f;
+}
+
+}  // namespace
+
+float decodeSample(int formatCode, bool bigEndian, const uint8_t* samples, int64_t i) {
   const uint8_t* p = samples + i * bytesPerSample(formatCode);
   switch (formatCode) {
-    case 1: return ibmToIeee(loadUInt32(p, !ibmLittle), false);
-    case 2: return static_cast<float>(static_cast<int32_t>(loadUInt32(p, fileBigEndian())));
-    case 3: return static_cast<float>(static_cast<int16_t>(loadUInt16(p, fileBigEndian())));
-    case 4: return std::bit_cast<float>(loadUInt32(p, false));
-    case 5: return std::bit_cast<float>(loadUInt32(p, fileBigEndian()));
-    case 6:
-    case 8: return static_cast<float>(static_cast<int8_t>(p[0]));
+    case 1: return decodeOne<1>(p, bigEndian);
+    case 2: return decodeOne<2>(p, bigEndian);
+    case 3: return decodeOne<3>(p, bigEndian);
+    case 4: return decodeOne<4>(p, bigEndian);
+    case 5: return decodeOne<5>(p, bigEndian);
+    case 6: return decodeOne<6>(p, bigEndian);
+    case 7: return decodeOne<7>(p, bigEndian);
+    case 8: return decodeOne<8>(p, bigEndian);
+    case 9: return decodeOne<9>(p, bigEndian);
+    case 10: return decodeOne<10>(p, bigEndian);
+    case 11: return decodeOne<11>(p, bigEndian);
+    case 12: return decodeOne<12>(p, bigEndian);
+    case 15: return decodeOne<15>(p, bigEndian);
+    case 16: return decodeOne<16>(p, bigEndian);
     default: return 0.0f;
   }
+}
+
+float decodeSample(int formatCode, const uint8_t* samples, int64_t i) {
+  return decodeSample(formatCode, formatCode == 1 ? !ibmLittle : fileBigEndian(), samples, i);
 }
 
 // ---- whole traces, a block of samples at a time ----------------------------------------------
@@ -104,29 +170,32 @@ inline void decodeBlocks(const uint8_t* src, float* dst, int64_t n, Kernel kerne
   }
 }
 
-// Samples one at a time, for machines where the lane tricks below do not apply.
+// Samples one at a time: for machines where the lane tricks below do not apply, and for the formats
+// without such tricks in the baseline set.
 template <int kFormat, bool kBigEndian>
 void decodeOneByOne(const uint8_t* src, float* dst, int64_t n) {
-  for (int64_t i = 0; i < n; ++i) {
-    const uint8_t* p = src + i * bytesPerSample(kFormat);
-    if constexpr (kFormat == 3) {
-      dst[i] = static_cast<float>(static_cast<int16_t>(loadUInt16(p, kBigEndian)));
-    } else {
-      dst[i] = static_cast<float>(static_cast<int8_t>(p[0]));
-    }
-  }
+  for (int64_t i = 0; i < n; ++i) dst[i] = decodeOne<kFormat>(src + i * bytesPerSample(kFormat), kBigEndian);
+}
+
+template <int kFormat>
+SampleDecoder oneByOne(bool bigEndian) {
+  return bigEndian ? decodeOneByOne<kFormat, true> : decodeOneByOne<kFormat, false>;
 }
 
 void decodeIbm(const uint8_t* src, float* dst, int64_t n) { ibmToIeeeArray(src, dst, n); }
 // IBM words least significant byte first: reversed a block at a time, then decoded as usual.
+template <IbmArrayKernel kKernel>
 void decodeIbmLittle(const uint8_t* src, float* dst, int64_t n) {
   uint8_t block[4096];
   for (int64_t i = 0; i < n;) {
     const int64_t m = std::min<int64_t>(n - i, sizeof block / 4);
     for (int64_t j = 0; j < m; ++j) storeUInt32(block + 4 * j, loadUInt32(src + 4 * (i + j), false), true);
-    ibmToIeeeArray(block, dst + i, m);
+    ibmToIeeeArrayWith(kKernel, block, dst + i, m);
     i += m;
   }
+}
+void decodeIbmLittleAuto(const uint8_t* src, float* dst, int64_t n) {
+  decodeIbmLittle<IbmArrayKernel::kAvx2>(src, dst, n);
 }
 void decodeIbmBaseline(const uint8_t* src, float* dst, int64_t n) {
   ibmToIeeeArrayWith(IbmArrayKernel::kBaseline, src, dst, n);
@@ -202,13 +271,20 @@ void decodeZero(const uint8_t*, float* dst, int64_t n) {
 
 SampleDecoder baselineDecoder(int formatCode, bool bigEndian) {
   switch (formatCode) {
-    case 1: return decodeIbmBaseline;
+    case 1: return bigEndian ? decodeIbmBaseline : decodeIbmLittle<IbmArrayKernel::kBaseline>;
     case 2: return bigEndian ? decodeInt32<true> : decodeInt32<false>;
     case 3: return bigEndian ? decodeInt16<true> : decodeInt16<false>;
-    case 4: return decodeIeee<false>;
+    case 4: return oneByOne<4>(bigEndian);
     case 5: return bigEndian ? decodeIeee<true> : decodeIeee<false>;
-    case 6:
+    case 6: return oneByOne<6>(bigEndian);
+    case 7: return oneByOne<7>(bigEndian);
     case 8: return decodeInt8;
+    case 9: return oneByOne<9>(bigEndian);
+    case 10: return oneByOne<10>(bigEndian);
+    case 11: return oneByOne<11>(bigEndian);
+    case 12: return oneByOne<12>(bigEndian);
+    case 15: return oneByOne<15>(bigEndian);
+    case 16: return oneByOne<16>(bigEndian);
     default: return decodeZero;
   }
 }
@@ -279,15 +355,163 @@ void decodeIbmAvx2(const uint8_t* src, float* dst, int64_t n) {
   ibmToIeeeArrayWith(IbmArrayKernel::kAvx2, src, dst, n);
 }
 
+// The last samples of the vector decoders below, one at a time as decodeSample decodes them.
+template <int kFormat, bool kBigEndian>
+inline void decodeTail(const uint8_t* src, float* dst, int64_t i, int64_t n) {
+  for (; i < n; ++i) dst[i] = decodeOne<kFormat>(src + i * bytesPerSample(kFormat), kBigEndian);
+}
+
+// Eight 32-bit words in host order.
+template <bool kBigEndian>
+__attribute__((target("avx2"))) inline __m256i load8Words(const uint8_t* p) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  if constexpr (kSwap<kBigEndian>) v = _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(swapMask128<4>()));
+  return v;
+}
+
+// Four 64-bit words in host order.
+template <bool kBigEndian>
+__attribute__((target("avx2"))) inline __m256i load4Longs(const uint8_t* p) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  if constexpr (kSwap<kBigEndian>) {
+    const __m128i mask = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    v = _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(mask));
+  }
+  return v;
+}
+
+// Unsigned 32-bit lanes to doubles, exactly.
+__attribute__((target("avx2"))) inline __m256d unsignedToDouble(__m128i v) {
+  const __m256d d = _mm256_cvtepi32_pd(_mm_xor_si128(v, _mm_set1_epi32(INT32_MIN)));
+  return _mm256_add_pd(d, _mm256_set1_pd(2147483648.0));
+}
+
+// Four 64-bit integers to the nearest doubles: the high halves times 2^32 (exact) plus the low
+// halves, rounded once, which is the nearest double of the whole value.
+template <bool kSigned>
+__attribute__((target("avx2"))) inline __m128 longsToFloat4(__m256i v) {
+  const __m256i halves = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+  const __m128i low = _mm256_castsi256_si128(halves);
+  const __m128i high = _mm256_extracti128_si256(halves, 1);
+  const __m256d h = kSigned ? _mm256_cvtepi32_pd(high) : unsignedToDouble(high);
+  const __m256d d = _mm256_add_pd(_mm256_mul_pd(h, _mm256_set1_pd(4294967296.0)), unsignedToDouble(low));
+  return _mm256_cvtpd_ps(d);
+}
+
+template <bool kBigEndian, bool kSigned>
+__attribute__((target("avx2"))) void decodeInt64Avx2(const uint8_t* src, float* dst, int64_t n) {
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128 a = longsToFloat4<kSigned>(load4Longs<kBigEndian>(src + 8 * i));
+    const __m128 b = longsToFloat4<kSigned>(load4Longs<kBigEndian>(src + 8 * i + 32));
+    _mm256_storeu_ps(dst + i, _mm256_set_m128(b, a));
+  }
+  decodeTail<(kSigned ? 9 : 12), kBigEndian>(src, dst, i, n);
+}
+
+template <bool kBigEndian>
+__attribute__((target("avx2"))) void decodeDoubleAvx2(const uint8_t* src, float* dst, int64_t n) {
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128 a = _mm256_cvtpd_ps(_mm256_castsi256_pd(load4Longs<kBigEndian>(src + 8 * i)));
+    const __m128 b = _mm256_cvtpd_ps(_mm256_castsi256_pd(load4Longs<kBigEndian>(src + 8 * i + 32)));
+    _mm256_storeu_ps(dst + i, _mm256_set_m128(b, a));
+  }
+  decodeTail<6, kBigEndian>(src, dst, i, n);
+}
+
+// Unsigned 32-bit words: the high and low halves are exact singles, and their sum is rounded once.
+template <bool kBigEndian>
+__attribute__((target("avx2"))) void decodeUInt32Avx2(const uint8_t* src, float* dst, int64_t n) {
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i v = load8Words<kBigEndian>(src + 4 * i);
+    const __m256 high = _mm256_cvtepi32_ps(_mm256_srli_epi32(v, 16));
+    const __m256 low = _mm256_cvtepi32_ps(_mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)));
+    _mm256_storeu_ps(dst + i, _mm256_add_ps(_mm256_mul_ps(high, _mm256_set1_ps(65536.0f)), low));
+  }
+  decodeTail<10, kBigEndian>(src, dst, i, n);
+}
+
+// Fixed point with gain: the mantissa times 2^-gain in doubles (exact), rounded once to singles.
+template <bool kBigEndian>
+__attribute__((target("avx2"))) inline __m128 fixedWithGain4(__m128i w) {
+  const __m128i mantissa = _mm_srai_epi32(_mm_slli_epi32(w, 16), 16);
+  const __m128i gain = _mm_and_si128(_mm_srli_epi32(w, 16), _mm_set1_epi32(0xFF));
+  const __m256i exponent = _mm256_cvtepu32_epi64(_mm_sub_epi32(_mm_set1_epi32(1023), gain));
+  const __m256d scale = _mm256_castsi256_pd(_mm256_slli_epi64(exponent, 52));
+  return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(mantissa), scale));
+}
+
+template <bool kBigEndian>
+__attribute__((target("avx2"))) void decodeFixedGainAvx2(const uint8_t* src, float* dst, int64_t n) {
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i v = load8Words<kBigEndian>(src + 4 * i);
+    const __m128 a = fixedWithGain4<kBigEndian>(_mm256_castsi256_si128(v));
+    const __m128 b = fixedWithGain4<kBigEndian>(_mm256_extracti128_si256(v, 1));
+    _mm256_storeu_ps(dst + i, _mm256_set_m128(b, a));
+  }
+  decodeTail<4, kBigEndian>(src, dst, i, n);
+}
+
+// 24-bit integers, eight per step: each 128-bit half gathers four samples (twelve bytes) into the
+// top three bytes of its 32-bit lanes, and a shift brings them down, with or without the sign.
+template <bool kBigEndian, bool kSigned>
+__attribute__((target("avx2"))) void decodeInt24Avx2(const uint8_t* src, float* dst, int64_t n) {
+  const __m128i mask = kBigEndian ? _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
+                                  : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+  const __m256i shuffle = _mm256_broadcastsi128_si256(mask);
+  int64_t i = 0;
+  // Each step reads 28 bytes (the second half starts at byte 12), so it stops while four more
+  // bytes are left after the eight samples.
+  for (; i + 10 <= n; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i + 12));
+    const __m256i v = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), shuffle);
+    const __m256i w = kSigned ? _mm256_srai_epi32(v, 8) : _mm256_srli_epi32(v, 8);
+    _mm256_storeu_ps(dst + i, _mm256_cvtepi32_ps(w));
+  }
+  decodeTail<(kSigned ? 7 : 15), kBigEndian>(src, dst, i, n);
+}
+
+template <bool kBigEndian>
+__attribute__((target("avx2"))) void decodeUInt16Avx2(const uint8_t* src, float* dst, int64_t n) {
+  const __m128i swap = swapMask128<2>();
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+    if constexpr (kSwap<kBigEndian>) v = _mm_shuffle_epi8(v, swap);
+    _mm256_storeu_ps(dst + i, _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(v)));
+  }
+  decodeTail<11, kBigEndian>(src, dst, i, n);
+}
+
+__attribute__((target("avx2"))) void decodeUInt8Avx2(const uint8_t* src, float* dst, int64_t n) {
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+    _mm256_storeu_ps(dst + i, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v)));
+  }
+  decodeTail<16, false>(src, dst, i, n);
+}
+
 SampleDecoder avx2Decoder(int formatCode, bool bigEndian) {
   switch (formatCode) {
-    case 1: return decodeIbmAvx2;
+    case 1: return bigEndian ? decodeIbmAvx2 : decodeIbmLittle<IbmArrayKernel::kAvx2>;
     case 2: return bigEndian ? decodeInt32Avx2<true> : decodeInt32Avx2<false>;
     case 3: return bigEndian ? decodeInt16Avx2<true> : decodeInt16Avx2<false>;
-    case 4: return decodeIeeeAvx2<false>;
+    case 4: return bigEndian ? decodeFixedGainAvx2<true> : decodeFixedGainAvx2<false>;
     case 5: return bigEndian ? decodeIeeeAvx2<true> : decodeIeeeAvx2<false>;
-    case 6:
+    case 6: return bigEndian ? decodeDoubleAvx2<true> : decodeDoubleAvx2<false>;
+    case 7: return bigEndian ? decodeInt24Avx2<true, true> : decodeInt24Avx2<false, true>;
     case 8: return decodeInt8Avx2;
+    case 9: return bigEndian ? decodeInt64Avx2<true, true> : decodeInt64Avx2<false, true>;
+    case 10: return bigEndian ? decodeUInt32Avx2<true> : decodeUInt32Avx2<false>;
+    case 11: return bigEndian ? decodeUInt16Avx2<true> : decodeUInt16Avx2<false>;
+    case 12: return bigEndian ? decodeInt64Avx2<true, false> : decodeInt64Avx2<false, false>;
+    case 15: return bigEndian ? decodeInt24Avx2<true, false> : decodeInt24Avx2<false, false>;
+    case 16: return decodeUInt8Avx2;
     default: return decodeZero;
   }
 }
@@ -307,7 +531,6 @@ bool sampleKernelAvailable(SampleKernel kernel) {
 }
 
 SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEndian) {
-  if (formatCode == 1 && ibmLittle) return decodeIbmLittle;
 #ifdef LUMBRA_SAMPLES_AVX2
   if (kernel == SampleKernel::kAvx2 && avx2Available()) return avx2Decoder(formatCode, bigEndian);
 #endif
@@ -317,7 +540,7 @@ SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEnd
 
 SampleDecoder sampleDecoder(int formatCode, bool bigEndian) {
   // The IBM decoder picks its own implementation.
-  if (formatCode == 1) return ibmLittle ? decodeIbmLittle : decodeIbm;
+  if (formatCode == 1) return bigEndian ? decodeIbm : decodeIbmLittleAuto;
   return sampleDecoderWith(avx2Available() ? SampleKernel::kAvx2 : SampleKernel::kBaseline, formatCode,
                            bigEndian);
 }

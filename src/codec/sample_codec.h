@@ -4,19 +4,25 @@
 
 namespace lumbra {
 
-// Trace sample format codes (binary header bytes 3225-3226):
-//   1 IBM single, always most significant byte first
-//   2 signed 32-bit integer, file byte order
-//   3 signed 16-bit integer, file byte order
-//   4 IEEE single, always least significant byte first
-//   5 IEEE single, file byte order
-//   6, 8 signed 8-bit integer
-//   7 and any other code: four bytes per sample that decode to 0.0
+// Trace sample format codes of SEG-Y revision 2.1 (binary header bytes 3225-3226), each in the
+// byte order of its file (see sampleDecoder for the IBM words):
+//    1 IBM single (4 bytes)                      9 signed 64-bit integer (8)
+//    2 signed 32-bit integer (4)                10 unsigned 32-bit integer (4)
+//    3 signed 16-bit integer (2)                11 unsigned 16-bit integer (2)
+//    4 fixed point with gain (4): a zero byte,  12 unsigned 64-bit integer (8)
+//      a gain byte g and a signed 16-bit        15 unsigned 24-bit integer (3)
+//      mantissa m; the value is m * 2^-g        16 unsigned 8-bit integer (1)
+//    5 IEEE single (4)
+//    6 IEEE double (8)
+//    7 signed 24-bit integer (3)
+//    8 signed 8-bit integer (1)
+// Any other code takes four bytes per sample that decode to 0.0. Every value becomes the nearest
+// single; 64-bit integers go through the nearest double first.
 
-// Bytes per sample: 2 for code 3, 1 for codes 6 and 8, 4 for every other code.
+// Bytes per sample of a format code (4 for an unknown code).
 int bytesPerSample(int formatCode);
 
-// Whether a format code read from a binary header is plausible (0 < code < 9).
+// Whether a format code read from a binary header is one of the codes above.
 bool isPlausibleFormatCode(int formatCode);
 
 // IBM samples (code 1) are read and written most significant byte first, unless a little-endian
@@ -26,12 +32,15 @@ bool isPlausibleFormatCode(int formatCode);
 void setIbmSamplesLittleEndian(bool little);
 bool ibmSamplesLittleEndian();
 
-// Sample i (0-based) of a sample block, in the byte order of fileBigEndian().
+// Sample i (0-based) of a sample block stored in the given byte order; for IBM singles (code 1) the
+// order is that of the IBM words, which a file decides apart from its other values.
+float decodeSample(int formatCode, bool bigEndian, const uint8_t* samples, int64_t i);
+// The same in the byte order of fileBigEndian(), IBM words as ibmSamplesLittleEndian() says.
 float decodeSample(int formatCode, const uint8_t* samples, int64_t i);
 
 // Whole traces: the function for a format and byte order is picked once and then decodes n samples
 // in one call. src holds n * bytesPerSample(formatCode) bytes; it need not be aligned. The results
-// equal decodeSample for every sample.
+// equal decodeSample(formatCode, bigEndian, ...) for every sample.
 using SampleDecoder = void (*)(const uint8_t* src, float* dst, int64_t n);
 SampleDecoder sampleDecoder(int formatCode, bool bigEndian);
 void decodeSamples(int formatCode, bool bigEndian, const uint8_t* src, float* dst, int64_t n);

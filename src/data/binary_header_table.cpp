@@ -1,9 +1,13 @@
 #include "data/binary_header_table.h"
 
+#include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "codec/byte_order.h"
+#include "codec/sample_codec.h"
 
 namespace lumbra {
 
@@ -41,6 +45,14 @@ const std::array<BinHeaderField, kBinHeaderFieldCount> kBinHeaderFields = {{
     {"  SEG-Y Rev", 301, 2, -1, Kind::Revision},
     {"  Fixed trace flag", 303, 2, 1, Kind::Int16},
     {"  Number of Extended Textual Headers", 305, 2, 1, Kind::Int16},
+    {"  Extended samples per data trace", 69, 4, -1, Kind::Int32},
+    {"  Extended sample interval", 73, 8, -1, Kind::Float64},
+    {"  Byte-order constant (16909060)", 97, 4, -1, Kind::Int32},
+    {"  Additional trace headers", 307, 4, -1, Kind::Int32},
+    {"  Time basis code", 311, 2, 1, Kind::Int16},
+    {"  Number of traces in file", 313, 8, -1, Kind::UInt64},
+    {"  Byte offset of first trace", 321, 8, -1, Kind::UInt64},
+    {"  Number of data trailer stanzas", 329, 4, -1, Kind::Int32},
 }};
 
 namespace {
@@ -65,6 +77,19 @@ bool readInteger(const std::string& text, size_t& at, long long& value) {
 }
 
 bool inRange(long long v, long long lo, long long hi) { return v >= lo && v <= hi; }
+
+// 8-byte fields in the file's byte order.
+uint64_t read64(const uint8_t* header400, int first) {
+  const uint64_t a = static_cast<uint32_t>(readInt32At(header400, first));
+  const uint64_t b = static_cast<uint32_t>(readInt32At(header400, first + 4));
+  return fileBigEndian() ? (a << 32) | b : (b << 32) | a;
+}
+void write64(uint8_t* header400, int first, uint64_t v) {
+  const auto high = static_cast<int32_t>(static_cast<uint32_t>(v >> 32));
+  const auto low = static_cast<int32_t>(static_cast<uint32_t>(v));
+  writeInt32At(header400, first, fileBigEndian() ? high : low);
+  writeInt32At(header400, first + 4, fileBigEndian() ? low : high);
+}
 
 }  // namespace
 
@@ -91,12 +116,26 @@ std::string binHeaderValueText(const uint8_t* header400, int row) {
       std::snprintf(text, sizeof text, "%d.%d", static_cast<int>(static_cast<int8_t>(header400[f.first - 1])),
                     static_cast<int>(static_cast<int8_t>(header400[f.first])));
       break;
+    case Kind::UInt64:
+      std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(read64(header400, f.first)));
+      break;
+    case Kind::Float64:
+      // Every digit needed to read back the same double.
+      std::snprintf(text, sizeof text, "%.17g", std::bit_cast<double>(read64(header400, f.first)));
+      break;
   }
   return text;
 }
 
 bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400) {
   const BinHeaderField& f = field(row);
+  if (f.kind == Kind::Float64) {
+    char* end = nullptr;
+    const double d = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(d)) return false;
+    write64(header400, f.first, std::bit_cast<uint64_t>(d));
+    return true;
+  }
   size_t at = 0;
   long long v = 0;
   if (!readInteger(text, at, v)) return false;
@@ -123,6 +162,11 @@ bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400) {
       header400[f.first] = static_cast<uint8_t>(static_cast<int8_t>(minor));
       return true;
     }
+    case Kind::UInt64:
+      if (!inRange(v, 0, (1LL << 40) - 1)) return false;
+      write64(header400, f.first, static_cast<uint64_t>(v));
+      return true;
+    case Kind::Float64: break;
   }
   return false;
 }
@@ -143,8 +187,7 @@ bool binHeaderImplausible(const uint8_t* header400, int row) {
     case 5: return readInt16At(header400, 17) < 1;
     case 7: return readUInt16At(header400, 21) == 0;
     case 9: {
-      const int code = readInt16At(header400, 25);
-      return code < 1 || code > 8;
+      return !isPlausibleFormatCode(readInt16At(header400, 25));
     }
     default: return false;
   }

@@ -7,18 +7,18 @@
 
 namespace lumbra {
 
-// The 31 fields of the 400-byte binary header that the binary header panel and
-// `lumbra-cli binary-header` show and edit. Values are read and written in the file's byte order
+// The 39 fields of the 400-byte binary header (the last eight those of revision 2) that the binary header
+// panel and `lumbra-cli binary-header` show and edit. Values are read and written in the file's byte order
 // (fileBigEndian()).
 struct BinHeaderField {
-  enum class Kind { Int32, Int16, UInt16, Revision };
+  enum class Kind { Int32, Int16, UInt16, Revision, UInt64, Float64 };
   const char* description;  // begins with a two-character mark: "* ", "- " or two blanks
   int first;                // 1-based first byte inside the binary header
   int size;                 // bytes
   int editClass;            // 1 editable, 0 only while "all items" are allowed, -1 shown only
   Kind kind;
 };
-inline constexpr int kBinHeaderFieldCount = 31;
+inline constexpr int kBinHeaderFieldCount = 39;
 extern const std::array<BinHeaderField, kBinHeaderFieldCount> kBinHeaderFields;
 // The row (0-based) of the "SSC Co SEG-Y samples number" field, which is never editable.
 inline constexpr int kBinHeaderSamplesNumberRow = 27;
@@ -30,7 +30,8 @@ std::string binHeaderValueText(const uint8_t* header400, int row);
 // Parses a value as typed (leading blanks and a sign allowed, reading stops at the first other
 // character; "%d.%d" for the revision) and stores it into the header. False, storing nothing, when
 // no number can be read or the value does not fit the field (signed 16-bit fields -32768..32767,
-// unsigned ones 0..65535, 4-byte fields the 32-bit signed range, each revision byte -128..127).
+// unsigned ones 0..65535, 4-byte fields the 32-bit signed range, each revision byte -128..127,
+// 8-byte counts and offsets 0 .. 2^40 - 1, the extended interval any finite double).
 bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400);
 // Whether a field's value may be edited: class 1, or class 0 or -1 while all items are allowed;
 // the samples-number row never.
@@ -38,7 +39,7 @@ bool binHeaderEditable(int row, bool allowAll);
 // Whether the row whose first byte is byte (1-based), or -1.
 int binHeaderRowOfByte(int byte);
 // Plausibility of the working copy: the sample interval read as signed 16-bit below 1, the
-// samples per trace equal to 0, the format code outside 1..8 are implausible.
+// samples per trace equal to 0, a format code that is no known one are implausible.
 bool binHeaderImplausible(const uint8_t* header400, int row);
 // Whether the field differs between two headers.
 bool binHeaderFieldDiffers(const uint8_t* a, const uint8_t* b, int row);

@@ -34,6 +34,12 @@ int DataStorage::limitSlotCount(int64_t requested, int64_t slotSize) {
   return static_cast<int>(std::max<int64_t>(n, 1));
 }
 
+int64_t DataStorage::heldBytes() const {
+  const int64_t slots = memory_ ? int64_t{slotCount_} * slotSize_ : 0;
+  return slots + static_cast<int64_t>(indexToSlot_.capacity() * sizeof(int32_t) +
+                                      slotToIndex_.capacity() * sizeof(int64_t));
+}
+
 bool DataStorage::Init(int64_t indexCount, int64_t slotSize, int64_t slotCount) {
   Clear();
   if (indexCount < 0 || slotSize < 0 || slotCount < 0) return false;

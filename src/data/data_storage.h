@@ -46,6 +46,8 @@ class DataStorage {
   int64_t indexCount() const { return indexCount_; }
   int slotCount() const { return slotCount_; }
   int64_t slotSize() const { return slotSize_; }
+  // Bytes held: the slot memory and the index tables.
+  int64_t heldBytes() const;
 
   // The number of slots Init gives for a request: min(requested, kMaxSlots, kMaxBytes / slotSize),
   // but at least 1 when requested > 0.

@@ -7,10 +7,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "codec/byte_order.h"
 #include "codec/ebcdic.h"
 #include "codec/sample_codec.h"
+#include "data/ibm_order_vote.h"
+#include "data/segy_geometry.h"
+#include "util/text_util.h"
 
 namespace lumbra {
 
@@ -66,16 +71,6 @@ bool framedWords(const uint8_t* start3616) {
   return framedWords(start3616, start3616 + 3204, start3616 + 3208, start3616 + 3612);
 }
 
-// Where the traces of a plain file start: after the extended text headers its binary header
-// counts (bytes 305-306 of it, in the byte order in force) when the file size is then a whole
-// number of records, else at byte 3600.
-int extendedTextCount(const uint8_t* bin, int64_t size, int64_t record) {
-  const int count = readInt16At(bin, 305);
-  if (count <= 0 || record <= 0) return 0;
-  const int64_t start = kPlainTraceStart + int64_t{3200} * count;
-  return size >= start && (size - start) % record == 0 ? count : 0;
-}
-
 }  // namespace
 
 bool isSegyCandidate(const std::string& path) {
@@ -83,44 +78,99 @@ bool isSegyCandidate(const std::string& path) {
   int64_t size = 0;
   if (!readFileStart(path, start, sizeof start, &size) || size <= 3840) return false;
   const bool framed = framedWords(start);
-  const uint8_t* bin = start + (framed ? kFramedBinaryStart : 3200);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const SegyGeometry g = readSegyGeometry(start + (framed ? kFramedBinaryStart : 3200), size, framed, 0,
+                                          [fd](int64_t offset, void* dst, int64_t n) -> int64_t {
+                                            const ssize_t got =
+                                                ::pread(fd, dst, static_cast<size_t>(n), offset);
+                                            return got < 0 ? 0 : got;
+                                          });
+  ::close(fd);
+  return g.usable && (framed || g.junkBytes == 0);
+}
 
-  bool plausible = false;
-  int64_t ns = 0;
-  int format = 0;
-  int extended = 0;
-  {
-    ByteOrderGuard guard;
-    for (const bool bigEndian : {false, true}) {
-      setFileBigEndian(bigEndian);
-      const int interval = readInt16At(bin, 17);
-      ns = readUInt16At(bin, 21);
-      if (ns == 0) ns = readInt32At(bin, 63);
-      format = readInt16At(bin, 25);
-      if (interval != 0 && ns > 0 && isPlausibleFormatCode(format)) {
-        plausible = true;
-        extended = extendedTextCount(bin, size, kTraceHeaderSize + ns * bytesPerSample(format));
+namespace {
+
+// Up to kConsistencyTraces trace indexes spread evenly over n traces, first and last included.
+constexpr int64_t kConsistencyTraces = 32;
+std::vector<int64_t> spreadIndexes(int64_t n, int64_t most) {
+  std::vector<int64_t> out;
+  if (n <= 0) return out;
+  const int64_t m = std::min(n, most);
+  for (int64_t i = 0; i < m; ++i)
+    out.push_back(m == 1 ? 0 : static_cast<int64_t>((static_cast<__int128>(n - 1) * i) / (m - 1)));
+  return out;
+}
+
+// The byte order in which a file of `size` bytes reads as SU: every sampled trace header gives the
+// sample count (115-116, not 0) and interval (117-118) of the first one, and the size is whole
+// records. -1 when in neither order; else 1 big-endian, 0 little-endian.
+template <typename Read>
+int suByteOrder(int64_t size, Read read) {
+  uint8_t first[kTraceHeaderSize];
+  if (size <= kTraceHeaderSize || read(0, first, kTraceHeaderSize) != kTraceHeaderSize) return -1;
+  for (const bool big : {false, true}) {
+    const int64_t ns = loadUInt16(first + 114, big);
+    const uint16_t interval = loadUInt16(first + 116, big);
+    const int64_t record = kTraceHeaderSize + 4 * ns;
+    if (ns == 0 || size % record != 0) continue;
+    bool same = true;
+    for (const int64_t k : spreadIndexes(size / record, kConsistencyTraces)) {
+      uint8_t h[kTraceHeaderSize];
+      if (read(k * record, h, kTraceHeaderSize) != kTraceHeaderSize || loadUInt16(h + 114, big) != ns ||
+          loadUInt16(h + 116, big) != interval) {
+        same = false;
         break;
       }
     }
+    if (same) return big ? 1 : 0;
   }
-  if (!plausible) return false;
-  if (framed) return true;
-  const int64_t record = kTraceHeaderSize + ns * bytesPerSample(format);
-  return (size - kPlainTraceStart - int64_t{3200} * extended) % record == 0;
+  return -1;
 }
+
+// Whether the trace headers of a SEG-Y reading agree with it: none of the sampled ones gives
+// another sample count than the binary header (0 counts as none given), and some give it.
+template <typename Read>
+bool segyTracesAgree(const SegyGeometry& g, Read read) {
+  if (!g.usable || g.traceCount <= 0) return false;
+  bool some = false;
+  for (const int64_t k : spreadIndexes(g.traceCount, kConsistencyTraces)) {
+    uint8_t h[kTraceHeaderSize];
+    if (read(g.traceStart + k * g.recordSize, h, kTraceHeaderSize) != kTraceHeaderSize) return false;
+    const int64_t ns = loadUInt16(h + 114, g.bigEndian);
+    if (ns != 0 && ns != (g.samples & 0xFFFF)) return false;
+    some = some || ns != 0;
+  }
+  return some;
+}
+
+class FileReader {
+ public:
+  explicit FileReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~FileReader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  int64_t operator()(int64_t offset, void* dst, int64_t n) const {
+    if (fd_ < 0 || offset < 0) return 0;
+    const ssize_t got = ::pread(fd_, dst, static_cast<size_t>(n), offset);
+    return got < 0 ? 0 : got;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
 
 bool isSuCandidate(const std::string& path) {
   uint8_t header[kTraceHeaderSize];
   int64_t size = 0;
   if (!readFileStart(path, header, sizeof header, &size) || size <= kTraceHeaderSize) return false;
-  ByteOrderGuard guard;
-  for (const bool bigEndian : {false, true}) {
-    setFileBigEndian(bigEndian);
-    const int64_t ns = readUInt16At(header, 115);
-    if (readUInt16At(header, 117) != 0 && ns != 0 && size % (kTraceHeaderSize + 4 * ns) == 0) return true;
-  }
-  return false;
+  const FileReader reader(path);
+  return suByteOrder(size, std::cref(reader)) >= 0;
 }
 
 SegyFile::SegyFile() {
@@ -131,48 +181,56 @@ SegyFile::SegyFile() {
 double SegyFile::weightingExponent(const uint8_t* header) const { return readInt16At(header, 169); }
 
 void SegyFile::detectIbmSampleOrder() {
-  if (format_ != 1 || fileBigEndian() || su_ || traceCount_ <= 0 || fileSamples_ <= 0) return;
-  // Up to 16 traces of up to 256 samples: enough words to tell, little to read.
-  constexpr int kTraces = 16;
-  constexpr int kWords = 256;
-  uint8_t words[4 * kWords];
-  int64_t nonZero = 0, badMsb = 0, badLsb = 0, usualMsb = 0, usualLsb = 0;
-  const int n = std::min(fileSamples_, kWords);
-  for (int64_t k = 0; k < std::min<int64_t>(traceCount_, kTraces); ++k) {
-    const int64_t offset = traceOffset(k);
-    if (offset < 0 || readAt(offset + kTraceHeaderSize, words, 4 * n) != 4 * n) break;
-    for (int i = 0; i < n; ++i) {
-      const uint32_t msb = loadUInt32(words + 4 * i, true);
-      const uint32_t lsb = loadUInt32(words + 4 * i, false);
-      // A zero fraction is a zero in both orders (whatever the sign and exponent bytes say).
-      const bool zeroMsb = (msb & 0x00FFFFFFu) == 0;
-      const bool zeroLsb = (lsb & 0x00FFFFFFu) == 0;
-      if (zeroMsb && zeroLsb) continue;
-      ++nonZero;
-      // Zero is a normalised value; any other value needs a non-zero leading hex digit.
-      if (!zeroMsb && (msb & 0x00F00000u) == 0) ++badMsb;
-      if (!zeroLsb && (lsb & 0x00F00000u) == 0) ++badLsb;
-      // Amplitudes between 16^-10 and 16^10 (about 1e-12 to 1e12): where recorded data lies, and
-      // rarely where the bytes of a value read in the wrong order land.
-      auto plausible = [](uint32_t w) {
-        const int exponent = static_cast<int>((w >> 24) & 0x7F) - 64;
-        return (w & 0x00FFFFFFu) != 0 && exponent >= -10 && exponent <= 10;
-      };
-      usualMsb += plausible(msb) ? 1 : 0;
-      usualLsb += plausible(lsb) ? 1 : 0;
-    }
+  ibmBigEndian_ = true;
+  ibmReason_.clear();
+  if (format_ != 1 || bigEndian_ || su_ || traceCount_ <= 0 || fileSamples_ <= 0) {
+    setIbmSamplesLittleEndian(false);
+    return;
   }
-  // Normalised words decide; when both orders give them (the middle bytes of a fraction often
-  // have a non-zero leading digit), the order with more amplitudes of the usual size does.
-  const bool lsbNormal = nonZero > 0 && badLsb == 0;
-  const bool msbNormal = nonZero > 0 && badMsb == 0;
-  setIbmSamplesLittleEndian(lsbNormal && (!msbNormal || usualLsb > usualMsb));
+  if (options_.ibmWordOrder != IbmWordOrder::Detect) {
+    ibmBigEndian_ = options_.ibmWordOrder == IbmWordOrder::MostSignificantFirst;
+    ibmReason_ = "as asked";
+  } else {
+    // Up to 32 traces spread over the file, up to 256 samples from the middle of each: enough words
+    // to tell, little to read.
+    constexpr int kWords = 256;
+    const int n = std::min(fileSamples_, kWords);
+    const int64_t first = (fileSamples_ - n) / 2;
+    std::vector<std::vector<uint8_t>> traces;
+    for (const int64_t k : spreadIndexes(traceCount_, kConsistencyTraces)) {
+      std::vector<uint8_t> words(static_cast<size_t>(4 * n));
+      const int64_t offset = traceOffset(k);
+      if (offset < 0 || readAt(offset + sampleOffset() + 4 * first, words.data(), 4 * n) != 4 * n) break;
+      traces.push_back(std::move(words));
+    }
+    const IbmOrderVote vote = voteIbmWordOrder(traces, geometry_.byteOrderConstant);
+    ibmBigEndian_ = !vote.fileOrder;
+    ibmReason_ = vote.reason;
+  }
+  setIbmSamplesLittleEndian(!ibmBigEndian_);
 }
 
 int SegyFile::open(const std::string& path) {
   resetForOpen();
+  ibmReason_.clear();
+  suIntervalFromSetting_ = false;
   extendedText_ = 0;
-  const bool su = !isSegyCandidate(path) && isSuCandidate(path);
+  traceStart_ = 3600;
+  geometry_ = SegyGeometry();
+  bool su = false;
+  if (isSuCandidate(path)) {
+    // Both readings may fit: the SEG-Y one counts when its trace headers agree with it.
+    uint8_t start[3616];
+    int64_t size = 0;
+    su = true;
+    if (readFileStart(path, start, sizeof start, &size)) {
+      const FileReader reader(path);
+      const bool framed = framedWords(start);
+      const SegyGeometry g =
+          readSegyGeometry(start + (framed ? kFramedBinaryStart : 3200), size, framed, 0, std::cref(reader));
+      su = !(g.usable && (framed || segyTracesAgree(g, std::cref(reader))));
+    }
+  }
   if (!openHandle(path)) return kOpenCannotOpen;
   su_ = su;
   cggStage_ = false;
@@ -200,26 +258,34 @@ int SegyFile::open(const std::string& path) {
   detectIbmSampleOrder();
   readHeaderCopies();
   return (readOnly_ ? 0 : kOpenWritable) + (cggStage_ ? kOpenCggStage : 0) +
-         (fileBigEndian() ? 0 : kOpenLittleEndian) + (su_ ? kOpenSu : 0);
+         (bigEndian_ ? 0 : kOpenLittleEndian) + (su_ ? kOpenSu : 0);
 }
 
 bool SegyFile::readSuBinaryHeader(int64_t size) {
   std::memset(binaryHeader_, 0, sizeof binaryHeader_);
   uint8_t header[kTraceHeaderSize];
   if (readAt(0, header, sizeof header) != kTraceHeaderSize) return false;
-  bool accepted = false;
-  for (const bool bigEndian : {false, true}) {
-    setFileBigEndian(bigEndian);
-    const int64_t ns = readUInt16At(header, 115);
-    if (readUInt16At(header, 117) != 0 && ns != 0 && size % (4 * ns + kTraceHeaderSize) == 0) {
-      accepted = true;
-      break;
-    }
+  const int order =
+      suByteOrder(size, [this](int64_t offset, void* dst, int64_t n) { return readAt(offset, dst, n); });
+  if (order < 0) {
+    warnings_.assign(1, "The trace headers do not give one sample count (bytes 115-116) over the whole file");
+    return false;
   }
-  if (!accepted) return false;
-  const uint16_t intervalUs = readUInt16At(header, 117);
-  const int ns = readUInt16At(header, 115);
+  bigEndian_ = order == 1;
+  setFileBigEndian(bigEndian_);
+  geometry_ = SegyGeometry();
+  geometry_.bigEndian = bigEndian_;
+  geometry_.byteOrderReason =
+      "the trace headers give one sample count over the whole file only in this order";
+  uint16_t intervalUs = loadUInt16(header + 116, bigEndian_);
+  const int ns = loadUInt16(header + 114, bigEndian_);
+  suIntervalFromSetting_ = intervalUs == 0;
+  if (suIntervalFromSetting_) {
+    const double us = std::clamp(options_.suIntervalSeconds * 1e6, 1.0, 65535.0);
+    intervalUs = static_cast<uint16_t>(us + 0.5);
+  }
   interval_ = intervalUs * 1e-6;
+  geometry_.intervalUs = intervalUs;
   samplesPerTrace_ = fileSamples_ = ns;
   format_ = 5;
   bytesPerSample_ = 4;
@@ -227,6 +293,7 @@ bool SegyFile::readSuBinaryHeader(int64_t size) {
   traceCount_ = size / recordSize_;
   junkBytes_ = 0;
   extendedCount_ = false;
+  traceStart_ = 0;
   writeInt16At(binaryHeader_, 17, static_cast<int16_t>(intervalUs));
   writeInt16At(binaryHeader_, 21, static_cast<int16_t>(ns));
   writeInt16At(binaryHeader_, 25, 5);
@@ -241,78 +308,47 @@ bool SegyFile::readBinaryHeader(int mode) {
   } else if (size >= 0) {
     ok = [&] {
       uint8_t bin[kBinaryHeaderSize];
-      if (readAt(cggStage_ ? kFramedBinaryStart : 3200, bin, sizeof bin) != kBinaryHeaderSize) return false;
+      if (readAt(cggStage_ ? kFramedBinaryStart : 3200, bin, sizeof bin) != kBinaryHeaderSize) {
+        warnings_.assign(1, "The binary header cannot be read");
+        return false;
+      }
       std::memcpy(binaryHeader_, bin, sizeof bin);
       ebcdic_ = true;
-
-      double interval = 0;
-      int64_t ns = 0;
-      int format = 0;
-      bool extended = false;
-      auto take = [&](bool signedInterval) {
-        interval = (signedInterval ? readInt16At(bin, 17) : readUInt16At(bin, 17)) * 1e-6;
-        ns = readUInt16At(bin, 21);
-        extended = false;
-        if (ns == 0) {
-          ns = readInt32At(bin, 63);
-          extended = ns != 0;
-        }
-        format = readInt16At(bin, 25);
-      };
-      bool accepted = false;
-      const bool both[] = {true, false};
-      const bool bigOnly[] = {true};
-      const bool littleOnly[] = {false};
-      const bool* orders = mode == 1 ? bigOnly : mode == 2 ? littleOnly : both;
-      const int orderCount = (mode == 1 || mode == 2) ? 1 : 2;
-      for (int i = 0; i < orderCount && !accepted; ++i) {
-        setFileBigEndian(orders[i]);
-        take(false);
-        accepted = interval > 0 && ns != 0 && isPlausibleFormatCode(format);
-      }
-      if (!accepted && orderCount == 2) {
-        setFileBigEndian(true);
-        take(true);
-      }
-      extendedCount_ = extended;
-      interval_ = interval;
-      format_ = format;
-      bytesPerSample_ = lumbra::bytesPerSample(format);
+      geometry_ = readSegyGeometry(bin, size, cggStage_, mode, [this](int64_t offset, void* dst, int64_t n) {
+        return readAt(offset, dst, n);
+      });
+      const SegyGeometry& g = geometry_;
+      warnings_ = g.warnings;
+      bigEndian_ = g.bigEndian;
+      setFileBigEndian(g.bigEndian);
+      extendedCount_ = g.extendedCount;
+      interval_ = g.intervalUs * 1e-6;
+      format_ = g.format;
+      bytesPerSample_ = lumbra::bytesPerSample(format_);
       samplesPerTrace_ = fileSamples_ = 0;
       recordSize_ = 0;
-      if (ns == 0 || !(interval > 0)) return false;
-      const int64_t record = ns * bytesPerSample_ + kTraceHeaderSize;
-      if (record <= kTraceHeaderSize) return false;
-      // A record or cache slot beyond the int range cannot be held.
-      if (record > INT_MAX || 4 * ns + kTraceHeaderSize > INT_MAX) return false;
-      recordSize_ = static_cast<int>(record);
-      fileSamples_ = static_cast<int>(ns);
-
-      if (!cggStage_) {
-        extendedText_ = su_ ? 0 : extendedTextCount(bin, size, record);
-        const int64_t start = kPlainTraceStart + int64_t{3200} * extendedText_;
-        traceCount_ = size >= start ? (size - start) / record : 0;
-        junkBytes_ = size >= start ? (size - start) % record : 0;
-        return true;
-      }
+      extensionBytes_ = 0;
+      extendedText_ = 0;
+      traceCount_ = 0;
       junkBytes_ = 0;
-      int64_t count = size >= 3616 ? (size - 3616) / (record + 8) : 0;
-      for (int attempt = 1;; ++attempt) {
-        uint8_t words[8];
-        const int64_t at = 3612 + count * (record + 8);
-        if (readAt(at, words, 8) == 8 && readInt32At(words, 1) > 0 && readInt32At(words, 5) < 0) {
-          traceCount_ = count;
-          return true;
-        }
-        if (attempt >= 7 || count == 0) return false;
-        --count;
-      }
+      traceStart_ = g.traceStart;
+      if (!g.usable) return false;
+      // A record or cache slot beyond the int range cannot be held.
+      if (g.recordSize > INT_MAX || 4 * g.samples + kTraceHeaderSize > INT_MAX) return false;
+      recordSize_ = static_cast<int>(g.recordSize);
+      fileSamples_ = static_cast<int>(g.samples);
+      extensionBytes_ = kTraceHeaderSize * g.headerExtensions;
+      extendedText_ = g.extendedText;
+      traceCount_ = g.traceCount;
+      junkBytes_ = g.junkBytes;
+      return true;
     }();
   }
   if (!ok) {
     traceCount_ = 0;
     cache_.Clear();
     traceBuffer_.clear();
+    traceBuffer_.shrink_to_fit();
     return false;
   }
   // A header delay in force keeps its room when the room still fits.
@@ -367,7 +403,7 @@ bool SegyFile::writeTraceHeader(int64_t k, const uint8_t* header) {
 
 int64_t SegyFile::traceOffset(int64_t k) const {
   if (k < 0) return -1;
-  int64_t base = kPlainTraceStart + int64_t{3200} * extendedText_;
+  int64_t base = traceStart_;
   int64_t stride = recordSize_;
   if (su_) {
     base = 0;
@@ -427,7 +463,7 @@ void SegyFile::loadTrace(int64_t k) {
       shift = s >= delayRoom_ ? delayRoom_ : static_cast<int>(s);
     }
   }
-  sampleDecoder(format_, fileBigEndian())(record + kTraceHeaderSize, samples + shift, fileSamples_);
+  sampleDecoder(format_, samplesBigEndian())(record + sampleOffset(), samples + shift, fileSamples_);
   processTrace(samples, record);
   std::memcpy(slot, record, kTraceHeaderSize);
 }
@@ -464,7 +500,7 @@ void SegyFile::clearHeaderDelay() {
 
 float SegyFile::decodeSample(int64_t i, const uint8_t* record) const {
   if (i < 0 || i >= fileSamples_) return 0.0f;
-  return lumbra::decodeSample(format_, record + kTraceHeaderSize, i);
+  return lumbra::decodeSample(format_, samplesBigEndian(), record + sampleOffset(), i);
 }
 
 }  // namespace lumbra

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/segy_geometry.h"
 #include "data/seis_file.h"
 
 namespace lumbra {
@@ -14,8 +15,9 @@ namespace lumbra {
 bool isSegyCandidate(const std::string& path);
 
 // Whether path names a regular, owner-readable file larger than 240 bytes whose first trace header
-// gives, in either byte order, a sample interval and a sample count that make the file size an
-// exact multiple of the trace record. The byte-order setting is left as it was.
+// gives, in either byte order, a sample count that makes the file size an exact multiple of the
+// trace record, and whose traces sampled over the whole file give the same count and interval.
+// The byte-order setting is left as it was.
 bool isSuCandidate(const std::string& path);
 
 // A SEG-Y file: plain, with its headers and traces framed by 4-byte length words ("SEG-Y CGG
@@ -26,13 +28,32 @@ bool isSuCandidate(const std::string& path);
 // number of trace records; otherwise the count is ignored. The text header is always the first
 // 3200 bytes.
 //
-// IBM samples of a little-endian file: the first traces decide whether their words are stored
-// most significant byte first or in the file's byte order (the order in which the non-zero words
-// have a non-zero leading hex digit); when both or neither order look so, most significant byte
-// first. Opening sets ibmSamplesLittleEndian() accordingly.
+// IBM samples of a little-endian file: traces sampled over the whole file vote whether their words
+// are stored most significant byte first or in the file's byte order (voteIbmWordOrder); without a
+// majority most significant byte first, or the file's order when its binary header carries the
+// byte-order constant. Opening sets ibmSamplesLittleEndian() accordingly.
+//
+// SU files: traces only, whose headers all give the same sample count (and interval) in one byte
+// order; a file that also reads as SEG-Y is taken for SEG-Y unless its trace headers disagree
+// with its binary header. An SU file whose traces give no interval takes the one of the options.
+
+// How files are opened: the user's choices that detection cannot make.
+enum class IbmWordOrder { Detect, MostSignificantFirst, FileOrder };
+struct SegyOpenOptions {
+  IbmWordOrder ibmWordOrder = IbmWordOrder::Detect;
+  double suIntervalSeconds = 0.001;  // for SU files whose traces give none
+};
+
 class SegyFile : public SeisFile {
  public:
   SegyFile();
+
+  void setOpenOptions(const SegyOpenOptions& options) { options_ = options; }
+  const SegyOpenOptions& openOptions() const { return options_; }
+  // Why the IBM words are read in the order they are (empty unless format 1 of a little-endian file).
+  const std::string& ibmOrderReason() const { return ibmReason_; }
+  // Whether the sample interval of this SU file is the one of the options.
+  bool suIntervalFromSetting() const { return suIntervalFromSetting_; }
 
   double weightingExponent(const uint8_t* header) const override;
   int open(const std::string& path) override;
@@ -57,6 +78,9 @@ class SegyFile : public SeisFile {
 
   // Extended text headers skipped before the traces (0 when none).
   int extendedTextHeaders() const { return extendedText_; }
+  // What the binary header and the file size gave at the last reading of the binary header (for
+  // SU files only the byte order and the interval's source are set).
+  const SegyGeometry& geometry() const { return geometry_; }
 
  private:
   // The file index readTraceHeader and readTrace address; -1 when there is none.
@@ -68,6 +92,11 @@ class SegyFile : public SeisFile {
   void detectIbmSampleOrder();
 
   int extendedText_ = 0;
+  SegyOpenOptions options_;
+  std::string ibmReason_;
+  bool suIntervalFromSetting_ = false;
+  int64_t traceStart_ = 3600;
+  SegyGeometry geometry_;
 };
 
 }  // namespace lumbra

@@ -37,6 +37,10 @@ void SeisFile::close() {
   lastReadStart_ = lastReadEnd_ = -1;
 }
 
+int64_t SeisFile::heldBytes() const {
+  return static_cast<int64_t>(traceBuffer_.capacity()) + aheadCapacity_ + cache_.heldBytes();
+}
+
 int64_t SeisFile::displayCount() const {
   if (!source_) return 0;
   if (selection_.Count() > 0) return selection_.Count();
@@ -307,6 +311,10 @@ void SeisFile::setProcessing(const ProcessingParams& p) {
 
 void SeisFile::resetForOpen() {
   setIbmSamplesLittleEndian(false);  // until a file's samples say otherwise
+  ibmBigEndian_ = true;
+  bigEndian_ = true;
+  extensionBytes_ = 0;
+  warnings_.clear();
   readOnly_ = false;
   headerDelay_ = false;
   extendedCount_ = false;

@@ -185,6 +185,18 @@ class SeisFile {
   const std::string& fullPath() const { return fullPath_; }
   // Bytes of one trace header record: 240, or 256 for CST.
   int headerRecordSize() const { return headerSize_; }
+  // Where a trace's samples start in its record: after the header record and the header
+  // extensions that follow it (0 of them unless the file declares some).
+  int sampleOffset() const { return headerSize_ + extensionBytes_; }
+  // The byte order of the file's values as its detection found it, and that of its samples: IBM
+  // samples (format 1) may be stored in another order than the headers.
+  bool isBigEndian() const { return bigEndian_; }
+  bool samplesBigEndian() const { return format_ == 1 ? ibmBigEndian_ : bigEndian_; }
+  // What opening found doubtful or wrong in the headers, one sentence each naming the field and
+  // its value (empty for a sound file). In recovery mode the first one says why.
+  const std::vector<std::string>& openWarnings() const { return warnings_; }
+  // Bytes this object holds for the open file: trace buffer, cache and read-ahead buffer.
+  int64_t heldBytes() const;
   const intArray& selection() const { return selection_; }
 
   // Copies of the first and last trace header records read at open (256 bytes each; a 240-byte
@@ -280,7 +292,11 @@ class SeisFile {
   intArray selection_;
   std::string typeName_ = "Unknown";
   int64_t junkBytes_ = 0;
-  int headerSize_ = 240;  // bytes of a trace header record (and of the header in a cache slot)
+  int headerSize_ = 240;    // bytes of a trace header record (and of the header in a cache slot)
+  int extensionBytes_ = 0;  // header extension bytes between the header record and the samples
+  bool bigEndian_ = true;
+  bool ibmBigEndian_ = true;
+  std::vector<std::string> warnings_;
 
  private:
   // The value of catalogue field f over a header record of this file (see headerValue).

@@ -7,7 +7,8 @@
 
 namespace lumbra {
 
-OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, SeisFile* current) {
+OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, SeisFile* current,
+                            const SegyOpenOptions& options) {
   OpenedSeisFile out;
   const bool cst = isCstFile(path);
   SeisFile* target = nullptr;
@@ -26,7 +27,9 @@ OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, Sei
       out.catalogueReplaced = true;
     }
   } else {
-    out.file = std::make_unique<SegyFile>();
+    auto segy = std::make_unique<SegyFile>();
+    segy->setOpenOptions(options);
+    out.file = std::move(segy);
     target = out.file.get();
     if (catalogue != CatalogueUse::Keep) {
       setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
@@ -46,6 +49,7 @@ OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, Sei
                    : (out.result >= 0 && (out.result & kOpenSu) ? SeisFileKind::Su : SeisFileKind::Segy);
     if (out.result == kOpenRecovery)
       out.message = target->fullPath() + "(Invalid File Format  - Recovery mode)";
+    for (const std::string& w : target->openWarnings()) out.message += (out.message.empty() ? "" : "\n") + w;
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "data/segy_file.h"
 #include "data/seis_file.h"
 
 namespace lumbra {
@@ -25,8 +26,9 @@ struct OpenedSeisFile {
   SeisFileKind kind = SeisFileKind::None;
   // The open result (kOpenCannotOpen ... or the bits kOpenWritable, kOpenCggStage, ...).
   int result = kOpenCannotOpen;
-  // What to tell the user: the alert of a file that cannot be opened, the recovery-mode line, or
-  // empty when the file opened normally.
+  // What to tell the user: the alert of a file that cannot be opened, the recovery-mode line
+  // followed by why, the warnings of a file that opened with doubtful headers, or empty when the
+  // file opened normally.
   std::string message;
   // Whether the current catalogue was replaced by this opening.
   bool catalogueReplaced = false;
@@ -40,7 +42,9 @@ struct OpenedSeisFile {
 // current is the file object open so far (may be null). A CST file opened after a CST file while
 // the CST catalogue is current reuses that object and keeps the catalogue with its custom headers,
 // as the desktop program always has; every other opening makes a new object.
-OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, SeisFile* current = nullptr);
+// options reach a SEG-Y or SU file object before it opens.
+OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, SeisFile* current = nullptr,
+                            const SegyOpenOptions& options = {});
 
 // "SEG-Y", "SU", "CST" or "" for None.
 const char* seisFileKindName(SeisFileKind kind);

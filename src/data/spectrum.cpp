@@ -34,8 +34,8 @@ SpectrumTraceReader::SpectrumTraceReader(SeisFile& file) : file_(file) {
   if (n_ < 0) n_ = 0;
   batch_ = file.typeName() == "SEG-Y";
   format_ = file.formatCode();
-  bigEndian_ = fileBigEndian();
-  headerBytes_ = file.headerRecordSize();
+  bigEndian_ = file.samplesBigEndian();
+  headerBytes_ = file.sampleOffset();
   // A raw record: header plus samples (the largest record the file object can hold).
   const int64_t size = std::max<int64_t>(file.recordSize(), file.headerRecordSize() + int64_t{4} * n_);
   record_.assign(static_cast<size_t>(size), 0);

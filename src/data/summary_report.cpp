@@ -45,14 +45,37 @@ TraceNumbers numbersOf(const uint8_t* header) {
   return {readInt32At(header, 17), readInt32At(header, 21), readInt32At(header, 9)};
 }
 
+// The fields of a later revision the binary header sets, one line each.
+void revisionLines(const SegyFile& file, std::vector<std::string>& out) {
+  const SegyGeometry& g = file.geometry();
+  if (g.byteOrderConstant) out.push_back("Byte-order constant : 16909060 (bytes 3297-3300)");
+  if (g.revision >= 2 && g.revision <= 9)
+    out.push_back("SEG-Y Revision      : " + integerText(g.revision) + "." + integerText(g.revisionMinor));
+  if (g.headerExtensions > 0) out.push_back("Trace Header Extensions: " + integerText(g.headerExtensions));
+  if (g.traceStart != 3600 && !file.isCggStage())
+    out.push_back("First Trace Offset  : " + integerText(g.traceStart));
+  if (g.declaredTraceCount > 0) out.push_back("Declared Trace Count: " + integerText(g.declaredTraceCount));
+}
+
 }  // namespace
 
 std::string sampleFormatName(const std::string& typeName, int code) {
-  static const char* const segy[] = {
-      "IBM Float (32 bit)", "Integer   (32 bit)",
-      "Integer   (16 bit)", "Fixed point with gain (obsolete)(16 bit) - Not supported",
-      "IEEE Float(32 bit)", "Integer   (8 bit) - Non standard",
-      "Not used",           "Integer   (8 bit)"};
+  static const char* const segy[] = {"IBM Float (32 bit)",
+                                     "Integer   (32 bit)",
+                                     "Integer   (16 bit)",
+                                     "Fixed point with gain (obsolete)(32 bit)",
+                                     "IEEE Float(32 bit)",
+                                     "IEEE Float(64 bit)",
+                                     "Integer   (24 bit)",
+                                     "Integer   (8 bit)",
+                                     "Integer   (64 bit)",
+                                     "Unsigned Integer (32 bit)",
+                                     "Unsigned Integer (16 bit)",
+                                     "Unsigned Integer (64 bit)",
+                                     nullptr,
+                                     nullptr,
+                                     "Unsigned Integer (24 bit)",
+                                     "Unsigned Integer (8 bit)"};
   static const char* const cst[] = {"Integer   (16 bit)",
                                     "BGN (16-bit)      ",
                                     "Native - Use IEEE folat 32 bit",
@@ -64,7 +87,7 @@ std::string sampleFormatName(const std::string& typeName, int code) {
                                     "I3EV format",
                                     "CVX format (Convex)"};
   if (typeName == "SEG-Y") {
-    if (code >= 1 && code <= 8) return segy[code - 1];
+    if (code >= 1 && code <= 16 && segy[code - 1]) return segy[code - 1];
   } else if (code >= 1 && code <= 10) {
     return cst[code - 1];
   }
@@ -83,7 +106,9 @@ std::vector<std::string> summaryReport(SeisFile& file) {
   if (file.isReadOnly()) out.push_back("Read Only");
   out.push_back(" ");
 
-  const char* byteOrder = fileBigEndian() ? "Big Endian byte order" : "Little Endian (PC) byte order";
+  const auto* segy = dynamic_cast<const SegyFile*>(&file);
+  const bool big = segy ? segy->isBigEndian() : fileBigEndian();
+  const char* byteOrder = big ? "Big Endian byte order" : "Little Endian (PC) byte order";
   if (isCst) {
     out.push_back("CGG CST File");
   } else {
@@ -95,13 +120,17 @@ std::vector<std::string> summaryReport(SeisFile& file) {
       out.push_back(" ");
       out.push_back(file.isEbcdic() ? "EBCDIC Text Header Encoding" : "ASCII Text Header Encoding");
       out.push_back(" ");
-      const auto* segy = dynamic_cast<const SegyFile*>(&file);
       if (segy && segy->extendedTextHeaders() > 0) {
         out.push_back("Extended Text Headers: " + integerText(segy->extendedTextHeaders()));
         out.push_back(" ");
       }
     }
     out.push_back(byteOrder);
+    // The reason when the binary header's byte-order constant or nothing at all decided the order.
+    if (segy && !file.isSu() && (segy->geometry().byteOrderConstant || !segy->geometry().usable) &&
+        !segy->geometry().byteOrderReason.empty())
+      out.push_back("                    : " + segy->geometry().byteOrderReason);
+    if (segy && !file.isSu()) revisionLines(*segy, out);
     if (file.isCggStage()) {
       out.push_back("CGG STG1 Format");
       out.push_back(" ");
@@ -120,12 +149,18 @@ std::vector<std::string> summaryReport(SeisFile& file) {
   out.push_back("# Trace Samples     : " + integerText(samples));
   out.push_back("Sample Format       : " + integerText(file.formatCode()));
   out.push_back("                    : " + sampleFormatName(type, file.formatCode()));
-  // Little-endian files store IBM words in one of two orders; the one the samples showed.
-  if (isSegy && !file.isSu() && file.formatCode() == 1 && !fileBigEndian())
-    out.push_back(std::string("                    : ") + (ibmSamplesLittleEndian()
-                                                               ? "IBM words least significant byte first"
-                                                               : "IBM words most significant byte first"));
+  // Little-endian files store IBM words in one of two orders; the one chosen and why.
+  if (segy && !file.isSu() && file.formatCode() == 1 && !segy->isBigEndian() &&
+      !segy->ibmOrderReason().empty()) {
+    out.push_back(std::string("                    : ") + (segy->samplesBigEndian()
+                                                               ? "IBM words most significant byte first"
+                                                               : "IBM words least significant byte first"));
+    out.push_back("                    : " + segy->ibmOrderReason());
+  }
   out.push_back("Sample Interval (uS): " + numberText(interval * 1000000));
+  if (segy && file.isSu() && segy->suIntervalFromSetting())
+    out.push_back(
+        "                    : the traces give none (bytes 117-118): the SU interval setting is used");
   out.push_back("Time Length         : " + numberText(interval * (samples - 1) * 1000));
   out.push_back(kRule);
 
@@ -144,6 +179,7 @@ std::vector<std::string> summaryReport(SeisFile& file) {
   }
   if (file.junkBytes() != 0)
     out.push_back("Warning: " + integerText(file.junkBytes()) + " bytes of junk at EOF");
+  for (const std::string& w : file.openWarnings()) out.push_back("Warning: " + w);
   return out;
 }
 

@@ -75,6 +75,14 @@ int traceDelaySamples(const SeisFile& file, const uint8_t* record) {
   return static_cast<int>(std::trunc(d / (dt * 1000.0) + 0.5));
 }
 
+std::vector<uint8_t> traceHeaderBytes(SeisFile& file, int64_t k) {
+  if (!file.isOpen() || file.recordSize() < file.sampleOffset()) return {};
+  std::vector<uint8_t> record(static_cast<size_t>(file.recordSize()));
+  if (!file.readTrace(k, record.data())) return {};
+  record.resize(static_cast<size_t>(file.sampleOffset()));
+  return record;
+}
+
 std::vector<std::string> traceFieldValueTexts(SeisFile& file, const SeisHdrDescr& descr, int64_t k,
                                               const uint8_t* header) {
   std::vector<std::string> out;

@@ -39,6 +39,10 @@ std::string sampleTimeText(int row, int delay, double intervalSeconds);
 // plus one half, cut toward zero.
 int traceDelaySamples(const SeisFile& file, const uint8_t* record);
 
+// The bytes of file index k's header record and of the header extensions after it
+// (file.sampleOffset() bytes), read from the file; empty when they cannot be read.
+std::vector<uint8_t> traceHeaderBytes(SeisFile& file, int64_t k);
+
 // The value texts of every catalogue field for a header of trace index k (0-based number in the
 // file): what the "&Items" page lists.
 std::vector<std::string> traceFieldValueTexts(SeisFile& file, const SeisHdrDescr& descr, int64_t k,

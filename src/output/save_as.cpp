@@ -207,8 +207,8 @@ void SaveAs::decodeWindow(const uint8_t* record, float* out) const {
   const int64_t hi = std::clamp<int64_t>(shift + fileSamples_, lo, m);
   std::fill(out, out + lo, 0.0f);
   if (hi > lo) {
-    const uint8_t* samples = record + kTraceHeaderSize + (lo - shift) * inputBytes_;
-    sampleDecoder(format_, fileBigEndian())(samples, out + lo, hi - lo);
+    const uint8_t* samples = record + file_.sampleOffset() + (lo - shift) * inputBytes_;
+    sampleDecoder(format_, file_.samplesBigEndian())(samples, out + lo, hi - lo);
   }
   std::fill(out + hi, out + m, 0.0f);
 }
@@ -225,7 +225,7 @@ void SaveAs::BuildOutputTrace(const uint8_t* record, uint8_t* out, SaveKind kind
     const int64_t hi = std::clamp<int64_t>(shift + fileSamples_, lo, m);
     std::memset(samples, 0, static_cast<size_t>(4 * lo));
     if (hi > lo)
-      std::memcpy(samples + 4 * lo, record + kTraceHeaderSize + 4 * (lo - shift),
+      std::memcpy(samples + 4 * lo, record + file_.sampleOffset() + 4 * (lo - shift),
                   static_cast<size_t>(4 * (hi - lo)));
     std::memset(samples + 4 * hi, 0, static_cast<size_t>(4 * (m - hi)));
   } else {
@@ -279,6 +279,11 @@ std::vector<uint8_t> SaveAs::OutputBinaryHeader(SaveKind kind) {
   writeInt16At(bin.data(), 25, kind == SaveKind::IbmSegy ? 1 : 5);
   writeInt16At(bin.data(), 21, static_cast<int16_t>(static_cast<uint16_t>(outputSamples())));
   writeInt16At(bin.data(), 305, 0);  // extended text headers are not copied: none follow
+  // The layout fields of a later revision describe the source, not this output: the samples per
+  // trace follow the output, and no header extensions, trace count, first-trace offset or trailer
+  // is written.
+  if (readInt32At(bin.data(), 69) != 0) writeInt32At(bin.data(), 69, static_cast<int32_t>(outputSamples()));
+  std::fill(bin.begin() + 306, bin.begin() + 332, uint8_t{0});
   return bin;
 }
 

@@ -1,5 +1,8 @@
 #include "panels/t_trc_header.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -108,7 +111,12 @@ TTrcHeader::TTrcHeader(QWidget* parent) : QWidget(parent) {
 
 int TTrcHeader::Width() const { return fmtCb_->currentIndex() == 0 ? 2 : 4; }
 int TTrcHeader::FirstByte() const { return posCb_->currentIndex() + 1; }
-int TTrcHeader::HeaderLength() const { return currentHdrDescr().headerLength(); }
+int TTrcHeader::HeaderLength() const {
+  // The dump reaches over the trace header extensions of a file that has them.
+  const SeisFile* file = ctx_.File();
+  const int catalogue = currentHdrDescr().headerLength();
+  return file && file->isOpen() ? std::max(catalogue, file->sampleOffset()) : catalogue;
+}
 
 void TTrcHeader::FillPositions() {
   const int n = dumpPositionCount(HeaderLength(), Width());
@@ -121,6 +129,7 @@ void TTrcHeader::FillPositions() {
 }
 
 void TTrcHeader::Rebuild() {
+  if (posCb_->count() != dumpPositionCount(HeaderLength(), Width())) FillPositions();
   const SeisHdrDescr& descr = currentHdrDescr();
   grid_->setRowCount(0);
   grid_->setRowCount(descr.fieldCount());
@@ -182,8 +191,17 @@ void TTrcHeader::ShowValues(bool recovery) {
     grid_->item(i, 0)->setText(
         QString::fromStdString(traceFieldValueText(file->headerValueOf(k, i, header))));
   const int b = FirstByte(), w = Width();
-  const int rows =
-      std::min(dumpGrid_->rowCount(), dumpRowCount(std::min(HeaderLength(), file->headerRecordSize()), b, w));
+  // With header extensions the dump shows their bytes too, read from the file.
+  std::vector<uint8_t> extended;
+  int length = std::min(HeaderLength(), file->headerRecordSize());
+  if (!recovery && file->sampleOffset() > file->headerRecordSize()) {
+    extended = traceHeaderBytes(*file, k);
+    if (!extended.empty()) {
+      header = extended.data();
+      length = std::min(HeaderLength(), static_cast<int>(extended.size()));
+    }
+  }
+  const int rows = std::min(dumpGrid_->rowCount(), dumpRowCount(length, b, w));
   for (int r = 0; r < rows; ++r) dumpGrid_->item(r, 1)->setText(QString::number(dumpValue(header, b, w, r)));
 }
 

@@ -214,7 +214,7 @@ TEST_F(HeaderPanelsTest, BinaryValuesThatDoNotParseHideUpdate) {
   EXPECT_TRUE(bin().Grid()->item(5, 0)->flags() & Qt::ItemIsEditable);
   EXPECT_EQ(bin().Grid()->item(5, 1)->background().color(), QColor(255, 0, 0));
   EXPECT_FALSE(bin().Grid()->item(27, 0)->flags() & Qt::ItemIsEditable);
-  setValue(9, "9");  // implausible format code: red, but it may be written
+  setValue(9, "13");  // implausible format code: red, but it may be written
   EXPECT_EQ(bin().Grid()->item(9, 0)->foreground().color(), QColor(255, 0, 0));
   EXPECT_TRUE(updateShown());
 }

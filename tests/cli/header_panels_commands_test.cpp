@@ -78,7 +78,7 @@ TEST_F(HeaderPanelsCommandsTest, BinaryHeaderSetsAllOrNothing) {
   auto r = run("binary-header " + quoted(path));
   ASSERT_EQ(r.status, 0) << r.err;
   auto lines = test::linesOf(r.out);
-  ASSERT_EQ(lines.size(), 32u);
+  ASSERT_EQ(lines.size(), 40u);
   EXPECT_EQ(lines[0], "Value\tDescription\tBytes");
   EXPECT_EQ(lines[6], "2000\t* Sample interval (microseconds) for reel\t 17- 18 ");
 

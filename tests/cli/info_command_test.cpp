@@ -105,7 +105,10 @@ TEST(InfoCommandTest, RecoveryModeStillPrintsTheReport) {
   EXPECT_NE(r.out.find("File : " + path + "\n"), std::string::npos);
   EXPECT_NE(r.out.find("# Traces            : 0\n"), std::string::npos);
   EXPECT_EQ(r.out.find("Header First trace"), std::string::npos);
-  EXPECT_EQ(r.err, path + "(Invalid File Format  - Recovery mode)\n");
+  EXPECT_EQ(
+      r.err,
+      path +
+          "(Invalid File Format  - Recovery mode)\nSamples per trace are 0 (bytes 3221-3222 and 3269-3272)\n");
 }
 
 TEST(InfoCommandTest, UnopenableAndShortFilesGiveTheAlertTexts) {

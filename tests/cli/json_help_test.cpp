@@ -112,8 +112,10 @@ TEST_F(CliJsonTest, BinaryHeaderAsJsonMatchesTheTextOutput) {
       " --all --set 1=-2000000000 --set 5=1201 --set 13=-7 --set 17=65535 --set 25=5 --set 301=1.10";
   const auto written = run("binary-header '" + path + "'" + set + " --json");
   ASSERT_EQ(written.status, 0) << written.err;
+  // The interval now reads as -1: the file opens with its traces' interval, and says so (status 3).
   const auto text = run("binary-header '" + path + "'");
-  ASSERT_EQ(text.status, 0) << text.err;
+  ASSERT_EQ(text.status, 3) << text.err;
+  EXPECT_NE(text.err.find("Sample interval -1 in the binary header"), std::string::npos) << text.err;
   const auto doc = nlohmann::json::parse(run("binary-header '" + path + "' --json").out);
   // The output of the writing run is the header after the write.
   EXPECT_EQ(nlohmann::json::parse(written.out), doc);
@@ -187,7 +189,8 @@ TEST(CliBinaryHeaderPeer, JsonValuesAgreeWithSegyio) {
       // segyio names every field of the standard layout but the revision (two one-byte numbers
       // here, one 16-bit number there); the vendor's samples number lies in its unassigned bytes.
       const int byte = field["first_byte"].get<int>();
-      if (field["value"].is_string() || (byte > 60 && byte < 300)) continue;
+      // Nor the fields of revision 2, which segyio 1.8.3 does not know.
+      if (field["value"].is_string() || (byte > 60 && byte < 300) || byte > 306) continue;
       int32_t peer = 0;
       ASSERT_EQ(segy_get_bfield(bin, 3200 + byte, &peer), SEGY_OK) << byte;
       // segyio reads every 16-bit field as signed; the sample counts and intervals are unsigned
@@ -197,7 +200,7 @@ TEST(CliBinaryHeaderPeer, JsonValuesAgreeWithSegyio) {
           << "byte " << byte;
       ++fieldsCompared;
     }
-    EXPECT_EQ(fieldsCompared, kBinHeaderFieldCount - 2);
+    EXPECT_EQ(fieldsCompared, kBinHeaderFieldCount - 10);
     ++compared;
   }
   EXPECT_GE(compared, 2);

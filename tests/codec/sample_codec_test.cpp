@@ -32,8 +32,10 @@ TEST(SampleFormats, BytesPerSampleAndPlausibility) {
     int code;
     int bytes;
     bool plausible;
-  } cases[] = {{-1, 4, false}, {0, 4, false}, {1, 4, true}, {2, 4, true}, {3, 2, true},  {4, 4, true},
-               {5, 4, true},   {6, 1, true},  {7, 4, true}, {8, 1, true}, {9, 4, false}, {16, 4, false}};
+  } cases[] = {{-1, 4, false}, {0, 4, false}, {1, 4, true},  {2, 4, true},   {3, 2, true},
+               {4, 4, true},   {5, 4, true},  {6, 8, true},  {7, 3, true},   {8, 1, true},
+               {9, 8, true},   {10, 4, true}, {11, 2, true}, {12, 8, true},  {13, 4, false},
+               {14, 4, false}, {15, 3, true}, {16, 1, true}, {17, 4, false}, {256, 4, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(bytesPerSample(c.code), c.bytes) << c.code;
     EXPECT_EQ(isPlausibleFormatCode(c.code), c.plausible) << c.code;
@@ -49,26 +51,49 @@ TEST_F(SampleCodecTest, DecodesOneSampleByFormat) {
     float expected;
   } cases[] = {
       {1, true, {0, 0, 0, 0, 0xC2, 0x76, 0x00, 0x00}, -118.0f},
-      {1, false, {0, 0, 0, 0, 0xC2, 0x76, 0x00, 0x00}, -118.0f},  // IBM ignores the byte order
+      {1, false, {0, 0, 0, 0, 0x00, 0x00, 0x76, 0xC2}, -118.0f},  // IBM words in the order given
       {2, true, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFE}, -2.0f},
       {2, false, {0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}, -2.0f},
       {2, true, {0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF}, 2147483648.0f},
       {3, true, {0, 0, 0x80, 0x00}, -32768.0f},
       {3, false, {0, 0, 0x80, 0x00}, 128.0f},
-      {4, true, {0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}, 1.0f},  // always least significant byte first
-      {4, false, {0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}, 1.0f},
+      // Fixed point with gain: zero byte, gain 3, mantissa -100 gives -12.5.
+      {4, true, {0, 0, 0, 0, 0x00, 0x03, 0xFF, 0x9C}, -12.5f},
+      {4, false, {0, 0, 0, 0, 0x9C, 0xFF, 0x03, 0x00}, -12.5f},
+      {4, true, {0, 0, 0, 0, 0x00, 0x00, 0x7F, 0xFF}, 32767.0f},
       {5, true, {0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00}, 1.0f},
       {5, false, {0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}, 1.0f},
-      {6, true, {0, 0xFF}, -1.0f},
+      // IEEE doubles: -2.5 and one beyond the single range.
+      {6, true, {0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x04, 0, 0, 0, 0, 0, 0}, -2.5f},
+      {6, false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x04, 0xC0}, -2.5f},
+      {6, true, {0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, INFINITY},
+      {7, true, {0, 0, 0, 0xFF, 0xFF, 0xFE}, -2.0f},
+      {7, false, {0, 0, 0, 0x00, 0x00, 0x80}, -8388608.0f},
+      {7, true, {0, 0, 0, 0x7F, 0xFF, 0xFF}, 8388607.0f},
       {8, false, {0, 0x80}, -128.0f},
-      {7, true, {0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00}, 0.0f},
+      {9, true, {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFD}, -3.0f},
+      {9, false, {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0, 0, 0, 0, 0, 0, 0x80}, -9223372036854775808.0f},
+      // 2^53 + 1 becomes the double 2^53 first, then the single 2^53.
+      {9, true, {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0, 0, 0, 0, 0, 0x01}, 9007199254740992.0f},
+      {10, true, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFE}, 4294967294.0f},
+      {10, false, {0, 0, 0, 0, 0x02, 0x00, 0x00, 0x80}, 2147483650.0f},
+      {11, true, {0, 0, 0xFF, 0xFE}, 65534.0f},
+      {11, false, {0, 0, 0x00, 0x80}, 32768.0f},
+      {12,
+       true,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       18446744073709551616.0f},
+      {12, false, {0, 0, 0, 0, 0, 0, 0, 0, 0x07, 0, 0, 0, 0, 0, 0, 0}, 7.0f},
+      {15, true, {0, 0, 0, 0xFF, 0xFF, 0xFE}, 16777214.0f},
+      {15, false, {0, 0, 0, 0x01, 0x02, 0x03}, 197121.0f},
+      {16, true, {0, 0xFE}, 254.0f},
       {0, true, {0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00}, 0.0f},
-      {11, false, {0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00}, 0.0f},
+      {13, false, {0, 0, 0, 0, 0x3F, 0x80, 0x00, 0x00}, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "format " << c.code << (c.big ? " big" : " little"));
-    setFileBigEndian(c.big);
-    EXPECT_EQ(decodeSample(c.code, c.bytes.data(), 1), c.expected);
+    setFileBigEndian(!c.big);  // the explicit order counts, not the process-wide one
+    EXPECT_EQ(decodeSample(c.code, c.big, c.bytes.data(), 1), c.expected);
     float out[2] = {-7.0f, -7.0f};
     decodeSamples(c.code, c.big, c.bytes.data(), out, 2);
     EXPECT_EQ(out[1], c.expected);
@@ -81,9 +106,9 @@ TEST_F(SampleCodecTest, DecodesOneSampleByFormat) {
 template <typename Pick>
 void expectWholeTraceDecodersMatchOneSampleDecoding(Pick pick) {
   std::mt19937 rng(31337);
-  std::vector<uint8_t> random(4 * 5003 + 8);
+  std::vector<uint8_t> random(8 * 5003 + 8);
   for (auto& b : random) b = static_cast<uint8_t>(rng());
-  for (int code = -1; code <= 10; ++code) {
+  for (int code = -1; code <= 17; ++code) {
     for (bool big : {true, false}) {
       setFileBigEndian(big);
       const SampleDecoder decoder = pick(code, big);
@@ -98,7 +123,7 @@ void expectWholeTraceDecodersMatchOneSampleDecoding(Pick pick) {
           std::vector<float> dst(static_cast<size_t>(n) + 1, 123.0f);
           decoder(src.data(), dst.data(), n);
           for (int64_t i = 0; i < n; ++i) {
-            ASSERT_EQ(bitsOf(dst[i]), bitsOf(decodeSample(code, src.data(), i))) << "sample " << i;
+            ASSERT_EQ(bitsOf(dst[i]), bitsOf(decodeSample(code, big, src.data(), i))) << "sample " << i;
           }
           EXPECT_EQ(dst[static_cast<size_t>(n)], 123.0f) << "wrote beyond the trace";
           std::vector<float> again(static_cast<size_t>(n) + 1, 123.0f);
@@ -137,7 +162,7 @@ TEST_P(SampleKernelTest, IntegerExtremesAtEveryPosition) {
   const SampleKernel kernel = GetParam();
   const uint32_t words[] = {0x00000000u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 0x01000001u,
                             0x00FFFFFFu, 0x7F800000u, 0xFFC00001u, 0x00000001u, 0x80000001u};
-  for (int code : {2, 3, 5, 8}) {
+  for (int code : {2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16}) {
     for (bool big : {true, false}) {
       setFileBigEndian(big);
       const int bytes = bytesPerSample(code);
@@ -145,12 +170,13 @@ TEST_P(SampleKernelTest, IntegerExtremesAtEveryPosition) {
         for (int position = 0; position < 17; ++position) {
           std::vector<uint8_t> src(static_cast<size_t>(17 * bytes), 0x11);
           for (int k = 0; k < bytes; ++k) {
-            src[static_cast<size_t>(position * bytes + k)] = static_cast<uint8_t>(word >> (8 * k));
+            src[static_cast<size_t>(position * bytes + k)] =
+                static_cast<uint8_t>((uint64_t{word} * 0x100000001ull) >> (8 * k));
           }
           std::vector<float> dst(17);
           sampleDecoderWith(kernel, code, big)(src.data(), dst.data(), 17);
           for (int64_t i = 0; i < 17; ++i) {
-            ASSERT_EQ(bitsOf(dst[static_cast<size_t>(i)]), bitsOf(decodeSample(code, src.data(), i)))
+            ASSERT_EQ(bitsOf(dst[static_cast<size_t>(i)]), bitsOf(decodeSample(code, big, src.data(), i)))
                 << "format " << code << " big " << big << " word " << std::hex << word << " position "
                 << std::dec << position << " sample " << i;
           }

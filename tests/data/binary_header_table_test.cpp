@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/binary_header_table.h"
 #include "codec/byte_order.h"
@@ -33,7 +34,9 @@ std::array<uint8_t, 400> sampleHeader() {
 }
 
 TEST(BinaryHeaderTable, TableShapeAndBytesTexts) {
-  EXPECT_EQ(kBinHeaderFields.size(), 31u);
+  EXPECT_EQ(kBinHeaderFields.size(), 39u);
+  EXPECT_EQ(binHeaderBytesText(32), " 73- 80 ");  // the extended interval, a double
+  EXPECT_EQ(binHeaderBytesText(36), "313-320 ");
   EXPECT_EQ(binHeaderBytesText(0), "  1-  4 ");
   EXPECT_EQ(binHeaderBytesText(28), "301-302 ");
   EXPECT_EQ(binHeaderBytesText(30), "305-306 ");
@@ -101,7 +104,7 @@ TEST(BinaryHeaderTable, EditClassesAndPlausibility) {
   EXPECT_FALSE(binHeaderEditable(28, false));
   EXPECT_TRUE(binHeaderEditable(28, true));
   EXPECT_FALSE(binHeaderEditable(27, true));  // never
-  EXPECT_FALSE(binHeaderEditable(31, true));
+  EXPECT_FALSE(binHeaderEditable(39, true));
 
   auto h = sampleHeader();
   EXPECT_TRUE(binHeaderImplausible(h.data(), 5));  // 40000 reads as a negative signed interval
@@ -109,12 +112,14 @@ TEST(BinaryHeaderTable, EditClassesAndPlausibility) {
   EXPECT_FALSE(binHeaderImplausible(h.data(), 5));
   writeInt16At(h.data(), 21, 0);
   EXPECT_TRUE(binHeaderImplausible(h.data(), 7));
-  for (int code : {0, 9, -1}) {
+  for (int code : {0, 13, 14, 17, -1}) {
     writeInt16At(h.data(), 25, static_cast<int16_t>(code));
     EXPECT_TRUE(binHeaderImplausible(h.data(), 9)) << code;
   }
-  writeInt16At(h.data(), 25, 8);
-  EXPECT_FALSE(binHeaderImplausible(h.data(), 9));
+  for (int code : {8, 9, 12, 15, 16}) {
+    writeInt16At(h.data(), 25, static_cast<int16_t>(code));
+    EXPECT_FALSE(binHeaderImplausible(h.data(), 9)) << code;
+  }
 }
 
 TEST(BinaryHeaderTable, EditStateFollowsTheTexts) {
@@ -158,10 +163,10 @@ TEST(BinaryHeaderTable, EditStateFollowsTheTexts) {
   EXPECT_TRUE(edit.descriptionAlarm(5, true));
   EXPECT_FALSE(edit.descriptionAlarm(5, false));
   EXPECT_FALSE(edit.descriptionAlarm(0, true));
-  edit.setText(9, "9");  // implausible, but writable
+  edit.setText(9, "13");  // implausible, but writable
   EXPECT_EQ(edit.valueTone(9, true), BinCellTone::Error);
   EXPECT_FALSE(edit.hasErrors());
-  EXPECT_EQ(readInt16At(edit.workingCopy(), 25), 9);
+  EXPECT_EQ(readInt16At(edit.workingCopy(), 25), 13);
 }
 
 TEST(BinaryHeaderTable, AssignmentsAreAllOrNothing) {
@@ -191,6 +196,32 @@ TEST(BinaryHeaderTable, AssignmentsAreAllOrNothing) {
   EXPECT_EQ(readInt16At(r.header.data(), 13), 30);
   EXPECT_EQ(readUInt16At(r.header.data(), 17), 2000);
   EXPECT_EQ(std::memcmp(r.header.data() + 24, h.data() + 24, 376), 0);
+}
+
+}  // namespace
+}  // namespace lumbra
+
+namespace lumbra {
+namespace {
+
+TEST(BinaryHeaderTable, RevisionTwoFieldsInBothByteOrders) {
+  for (const bool big : {true, false}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    setFileBigEndian(big);
+    std::vector<uint8_t> h(400, 0);
+    ASSERT_TRUE(parseBinHeaderValue(36, "5000000000", h.data()));  // trace count, 8 bytes
+    EXPECT_EQ(binHeaderValueText(h.data(), 36), "5000000000");
+    EXPECT_EQ(h[big ? 312 + 3 : 312 + 4], 0x01);              // 0x12A05F200: the byte of 2^32
+    ASSERT_TRUE(parseBinHeaderValue(32, "312.5", h.data()));  // extended interval, a double
+    EXPECT_EQ(binHeaderValueText(h.data(), 32), "312.5");
+    EXPECT_FALSE(parseBinHeaderValue(32, "fast", h.data()));
+    EXPECT_FALSE(parseBinHeaderValue(37, "-1", h.data()));       // an offset is not negative
+    ASSERT_TRUE(parseBinHeaderValue(33, "16909060", h.data()));  // the byte-order constant
+    const uint8_t want[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(h[static_cast<size_t>(96 + i)], big ? want[i] : want[3 - i]);
+    EXPECT_EQ(binHeaderRowOfByte(307), 34);
+  }
+  setFileBigEndian(true);
 }
 
 }  // namespace

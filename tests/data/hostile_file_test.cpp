@@ -43,9 +43,9 @@ TEST_F(HostileFileTest, ExtendedSampleCountsThatCannotBeHeld) {
       // a negative count gives a record not above the header
       {"negative count", -5.0, 1, kOpenRecovery},
       {"most negative count", -2147483648.0, 1, kOpenRecovery},
-      // large but holdable: the small file holds no whole trace, and nothing is allocated for one
-      {"2^28 samples of 1 byte", 268435456.0, 8, kOpenWritable},
-      {"2^27 samples of 4 bytes", 134217728.0, 5, kOpenWritable},
+      // counts the small file cannot hold: recovery, and nothing is allocated for one trace
+      {"2^26 samples of 1 byte", 67108864.0, 8, kOpenRecovery},
+      {"2^27 samples of 4 bytes", 134217728.0, 5, kOpenRecovery},
   };
   for (const auto& c : cases) {
     SeismicFixture f;

@@ -73,7 +73,7 @@ TEST_P(SegyLayoutTest, OpensWithGeometryHeadersAndSamples) {
   f.intervalUs = 2000;
   f.text = "C 1 CLIENT LUMBRA   AREA NORTH SEA 1987";
   f.value = [](int64_t k, int i) { return (i % 2 ? -1.0 : 1.0) * (k * 13 + i) + (i % 4) * 0.25; };
-  if (c.format == 6 || c.format == 8)
+  if (c.format == 8 || c.format == 16)
     f.value = [](int64_t k, int i) { return static_cast<double>((k * 13 + i) % 250 - 125); };
   // Framed little-endian files are found when the byte-order setting is already little-endian.
   if (c.layout == FixtureLayout::CggStage && !c.bigEndian) setFileBigEndian(false);
@@ -122,16 +122,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutCase{"big_ibm", FixtureLayout::Segy, true, 1, 1},
                       LayoutCase{"big_int32", FixtureLayout::Segy, true, 2, 1},
                       LayoutCase{"big_int16", FixtureLayout::Segy, true, 3, 1},
-                      LayoutCase{"big_ieee_lsb_first", FixtureLayout::Segy, true, 4, 1},
+                      LayoutCase{"big_fixed_with_gain", FixtureLayout::Segy, true, 4, 1},
                       LayoutCase{"big_ieee", FixtureLayout::Segy, true, 5, 1},
-                      LayoutCase{"big_int8_code6", FixtureLayout::Segy, true, 6, 1},
-                      LayoutCase{"big_unused_code7", FixtureLayout::Segy, true, 7, 1},
+                      LayoutCase{"big_ieee_double", FixtureLayout::Segy, true, 6, 1},
+                      LayoutCase{"big_int24", FixtureLayout::Segy, true, 7, 1},
                       LayoutCase{"big_int8", FixtureLayout::Segy, true, 8, 1},
+                      LayoutCase{"big_int64", FixtureLayout::Segy, true, 9, 1},
+                      LayoutCase{"big_uint32", FixtureLayout::Segy, true, 10, 1},
+                      LayoutCase{"big_uint16", FixtureLayout::Segy, true, 11, 1},
+                      LayoutCase{"big_uint64", FixtureLayout::Segy, true, 12, 1},
+                      LayoutCase{"big_uint24", FixtureLayout::Segy, true, 15, 1},
+                      LayoutCase{"big_uint8", FixtureLayout::Segy, true, 16, 1},
                       LayoutCase{"little_ibm", FixtureLayout::Segy, false, 1, 1 + 4},
                       LayoutCase{"little_int32", FixtureLayout::Segy, false, 2, 1 + 4},
                       LayoutCase{"little_int16", FixtureLayout::Segy, false, 3, 1 + 4},
                       LayoutCase{"little_ieee", FixtureLayout::Segy, false, 5, 1 + 4},
                       LayoutCase{"little_int8", FixtureLayout::Segy, false, 8, 1 + 4},
+                      LayoutCase{"little_fixed_with_gain", FixtureLayout::Segy, false, 4, 1 + 4},
+                      LayoutCase{"little_ieee_double", FixtureLayout::Segy, false, 6, 1 + 4},
+                      LayoutCase{"little_int24", FixtureLayout::Segy, false, 7, 1 + 4},
+                      LayoutCase{"little_int64", FixtureLayout::Segy, false, 9, 1 + 4},
+                      LayoutCase{"little_uint32", FixtureLayout::Segy, false, 10, 1 + 4},
+                      LayoutCase{"little_uint16", FixtureLayout::Segy, false, 11, 1 + 4},
+                      LayoutCase{"little_uint64", FixtureLayout::Segy, false, 12, 1 + 4},
+                      LayoutCase{"little_uint24", FixtureLayout::Segy, false, 15, 1 + 4},
+                      LayoutCase{"little_uint8", FixtureLayout::Segy, false, 16, 1 + 4},
                       LayoutCase{"framed_big_ibm", FixtureLayout::CggStage, true, 1, 1 + 2},
                       LayoutCase{"framed_big_int16", FixtureLayout::CggStage, true, 3, 1 + 2},
                       LayoutCase{"framed_little_ieee", FixtureLayout::CggStage, false, 5, 1 + 2 + 4},
@@ -219,8 +234,10 @@ TEST_F(SegyOpenTest, ExtendedSampleCountComesFromBytes63To66) {
 TEST_F(SegyOpenTest, RecordSizeFollowsTheFormat) {
   struct Case {
     int format, record;
-  } cases[] = {{1, 240 + 4 * 50}, {2, 240 + 4 * 50}, {3, 240 + 2 * 50}, {5, 240 + 4 * 50},
-               {6, 240 + 50},     {8, 240 + 50},     {7, 240 + 4 * 50}, {4, 240 + 4 * 50}};
+  } cases[] = {{1, 240 + 4 * 50},  {2, 240 + 4 * 50},  {3, 240 + 2 * 50},  {4, 240 + 4 * 50},
+               {5, 240 + 4 * 50},  {6, 240 + 8 * 50},  {7, 240 + 3 * 50},  {8, 240 + 50},
+               {9, 240 + 8 * 50},  {10, 240 + 4 * 50}, {11, 240 + 2 * 50}, {12, 240 + 8 * 50},
+               {15, 240 + 3 * 50}, {16, 240 + 50}};
   for (const auto& c : cases) {
     SeismicFixture f;
     f.format = c.format;
@@ -235,27 +252,28 @@ TEST_F(SegyOpenTest, RecordSizeFollowsTheFormat) {
 }
 
 TEST_F(SegyOpenTest, ImplausibleBinaryHeaderIsReadBigEndianAsItStands) {
-  // Format 9 is plausible in neither byte order: the values are taken big-endian as they are.
+  // Format 13 is known in neither byte order: the values are taken big-endian as they are, and
+  // the file opens in recovery mode naming the code.
   SeismicFixture f;
-  f.format = 9;
+  f.format = 13;
   f.traces = 3;
   const std::string path = write(f);
   EXPECT_FALSE(isSegyCandidate(path));
   setFileBigEndian(false);
   SegyFile file;
-  ASSERT_EQ(file.open(path), kOpenWritable);
+  ASSERT_EQ(file.open(path), kOpenRecovery);
   EXPECT_TRUE(fileBigEndian());
-  EXPECT_EQ(file.formatCode(), 9);
-  EXPECT_EQ(file.traceCount(), 3);
-  const float* s = file.traceSamples(1);
-  ASSERT_NE(s, nullptr);
-  for (int i = 0; i < f.samples; ++i) EXPECT_EQ(s[i], 0.0f);
+  EXPECT_TRUE(file.isBigEndian());
+  EXPECT_EQ(file.formatCode(), 13);
+  ASSERT_FALSE(file.openWarnings().empty());
+  EXPECT_EQ(file.openWarnings()[0], "Unknown sample format code 13 (bytes 3225-3226)");
 
-  // Little-endian with format 9: big-endian values give a negative interval, so recovery.
+  // Little-endian with format 13: big-endian values give format 3328.
   SeismicFixture g = f;
   g.bigEndian = false;
   const std::string little = write(g, "g.sgy");
   EXPECT_EQ(file.open(little), kOpenRecovery);
+  EXPECT_EQ(file.formatCode(), 13 << 8);
   EXPECT_TRUE(file.isOpen());
   EXPECT_EQ(file.traceCount(), 0);
   EXPECT_EQ(file.displayCount(), 0);
@@ -278,14 +296,14 @@ TEST_F(SegyOpenTest, ByteOrderModesOfTheBinaryHeader) {
   const std::string path = write(f);
   SegyFile file;
   ASSERT_EQ(file.open(path), kOpenWritable + kOpenLittleEndian);
-  // Big-endian only: the values are taken as they read big-endian: format 256, 12800 samples of
-  // four bytes, so no whole trace fits the file.
-  EXPECT_TRUE(file.readBinaryHeader(1));
+  // Big-endian only: the values are taken as they read big-endian: format 256, no known code.
+  EXPECT_FALSE(file.readBinaryHeader(1));
   EXPECT_TRUE(fileBigEndian());
   EXPECT_EQ(file.formatCode(), 256);
-  EXPECT_EQ(file.sampleCount(), 12800);
   EXPECT_EQ(file.traceCount(), 0);
   EXPECT_EQ(file.traceSamples(0), nullptr);
+  ASSERT_FALSE(file.openWarnings().empty());
+  EXPECT_EQ(file.openWarnings()[0], "Unknown sample format code 256 (bytes 3225-3226)");
   ASSERT_TRUE(file.readBinaryHeader(2));
   EXPECT_FALSE(fileBigEndian());
   expectTraces(file, f);
@@ -311,10 +329,16 @@ TEST_F(SegyOpenTest, SuFiles) {
   EXPECT_DOUBLE_EQ(file.sampleInterval(), 0.004);
   expectTraces(file, f);
 
-  // A zero interval or a size that does not fit the records is no SU file.
+  // A zero interval is an SU file still (the interval comes from the options); a size that does
+  // not fit the records, or a trace whose sample count differs from the first one's, is none.
   SeismicFixture g = f;
   g.traceFields = [](int64_t, std::vector<FixtureField>& h) { h.push_back({117, 12, 0}); };
-  EXPECT_FALSE(isSuCandidate(write(g, "b.su")));
+  EXPECT_TRUE(isSuCandidate(write(g, "b.su")));
+  SeismicFixture differs = f;
+  differs.traceFields = [](int64_t k, std::vector<FixtureField>& h) {
+    if (k == 9) h.push_back({115, 12, 499});
+  };
+  EXPECT_FALSE(isSuCandidate(write(differs, "d.su")));
   SeismicFixture j = f;
   j.tail = {1, 2, 3};
   EXPECT_FALSE(isSuCandidate(write(j, "c.su")));

@@ -178,9 +178,8 @@ const std::map<std::string, KnownFile>& knownFiles() {
       {"Format5lsb.sgy", {kOpenLittleEndian, 414, 75, 5, 0}},
       {"Format5msb.sgy", {0, 414, 75, 5, 0}},
       {"Format8msb.sgy", {0, 414, 75, 8, 0}},
-      // Declares two extended text headers, which this reader does not skip: 28 records of 256
-      // bytes from byte 3600 on, and 68 bytes left over.
-      {"broken.sgy", {0, 28, 4, 1, 68}},
+      // Two extended text headers, then 3 records of 256 bytes and 68 bytes left over.
+      {"broken.sgy", {0, 3, 4, 1, 68}},
       // 60000 samples: more than a signed 16-bit count holds.
       {"long.sgy", {0, 3, 60000, 1, 0}},
       {"shot-gather.sgy", {0, 61, 25, 1, 0}},
@@ -189,10 +188,9 @@ const std::map<std::string, KnownFile>& knownFiles() {
       {"text-embed-null.sgy", {0, 25, 50, 1, 0}},
       {"text.sgy", {0, 0, 1, 1, 0}},
       {"tiny.sgy", {0, 6, 4, 1, 0}},
-      // Their trace headers hold no sample interval, so they are no SU files for this reader, and
-      // read as SEG-Y they hold no usable binary header.
-      {"small.su", {kOpenRecovery, 0, 0, 0, 0}},
-      {"small-lsb.su", {kOpenRecovery, 0, 0, 0, 0}},
+      // SU files whose trace headers hold no sample interval: the setting's 1 ms.
+      {"small.su", {kOpenSu, 25, 50, 5, 0}},
+      {"small-lsb.su", {kOpenSu | kOpenLittleEndian, 25, 50, 5, 0}},
   };
   return files;
 }

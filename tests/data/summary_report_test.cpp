@@ -245,17 +245,26 @@ TEST_F(SummaryReportTest, SampleCountIncludesTheHeaderDelayRoom) {
 }
 
 TEST_F(SummaryReportTest, UnknownFormatCodeAndJunkWarning) {
-  // Format 9 is read big-endian as it stands; the program has no name for it.
+  // Format 13 is known in neither byte order: recovery mode, the code named in the last line.
   SeismicFixture f;
-  f.format = 9;
+  f.format = 13;
   f.traces = 3;
   f.samples = 10;
-  f.tail = std::vector<uint8_t>(100, 0x5a);
   SegyFile file;
-  ASSERT_GE(file.open(write(f, "nine.sgy")), 0);
-  const Lines report = summaryReport(file);
-  EXPECT_EQ(lineStarting(report, "Sample Format"), "Sample Format       : 9");
-  EXPECT_EQ(lineStarting(report, "                    :"), "                    : Unknown");
+  ASSERT_EQ(file.open(write(f, "thirteen.sgy")), kOpenRecovery);
+  Lines report = summaryReport(file);
+  EXPECT_EQ(lineStarting(report, "Sample Format"), "Sample Format       : 13");
+  EXPECT_EQ(lineStarting(report, "                    : Unknown"), "                    : Unknown");
+  EXPECT_EQ(lineStarting(report, "                    : no byte order"),
+            "                    : no byte order gives a known sample format code");
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report.back(), "Warning: Unknown sample format code 13 (bytes 3225-3226)");
+
+  SeismicFixture g = f;
+  g.format = 1;
+  g.tail = std::vector<uint8_t>(100, 0x5a);
+  ASSERT_GE(file.open(write(g, "junk.sgy")), 0);
+  report = summaryReport(file);
   ASSERT_FALSE(report.empty());
   EXPECT_EQ(report.back(), "Warning: 100 bytes of junk at EOF");
 }
@@ -269,8 +278,8 @@ TEST_F(SummaryReportTest, RecoveryModeShowsNoTracesAndNoTraceNumbers) {
   EXPECT_EQ(lineStarting(report, "# Traces"), "# Traces            : 0");
   EXPECT_EQ(lineStarting(report, "SEG-Y File"), "SEG-Y File");
   EXPECT_EQ(lineStarting(report, "Time Length"), "Time Length         : 0");  // zero interval, no "-0"
-  EXPECT_TRUE(tailLines(report).empty());
-  EXPECT_EQ(report.back(), "------------------------------------------");
+  // No trace numbers, only why the headers cannot be read.
+  EXPECT_EQ(tailLines(report), Lines{"Warning: Samples per trace are 0 (bytes 3221-3222 and 3269-3272)"});
 }
 
 TEST_F(SummaryReportTest, ReadOnlyFileIsMarked) {
@@ -300,12 +309,20 @@ TEST(SampleFormatNameTest, NamesByKindAndCode) {
       {"SEG-Y", 1, "IBM Float (32 bit)"},
       {"SEG-Y", 2, "Integer   (32 bit)"},
       {"SEG-Y", 3, "Integer   (16 bit)"},
-      {"SEG-Y", 4, "Fixed point with gain (obsolete)(16 bit) - Not supported"},
+      {"SEG-Y", 4, "Fixed point with gain (obsolete)(32 bit)"},
       {"SEG-Y", 5, "IEEE Float(32 bit)"},
-      {"SEG-Y", 6, "Integer   (8 bit) - Non standard"},
-      {"SEG-Y", 7, "Not used"},
+      {"SEG-Y", 6, "IEEE Float(64 bit)"},
+      {"SEG-Y", 7, "Integer   (24 bit)"},
       {"SEG-Y", 8, "Integer   (8 bit)"},
-      {"SEG-Y", 10, "Unknown"},
+      {"SEG-Y", 9, "Integer   (64 bit)"},
+      {"SEG-Y", 10, "Unsigned Integer (32 bit)"},
+      {"SEG-Y", 11, "Unsigned Integer (16 bit)"},
+      {"SEG-Y", 12, "Unsigned Integer (64 bit)"},
+      {"SEG-Y", 13, "Unknown"},
+      {"SEG-Y", 14, "Unknown"},
+      {"SEG-Y", 15, "Unsigned Integer (24 bit)"},
+      {"SEG-Y", 16, "Unsigned Integer (8 bit)"},
+      {"SEG-Y", 17, "Unknown"},
       {"CST", 0, "Unknown"},
       {"CST", 1, "Integer   (16 bit)"},
       {"CST", 2, "BGN (16-bit)      "},

@@ -20,6 +20,17 @@ uint32_t floatBits(float f) {
   return u;
 }
 
+uint64_t doubleBits(double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, 8);
+  return u;
+}
+
+// The low n bytes of v, most significant first when bigEndian.
+void storeBytes(uint8_t* p, uint64_t v, int n, bool bigEndian) {
+  for (int i = 0; i < n; ++i) p[bigEndian ? n - 1 - i : i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 int64_t roundClamp(double v, double lo, double hi) {
   if (std::isnan(v)) return 0;
   v = std::nearbyint(v);
@@ -152,9 +163,18 @@ void fixturePutField(uint8_t* record, const FixtureField& f, bool bigEndian) {
 
 int SeismicFixture::bytesPerSample() const {
   if (layout == FixtureLayout::Cst) return (format == 1 || format == 2) ? 2 : 4;
-  if (format == 3) return 2;
-  if (format == 6 || format == 8) return 1;
-  return 4;
+  switch (format) {
+    case 3:
+    case 11: return 2;
+    case 6:
+    case 9:
+    case 12: return 8;
+    case 7:
+    case 15: return 3;
+    case 8:
+    case 16: return 1;
+    default: return 4;
+  }
 }
 
 int SeismicFixture::headerSize() const { return layout == FixtureLayout::Cst ? 256 : 240; }
@@ -243,12 +263,19 @@ double SeismicFixture::stored(int64_t k, int i) const {
   }
   switch (format) {
     case 1: return fixtureIbmValue(fixtureIbmWord(v));
-    case 2: return static_cast<double>(roundClamp(v, -2147483648.0, 2147483647.0));
+    case 2: return static_cast<double>(static_cast<float>(roundClamp(v, -2147483648.0, 2147483647.0)));
     case 3: return static_cast<double>(roundClamp(v, -32768, 32767));
-    case 4:
-    case 5: return static_cast<double>(static_cast<float>(v));
-    case 6:
+    case 4: return static_cast<double>(roundClamp(v, -32768, 32767));
+    case 5:
+    case 6: return static_cast<double>(static_cast<float>(v));
+    case 7: return static_cast<double>(roundClamp(v, -8388608, 8388607));
     case 8: return static_cast<double>(roundClamp(v, -128, 127));
+    case 9: return static_cast<double>(static_cast<float>(roundClamp(v, -9.2e18, 9.2e18)));
+    case 10: return static_cast<double>(static_cast<float>(roundClamp(v, 0, 4294967295.0)));
+    case 11: return static_cast<double>(roundClamp(v, 0, 65535));
+    case 12: return static_cast<double>(static_cast<float>(roundClamp(v, 0, 9.2e18)));
+    case 15: return static_cast<double>(roundClamp(v, 0, 16777215));
+    case 16: return static_cast<double>(roundClamp(v, 0, 255));
     default: return 0.0;
   }
 }
@@ -317,9 +344,20 @@ std::vector<uint8_t> SeismicFixture::traceBytes(int64_t k) const {
       case 1: fixtureStore32(q, fixtureIbmWord(v), true); break;
       case 2: fixtureStore32(q, static_cast<uint32_t>(roundClamp(v, -2147483648.0, 2147483647.0)), be); break;
       case 3: fixtureStore16(q, static_cast<uint16_t>(roundClamp(v, -32768, 32767)), be); break;
-      case 4: fixtureStore32(q, floatBits(static_cast<float>(v)), false); break;
-      case 6:
+      case 4:  // gain 0: the mantissa is the value
+        fixtureStore32(q, static_cast<uint16_t>(static_cast<int16_t>(roundClamp(v, -32768, 32767))), be);
+        break;
+      case 6: storeBytes(q, doubleBits(v), 8, be); break;
+      case 7: storeBytes(q, static_cast<uint64_t>(roundClamp(v, -8388608, 8388607)), 3, be); break;
       case 8: *q = static_cast<uint8_t>(roundClamp(v, -128, 127)); break;
+      case 9:
+        storeBytes(q, static_cast<uint64_t>(static_cast<int64_t>(roundClamp(v, -9.2e18, 9.2e18))), 8, be);
+        break;
+      case 10: storeBytes(q, static_cast<uint64_t>(roundClamp(v, 0, 4294967295.0)), 4, be); break;
+      case 11: storeBytes(q, static_cast<uint64_t>(roundClamp(v, 0, 65535)), 2, be); break;
+      case 12: storeBytes(q, static_cast<uint64_t>(roundClamp(v, 0, 9.2e18)), 8, be); break;
+      case 15: storeBytes(q, static_cast<uint64_t>(roundClamp(v, 0, 16777215)), 3, be); break;
+      case 16: *q = static_cast<uint8_t>(roundClamp(v, 0, 255)); break;
       default: fixtureStore32(q, floatBits(static_cast<float>(v)), be); break;
     }
   }

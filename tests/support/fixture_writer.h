@@ -54,10 +54,14 @@
 //                    truncated toward zero
 //                 2  signed 32-bit integer (value rounded to nearest and clamped), fixture order
 //                 3  signed 16-bit integer (rounded and clamped), fixture order
-//                 4  IEEE single, least significant byte first whatever bigEndian says
-//                 5  IEEE single, fixture order
-//                 6, 8  signed 8-bit integer (rounded and clamped)
-//                 7 and any other code: four bytes holding the IEEE single in fixture order; the
+//                 4  fixed point with gain: a zero byte, gain 0 and the signed 16-bit mantissa
+//                 5  IEEE single, fixture order        6  IEEE double, fixture order
+//                 7  signed 24-bit integer             8  signed 8-bit integer
+//                 9  signed 64-bit integer            10  unsigned 32-bit integer
+//                11  unsigned 16-bit integer          12  unsigned 64-bit integer
+//                15  unsigned 24-bit integer          16  unsigned 8-bit integer
+//                    (integers rounded and clamped, multi-byte ones in the fixture's order)
+//                 any other code: four bytes holding the IEEE single in fixture order; the
 //                    program reads these as 0, and stored() says 0
 //   CST code 1  signed 16-bit integer round(value / 2^p), clamped; stored = integer * 2^p
 //            2  BGN word (mantissa m << 4) | n with m a 12-bit signed integer; n is the largest

@@ -6,9 +6,23 @@
 
 namespace lumbra::test {
 
-// Folder of files written by another SEG-Y library; tests skip when it is absent.
-inline std::filesystem::path segyioTestData() { return LUMBRA_SEGYIO_TESTDATA; }
+// Folders of files written by another SEG-Y library (its first release's files and those of its
+// revision 2 work), found in the shared folder beside the source tree or beside the folder of work
+// trees it may sit in; tests skip when they are absent.
+inline std::filesystem::path sharedTestData(const char* name) {
+  const std::filesystem::path here =
+      std::filesystem::path(LUMBRA_SEGYIO_TESTDATA).lexically_normal();  // <shared>/testdata/segyio
+  const std::filesystem::path candidates[] = {
+      here.parent_path() / name,
+      here.parent_path().parent_path().parent_path().parent_path() / "shared" / "testdata" / name};
+  for (const auto& c : candidates)
+    if (std::filesystem::is_directory(c)) return c;
+  return candidates[0];
+}
+inline std::filesystem::path segyioTestData() { return sharedTestData("segyio"); }
 inline bool haveSegyioTestData() { return std::filesystem::is_directory(segyioTestData()); }
+inline std::filesystem::path segyioRev2TestData() { return sharedTestData("segyio-rev2"); }
+inline bool haveSegyioRev2TestData() { return std::filesystem::is_directory(segyioRev2TestData()); }
 
 // The batch program under test.
 inline std::string cliPath() { return LUMBRA_CLI_PATH; }
