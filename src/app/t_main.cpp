@@ -609,6 +609,29 @@ QMessageBox::StandardButton TMain::Confirm(const QString& question) {
                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
 }
 
+bool TMain::CheckFileOnDisk() {
+  SeisFile* f = File();
+  if (checkingDisk_ || !f || !f->isOpen() || !f->changedOnDisk()) return false;
+  FileStamp now;
+  f->currentStamp(now);
+  if (now == declinedStamp_) return false;
+  checkingDisk_ = true;  // the question box activates the window again
+  const auto answer = Confirm(changedOnDiskQuestion());
+  checkingDisk_ = false;
+  if (answer != QMessageBox::Yes) {
+    declinedStamp_ = now;
+    return false;
+  }
+  declinedStamp_ = FileStamp{};
+  OpenSeismicFile(fileName_, false, true);
+  return true;
+}
+
+void TMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) CheckFileOnDisk();
+}
+
 bool TMain::ConfirmPendingChanges() {
   if (!(hooks_.textModified && hooks_.textModified())) return true;
   const auto answer = Confirm(QStringLiteral("Text header has been modified. Do you want to save changes?"));

@@ -84,6 +84,17 @@ class TMain : public QMainWindow, public MessageServices {
   // open dialog and the recent-file menu, false for the directory browser.
   void OpenSeismicFile(const QString& path, bool syncDirectory, bool askFirst = true);
 
+  // When another program changed the open file on the disk since it was read (its size or
+  // modification time, or another file under its name), asks whether to open it again, and does
+  // so on Yes. Run when the window becomes active and before the commands that write into the
+  // file; the question comes once per change of the file. True when the file was opened again.
+  // Whatever the answer, nothing is written from the stale headers: the file object refuses.
+  bool CheckFileOnDisk();
+  static QString changedOnDiskQuestion() {
+    return QStringLiteral(
+        "The file has been changed on the disk by another program. Do you want to open it again?");
+  }
+
   // The prompt about unsaved text-header edits: Yes writes them back and gives true (false when
   // they could not be written, so that they are not lost), No gives true, Cancel false; without
   // edits true at once.
@@ -282,6 +293,8 @@ class TMain : public QMainWindow, public MessageServices {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Becoming the active window: CheckFileOnDisk.
+  void changeEvent(QEvent* event) override;
   // Wheel events over the main window's own controls, and the scale edits losing the focus.
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Seismic files dropped on the window are opened.
@@ -390,6 +403,8 @@ class TMain : public QMainWindow, public MessageServices {
   TWarn* warn_ = nullptr;
   MessageServices* services_ = nullptr;
   ConfirmBox confirm_;
+  FileStamp declinedStamp_;  // the state of the file whose reopening the user declined
+  bool checkingDisk_ = false;
   HeaderEditHooks hooks_;
 
   // ----- state -----

@@ -97,6 +97,7 @@ void TMain::ShowExport() {
 
 void TMain::ShowImport() {
   if (!HasOpenFile()) return;
+  CheckFileOnDisk();
   loadTrcHdrsDlg_->exec();
 }
 

@@ -101,10 +101,15 @@ TraceChoiceText parseTraceChoice(const CliArgs& args) {
 }
 
 std::optional<int> selectTraces(const TraceChoiceText& choice, SeisFile& file, SelectionResult& result,
-                                TerminalProgress& progress) {
+                                TerminalProgress& progress, bool writes) {
   std::string error;
   const bool ok = choice.Select(file, result, error, progress.progress());
   progress.finish();
+  if (ok && writes && result.matchedNone) {
+    // The dialog's rule (nothing found: all traces) would write every trace instead of none.
+    std::fprintf(stderr, "%s\n", kNoTraceSelected);
+    return kExitFailed;
+  }
   if (ok) return std::nullopt;
   std::fprintf(stderr, "%s\n", error.c_str());
   return kExitUsage;

@@ -61,9 +61,12 @@ class TerminalProgress {
 // The trace choice of --traces, --header/--range or --expr; a malformed choice is a usage error.
 TraceChoiceText parseTraceChoice(const CliArgs& args);
 
-// Runs the choice over the file; on failure prints the reason and gives kExitUsage.
+// Runs the choice over the file; on failure prints the reason and gives kExitUsage. For a command
+// that writes the chosen traces (writes), a header or expression choice that matches no trace
+// prints kNoTraceSelected and gives kExitFailed.
 std::optional<int> selectTraces(const TraceChoiceText& choice, SeisFile& file, SelectionResult& result,
-                                TerminalProgress& progress);
+                                TerminalProgress& progress, bool writes = true);
+inline constexpr const char* kNoTraceSelected = "No trace matches the trace choice; nothing was written";
 
 // The display processing options --agc MS, --normalize, --invert, --weight and
 // --filter F1,F2,F3,F4 (Hz); a malformed value is a usage error.

@@ -27,7 +27,7 @@ int runSelect(const std::vector<std::string>& argv) {
   const TraceChoiceText choice = parseTraceChoice(args);
   TerminalProgress progress("Selecting");
   SelectionResult result;
-  if (auto stop = selectTraces(choice, *file, result, progress)) return *stop;
+  if (auto stop = selectTraces(choice, *file, result, progress, false)) return *stop;
 
   // An empty list stands for every trace.
   std::string out;

@@ -61,6 +61,11 @@ int runUpdateHeaders(const std::vector<std::string>& argv) {
   TraceHeaderUpdate update(*journal);
   const OutputResult result = update.Update(*file, headers, expressions, progress.progress());
   progress.finish();
+  if (update.SoftErrorTraces() > 0)
+    std::fprintf(stderr,
+                 "%lld trace(s) met a division by zero or a range or domain error: the expression gave 0 "
+                 "there\n",
+                 static_cast<long long>(update.SoftErrorTraces()));
   if (result.finished())
     std::fprintf(stderr, "%lld trace(s) changed; undo with: lumbra-cli undo-headers FILE --journal %s\n",
                  static_cast<long long>(update.JournalRecordCount()), journal->c_str());

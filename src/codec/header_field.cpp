@@ -1,6 +1,7 @@
 #include "codec/header_field.h"
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -88,6 +89,33 @@ void writeField(int typeCode, void* record, int position, double value, int reco
     case 24: storeUInt32(p, doubleToIbmWord(value), big); break;
     default: break;
   }
+}
+
+namespace {
+// The largest IBM single: (1 - 16^-6) * 16^63.
+const double kIbmMax = std::ldexp(1.0 - std::ldexp(1.0, -24), 252);
+}  // namespace
+
+bool headerTypeLimits(int typeCode, double& low, double& high, bool& integer) {
+  integer = true;
+  switch (typeCode) {
+    case 1: low = -128, high = 127; return true;
+    case 2: low = -32768, high = 32767; return true;
+    case 12: low = 0, high = 65535; return true;
+    case 4: low = -2147483648.0, high = 2147483647.0; return true;
+    case 14:
+    case 18: low = -FLT_MAX, high = FLT_MAX, integer = false; return true;
+    case 24: low = -kIbmMax, high = kIbmMax, integer = false; return true;
+    default: return false;
+  }
+}
+
+bool headerValueFits(int typeCode, double value) {
+  double low = 0, high = 0;
+  bool integer = true;
+  if (!std::isfinite(value) || !headerTypeLimits(typeCode, low, high, integer)) return false;
+  const double v = integer ? std::trunc(value) : value;
+  return v >= low && v <= high;
 }
 
 }  // namespace lumbra

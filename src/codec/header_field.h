@@ -34,6 +34,15 @@ const char* headerTypeName(int typeCode);
 // range (NaN and infinities store 0); IEEE writes round to a single; IBM writes truncate the
 // fraction and saturate at the largest IBM value.
 double readField(int typeCode, const void* record, int position, int recordLength);
+
+// Whether writeField stores value in a field of that type as the number it is (the fraction of
+// an integer cut off as writeField cuts it, a float rounded to a single): false for NaN, the
+// infinities and numbers outside the type's range (an integer that would lose its high-order
+// bits or its sign, a float beyond the largest single or IBM value). An unknown type fits nothing.
+bool headerValueFits(int typeCode, double value);
+// The least and the greatest value of a type, and whether it holds whole numbers; false for an
+// unknown type.
+bool headerTypeLimits(int typeCode, double& low, double& high, bool& integer);
 void writeField(int typeCode, void* record, int position, double value, int recordLength);
 
 }  // namespace lumbra

@@ -140,6 +140,11 @@ bool CstFile::readTextHeader(int hint) {
   return true;
 }
 
+int64_t CstFile::headerOffset(int64_t k) const {
+  if (k < 0 || k >= traceCount_) return -1;
+  return traceOffset(k);
+}
+
 int64_t CstFile::traceOffset(int64_t k) const {
   if (k < 0) return -1;
   if (blockSize_ <= 0) return k == 0 ? 0 : -1;  // recovery mode: the first header only

@@ -40,6 +40,7 @@ class CstFile : public SeisFile {
   // The file offset of trace k's header (k a file index, no mapping); -1 for a negative k or an
   // offset beyond the 64-bit range. In recovery mode only trace 0 has an offset.
   int64_t traceOffset(int64_t k) const;
+  int64_t headerOffset(int64_t k) const override;
 
  private:
   int64_t mapFileIndex(int64_t k, bool reverse) const;

@@ -1,58 +1,60 @@
 #include "data/header_records.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstring>
 
-#include "data/segy_file.h"
+#include "data/seis_file.h"
 
 namespace lumbra {
 
-HeaderRecords::HeaderRecords(SeisFile& file) : file_(file), headerSize_(file.headerRecordSize()) {
-  // Only SEG-Y and SU records have plain offsets: other kinds read through the file object.
-  segy_ = dynamic_cast<SegyFile*>(&file);
-  if (!segy_ || !file.isOpen() || file.recordSize() <= 0 || headerSize_ <= 0) return;
-  const int fd = ::open(file.fullPath().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    if (p != MAP_FAILED) {
-      map_ = static_cast<const uint8_t*>(p);
-      size_ = st.st_size;
-    }
+HeaderRecords::HeaderRecords(SeisFile& file)
+    : file_(file), headerSize_(file.headerRecordSize()), traces_(file.traceCount()) {
+  if (!file.isOpen() || headerSize_ <= 0) return;
+  // Records at a fixed distance can be read in runs.
+  if (traces_ >= 2) {
+    const int64_t a = file.headerOffset(0), b = file.headerOffset(1);
+    if (a >= 0 && b - a >= headerSize_ && file.headerOffset(traces_ - 1) == a + (traces_ - 1) * (b - a))
+      stride_ = b - a;
   }
-  ::close(fd);
 }
 
-HeaderRecords::~HeaderRecords() {
-  if (map_) ::munmap(const_cast<uint8_t*>(map_), static_cast<size_t>(size_));
-}
-
-bool HeaderRecords::Read(int64_t k, uint8_t* out) {
-  if (k < 0 || k >= file_.traceCount()) return false;
-  if (map_) {
-    const int64_t offset = segy_->traceOffset(k);
-    if (offset >= 0 && offset <= size_ - headerSize_) {
-      std::memcpy(out, map_ + offset, static_cast<size_t>(headerSize_));
-      return true;
-    }
-  }
-  return file_.readTraceHeader(k, out);
+int64_t HeaderRecords::loadRun(int64_t first, int64_t count) {
+  runFirst_ = first;
+  runCount_ = 0;
+  const int64_t start = file_.headerOffset(first);
+  if (start < 0) return 0;
+  const int64_t span = (count - 1) * stride_ + headerSize_;
+  if (static_cast<int64_t>(run_.size()) < span) run_.resize(static_cast<size_t>(span));
+  const int64_t got = file_.readRaw(start, run_.data(), span);
+  // Whole records only: a file that ends inside one has become shorter than the trace count says.
+  runCount_ = got >= headerSize_ ? std::min(count, (got - headerSize_) / (stride_ > 0 ? stride_ : 1) + 1) : 0;
+  if (runCount_ < count) shortened_ = true;
+  return runCount_;
 }
 
 const uint8_t* HeaderRecords::Record(int64_t k) {
-  if (k < 0 || k >= file_.traceCount()) return nullptr;
-  if (map_) {
-    const int64_t offset = segy_->traceOffset(k);
-    if (offset >= 0 && offset <= size_ - headerSize_) return map_ + offset;
+  if (k < 0 || k >= traces_ || headerSize_ <= 0) return nullptr;
+  const int64_t previous = last_;
+  last_ = k;
+  if (k >= runFirst_ && k < runFirst_ + runCount_) return run_.data() + (k - runFirst_) * stride_;
+  if (stride_ <= 0) {
+    // Records at no fixed distance: the file object finds each one.
+    run_.resize(static_cast<size_t>(headerSize_));
+    runCount_ = 0;
+    return file_.readTraceHeader(k, run_.data()) ? run_.data() : nullptr;
   }
-  if (headerSize_ <= 0) return nullptr;
-  buffer_.resize(static_cast<size_t>(headerSize_));
-  return file_.readTraceHeader(k, buffer_.data()) ? buffer_.data() : nullptr;
+  // The trace after the one before: the pass goes through the file in order, read a run of records.
+  int64_t count = 1;
+  if (k == previous + 1) count = std::clamp<int64_t>(kRunBytes / stride_, 1, traces_ - k);
+  if (loadRun(k, count) < 1) return nullptr;
+  return run_.data();
+}
+
+bool HeaderRecords::Read(int64_t k, uint8_t* out) {
+  const uint8_t* record = Record(k);
+  if (!record) return false;
+  std::memcpy(out, record, static_cast<size_t>(headerSize_));
+  return true;
 }
 
 }  // namespace lumbra

@@ -401,6 +401,11 @@ bool SegyFile::writeTraceHeader(int64_t k, const uint8_t* header) {
   return offset >= 0 && writeAt(offset, header, kTraceHeaderSize);
 }
 
+int64_t SegyFile::headerOffset(int64_t k) const {
+  if (k < 0 || k >= traceCount_) return -1;
+  return traceOffset(k);
+}
+
 int64_t SegyFile::traceOffset(int64_t k) const {
   if (k < 0) return -1;
   int64_t base = traceStart_;

@@ -75,6 +75,7 @@ class SegyFile : public SeisFile {
   // or an offset beyond the 64-bit range. Without a usable geometry (recovery mode) only trace 0
   // has an offset, so that its header can still be read.
   int64_t traceOffset(int64_t k) const;
+  int64_t headerOffset(int64_t k) const override;
 
   // Extended text headers skipped before the traces (0 when none).
   int extendedTextHeaders() const { return extendedText_; }

@@ -1,5 +1,7 @@
 #include "data/seis_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -200,9 +202,11 @@ int SeisFile::updateHeader(int64_t k, const uint8_t* current, const double* valu
   else if (!readTraceHeader(k, buffer, false))
     return kUpdateReadFailed;
   bool changed = false;
+  bool fits = true;
   if (values != nullptr) {
-    for (int i = 0; i < count; ++i) changed = entry(i, buffer, values[i]) || changed;
+    for (int i = 0; i < count && fits; ++i) changed = entry(i, buffer, values[i], fits) || changed;
   }
+  if (!fits) return kUpdateMisfit;
   if (!changed) return kUpdateUnchanged;
   return writeTraceHeader(k, buffer) ? kUpdateWritten : kUpdateWriteFailed;
 }
@@ -232,12 +236,14 @@ int SeisFile::updateFields(int64_t k, const uint8_t* current, const int* fields,
                            int count) {
   SeisHdrDescr& descr = currentHdrDescr();
   const int length = std::min(descr.headerLength(), headerSize_);
-  auto entry = [&](int i, uint8_t* buffer, double value) {
+  auto entry = [&](int i, uint8_t* buffer, double value, bool& fits) {
     const int f = fields[i];
     if (f < 0 || f >= descr.fieldCount()) return false;
     const int type = descr.typeCode(f);
     if (type == 0 || !descr.expressionText(f).empty()) return false;
     const int position = descr.position(f);
+    if (!fieldInside(type, position, length)) return false;
+    if (!headerValueFits(type, value)) return fits = false;
     if (!differs(readField(type, buffer, position, length), value)) return false;
     if (length == descr.headerLength()) return descr.storeValue(f, buffer, value);
     if (!fieldInside(type, position, length)) return false;
@@ -250,10 +256,11 @@ int SeisFile::updateFields(int64_t k, const uint8_t* current, const int* fields,
 int SeisFile::updateRaw(int64_t k, const uint8_t* current, const int* positions, const int* types,
                         const double* values, int count) {
   const int length = headerSize_;
-  auto entry = [&](int i, uint8_t* buffer, double value) {
+  auto entry = [&](int i, uint8_t* buffer, double value, bool& fits) {
     const int type = types[i];
     const int position = positions[i];
     if (type <= 0 || !fieldInside(type, position, length)) return false;
+    if (!headerValueFits(type, value)) return fits = false;
     if (!differs(readField(type, buffer, position, length), value)) return false;
     writeField(type, buffer, position, value, length);
     return true;
@@ -341,6 +348,8 @@ void SeisFile::attachSource(std::unique_ptr<ByteSource> source, const std::strin
   readOnly_ = !source->writable();
   source_ = std::move(source);
   fullPath_ = fullPath;
+  stamp_ = FileStamp{};
+  currentStamp(stamp_);
 }
 
 int64_t SeisFile::fileSize() {
@@ -433,25 +442,75 @@ const uint8_t* SeisFile::recordAt(int64_t offset) {
 }
 
 bool SeisFile::lockForWriting() {
+  staleRefusal_ = false;
   if (!source_ || readOnly_) return false;
   if (writeLocks_ > 0) {
     ++writeLocks_;
     return true;
   }
   if (!source_->tryLockForWriting()) return false;
+  // Headers read before another program changed the file would be written back over its change.
+  if (changedOnDisk()) {
+    source_->unlockForWriting();
+    staleRefusal_ = true;
+    return false;
+  }
   writeLocks_ = 1;
+  wrote_ = false;
   return true;
 }
 
 void SeisFile::unlockForWriting() {
   if (writeLocks_ <= 0) return;
-  if (--writeLocks_ == 0 && source_) source_->unlockForWriting();
+  if (--writeLocks_ == 0 && source_) {
+    // This object's own writes change the modification time: the file as written is the one read.
+    if (wrote_) currentStamp(stamp_);
+    wrote_ = false;
+    source_->unlockForWriting();
+  }
 }
 
 std::string SeisFile::writeLockMessage() const {
   if (!source_) return "No file is open";
   if (readOnly_) return "The file is read-only: " + fullPath_;
+  if (staleRefusal_) return changedOnDiskMessage();
   return "The file is being written by another program: " + fullPath_;
+}
+
+bool SeisFile::currentStamp(FileStamp& stamp) const { return source_ && source_->stamp(stamp); }
+
+bool SeisFile::changedOnDisk() const {
+  FileStamp now;
+  // A source without a state on the disk cannot be changed by another program.
+  if (!currentStamp(now)) return false;
+  if (!(now == stamp_)) return true;
+  // Another file put under the name (a program that writes a copy and renames it over).
+  struct stat st {};
+  if (::stat(fullPath_.c_str(), &st) != 0) return false;  // removed: the handle still holds it
+  return static_cast<uint64_t>(st.st_dev) != stamp_.device ||
+         static_cast<uint64_t>(st.st_ino) != stamp_.inode;
+}
+
+std::string SeisFile::changedOnDiskMessage() const {
+  return "The file has been changed on the disk by another program since it was read; open it again "
+         "before writing: " +
+         fullPath_;
+}
+
+int64_t SeisFile::headerOffset(int64_t) const { return -1; }
+
+int64_t SeisFile::readRaw(int64_t offset, void* dst, int64_t n) {
+  if (!source_ || offset < 0 || n <= 0) return 0;
+  return source_->readAt(dst, static_cast<size_t>(n), offset);
+}
+
+bool SeisFile::writeTraceRun(int64_t first, int64_t count, const uint8_t* bytes) {
+  if (bytes == nullptr || count < 1 || !traceWritable(first) || !traceWritable(first + count - 1))
+    return false;
+  const int64_t start = headerOffset(first);
+  const int64_t last = headerOffset(first + count - 1);
+  if (start < 0 || last < start) return false;
+  return writeAt(start, bytes, last - start + headerSize_);
 }
 
 bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
@@ -466,6 +525,16 @@ bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
       if (own) file->unlockForWriting();
     }
   } unlock{this, ownLock};
+  // An in-place write never makes the file longer: a file that shrank under this object (another
+  // program truncated it) is not grown back with bytes of the old one.
+  FileStamp now;
+  const int64_t size = currentStamp(now) ? now.size : source_->size();
+  const int64_t opened = stamp_.size >= 0 ? stamp_.size : size;
+  if (size < 0 || offset + n > std::min(size, opened)) {
+    errno = ENOSPC;
+    return false;
+  }
+  wrote_ = true;
   const auto* in = static_cast<const uint8_t*>(src);
   // The part of this range the read-ahead buffer holds.
   const int64_t from = std::max(offset, aheadStart_);

@@ -25,6 +25,7 @@ inline constexpr int kOpenLittleEndian = 4;  // least significant byte first
 inline constexpr int kOpenSu = 8;            // CWP/SU file
 
 // Results of SeisFile::updateHeaderFields and SeisFile::updateHeaderRaw.
+inline constexpr int kUpdateMisfit = -4;       // a value does not fit its field: nothing written
 inline constexpr int kUpdateWriteFailed = -3;  // the changed header could not be written back
 inline constexpr int kUpdateReadFailed = -2;   // the trace header could not be read
 inline constexpr int kUpdateReadOnly = -1;     // the file is read-only: nothing read or written
@@ -124,10 +125,12 @@ class SeisFile {
   // k beyond it gives kUpdateReadFailed). updateHeaderFields takes count catalogue field indexes
   // (expression fields, the trace-number pseudo-field and indexes outside the catalogue are
   // skipped); updateHeaderRaw takes count 1-based byte positions and type codes (entries with a
-  // type code not above 0 are skipped). Values equal to the stored ones (or NaN) change nothing; fields that
-  // do not lie inside the header record are never written. The header is written back once when
-  // something changed. Results: kUpdateReadOnly, kUpdateReadFailed, kUpdateUnchanged,
-  // kUpdateWritten, kUpdateWriteFailed. The trace cache is left alone: call resetCache() after.
+  // type code not above 0 are skipped). Values equal to the stored ones change nothing; fields that
+  // do not lie inside the header record are never written. A value that does not fit its field
+  // (headerValueFits: out of range or sign, NaN, an infinity) gives kUpdateMisfit, nothing written. The
+  // header is written back once when something changed. Results: kUpdateReadOnly, kUpdateReadFailed,
+  // kUpdateUnchanged, kUpdateWritten, kUpdateWriteFailed, kUpdateMisfit. The trace cache is left alone: call
+  // resetCache() after.
   virtual int updateHeaderFields(int64_t k, const int* fields, const double* values, int count);
   virtual int updateHeaderRaw(int64_t k, const int* positions, const int* types, const double* values,
                               int count);
@@ -160,8 +163,32 @@ class SeisFile {
   // or another open file object holds it (or no file is open for writing). Readers never lock.
   bool lockForWriting();
   void unlockForWriting();
-  // "The file is being written by another program: <path>"
+  // Why the last lockForWriting failed: "The file is being written by another program: <path>",
+  // or, when the file changed on the disk since it was read, changedOnDiskMessage().
   std::string writeLockMessage() const;
+
+  // The open file as the disk holds it now (fstat of the handle); false when it cannot be had.
+  bool currentStamp(FileStamp& stamp) const;
+  // The file as it was read at open, or after this object's last write.
+  const FileStamp& openedStamp() const { return stamp_; }
+  // Whether another program changed the file since it was read (its size or modification time
+  // differ from openedStamp()), or put another file under its name. What this object shows and
+  // would write back is then stale; lockForWriting refuses until the file is opened again.
+  bool changedOnDisk() const;
+  // "The file has been changed on the disk by another program since it was read; open it again
+  // before writing: <path>"
+  std::string changedOnDiskMessage() const;
+
+  // The file offset of the header record of file index k; -1 when k is no trace of the file.
+  virtual int64_t headerOffset(int64_t k) const;
+  // Up to n bytes at a file offset, read straight from the handle (no read-ahead); the number of
+  // bytes read, short at the end of the file, 0 on failure. Never faults on a file that shrank.
+  int64_t readRaw(int64_t offset, void* dst, int64_t n);
+  // Writes the bytes of count consecutive trace records starting with the header record of file
+  // index first: from headerOffset(first) up to the end of the header record of first + count - 1
+  // (samples in between written back as given). The traces must lie in the file. True when every
+  // byte was written.
+  virtual bool writeTraceRun(int64_t first, int64_t count, const uint8_t* bytes);
 
   // Traces shown: 0 when no file is open, else the selection's size, else the trace count.
   int64_t displayCount() const;
@@ -288,6 +315,9 @@ class SeisFile {
   std::string fullPath_;
   std::unique_ptr<ByteSource> source_;  // null when no file is open
   int writeLocks_ = 0;                  // nesting depth of lockForWriting
+  FileStamp stamp_;                     // the file as read at open or after this object's last write
+  bool wrote_ = false;                  // a write since the outermost lockForWriting
+  bool staleRefusal_ = false;           // the last lockForWriting failed because the file changed
   DataStorage cache_;
   intArray selection_;
   std::string typeName_ = "Unknown";

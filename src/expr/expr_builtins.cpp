@@ -36,6 +36,7 @@ int evalArgs(ExprObj* obj, ExprNode* nodes, int count, double* v) {
 int softFail(ExprObj* obj, double* val, int code) {
   if (exprGetSoftErrors(obj)) {
     *val = 0.0;
+    ++obj->softFailures;
     return kExprOk;
   }
   return code;

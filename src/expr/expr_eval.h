@@ -55,6 +55,10 @@ class ExprEval {
   // Empties text and error text, unbinds the header and frees the evaluator and its lists.
   void Clear();
 
+  // Division by zero and range or domain errors that soft errors turned into 0, counted over the
+  // evaluations since setExp.
+  int64_t softFailures() const { return obj_ ? obj_->softFailures : 0; }
+
   // The last parse or evaluation error text, empty when there is none.
   const std::string& getErr() const { return error_; }
 

@@ -34,6 +34,8 @@ struct ExprObj {
   bool parsedBad = false;
   bool parsedGood = false;
   bool softErrors = false;
+  // evaluations that soft errors turned into 0 (division by zero, range and domain errors)
+  std::int64_t softFailures = 0;
 
   // loop guard of the evaluation under way; a break routine may read the rounds run so far
   std::int64_t loopRounds = 0;

@@ -15,9 +15,6 @@ namespace lumbra {
 
 namespace {
 
-// The largest IBM single: (1 - 16^-6) * 16^63.
-constexpr double kIbmMax = 7.2370051459731155e75;
-
 // The header record the dialog's positions and expressions are checked against.
 constexpr int kTraceHeaderBytes = 240;
 
@@ -129,19 +126,10 @@ std::string fieldValueProblem(int typeCode, double value) {
   if (!std::isfinite(value)) return "Value should be a finite number";
   double low = 0, high = 0;
   bool integer = true;
-  switch (typeCode) {
-    case 1: low = -128, high = 127; break;
-    case 2: low = -32768, high = 32767; break;
-    case 12: low = 0, high = 65535; break;
-    case 4: low = -2147483648.0, high = 2147483647.0; break;
-    case 14:
-    case 18: low = -FLT_MAX, high = FLT_MAX, integer = false; break;
-    case 24: low = -kIbmMax, high = kIbmMax, integer = false; break;
-    default: return "This header cannot be written";
-  }
+  if (!headerTypeLimits(typeCode, low, high, integer)) return "This header cannot be written";
   if (integer && value != std::trunc(value))
     return formatText("Value should be a whole number for %s", headerTypeName(typeCode));
-  if (value < low || value > high) return rangeText(low, high, typeCode);
+  if (!headerValueFits(typeCode, value)) return rangeText(low, high, typeCode);
   return {};
 }
 

@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kParameterError = "Parameter error : ";
 constexpr const char* kSaved = "Saving has successfully finished";
 constexpr const char* kAborted = "Saving has been aborted!";
+constexpr const char* kNoTraceChosen = "No trace matches the trace choice; nothing was written";
 constexpr const char* kCannotSave = "Cannot save data!";
 
 SaveAsParamsResult failure(std::string reason, SaveAsField focus) {
@@ -290,10 +291,15 @@ std::vector<uint8_t> SaveAs::OutputBinaryHeader(SaveKind kind) {
 // ----- the trace walk -------------------------------------------------------------------------
 
 template <typename Write>
-OutputResult::Status SaveAs::forEachTrace(const Progress& progress, Write write) {
+OutputResult::Status SaveAs::forEachTrace(const Progress& progress, Write writeTrace) {
   using Status = OutputResult::Status;
   const SaveAsChoice& c = params_.choice;
   const int64_t n = file_.traceCount();
+  written_ = 0;
+  auto write = [&](int64_t k) {
+    ++written_;
+    return writeTrace(k);
+  };
   const bool r = params_.reverse;
   auto inFileOrder = [&](int64_t s) { return r ? n - 1 - s : s; };
 
@@ -333,6 +339,11 @@ OutputResult::Status SaveAs::forEachTrace(const Progress& progress, Write write)
 
 OutputResult SaveAs::finish(OutputFile& out, OutputResult::Status status) {
   using Status = OutputResult::Status;
+  // A choice that matches no trace writes no file at all (not one of headers alone).
+  if (status == Status::Finished && written_ == 0) {
+    out.discard();
+    return OutputResult::make(Status::Refused, kNoTraceChosen);
+  }
   // Only a complete file gets the chosen name; an aborted or failed one is removed.
   if (status != Status::Finished) out.discard();
   const bool closed = status == Status::Finished && out.close();

@@ -81,6 +81,8 @@ class SaveAs {
 
   // Writes the file of params.kind (WriteSegy or WriteText). progress is called before every trace
   // with the percentage done; false aborts.
+  // A trace choice that matches no trace writes nothing: Refused, "No trace matches the trace
+  // choice; nothing was written".
   OutputResult Save(const Progress& progress = {});
   OutputResult WriteSegy(SaveKind kind, const Progress& progress = {});
   OutputResult WriteText(const Progress& progress = {});
@@ -126,6 +128,7 @@ class SaveAs {
   double dt_ = 0;       // seconds
   int first_ = 0, last_ = -1;
   std::vector<uint8_t> record_;
+  int64_t written_ = 0;  // traces handed to the writer by the last trace walk
   std::vector<float> work_;
 };
 

@@ -9,6 +9,7 @@
 #include "data/header_records.h"
 #include "data/seis_file.h"
 #include "headers/seis_hdr_descr.h"
+#include "output/header_journal.h"
 #include "output/output_file.h"
 #include "output/trace_header_text.h"
 
@@ -61,6 +62,7 @@ OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& param
   CNumericLocale cLocale;
   const int64_t n = file.displayCount();
   Status status = Status::Finished;
+  std::string failure = "Cannot save data!";
   std::string line;
   // Only the header records are read, straight from the file: the samples are never decoded.
   HeaderRecords records(file);
@@ -81,8 +83,14 @@ OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& param
     line.clear();
     TraceHeaderText::AppendTraceNumber(line, f + 1);
     const uint8_t* header = records.Record(f);
+    if (!header) {
+      // A header that cannot be read (the file shrank meanwhile) is never written as zeros.
+      status = Status::Failed;
+      failure = records.Shortened() ? shortenedMessage(file, f) : readMessage(file, f);
+      break;
+    }
     for (size_t c = 0; c < columns.size(); ++c)
-      line += TraceHeaderText::ValueField(header ? file.headerValueOf(f, columns[c], header) : 0.0, exact[c]);
+      line += TraceHeaderText::ValueField(file.headerValueOf(f, columns[c], header), exact[c]);
     line += '\n';
     if (!out.write(line)) {
       status = Status::Failed;
@@ -96,7 +104,7 @@ OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& param
   switch (status) {
     case Status::Finished: return OutputResult::make(status, "Saving successfully finished");
     case Status::Aborted: return OutputResult::make(status, "Saving has been aborted!");
-    default: return OutputResult::make(Status::Failed, "Cannot save data!");
+    default: return OutputResult::make(Status::Failed, failure);
   }
 }
 

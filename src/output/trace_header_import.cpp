@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
-#include "data/header_records.h"
+#include "data/header_batch.h"
 #include "data/seis_file.h"
+#include "output/header_journal.h"
 #include "output/output_file.h"
 #include "output/trace_header_text.h"
 #include "output/trace_header_update.h"
@@ -55,27 +58,40 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
   std::rewind(in.get());
   show("Checking ...");
 
-  auto fail = [&] {
+  auto fail = [&](const std::string& detail = {}) {
     progress(0);
     file.resetCache();
     r.status = Status::Failed;
-    r.message = "Error!";
+    r.message = detail.empty() ? "Error!" : "Error! " + detail;
     return r;
   };
 
   std::vector<TraceHeaderText::Column> columns;
-  if (!TraceHeaderText::ReadColumnBlock(in.get(), columns)) return fail();
+  if (!TraceHeaderText::ReadColumnBlock(in.get(), columns))
+    return fail("The column block is not in the layout");
   const int64_t dataStart = ::ftello(in.get());
   const size_t count = columns.size();
-  std::vector<int> positions, types;
-  for (size_t c = 1; c < count; ++c) {
-    positions.push_back(columns[c].position);
-    types.push_back(columns[c].type);
-  }
+  const int64_t traces = file.traceCount();
+  const int length = file.headerRecordSize();
   std::vector<double> values;
+  // The trace a data line names: its file index, or -1 for none of the file.
+  auto traceOf = [&](double number) -> int64_t {
+    // Trace numbers outside the file name no trace (a negative index would mean the last one).
+    if (!(number >= 1 && number < static_cast<double>(traces) + 1)) return -1;
+    return static_cast<int64_t>(number) - 1;
+  };
+  auto columnText = [&](size_t c) {
+    const auto& col = columns[c];
+    return "column " + std::to_string(c + 1) + " (bytes " + std::to_string(col.position) + "-" +
+           std::to_string(col.position + headerTypeSize(col.type) - 1) + ", " + headerTypeName(col.type) +
+           ")";
+  };
 
-  // Checking pass: every data line must hold a number for every column.
+  // Checking pass: every data line must hold a number for every column, each fitting its field.
+  // A trace named on several lines takes the values of its last line.
   int64_t dataLines = 0;
+  std::vector<bool> named(static_cast<size_t>(std::max<int64_t>(traces, 0)));
+  std::unordered_map<int64_t, int64_t> lastLineOf;  // traces named more than once
   {
     LineReader reader(in.get());
     for (;;) {
@@ -83,14 +99,32 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
       if (!reader.next()) break;
       ++dataLines;
       if (TraceHeaderText::BlankLine(reader.data(), reader.length())) continue;
-      if (!TraceHeaderText::ParseDataLine(reader.data(), reader.length(), count, values)) return fail();
+      size_t bad = 0;
+      bool missing = false;
+      const std::string where = "line " + std::to_string(dataLines) + " of the data";
+      if (!TraceHeaderText::ParseDataLine(reader.data(), reader.length(), count, values, &bad, &missing)) {
+        if (missing)
+          return fail(where + ": " +
+                      (bad == 0 ? std::string("no trace number") : columnText(bad) + ": no number") +
+                      " (the column block names " + std::to_string(count) + " columns)");
+        return fail(where + ": " + (bad == 0 ? std::string("the trace number") : columnText(bad)) +
+                    " is not a number");
+      }
+      for (size_t c = 1; c < count; ++c) {
+        if (columns[c].type > 0 && !headerValueFits(columns[c].type, values[c]))
+          return fail(where + ", " + columnText(c) + ": " + exactNumber(values[c]) +
+                      " does not fit its field; nothing was written");
+      }
+      const int64_t k = traceOf(values[0]);
+      if (k < 0) continue;
+      if (named[static_cast<size_t>(k)]) lastLineOf[k] = dataLines;
+      named[static_cast<size_t>(k)] = true;
     }
   }
 
-  // Writing pass. The old values of every header about to change go to an undo journal (the
-  // update's layout) that is on the disk before the headers are written, a batch at a time: a
-  // failed write puts every changed header back, and a crash leaves a journal that
-  // TraceHeaderUpdate can undo.
+  // Writing pass. The old values of every header about to change go to an undo journal that is on
+  // the disk before the headers are written, a batch at a time: a failed write puts every changed
+  // header back, and a crash leaves a journal that TraceHeaderUpdate can undo.
   if (::fseeko(in.get(), dataStart, SEEK_SET) != 0) return fail();
   if (!file.lockForWriting()) {
     r.status = Status::Refused;
@@ -116,27 +150,25 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
       if (own && !path.empty()) ::unlink(path.c_str());
     }
   } removeJournal{journalPath, ownJournal};
-  OutputFile journal;
+  HeaderJournal journal;
   {
-    std::string block = TraceHeaderText::ColumnLine(0, 0, "Trace index in file");
-    for (size_t c = 1; c < count; ++c)
-      block += columns[c].type < 0
-                   ? std::string("EXPR    not written\n")
-                   : TraceHeaderText::ColumnLine(columns[c].position, columns[c].type, "Imported");
-    block += TraceHeaderText::SeparatorLine(static_cast<int>(count - 1));
-    if (journalPath.empty() ||
-        journal.create(journalPath, file.fullPath(), 1 << 16) != OutputFile::OpenResult::Created ||
-        !journal.write(block) || !journal.sync() ||
-        (!ownJournal && !TraceHeaderUpdate::MarkRunning(journalPath, file.fullPath()))) {
+    const std::vector<TraceHeaderText::Column> written(columns.begin() + 1, columns.end());
+    const std::vector<std::string> descriptions(written.size(), "Imported");
+    std::string why = journalPath.empty() ? "Cannot write the undo journal: " + journalPath
+                                          : journal.Begin(journalPath, file, written, descriptions);
+    if (why.empty() && !ownJournal && !TraceHeaderUpdate::MarkRunning(journalPath, file))
+      why = "Cannot write the undo journal: " + journalPath;
+    if (!why.empty()) {
+      journal.Close();
       ::unlink(TraceHeaderUpdate::runningMarker(journalPath).c_str());
       r.status = Status::Refused;
-      r.message = "Cannot write the undo journal: " + journalPath;
+      r.message = why;
       return r;
     }
   }
   // Puts back what the journal holds; the result of the import is then a failure.
   auto revert = [&](const std::string& message) {
-    journal.close();
+    journal.Close();
     TraceHeaderUpdate undo(journalPath);
     if (undo.LoadJournal() > 0 && !undo.Undo(file).finished()) {
       r.message = message + "; the old values could not all be restored, journal: " + journalPath;
@@ -151,89 +183,70 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
     return r;
   };
   show("Updating ...");
-  const int64_t traces = file.traceCount();
-  const int length = file.headerRecordSize();
-  // Only the header records are read, from a mapping of the file where it can be mapped: no sample
-  // byte is read. The mapping shows the headers written meanwhile.
-  HeaderRecords records(file);
-  struct Pending {
-    int64_t k;
-    size_t at;
+  HeaderBatch batch(file);
+  std::vector<double> before(count - 1), stored(count - 1);
+  auto writeBatch = [&]() -> std::string {
+    if (!journal.Flush()) return "Cannot write the undo journal: " + journalPath;
+    const bool ok = batch.Write();
+    batch.Clear();
+    if (!ok) return batch.FailedMessage();
+    return {};
   };
-  std::vector<Pending> pending;
-  std::vector<double> pendingValues;
-  std::string lines;
   {
     LineReader reader(in.get());
     int64_t line = 0;
-    bool more = true;
-    while (more) {
-      pending.clear();
-      pendingValues.clear();
-      lines.clear();
-      while (pending.size() < static_cast<size_t>(TraceHeaderUpdate::kJournalBatch)) {
-        if (!reader.next()) {
-          more = false;
-          break;
-        }
-        progress(percent(line, dataLines));
-        ++line;
-        if (TraceHeaderText::BlankLine(reader.data(), reader.length())) continue;
-        if (!TraceHeaderText::ParseDataLine(reader.data(), reader.length(), count, values))
-          return revert("Error!");
-        // Trace numbers outside the file name no trace (a negative index would mean the last one).
-        const double number = values[0];
-        if (!(number >= 1 && number < static_cast<double>(traces) + 1)) {
-          ++r.skipped;
-          continue;
-        }
-        const int64_t k = static_cast<int64_t>(number) - 1;
-        const uint8_t* header = records.Record(k);
-        if (!header) {
-          ++r.skipped;
-          continue;
-        }
-        // The old values of the columns that are written (EXPR columns never are).
-        std::string journalLine;
-        TraceHeaderText::AppendTraceNumber(journalLine, k + 1);
-        bool changes = false;
-        for (size_t c = 1; c < count; ++c) {
-          const int type = columns[c].type;
-          const double old = type > 0 ? readField(type, header, columns[c].position, length) : 0.0;
-          changes = changes || (type > 0 && (old < values[c] || old > values[c]));
-          journalLine += TraceHeaderText::JournalField(old);
-        }
-        if (!changes) {
-          ++r.unchanged;
-          continue;
-        }
-        lines += journalLine + "\n";
-        pending.push_back({k, pendingValues.size()});
-        pendingValues.insert(pendingValues.end(), values.begin() + 1, values.end());
+    while (reader.next()) {
+      progress(percent(line, dataLines));
+      ++line;
+      if (TraceHeaderText::BlankLine(reader.data(), reader.length())) continue;
+      if (!TraceHeaderText::ParseDataLine(reader.data(), reader.length(), count, values))
+        return revert("Error! line " + std::to_string(line) + " of the data changed while it was read");
+      const int64_t k = traceOf(values[0]);
+      if (k < 0) {
+        ++r.skipped;
+        continue;
       }
-      if (pending.empty()) continue;
-      if (!journal.write(lines) || !journal.sync())
-        return revert("Cannot write the undo journal: " + journalPath);
-      for (const Pending& p : pending) {
-        // The header as it is now: an earlier line of the batch may have changed it.
-        const int result = file.updateHeaderRawOver(p.k, records.Record(p.k), positions.data(), types.data(),
-                                                    pendingValues.data() + p.at, static_cast<int>(count - 1));
-        if (result == kUpdateWritten)
-          ++r.written;
-        else if (result == kUpdateUnchanged)
-          ++r.unchanged;
-        else if (result == kUpdateReadFailed)
-          ++r.skipped;
-        else
-          return revert("Cannot write the trace header of trace " + std::to_string(p.k + 1) + ": " +
-                        file.fullPath());
+      if (auto it = lastLineOf.find(k); it != lastLineOf.end() && it->second != line) {
+        ++r.superseded;  // a later line names the same trace
+        continue;
       }
+      if (batch.Full(k) || journal.Pending() >= TraceHeaderUpdate::kJournalBatch) {
+        if (std::string why = writeBatch(); !why.empty()) return revert(why);
+      }
+      uint8_t* header = batch.Header(k);
+      if (!header) return revert(batch.Shortened() ? shortenedMessage(file, k) : readMessage(file, k));
+      // The old values of the columns that are written (EXPR columns never are).
+      bool changes = false;
+      for (size_t c = 1; c < count; ++c) {
+        const int type = columns[c].type;
+        before[c - 1] = stored[c - 1] = type > 0 ? readField(type, header, columns[c].position, length) : 0.0;
+        if (type <= 0 || !(before[c - 1] < values[c] || before[c - 1] > values[c])) continue;
+        writeField(type, header, columns[c].position, values[c], length);
+        stored[c - 1] = readField(type, header, columns[c].position, length);
+        changes = true;
+      }
+      if (!changes) {
+        ++r.unchanged;
+        continue;
+      }
+      journal.Add(k + 1, before.data(), stored.data(), count - 1);
+      batch.MarkChanged(k);
+      ++r.written;
     }
   }
-  if (!journal.close()) return revert("Cannot write the undo journal: " + journalPath);
+  if (std::string why = writeBatch(); !why.empty()) return revert(why);
+  if (!journal.Close()) return revert("Cannot write the undo journal: " + journalPath);
   if (!ownJournal) ::unlink(TraceHeaderUpdate::runningMarker(journalPath).c_str());
   progress(0);
   file.resetCache();
+  if (r.written == 0) {
+    // Nothing changed: a file whose lines name no trace, or whose values are those present.
+    r.status = Status::Refused;
+    r.message = r.unchanged > 0 ? "Nothing was written: every value equals the one in the file"
+                                : "Nothing was written: no line names a trace of the file";
+    show(r.message.c_str());
+    return r;
+  }
   show("Done");
   r.message = "Done";
   return r;

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -126,11 +127,25 @@ std::string TraceHeaderText::ValueField(double value, bool exact) {
 }
 
 std::string TraceHeaderText::JournalField(double value) {
-  CNumericLocale c;
-  char text[64];
-  std::snprintf(text, sizeof text, "%11s", exactNumber(value).c_str());
-  if (text[0] != ' ') return std::string(" ") + text;
+  std::string text;
+  AppendJournalField(text, value);
   return text;
+}
+
+void TraceHeaderText::AppendJournalField(std::string& line, double value) {
+  // Whole numbers (most header fields) as integers, anything else as the shortest text that reads
+  // back as the same double.
+  char text[64];
+  const bool whole =
+      std::nearbyint(value) == value && std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value));
+  const auto [end, ec] = whole ? std::to_chars(text, text + sizeof text, static_cast<int64_t>(value))
+                               : std::to_chars(text, text + sizeof text, value);
+  const size_t n = ec == std::errc() ? static_cast<size_t>(end - text) : 0;
+  if (n < 11)
+    line.append(11 - n, ' ');
+  else
+    line += ' ';
+  line.append(text, n);
 }
 
 bool TraceHeaderText::BlankLine(const char* line, size_t length) {
@@ -139,11 +154,14 @@ bool TraceHeaderText::BlankLine(const char* line, size_t length) {
   return true;
 }
 
-bool TraceHeaderText::ParseDataLine(char* line, size_t length, size_t count, std::vector<double>& values) {
+bool TraceHeaderText::ParseDataLine(char* line, size_t length, size_t count, std::vector<double>& values,
+                                    size_t* badField, bool* missing) {
   values.clear();
   size_t i = 0;
   while (values.size() < count) {
+    if (badField) *badField = values.size();
     while (i < length && isSeparator(line[i])) ++i;
+    if (missing) *missing = i >= length;
     if (i >= length) return false;
     size_t end = i;
     while (end < length && !isSeparator(line[end])) ++end;

@@ -77,6 +77,8 @@ class TraceHeaderText {
   // A journal value field: "%11.10g", with more digits where ten would not give the value back,
   // and a blank before it when it fills its eleven characters.
   static std::string JournalField(double value);
+  // Appends JournalField(value) to line, the digits made by std::to_chars.
+  static void AppendJournalField(std::string& line, double value);
 
   // ----- reading -----
   // Reads the column block from in up to and including the separator line. False when the block is
@@ -87,7 +89,10 @@ class TraceHeaderText {
   // Splits a data line (fields separated by runs of blanks, tabs, carriage returns and line feeds)
   // and reads its first count fields as numbers into values. False when it has fewer fields or one
   // of them does not start with a number. The line is modified.
-  static bool ParseDataLine(char* line, size_t length, size_t count, std::vector<double>& values);
+  // badField, when given, gets the 0-based number of the field that is missing or is no number,
+  // and missing whether it is missing.
+  static bool ParseDataLine(char* line, size_t length, size_t count, std::vector<double>& values,
+                            size_t* badField = nullptr, bool* missing = nullptr);
   // Whether a line holds nothing but blanks, tabs, carriage returns and line feeds.
   static bool BlankLine(const char* line, size_t length);
 };

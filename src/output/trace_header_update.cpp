@@ -4,16 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <cstdlib>
 #include <memory>
 
+#include "data/header_batch.h"
 #include "data/header_records.h"
 #include "data/seis_file.h"
 #include "expr/expr_eval.h"
 #include "headers/seis_hdr_descr.h"
+#include "output/header_journal.h"
 #include "output/output_file.h"
+#include "codec/header_field.h"
 #include "output/trace_header_text.h"
 #include "util/file_io.h"
 #include "util/text_util.h"
@@ -38,6 +42,11 @@ std::string writeRefusal(const SeisFile& file) {
   return {};
 }
 std::string journalMessage(const std::string& path) { return "Cannot write the undo journal: " + path; }
+
+bool fieldInRecord(int type, int position, int length) {
+  const int width = headerTypeSize(type);
+  return width > 0 && position >= 1 && position - 1 + width <= length;
+}
 
 }  // namespace
 
@@ -70,6 +79,7 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
                                        const std::vector<ExprEval*>& expressions, const Progress& progress) {
   SeisHdrDescr& descr = currentHdrDescr();
   const int count = static_cast<int>(headers.size());
+  softErrorTraces_ = 0;
   if (headers.size() != expressions.size())
     return OutputResult::make(Status::Refused, "Parameter error : Expression error!");
   for (int i = 0; i < count; ++i) {
@@ -78,6 +88,19 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   }
   if (const std::string why = writeRefusal(file); !why.empty())
     return OutputResult::make(Status::Refused, why);
+  // Only headers stored in the record can be set.
+  const int length = std::min(descr.headerLength(), file.headerRecordSize());
+  std::vector<TraceHeaderText::Column> columns(headers.size());
+  std::vector<std::string> descriptions;
+  for (int i = 0; i < count; ++i) {
+    const int h = headers[i];
+    columns[i] = {descr.position(h), descr.typeCode(h)};
+    descriptions.push_back(descr.description(h));
+    if (columns[i].type == 0 || !descr.expressionText(h).empty() ||
+        !fieldInRecord(columns[i].type, columns[i].position, length))
+      return OutputResult::make(
+          Status::Refused, "Parameter error : " + descr.fieldName(h) + " is not stored in the trace header");
+  }
   // The journal of an update that did not finish holds the only record of the old values.
   if (Interrupted()) return OutputResult::make(Status::Refused, interruptedMessage(journal_));
   if (!file.lockForWriting()) return OutputResult::make(Status::Refused, file.writeLockMessage());
@@ -86,93 +109,119 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
     ~Unlock() { file.unlockForWriting(); }
   } unlock{file};
 
+  const int64_t n = file.displayCount();
+  // Once per trace of the selection, even where the selection names it twice.
+  std::vector<bool> seen(static_cast<size_t>(std::max<int64_t>(file.traceCount(), 0)));
+  std::vector<double> oldValues(headers.size()), newValues(headers.size()), stored(headers.size());
+  auto evaluate = [&](int64_t f, const uint8_t* header) {
+    for (int i = 0; i < count; ++i) newValues[i] = file.evalOf(f, *expressions[i], header);
+  };
+  auto unreadable = [&](int64_t f, bool shortened) {
+    return OutputResult::make(Status::Failed, shortened ? shortenedMessage(file, f) : readMessage(file, f));
+  };
+
+  // Checking pass: every value the update would store must fit its field, before anything is
+  // written.
+  {
+    HeaderRecords records(file);
+    std::vector<int64_t> softBefore(headers.size());
+    for (int64_t s = 0; s < n; ++s) {
+      if (!progress(percent(s, 2 * n)))
+        return OutputResult::make(Status::Aborted, "Update has been cancelled");
+      const int64_t f = file.fileTraceIndex(s);
+      if (f < 0 || f >= file.traceCount() || seen[static_cast<size_t>(f)]) continue;
+      seen[static_cast<size_t>(f)] = true;
+      const uint8_t* header = records.Record(f);
+      if (!header) return unreadable(f, records.Shortened());
+      for (int i = 0; i < count; ++i) softBefore[i] = expressions[i]->softFailures();
+      evaluate(f, header);
+      bool soft = false;
+      for (int i = 0; i < count; ++i) {
+        soft = soft || expressions[i]->softFailures() != softBefore[i];
+        if (!headerValueFits(columns[i].type, newValues[i]))
+          return OutputResult::make(
+              Status::Refused, misfitMessage(f, descr.fieldName(headers[i]), columns[i].type, newValues[i]));
+      }
+      if (soft) ++softErrorTraces_;
+    }
+  }
+
   // The journal is created anew, before anything is written into the file.
-  OutputFile journal;
-  const auto opened = journal.create(journal_, file.fullPath(), 1 << 16);
-  if (opened != OutputFile::OpenResult::Created)
-    return OutputResult::make(Status::Refused, OutputFile::openMessage(opened, journal_));
+  HeaderJournal journal;
   records_ = 0;
-  std::string block = TraceHeaderText::ColumnLine(0, 0, "Trace index in file");
-  for (const int h : headers)
-    block += TraceHeaderText::ColumnLine(descr.position(h), descr.typeCode(h), descr.description(h));
-  block += TraceHeaderText::SeparatorLine(count);
-  if (!journal.write(block) || !journal.sync() || !MarkRunning(journal_, file.fullPath())) {
-    journal.close();
+  if (std::string why = journal.Begin(journal_, file, columns, descriptions); !why.empty())
+    return OutputResult::make(Status::Refused, why);
+  if (!MarkRunning(journal_, file)) {
+    journal.Close();
     ::unlink(runningMarker(journal_).c_str());
     return OutputResult::make(Status::Refused, journalMessage(journal_));
   }
 
   running_ = true;
   show("Updating ...");
-  const int64_t n = file.displayCount();
-  std::vector<double> oldValues(headers.size()), newValues(headers.size());
   // Traces are changed in batches: the journal lines of a whole batch are on the disk (fsync)
   // before the first header of the batch is written, so that a crash at any moment leaves every
-  // changed header in the journal. A line whose header then turns out unchanged restores what is
-  // there.
-  struct Pending {
-    int64_t f;
-    size_t at;  // first of its values in pendingValues
-  };
-  std::vector<Pending> pending;
-  std::vector<double> pendingValues;
-  std::string lines;
-  // Only the header records are read, from a mapping of the file where it can be mapped: no sample
-  // byte is read. The mapping shows the headers written meanwhile.
-  HeaderRecords records(file);
-  std::string line;
+  // changed header in the journal. Consecutive traces are read and written back in runs.
+  HeaderBatch batch(file);
   Status status = Status::Finished;
   std::string message = "Update has finished";
-  for (int64_t s = 0; s < n && status == Status::Finished;) {
-    pending.clear();
-    pendingValues.clear();
-    lines.clear();
-    const int64_t end = std::min(n, s + kJournalBatch);
-    for (; s < end; ++s) {
-      if (!progress(percent(s, n))) {
-        status = Status::Aborted;
-        message = "Update has been cancelled";
-        break;
-      }
-      const int64_t f = file.fileTraceIndex(s);
-      const uint8_t* header = records.Record(f);
-      if (!header) continue;  // not written, not journalled
-      bool differs = false;
-      for (int i = 0; i < count; ++i) {
-        oldValues[i] = file.headerValueOf(f, headers[i], header);
-        newValues[i] = file.evalOf(f, *expressions[i], header);
-        differs = differs || oldValues[i] < newValues[i] || oldValues[i] > newValues[i];
-      }
-      if (!differs) continue;  // nothing would be written (a NaN changes nothing either)
-      line.clear();
-      TraceHeaderText::AppendTraceNumber(line, f + 1);
-      for (int i = 0; i < count; ++i) line += TraceHeaderText::JournalField(oldValues[i]);
-      line += '\n';
-      lines += line;
-      pending.push_back({f, pendingValues.size()});
-      pendingValues.insert(pendingValues.end(), newValues.begin(), newValues.end());
-    }
-    if (pending.empty()) continue;
-    if (!journal.write(lines) || !journal.sync()) {
+  auto writeBatch = [&] {
+    if (!journal.Flush()) {
       // None of this batch is written; the traces changed before it are reverted below.
       status = Status::Failed;
       message = journalMessage(journal_);
-      break;
-    }
-    records_ += static_cast<int64_t>(pending.size());
-    for (const Pending& p : pending) {
-      // The header as it is now: an earlier line of the batch may have changed it.
-      const int result = file.updateHeaderFieldsOver(p.f, records.Record(p.f), headers.data(),
-                                                     pendingValues.data() + p.at, count);
-      if (result == kUpdateWriteFailed) {
+    } else {
+      records_ = journal.Records();
+      if (!batch.Write()) {
         status = Status::Failed;
-        message =
-            "Cannot write the trace header of trace " + std::to_string(p.f + 1) + ": " + file.fullPath();
-        break;
+        message = batch.FailedMessage();
       }
     }
+    batch.Clear();
+    return status == Status::Finished;
+  };
+  std::fill(seen.begin(), seen.end(), false);
+  for (int64_t s = 0; s < n && status == Status::Finished; ++s) {
+    if (!progress(percent(n + s, 2 * n))) {
+      status = Status::Aborted;
+      message = "Update has been cancelled";
+      break;
+    }
+    const int64_t f = file.fileTraceIndex(s);
+    if (f < 0 || f >= file.traceCount() || seen[static_cast<size_t>(f)]) continue;
+    seen[static_cast<size_t>(f)] = true;
+    if ((batch.Full(f) || journal.Pending() >= kJournalBatch) && !writeBatch()) break;
+    uint8_t* header = batch.Header(f);
+    if (!header) {
+      status = Status::Failed;
+      message = batch.Shortened() ? shortenedMessage(file, f) : readMessage(file, f);
+      break;
+    }
+    evaluate(f, header);
+    bool differs = false;
+    for (int i = 0; i < count; ++i) {
+      const TraceHeaderText::Column& c = columns[i];
+      oldValues[i] = readField(c.type, header, c.position, length);
+      stored[i] = oldValues[i];
+      if (!(oldValues[i] < newValues[i] || oldValues[i] > newValues[i])) continue;
+      // An expression that gives another value on the second evaluation (a random one) is checked
+      // again: nothing of it is written when it does not fit.
+      if (!headerValueFits(c.type, newValues[i])) {
+        status = Status::Refused;
+        message = misfitMessage(f, descr.fieldName(headers[i]), c.type, newValues[i]);
+        break;
+      }
+      writeField(c.type, header, c.position, newValues[i], length);
+      stored[i] = readField(c.type, header, c.position, length);
+      differs = true;
+    }
+    if (status != Status::Finished) break;
+    if (!differs) continue;  // nothing would be written
+    journal.Add(f + 1, oldValues.data(), stored.data(), headers.size());
+    batch.MarkChanged(f);
   }
-  const bool journalClosed = journal.close();
+  if (status == Status::Finished) writeBatch();
+  const bool journalClosed = journal.Close();
   running_ = false;
   file.resetCache();
   if (status == Status::Finished && !journalClosed) {
@@ -207,12 +256,27 @@ std::string TraceHeaderUpdate::interruptedMessage(const std::string& journal) {
   return "The last update with this journal did not finish; undo it first: " + journal;
 }
 
-bool TraceHeaderUpdate::MarkRunning(const std::string& journal, const std::string& seismicPath) {
+bool TraceHeaderUpdate::MarkRunning(const std::string& journal, const SeisFile& file) {
   OutputFile marker;
   if (marker.create(runningMarker(journal)) != OutputFile::OpenResult::Created) return false;
-  return marker.write("A change of " + seismicPath + " with the journal " + journal +
-                      " has started and not finished.\n") &&
+  return marker.write(HeaderJournal::IdentityLine(file) + "A change of " + file.fullPath() +
+                      " with the journal " + journal + " has started and not finished.\n") &&
          marker.sync() && marker.close();
+}
+
+std::string TraceHeaderUpdate::MarkerMismatch(const std::string& journal, const SeisFile& file) {
+  InFile in(fopenRegularForReading(runningMarker(journal)));
+  if (!in) return {};
+  FileStamp stamp;
+  std::string path;
+  if (!HeaderJournal::ReadIdentity(in.get(), stamp, path)) return unboundMessage(runningMarker(journal));
+  return HeaderJournal::Mismatch(stamp, path, file, journal);
+}
+
+std::string TraceHeaderUpdate::unboundMessage(const std::string& journal) {
+  return "The journal does not name the file it belongs to (an earlier version of the program wrote "
+         "it); it is not used: " +
+         journal;
 }
 
 int64_t TraceHeaderUpdate::LoadJournal() {
@@ -220,6 +284,10 @@ int64_t TraceHeaderUpdate::LoadJournal() {
   InFile in(fopenRegularForReading(journal_));
   if (!in) return 0;
   std::vector<TraceHeaderText::Column> columns;
+  // A journal without its identity line is counted too: Undo refuses it with a message.
+  FileStamp stamp;
+  std::string path;
+  if (!HeaderJournal::ReadIdentity(in.get(), stamp, path)) std::rewind(in.get());
   if (!TraceHeaderText::ReadColumnBlock(in.get(), columns)) return 0;
   char* buffer = nullptr;
   size_t capacity = 0;
@@ -235,7 +303,7 @@ int64_t TraceHeaderUpdate::LoadJournal() {
 OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
   if (records_ <= 0) {
     // An interrupted update that had changed nothing yet leaves nothing to put back.
-    if (Interrupted()) ::unlink(runningMarker(journal_).c_str());
+    if (Interrupted() && MarkerMismatch(journal_, file).empty()) ::unlink(runningMarker(journal_).c_str());
     return OutputResult::make(Status::Refused, "Nothing to undo");
   }
   if (const std::string why = writeRefusal(file); !why.empty())
@@ -245,80 +313,150 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
     SeisFile& file;
     ~Unlock() { file.unlockForWriting(); }
   } unlock{file};
+  // Every refusal below leaves the file and the journal as they are.
   InFile in(fopenRegularForReading(journal_));
-  if (!in) {
-    records_ = 0;
-    return OutputResult::make(Status::Failed, "Couldn't open the file");
-  }
+  if (!in) return OutputResult::make(Status::Refused, "Couldn't open the file");
+  FileStamp stamp;
+  std::string boundPath;
+  if (!HeaderJournal::ReadIdentity(in.get(), stamp, boundPath))
+    return OutputResult::make(Status::Refused, unboundMessage(journal_));
+  if (std::string why = HeaderJournal::Mismatch(stamp, boundPath, file, journal_); !why.empty())
+    return OutputResult::make(Status::Refused, why);
+  if (std::string why = MarkerMismatch(journal_, file); !why.empty())
+    return OutputResult::make(Status::Refused, why);
   std::vector<TraceHeaderText::Column> columns;
-  if (!TraceHeaderText::ReadColumnBlock(in.get(), columns)) {
-    records_ = 0;
-    return OutputResult::make(Status::Failed, "Error!");
-  }
+  if (!TraceHeaderText::ReadColumnBlock(in.get(), columns))
+    return OutputResult::make(Status::Refused, "Error!");
   const int64_t dataStart = ::ftello(in.get());
-  const size_t count = columns.size();
-  std::vector<int> positions, types;
-  for (size_t c = 1; c < count; ++c) {
-    positions.push_back(columns[c].position);
-    types.push_back(columns[c].type);
+  const size_t count = columns.size() - 1;
+  const int length = file.headerRecordSize();
+  const int64_t traces = file.traceCount();
+  const int64_t total = records_;
+
+  // Reads the records of the journal in order; k gets the file index, values the old values then
+  // the stored ones. False at the end; a refusal message in `refusal` when a record is wrong.
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  struct FreeBuffer {
+    char*& p;
+    ~FreeBuffer() { std::free(p); }
+  } freeBuffer{buffer};
+  std::vector<double> values;
+  std::string refusal;
+  auto next = [&](int64_t& k) {
+    for (;;) {
+      const ssize_t got = ::getline(&buffer, &capacity, in.get());
+      if (got < 0) return false;
+      const auto len = static_cast<size_t>(got);
+      if (TraceHeaderText::BlankLine(buffer, len)) continue;
+      // A last line without its line end is one that a crash cut short: its batch never reached
+      // the headers, and its numbers may be cut too.
+      if (buffer[len - 1] != '\n' && std::feof(in.get())) return false;
+      if (!TraceHeaderText::ParseDataLine(buffer, len, 1 + 2 * count, values)) {
+        refusal = "The journal cannot be read (a line of it is not in the layout): " + journal_;
+        return false;
+      }
+      const double number = values[0];
+      if (!(number >= 1 && number <= static_cast<double>(traces)) || number != std::trunc(number)) {
+        refusal = "The journal names trace " + exactNumber(number) + ", which " + file.fullPath() +
+                  " does not hold: nothing was changed";
+        return false;
+      }
+      k = static_cast<int64_t>(number) - 1;
+      return true;
+    }
+  };
+  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+
+  // Checking pass: each trace once, and each holds what the change stored (or, where the change
+  // did not get to it, what it held before).
+  const bool interrupted = Interrupted();
+  {
+    HeaderRecords headers(file);
+    std::vector<bool> seen(static_cast<size_t>(traces));
+    int64_t k = 0;
+    for (int64_t done = 0; done < total && next(k); ++done) {
+      if (seen[static_cast<size_t>(k)]) {
+        refusal = "The journal names trace " + std::to_string(k + 1) + " twice: " + journal_;
+        break;
+      }
+      seen[static_cast<size_t>(k)] = true;
+      const uint8_t* header = headers.Record(k);
+      if (!header)
+        return OutputResult::make(Status::Failed,
+                                  headers.Shortened() ? shortenedMessage(file, k) : readMessage(file, k));
+      bool asStored = true, asBefore = true;
+      size_t differing = 0;
+      for (size_t c = 0; c < count; ++c) {
+        const auto& col = columns[c + 1];
+        if (col.type <= 0) continue;
+        const double now = readField(col.type, header, col.position, length);
+        if (!same(now, values[1 + count + c])) {
+          if (asStored) differing = c;
+          asStored = false;
+        }
+        asBefore = asBefore && same(now, values[1 + c]);
+      }
+      // After an update that did not finish (its marker names this file), a header may also hold
+      // what a write that failed half-way left: the journal's old values are the only good ones.
+      if (!asStored && !asBefore && !interrupted) {
+        const auto& col = columns[differing + 1];
+        refusal = "Trace " + std::to_string(k + 1) + ": the header at bytes " + std::to_string(col.position) +
+                  "-" + std::to_string(col.position + headerTypeSize(col.type) - 1) + " holds " +
+                  exactNumber(readField(col.type, header, col.position, length)) +
+                  ", not the value the change wrote (" + exactNumber(values[1 + count + differing]) +
+                  "): the file has changed since; nothing was undone";
+        break;
+      }
+    }
+    if (!refusal.empty()) return OutputResult::make(Status::Refused, refusal);
   }
 
   show("Undoing ...");
   running_ = true;
-  const int64_t traces = file.traceCount();
-  const int64_t total = records_;
-  HeaderRecords headers(file);
-  int64_t done = 0;
-  bool complete = true;
-  bool writeFailed = false;  // a header that could not be written back: the journal must stay
-  char* buffer = nullptr;
-  size_t capacity = 0;
-  std::vector<double> values;
-  for (int64_t left = total; left > 0; --left) {
-    progress(percent(left, total));  // a stop request does not interrupt an undo
-    ssize_t length;
-    do {
-      length = ::getline(&buffer, &capacity, in.get());
-    } while (length >= 0 && TraceHeaderText::BlankLine(buffer, static_cast<size_t>(length)));
-    // A last line without its line end is one that a crash cut short: its batch never reached
-    // the headers, and its numbers may be cut too.
-    if (length > 0 && buffer[length - 1] != '\n' && std::feof(in.get())) {
-      ++done;
-      continue;
-    }
-    if (length < 0 || !TraceHeaderText::ParseDataLine(buffer, static_cast<size_t>(length), count, values)) {
-      complete = false;  // the journal ends early or cannot be read
-      break;
-    }
-    const double number = values[0];
-    if (number >= 1 && number < static_cast<double>(traces) + 1) {
-      const int64_t k = static_cast<int64_t>(number) - 1;
-      const int result = file.updateHeaderRawOver(k, headers.Record(k), positions.data(), types.data(),
-                                                  values.data() + 1, static_cast<int>(count - 1));
-      if (result < 0) {
-        complete = false;
-        writeFailed = writeFailed || result != kUpdateReadFailed;
-      }
-    } else {
-      complete = false;
-    }
-    ++done;
-  }
-  std::free(buffer);
-  in.reset();
-  records_ = 0;
-  running_ = false;
-  file.resetCache();
-  if (writeFailed) {
-    // Old values that could not be written back stay in the journal (and its marker, if any)
-    // for another try: emptying it would lose them.
-    records_ = total;
+  if (::fseeko(in.get(), dataStart, SEEK_SET) != 0) {
+    running_ = false;
     return OutputResult::make(Status::Failed, "Error!");
   }
-  // Read to its end: the journal keeps only its column block, so it cannot be undone twice.
-  if (done == total && dataStart >= 0) (void)::truncate(journal_.c_str(), static_cast<off_t>(dataStart));
+  HeaderBatch batch(file);
+  bool failed = false;
+  int64_t k = 0;
+  int64_t done = 0;
+  for (; done < total && !failed && next(k); ++done) {
+    progress(percent(total - done, total));  // a stop request does not interrupt an undo
+    if (batch.Full(k)) {
+      failed = !batch.Write();
+      batch.Clear();
+      if (failed) break;
+    }
+    uint8_t* header = batch.Header(k);
+    if (!header) {
+      failed = true;
+      break;
+    }
+    bool changed = false;
+    for (size_t c = 0; c < count; ++c) {
+      const auto& col = columns[c + 1];
+      if (col.type <= 0 || same(readField(col.type, header, col.position, length), values[1 + c])) continue;
+      writeField(col.type, header, col.position, values[1 + c], length);
+      changed = true;
+    }
+    if (changed) batch.MarkChanged(k);
+  }
+  if (!failed) failed = !batch.Write();
+  running_ = false;
+  file.resetCache();
+  if (failed) {
+    // Old values that could not be written back stay in the journal (and its marker, if any)
+    // for another try: emptying it would lose them.
+    return OutputResult::make(Status::Failed,
+                              batch.FailedTrace() >= 0 ? batch.FailedMessage() : readMessage(file, k));
+  }
+  in.reset();
+  records_ = 0;
+  // Undone: the journal keeps only its column block, so it cannot be undone twice.
+  if (dataStart >= 0) (void)::truncate(journal_.c_str(), static_cast<off_t>(dataStart));
   ::unlink(runningMarker(journal_).c_str());
-  if (!complete) return OutputResult::make(Status::Failed, "Error!");
   return OutputResult::make(Status::Finished, "Undo has finished");
 }
 

@@ -16,11 +16,15 @@ class SeisFile;
 // Writing new values, computed by expressions, into chosen trace headers of every trace of the
 // file's selection, in place, with an undo journal so that the last update can be reverted once.
 //
-// The journal is a trace-header text file (the format of TraceHeaderText): the column block of the updated
-// headers, then one line per changed trace with its 1-based trace number and the values its headers
-// held before the update. Every value is written with the digits it needs to be read back as the
-// same number (for floating-point header types too), and fields are always set off by blanks; the
-// undo reads them as blank-separated fields.
+// The journal (HeaderJournal) names the file it belongs to and holds, for every changed trace, the
+// values its headers held before the update and the values the update stored. An undo is refused,
+// with nothing written and the journal kept as it is, when the file is another one, has another
+// size, or no longer holds in those headers what the update wrote (or, after an update that did
+// not finish, what was there before it).
+//
+// Every value is checked before anything is written: a value that does not fit its field (out
+// of its range or sign, NaN, an infinity) refuses the whole update, naming the trace, the header
+// and the value. Fractions written to integer fields are cut toward zero.
 class TraceHeaderUpdate {
  public:
   // journalPath empty: a new temporary file, removed with the object; otherwise that file, which
@@ -45,6 +49,10 @@ class TraceHeaderUpdate {
   // read to its end keeps only its column block.
   OutputResult Undo(SeisFile& file, const Progress& progress = {});
 
+  // Traces of the last update for which an expression met a division by zero or a range or domain
+  // error that gave 0.
+  int64_t SoftErrorTraces() const { return softErrorTraces_; }
+
   // Traces recorded by the last update; 0 when there is nothing to undo.
   int64_t JournalRecordCount() const { return records_; }
   const std::string& JournalPath() const { return journal_; }
@@ -59,8 +67,15 @@ class TraceHeaderUpdate {
   // The marker file beside a journal that says an update with it is under way.
   static std::string runningMarker(const std::string& journal);
   static std::string interruptedMessage(const std::string& journal);
-  // Writes the marker beside journal (synced to the disk); false when it cannot be written.
-  static bool MarkRunning(const std::string& journal, const std::string& seismicPath);
+  // Writes the marker beside journal (synced to the disk), naming the file as the journal does;
+  // false when it cannot be written.
+  static bool MarkRunning(const std::string& journal, const SeisFile& file);
+  // The refusal to undo journal over file when a marker beside it names another file; empty when
+  // there is no marker or it names file.
+  static std::string MarkerMismatch(const std::string& journal, const SeisFile& file);
+  // "The journal does not name the file it belongs to (an earlier version of the program wrote
+  // it); it is not used: <journal>"
+  static std::string unboundMessage(const std::string& journal);
 
   // Journal lines synced to the disk at once, before the headers they cover are written.
   static constexpr int64_t kJournalBatch = 4096;
@@ -77,6 +92,7 @@ class TraceHeaderUpdate {
   std::string journal_;
   bool ownsJournal_ = false;
   int64_t records_ = 0;
+  int64_t softErrorTraces_ = 0;
   bool running_ = false;
   StatusText status_;
 };

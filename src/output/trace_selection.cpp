@@ -141,6 +141,7 @@ SelectionResult TraceSelection::DoSelect(SeisFile& file, const SelectionParams& 
     r.message = countText(static_cast<int64_t>(found.size())) + " trace(s) selected";
   } else if (scanned && !all) {
     r.message = "No traces have been found, so selecting all";
+    r.matchedNone = !r.stopped;
   } else {
     r.message = "All traces are selected";
   }

@@ -45,6 +45,9 @@ struct SelectionResult {
   intArray list;
   std::string message;
   bool stopped = false;  // a stop was requested during the pass
+  // A header or expression pass that ran to its end and found no trace: the list is empty (all
+  // traces, as the dialog says), but a command that writes the chosen traces writes none.
+  bool matchedNone = false;
 };
 
 // Choosing the traces of the open file that are shown and processed: by a range and step of trace

@@ -24,6 +24,23 @@ bool ByteSource::tryLockForWriting() { return false; }
 
 void ByteSource::unlockForWriting() {}
 
+bool ByteSource::stamp(FileStamp&) const { return false; }
+
+bool LocalFileSource::stamp(FileStamp& out) const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return false;
+  out.device = static_cast<uint64_t>(st.st_dev);
+  out.inode = static_cast<uint64_t>(st.st_ino);
+  out.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (S_ISREG(st.st_mode)) {
+    out.size = static_cast<int64_t>(st.st_size);
+  } else {
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    out.size = end < 0 ? -1 : static_cast<int64_t>(end);
+  }
+  return true;
+}
+
 std::unique_ptr<LocalFileSource> LocalFileSource::open(const std::string& path) {
   // Never waits: a FIFO without a writer would block the open for reading, and then every read.
   bool writable = true;

@@ -7,6 +7,17 @@
 
 namespace lumbra {
 
+// The identity of a file on the disk and what changes when another program writes it.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
+  bool operator==(const FileStamp&) const = default;
+  // The same file (device and inode), whatever its size and time.
+  bool sameFile(const FileStamp& o) const { return device == o.device && inode == o.inode; }
+};
+
 // Where the bytes of an open seismic file come from. The file model reads (and, where the source
 // allows it, writes) only through this interface, so that a source other than a local file can
 // be added without touching the readers.
@@ -36,6 +47,8 @@ class ByteSource {
   // the source cannot write. unlockForWriting releases it.
   virtual bool tryLockForWriting();
   virtual void unlockForWriting();
+  // The contents' identity and state on the disk now; false when the source has none.
+  virtual bool stamp(FileStamp& out) const;
 };
 
 // A local file (or block device) read and written through the file I/O layer (util/file_io), so
@@ -55,6 +68,8 @@ class LocalFileSource : public ByteSource {
   // object opening the same file is refused as another program would be.
   bool tryLockForWriting() override;
   void unlockForWriting() override;
+  // fstat of the open file (the size of a block device by seeking to its end).
+  bool stamp(FileStamp& out) const override;
 
  private:
   LocalFileSource(int fd, bool writable) : fd_(fd), writable_(writable) {}

@@ -54,8 +54,8 @@ TEST(CrashRecoveryTest, UndoAfterSigkillGivesBackTheOriginalBytes) {
   f.write(path);
   const std::vector<uint8_t> original = test::readFileBytes(path);
   const std::string journal = dir.file("journal.txt");
-  // Each journal line of two headers: the trace number and two values, 35 bytes.
-  const int64_t fullJournal = 35 * f.traces;
+  // Each journal line of two headers: the trace number, two old and two stored values, 56 bytes.
+  const int64_t fullJournal = 56 * f.traces;
 
   int killedMidway = 0;
   for (const double point : {0.02, 0.3, 0.65, 0.95}) {

@@ -69,7 +69,7 @@ TEST_F(ImportHeadersCommandTest, RefusedFilesExitWithOne) {
   }
   auto r = cli("import-headers '" + path_ + "' '" + bad + "'");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error!\n");
+  EXPECT_EQ(r.err, "Error! The column block is not in the layout\n");
   r = cli("import-headers '" + path_ + "' '" + dir_.file("none.txt") + "'");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Couldn't open the file\n");

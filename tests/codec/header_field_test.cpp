@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -166,6 +168,24 @@ TEST_F(HeaderFieldTest, UnknownTypesReadZeroAndWriteNothing) {
     writeField(code, record_.data(), 1, 123.0, 240);
   }
   EXPECT_EQ(record_, before);
+}
+
+}  // namespace
+}  // namespace lumbra
+
+namespace lumbra {
+namespace {
+
+// The limits behind headerValueFits (its cases are in the header list rules' test, beside the
+// list's own rule).
+TEST(HeaderValueFitsTest, TypeLimits) {
+  double low = 0, high = 0;
+  bool integer = false;
+  ASSERT_TRUE(headerTypeLimits(12, low, high, integer));
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 65535);
+  EXPECT_TRUE(integer);
+  EXPECT_FALSE(headerTypeLimits(3, low, high, integer));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// Header records read through a mapping of the file: the same bytes as readTraceHeader, the
-// fallback where no mapping serves, and writes through the file object seen at once.
+// Header records read with pread, in runs of records for a pass in file order: the same bytes as
+// readTraceHeader in every layout, writes through the file object seen, and a file truncated under
+// a pass giving a read error instead of a bus fault.
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -24,10 +27,9 @@ TEST(HeaderRecordsTest, EveryLayoutReadsWhatReadTraceHeaderReads) {
   struct Case {
     FixtureLayout layout;
     bool bigEndian;
-    bool mapped;
   };
-  for (const Case c : {Case{FixtureLayout::Segy, true, true}, Case{FixtureLayout::Su, false, true},
-                       Case{FixtureLayout::CggStage, true, true}, Case{FixtureLayout::Cst, true, false}}) {
+  for (const Case c : {Case{FixtureLayout::Segy, true}, Case{FixtureLayout::Su, false},
+                       Case{FixtureLayout::CggStage, true}, Case{FixtureLayout::Cst, true}}) {
     SCOPED_TRACE(int(c.layout));
     test::TempDir dir;
     SeismicFixture f;
@@ -46,7 +48,6 @@ TEST(HeaderRecordsTest, EveryLayoutReadsWhatReadTraceHeaderReads) {
       file = std::make_unique<SegyFile>();
     ASSERT_GE(file->open(path), 0);
     HeaderRecords records(*file);
-    EXPECT_EQ(records.Mapped(), c.mapped);
     const size_t size = static_cast<size_t>(file->headerRecordSize());
     std::vector<uint8_t> ours(size), theirs(size);
     for (int64_t k = 0; k < 7; ++k) {
@@ -76,7 +77,6 @@ TEST(HeaderRecordsTest, WritesThroughTheFileAreSeenAtOnce) {
   SegyFile file;
   ASSERT_GE(file.open(path), 0);
   HeaderRecords records(file);
-  ASSERT_TRUE(records.Mapped());
   std::vector<uint8_t> h(240);
   ASSERT_TRUE(file.readTraceHeader(3, h.data()));
   h[20] = 0x55;
@@ -85,6 +85,36 @@ TEST(HeaderRecordsTest, WritesThroughTheFileAreSeenAtOnce) {
   ASSERT_TRUE(records.Read(3, seen.data()));
   EXPECT_EQ(seen, h);
   EXPECT_EQ(std::vector<uint8_t>(records.Record(3), records.Record(3) + 240), h);
+}
+
+// Another program truncates the file in the middle of a pass (here between two reads; the test of
+// the batch program does it from another process while a command runs).
+TEST(HeaderRecordsTest, AFileTruncatedUnderAPassGivesAReadErrorNotAFault) {
+  test::TempDir dir;
+  SeismicFixture f;
+  f.traces = 3000;
+  f.samples = 100;
+  f.traceFields = [](int64_t k, std::vector<FixtureField>& h) { h.push_back({21, 4, 1.0 + k}); };
+  const std::string path = dir.file("f.sgy");
+  f.write(path);
+  SegyFile file;
+  ASSERT_GE(file.open(path), 0);
+  HeaderRecords records(file);
+  const int64_t record = 240 + 4 * 100;
+  for (int64_t k = 0; k < 10; ++k) ASSERT_NE(records.Record(k), nullptr);
+  EXPECT_FALSE(records.Shortened());
+  // Cut inside the header of trace 2000 (0-based 1999).
+  ASSERT_EQ(::truncate(path.c_str(), 3600 + 1999 * record + 100), 0);
+  int64_t k = 10;
+  while (k < 3000 && records.Record(k) != nullptr) ++k;
+  EXPECT_EQ(k, 1999);  // every whole record before the cut is read, none after
+  EXPECT_TRUE(records.Shortened());
+  EXPECT_EQ(records.Record(2500), nullptr);
+  uint8_t out[240];
+  EXPECT_FALSE(records.Read(2999, out));
+  // Records before the cut still read.
+  ASSERT_TRUE(records.Read(5, out));
+  EXPECT_EQ(out[23], 6);
 }
 
 }  // namespace

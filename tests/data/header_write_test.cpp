@@ -162,9 +162,12 @@ TEST_P(HeaderUpdateLayoutTest, UpdateChangesOnlyTheFieldsOfThatTrace) {
   const double old = file->headerValue(3, c.int4Field);  // cached before the change
   ASSERT_GT(old, 0);
 
-  // 32768 does not fit a signed 16-bit field: its low 16 bits are stored.
+  // 32768 does not fit a signed 16-bit field: the whole update is refused, nothing written.
   const int fields[] = {c.int4Field, c.int2Field};
-  const double values[] = {777777, 32768};
+  const double tooLarge[] = {777777, 32768};
+  EXPECT_EQ(file->updateHeaderFields(3, fields, tooLarge, 2), kUpdateMisfit);
+  EXPECT_EQ(test::readFileBytes(path), before);
+  const double values[] = {777777, -32768};
   EXPECT_EQ(file->updateHeaderFields(3, fields, values, 2), kUpdateWritten);
   EXPECT_EQ(test::readFileBytes(path),
             withFields(before, f, 3, {{c.int4Position, 4, 777777}, {c.int2Position, 2, -32768}}));
@@ -219,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, HeaderUpdateLayoutTest, ::testing::ValuesIn(kL
 
 // ----- update results ---------------------------------------------------------------------------
 
-TEST_F(HeaderWriteTest, EqualValuesNaNAndComputedFieldsWriteNothing) {
+TEST_F(HeaderWriteTest, EqualValuesComputedFieldsAndMisfitsWriteNothing) {
   SeismicFixture f;
   f.traces = 4;
   const std::string path = write(f);
@@ -237,7 +240,6 @@ TEST_F(HeaderWriteTest, EqualValuesNaNAndComputedFieldsWriteNothing) {
   };
   const Case cases[] = {
       {"the stored value", {1, 6}, {3, 102}},  // trace 3: sequence number 3, CDP 102
-      {"NaN", {1}, {std::numeric_limits<double>::quiet_NaN()}},
       {"the trace-number field", {0}, {99}},
       {"an expression field", {computed}, {99}},
       {"field indexes outside the catalogue", {-1, descr.fieldCount()}, {5, 5}},
@@ -254,6 +256,26 @@ TEST_F(HeaderWriteTest, EqualValuesNaNAndComputedFieldsWriteNothing) {
   const int types[] = {4, 4, 0};
   const double values[] = {3, 102, 55};  // the type-0 entry is skipped
   EXPECT_EQ(file.updateHeaderRaw(2, positions, types, values, 3), kUpdateUnchanged);
+  EXPECT_EQ(file.headerWrites, 0);
+  EXPECT_EQ(test::readFileBytes(path), before);
+
+  // Values that do not fit their field refuse the whole change, even beside one that does.
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Misfit {
+    int type;
+    double value;
+  };
+  for (const Misfit m : {Misfit{4, 2147483648.0}, Misfit{4, nan}, Misfit{4, -inf}, Misfit{2, 70000},
+                         Misfit{12, -1}, Misfit{1, 128}, Misfit{14, 1e39}, Misfit{24, 1e76}}) {
+    SCOPED_TRACE(m.value);
+    const int at[] = {21, 181};
+    const int type[] = {4, m.type};
+    const double v[] = {555, m.value};
+    EXPECT_EQ(file.updateHeaderRaw(2, at, type, v, 2), kUpdateMisfit);
+    const int cdp = 6;
+    EXPECT_EQ(file.updateHeaderFields(2, &cdp, &m.value, m.type == 4 ? 1 : 0),
+              m.type == 4 ? kUpdateMisfit : kUpdateUnchanged);
+  }
   EXPECT_EQ(file.headerWrites, 0);
   EXPECT_EQ(test::readFileBytes(path), before);
 }

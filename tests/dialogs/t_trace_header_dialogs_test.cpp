@@ -141,7 +141,8 @@ TEST_F(TraceHeaderDialogsTest, ImportRefusesABadFileBeforeWriting) {
   }
   auto d = makeImport(table);
   d->SbImport->click();
-  EXPECT_EQ(d->ProcLab->text().toStdString(), "Error!");
+  EXPECT_EQ(d->ProcLab->text().toStdString(),
+            "Error! line 2 of the data: column 2 (bytes 21-24, Integer 4) is not a number");
   file.reset();
   EXPECT_EQ(test::readFileBytes(source), fixture.bytes());
   open();

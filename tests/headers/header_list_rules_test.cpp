@@ -6,6 +6,7 @@
 #include <string>
 
 #include "headers/cst_hdr_descr.h"
+#include "codec/header_field.h"
 #include "headers/header_list_rules.h"
 #include "headers/segy_hdr_descr.h"
 
@@ -134,44 +135,42 @@ TEST(HeaderListRulesTest, CustomHeaderChecks) {
   EXPECT_EQ(d.description(twice), "desc");
 }
 
+// Two rules over one table: what a field stores as the number it is (headerValueFits: a
+// fraction cut toward zero, as an import or an update stores it), and what the list's edit takes
+// (fieldValueProblem: whole numbers only for integer fields).
 TEST(HeaderListRulesTest, ValuesThatDoNotFitTheirField) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     int type;
     double value;
-    bool fits;
+    bool fits;    // fieldValueProblem finds nothing
+    bool stored;  // headerValueFits
   };
   const Case cases[] = {
-      {2, 70000, false},
-      {2, 32767, true},
-      {2, -32768, true},
-      {2, -32769, false},
-      {2, 1.5, false},
-      {12, -1, false},
-      {12, 65535, true},
-      {12, 65536, false},
-      {1, 127, true},
-      {1, 128, false},
-      {1, -128, true},
-      {4, 2147483647, true},
-      {4, 2147483648.0, false},
-      {4, -2147483648.0, true},
-      {4, 0.25, false},
-      {14, 1.5, true},
-      {14, 1e39, false},
-      {18, -1e39, false},
-      {18, 3e38, true},
-      {24, 1e75, true},
-      {24, 1e76, false},
-      {24, 0.1, true},
-      {2, nan, false},
-      {14, inf, false},
-      {0, 1, false},
+      {2, 70000, false, false},       {2, 32767, true, true},
+      {2, -32768, true, true},        {2, -32769, false, false},
+      {2, 1.5, false, true},          {12, -1, false, false},
+      {12, -0.5, false, true},        {12, 65535, true, true},
+      {12, 65536, false, false},      {1, 127, true, true},
+      {1, 127.9, false, true},        {1, 128, false, false},
+      {1, -128, true, true},          {1, -128.9, false, true},
+      {4, 2147483647, true, true},    {4, 2147483648.0, false, false},
+      {4, -2147483648.0, true, true}, {4, -2147483649.0, false, false},
+      {4, 0.25, false, true},         {4, 1e30, false, false},
+      {14, 1.5, true, true},          {14, 1e39, false, false},
+      {18, -1e39, false, false},      {18, 3e38, true, true},
+      {24, 1e75, true, true},         {24, 1e76, false, false},
+      {24, 0.1, true, true},          {2, nan, false, false},
+      {4, nan, false, false},         {14, inf, false, false},
+      {2, -inf, false, false},        {0, 1, false, false},
+      {7, 1, false, false},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(fieldValueProblem(c.type, c.value).empty(), c.fits)
         << "type " << c.type << " value " << c.value;
+    EXPECT_EQ(headerValueFits(c.type, c.value), c.stored) << "type " << c.type << " value " << c.value;
+  }
   EXPECT_EQ(fieldValueProblem(2, 70000), "Value should be >= -32768 and <= 32767 for Integer 2");
   EXPECT_EQ(fieldValueProblem(4, 1.5), "Value should be a whole number for Integer 4");
 }

@@ -124,22 +124,24 @@ TEST_F(ImportTest, ExportThenImportIntoACopyIsByteIdentical) {
   ImportParams same;
   same.path = e.path;
   const auto again = TraceHeaderImport::Import(*file_, same);
-  EXPECT_TRUE(again.finished());
+  EXPECT_EQ(again.status, OutputResult::Status::Refused);
+  EXPECT_EQ(again.message, "Nothing was written: every value equals the one in the file");
   EXPECT_EQ(again.written, 0);
   EXPECT_EQ(again.unchanged, 8);
   EXPECT_EQ(test::readFileBytes(source_), before);
 }
 
-// The import reads no file bytes through the file object (only the header records, from the
-// mapping), and a trace named twice gets the later line's values.
-TEST_F(ImportTest, OnlyHeaderRecordsAreRead) {
+// The import reads the header records of consecutive traces in runs (one read for a small file),
+// and a trace named twice gets the later line's values, written once.
+TEST_F(ImportTest, RecordsAreReadInRunsAndATraceNamedTwiceTakesItsLastLine) {
   ioDisarmFault();  // restarts the call counts
   const ImportResult r = import(
       "P  0 F 0 Trace index in file\nP189 F 4 Inline\n+----------+----------\n"
-      "3 -7\n5 11\n3 -8\n");
+      "3 -7\n4 12\n5 11\n3 -8\n");
   ASSERT_TRUE(r.finished()) << r.message;
-  EXPECT_EQ(ioCallCount(IoKind::Read), 0);
+  EXPECT_LE(ioCallCount(IoKind::Read), 3);
   EXPECT_EQ(r.written, 3);
+  EXPECT_EQ(r.superseded, 1);
   reopen();
   uint8_t h[240];
   ASSERT_TRUE(file_->readTraceHeader(2, h));
@@ -168,39 +170,69 @@ TEST_F(ImportTest, LinesAddressTracesByNumberInAnyOrder) {
 
 TEST_F(ImportTest, BadColumnBlocksAndLinesWriteNothing) {
   const auto before = test::readFileBytes(source_);
+  const std::string layout = "Error! The column block is not in the layout";
   struct Case {
     const char* name;
     std::string text;
+    std::string message;
   } cases[] = {
-      {"type code 3", "P  0 F 0 T\nP 21 F 3 X\n+---\n1 5\n"},
-      {"type code 13", "P  0 F 0 T\nP 21 F13 X\n+---\n1 5\n"},
-      {"position 239 type 4", "P  0 F 0 T\nP239 F 4 X\n+---\n1 5\n"},
-      {"negative position", "P  0 F 0 T\nP -1 F 2 X\n+---\n1 5\n"},
-      {"first column not the trace number", "P 21 F 4 CDP\n+---\n1 5\n"},
-      {"a second trace-number column", "P  0 F 0 T\nP  0 F 0 T\n+---\n1 5 6\n"},
-      {"no column info (data lines only)", "          1        555\n"},
-      {"short line", "P  0 F 0 T\nP 21\n+---\n1 5\n"},
-      {"unknown line", "P  0 F 0 T\nQ 21 F 4 X\n+---\n1 5\n"},
-      {"no separator", "P  0 F 0 T\nP 21 F 4 X\n"},
-      {"no columns", "+---\n1 5\n"},
-      {"position not a number", "P  0 F 0 T\nPabc F 4 X\n+---\n1 5\n"},
-      {"a line lacks a field", std::string(kBlock) + "1 501 6\n2 502\n3 503 6\n"},
-      {"a field is no number", std::string(kBlock) + "1 501 6\n2 x 6\n"},
-      {"empty file", ""},
+      {"type code 3", "P  0 F 0 T\nP 21 F 3 X\n+---\n1 5\n", layout},
+      {"type code 13", "P  0 F 0 T\nP 21 F13 X\n+---\n1 5\n", layout},
+      {"position 239 type 4", "P  0 F 0 T\nP239 F 4 X\n+---\n1 5\n", layout},
+      {"negative position", "P  0 F 0 T\nP -1 F 2 X\n+---\n1 5\n", layout},
+      {"first column not the trace number", "P 21 F 4 CDP\n+---\n1 5\n", layout},
+      {"a second trace-number column", "P  0 F 0 T\nP  0 F 0 T\n+---\n1 5 6\n", layout},
+      {"no column info (data lines only)", "          1        555\n", layout},
+      {"short line", "P  0 F 0 T\nP 21\n+---\n1 5\n", layout},
+      {"unknown line", "P  0 F 0 T\nQ 21 F 4 X\n+---\n1 5\n", layout},
+      {"no separator", "P  0 F 0 T\nP 21 F 4 X\n", layout},
+      {"no columns", "+---\n1 5\n", layout},
+      {"position not a number", "P  0 F 0 T\nPabc F 4 X\n+---\n1 5\n", layout},
+      {"empty file", "", layout},
+      // Data lines: the line (counted from the first after the column block) and the column.
+      {"a line lacks a field", std::string(kBlock) + "1 501 6\n\n2 502\n3 503 6\n",
+       "Error! line 3 of the data: column 3 (bytes 115-116, Unsigned Integer 2): no number (the column "
+       "block names 3 columns)"},
+      {"a field is no number", std::string(kBlock) + "1 501 6\n2 x 6\n",
+       "Error! line 2 of the data: column 2 (bytes 21-24, Integer 4) is not a number"},
+      {"a trace number is no number", std::string(kBlock) + "x 501 6\n",
+       "Error! line 1 of the data: the trace number is not a number"},
+      // Values that do not fit their field are refused before anything is written.
+      {"too large for 4 bytes", std::string(kBlock) + "1 501 6\n2 2147483648 6\n",
+       "Error! line 2 of the data, column 2 (bytes 21-24, Integer 4): 2147483648 does not fit its field; "
+       "nothing was written"},
+      {"negative into unsigned", std::string(kBlock) + "1 501 -1\n",
+       "Error! line 1 of the data, column 3 (bytes 115-116, Unsigned Integer 2): -1 does not fit its field; "
+       "nothing was written"},
+      {"too large for 2 bytes", "P  0 F 0 T\nP 71 F 2 S\n+---\n1 40000\n",
+       "Error! line 1 of the data, column 2 (bytes 71-72, Integer 2): 40000 does not fit its field; nothing "
+       "was written"},
+      {"1e30", std::string(kBlock) + "1 1e30 6\n",
+       "Error! line 1 of the data, column 2 (bytes 21-24, Integer 4): 1e+30 does not fit its field; nothing "
+       "was written"},
+      {"not a number", "P  0 F 0 T\nP181 F14 V\n+---\n1 nan\n",
+       "Error! line 1 of the data, column 2 (bytes 181-184, IEEE Float 4): nan does not fit its field; "
+       "nothing was written"},
+      {"infinity", "P  0 F 0 T\nP181 F14 V\n+---\n1 -inf\n",
+       "Error! line 1 of the data, column 2 (bytes 181-184, IEEE Float 4): -inf does not fit its field; "
+       "nothing was written"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto r = import(c.text);
     EXPECT_EQ(r.status, OutputResult::Status::Failed);
-    EXPECT_EQ(r.message, "Error!");
+    EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(test::readFileBytes(source_), before);
   }
+  // A fraction is cut toward zero, as the field's type stores it.
+  EXPECT_EQ(import(std::string(kBlock) + "1 -7.9 6.5\n").message, "Done");
+  EXPECT_EQ(value(0, 4, 21), -7);
+  EXPECT_EQ(value(0, 12, 115), 6);
   // Position 237 with type code 4 ends at byte 240: accepted.
   auto r = import("P  0 F 0 T\nP237 F 4 X\n+---\n1 5\n");
   EXPECT_EQ(r.message, "Done");
   EXPECT_EQ(value(0, 4, 237), 5);
 
-  EXPECT_EQ(import("").message, "Error!");
   ImportParams missing;
   missing.path = dir_.file("nothing-here.txt");
   r = TraceHeaderImport::Import(*file_, missing);
@@ -216,13 +248,16 @@ TEST_F(ImportTest, ExpressionColumnsAreReadButNeverWritten) {
       "3 99999 333\n");
   ASSERT_EQ(r.message, "Done");
   EXPECT_EQ(value(2, 4, 21), 333);
-  EXPECT_EQ(import(std::string("P  0 F 0 T\nEXPR    A = 1\n+---\n1 x\n")).message, "Error!");
+  EXPECT_EQ(import(std::string("P  0 F 0 T\nEXPR    A = 1\n+---\n1 x\n")).status,
+            OutputResult::Status::Failed);
 }
 
 TEST_F(ImportTest, TraceNumbersOutsideTheFileNameNoTrace) {
   const auto last = test::readFileBytes(source_);
   const auto r = import(std::string(kBlock) + "0 111 6\n-3 111 6\n9 111 6\n1e30 111 6\nnan 111 6\n");
-  EXPECT_EQ(r.message, "Done");
+  // An import that changes nothing says so and is no success.
+  EXPECT_EQ(r.status, OutputResult::Status::Refused);
+  EXPECT_EQ(r.message, "Nothing was written: no line names a trace of the file");
   EXPECT_EQ(r.skipped, 5);
   EXPECT_EQ(r.written, 0);
   // Trace number 0 would be index -1, which the file layer takes for its last trace.

@@ -93,25 +93,37 @@ TEST_F(UpdateTest, UpdateThenUndoRestoresEveryByte) {
     EXPECT_EQ(value(k, 2, 71), (k + 1) * 1000);
     EXPECT_EQ(value(k, 4, 189), -1234567890.0 + k - 5);
   }
-  // The journal: the column block, then the old values of every changed trace.
+  // The journal: the file it belongs to, the column block, then for every changed trace the old
+  // values and the values stored.
   const auto lines = linesOf(readText(update.JournalPath()));
-  ASSERT_EQ(lines.size(), 7u + 10u);
-  EXPECT_EQ(lines[0], "P  0 F 0 Trace index in file");
-  EXPECT_EQ(lines[1], "P 21 F 4   CDP ensemble  number ");
-  EXPECT_EQ(lines[2], "P181 F14 IEEE value");
-  EXPECT_EQ(lines[3], "P185 F24 IBM value");
-  EXPECT_EQ(lines[4], "P 71 F 2   Scaler to all coordinates");
-  EXPECT_EQ(lines[5], "P189 F 4 + Inline Number");
-  EXPECT_EQ(lines[6], "+----------+----------+----------+----------+----------+----------");
-  std::istringstream first(lines[7]);
-  double number, cdp, ieee, ibm, sac, inl;
-  first >> number >> cdp >> ieee >> ibm >> sac >> inl;
+  ASSERT_EQ(lines.size(), 8u + 10u);
+  struct stat st {};
+  ASSERT_EQ(::stat(source_.c_str(), &st), 0);
+  EXPECT_EQ(lines[0], "# journal of device " + std::to_string(st.st_dev) + " inode " +
+                          std::to_string(st.st_ino) + " size " + std::to_string(st.st_size) + ": " +
+                          file_->fullPath());
+  EXPECT_EQ(lines[1], "P  0 F 0 Trace index in file");
+  EXPECT_EQ(lines[2], "P 21 F 4   CDP ensemble  number ");
+  EXPECT_EQ(lines[3], "P181 F14 IEEE value");
+  EXPECT_EQ(lines[4], "P185 F24 IBM value");
+  EXPECT_EQ(lines[5], "P 71 F 2   Scaler to all coordinates");
+  EXPECT_EQ(lines[6], "P189 F 4 + Inline Number");
+  EXPECT_EQ(lines[7], "+----------+----------+----------+----------+----------+----------");
+  std::istringstream first(lines[8]);
+  double number, cdp, ieee, ibm, sac, inl, newCdp, newIeee, newIbm, newSac, newInl;
+  first >> number >> cdp >> ieee >> ibm >> sac >> inl >> newCdp >> newIeee >> newIbm >> newSac >> newInl;
   EXPECT_EQ(number, 1);
   EXPECT_EQ(cdp, 100);
   EXPECT_EQ(ieee, double(float(0.1)));  // read back as the very value the header held
   EXPECT_EQ(sac, -100);
   EXPECT_EQ(inl, -1234567890);
-  EXPECT_EQ(lines[7].substr(0, 22), "          1        100");
+  // The values as stored: a single, an IBM single, integers.
+  EXPECT_EQ(newCdp, 293);
+  EXPECT_EQ(newIeee, double(float(1 / 3.0)));
+  EXPECT_EQ(newIbm, value(0, 24, 185));
+  EXPECT_EQ(newSac, 1000);
+  EXPECT_EQ(newInl, -1234567895);
+  EXPECT_EQ(lines[8].substr(0, 22), "          1        100");
 
   r = update.Undo(*file_);
   EXPECT_EQ(r.status, OutputResult::Status::Finished);
@@ -121,7 +133,7 @@ TEST_F(UpdateTest, UpdateThenUndoRestoresEveryByte) {
   file_->close();
   EXPECT_EQ(test::readFileBytes(source_), original_);
   // Only once: the journal keeps its column block alone.
-  EXPECT_EQ(linesOf(readText(update.JournalPath())).size(), 7u);
+  EXPECT_EQ(linesOf(readText(update.JournalPath())).size(), 8u);
   reopen();
   EXPECT_EQ(update.Undo(*file_).message, "Nothing to undo");
 }
@@ -134,22 +146,22 @@ TEST_F(UpdateTest, PresentValuesWriteAndJournalNothing) {
       update.Update(*file_, {field("CDP"), field("SAC")}, std::vector<std::string>{"H(21,4)", "N - 101"});
   EXPECT_EQ(r.message, "Update has finished");
   EXPECT_EQ(update.JournalRecordCount(), 0);
-  EXPECT_EQ(linesOf(readText(journal)).size(), 4u);  // the column block only
+  EXPECT_EQ(linesOf(readText(journal)).size(), 5u);  // the file and the column block only
   EXPECT_EQ(update.Undo(*file_).message, "Nothing to undo");
   file_->close();
   EXPECT_EQ(test::readFileBytes(source_), original_);
 }
 
-// An update, a second one that reads what the first wrote, and the undo read no file bytes
-// through the file object (only the header records, from the mapping), and each sees the headers
-// written before it.
-TEST_F(UpdateTest, OnlyHeaderRecordsAreReadAndWritesAreSeen) {
+// An update, a second one that reads what the first wrote, and the undo read the records in runs
+// (two reads per pass over the file: its first trace alone, then the rest in one run; an update
+// and an undo make a checking pass and a writing pass), and each sees the headers written before.
+TEST_F(UpdateTest, RecordsAreReadInRunsAndWritesAreSeen) {
   TraceHeaderUpdate update(dir_.file("journal.txt"));
   ioDisarmFault();  // restarts the call counts
   ASSERT_TRUE(update.Update(*file_, {field("CDP")}, std::vector<std::string>{"N * 10"}).finished());
   TraceHeaderUpdate second(dir_.file("journal2.txt"));
   ASSERT_TRUE(second.Update(*file_, {field("FIEEE")}, std::vector<std::string>{"H(21,4) / 4"}).finished());
-  EXPECT_EQ(ioCallCount(IoKind::Read), 0);
+  EXPECT_EQ(ioCallCount(IoKind::Read), 8);
   for (int64_t k = 0; k < 10; ++k) {
     EXPECT_EQ(value(k, 4, 21), 10.0 * (k + 1)) << k;
     EXPECT_EQ(value(k, 14, 181), static_cast<double>(static_cast<float>(2.5 * (k + 1)))) << k;
@@ -159,7 +171,7 @@ TEST_F(UpdateTest, OnlyHeaderRecordsAreReadAndWritesAreSeen) {
   ioDisarmFault();
   ASSERT_TRUE(second.Undo(*file_).finished());
   ASSERT_TRUE(update.Undo(*file_).finished());
-  EXPECT_EQ(ioCallCount(IoKind::Read), 0);
+  EXPECT_EQ(ioCallCount(IoKind::Read), 8);
   file_->close();
   EXPECT_EQ(test::readFileBytes(source_), original_);
 }
@@ -189,11 +201,11 @@ TEST_F(UpdateTest, OnlyTheSelectedTracesChange) {
     EXPECT_EQ(value(k, 12, 115), chosen ? 40000 + k + 1 : 6) << k;  // unsigned 16-bit
   }
   const auto lines = linesOf(readText(update.JournalPath()));
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[1], "P115 F12 * Number of samples in this trace");
-  EXPECT_EQ(lines[3], "          8          6");
-  EXPECT_EQ(lines[4], "          3          6");
-  EXPECT_EQ(lines[5], "          6          6");
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[2], "P115 F12 * Number of samples in this trace");
+  EXPECT_EQ(lines[4], "          8          6      40008");
+  EXPECT_EQ(lines[5], "          3          6      40003");
+  EXPECT_EQ(lines[6], "          6          6      40006");
   ASSERT_TRUE(update.Undo(*file_).finished());
   file_->close();
   EXPECT_EQ(test::readFileBytes(source_), original_);
@@ -294,6 +306,13 @@ class FailingSegyFile : public SegyFile {
     }
     return SegyFile::writeTraceHeader(k, header);
   }
+  // Runs of records fail in the same place: the headers before it are written, one at a time.
+  bool writeTraceRun(int64_t first, int64_t count, const uint8_t* bytes) override {
+    if (failFrom < 0 || first + count <= failFrom) return SegyFile::writeTraceRun(first, count, bytes);
+    for (int64_t k = first; k < first + count; ++k)
+      if (!writeTraceHeader(k, bytes + (headerOffset(k) - headerOffset(first)))) return false;
+    return true;
+  }
 };
 
 TEST_F(UpdateTest, AFailedWriteNamesTheTraceAndUndoRestoresEveryByte) {
@@ -306,12 +325,159 @@ TEST_F(UpdateTest, AFailedWriteNamesTheTraceAndUndoRestoresEveryByte) {
   EXPECT_EQ(r.status, OutputResult::Status::Failed);
   // The trace is named; the update puts back what it can at once, and since the same writes fail
   // again, the journal stays for a later undo and the message says so.
-  EXPECT_EQ(r.message.rfind("Cannot write the trace header of trace 5: " + source_, 0), 0u) << r.message;
+  EXPECT_EQ(r.message.rfind("Cannot write the trace header", 0), 0u) << r.message;
+  EXPECT_NE(r.message.find(": " + source_ + ";"), std::string::npos) << r.message;
   EXPECT_NE(r.message.find("the old values could not all be restored"), std::string::npos) << r.message;
   EXPECT_GE(update.JournalRecordCount(), 5);
   failing->failFrom = -1;
   r = update.Undo(*failing);
   EXPECT_TRUE(r.finished()) << r.message;
+  EXPECT_EQ(test::readFileBytes(source_), original_);
+}
+
+}  // namespace
+}  // namespace lumbra
+
+namespace lumbra {
+namespace {
+
+void writeJournal(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// The journal belongs to one file: an undo over another file, over one whose changed headers no
+// longer hold what the update wrote, or from a journal out of its layout, is refused and leaves
+// both the file and the journal as they were.
+TEST_F(UpdateTest, UndoIsRefusedUnlessTheFileStillHoldsWhatTheUpdateWrote) {
+  const std::string journal = dir_.file("journal.txt");
+  {
+    TraceHeaderUpdate update(journal);
+    ASSERT_TRUE(update.Update(*file_, {field("CDP"), field("SAC")}, std::vector<std::string>{"N * 3", "N"})
+                    .finished());
+  }
+  const auto updated = test::readFileBytes(source_);
+  const std::string written = readText(journal);
+  auto undo = [&](SeisFile& f) {
+    TraceHeaderUpdate u(journal);
+    EXPECT_EQ(u.LoadJournal(), 10);
+    return u.Undo(f);
+  };
+  auto unchanged = [&](const std::string& what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(readText(journal), written);
+    EXPECT_EQ(test::readFileBytes(source_), updated);
+  };
+
+  // A copy of the file, byte for byte: another file all the same.
+  const std::string copyPath = dir_.file("copy.sgy");
+  std::filesystem::copy_file(source_, copyPath);
+  SegyFile copy;
+  ASSERT_GE(copy.open(copyPath), 0);
+  OutputResult r = undo(copy);
+  EXPECT_EQ(r.status, OutputResult::Status::Refused);
+  EXPECT_EQ(r.message, "The journal " + journal + " belongs to another file (" + file_->fullPath() + "); " +
+                           copy.fullPath() + " is not that file: nothing was changed");
+  EXPECT_EQ(test::readFileBytes(copyPath), updated);
+  unchanged("another file");
+
+  // The file as it was, but one changed header changed again by someone else.
+  {
+    SegyFile again;
+    ASSERT_GE(again.open(source_), 0);
+    const int cdp = field("CDP");
+    const double v = 5;
+    ASSERT_EQ(again.updateHeaderFields(6, &cdp, &v, 1), kUpdateWritten);
+    reopen();
+  }
+  const auto changed = test::readFileBytes(source_);
+  r = undo(*file_);
+  EXPECT_EQ(r.status, OutputResult::Status::Refused);
+  EXPECT_EQ(r.message,
+            "Trace 7: the header at bytes 21-24 holds 5, not the value the change wrote (21): the file has "
+            "changed since; nothing was undone");
+  EXPECT_EQ(readText(journal), written);
+  EXPECT_EQ(test::readFileBytes(source_), changed);
+
+  // Put back, the undo goes through; a journal from an earlier version (no file named) and one that
+  // names a trace beyond the file are refused.
+  {
+    const int cdp = field("CDP");
+    const double v = 21;
+    ASSERT_EQ(file_->updateHeaderFields(6, &cdp, &v, 1), kUpdateWritten);
+  }
+  const std::string noIdentity = written.substr(written.find('\n') + 1);
+  writeJournal(journal, noIdentity);
+  r = undo(*file_);
+  EXPECT_EQ(r.message, TraceHeaderUpdate::unboundMessage(journal));
+  EXPECT_EQ(readText(journal), noIdentity);
+  std::string beyond = written;
+  beyond.replace(beyond.rfind('\n', beyond.size() - 2) + 1, 11, "         11");  // the last line's number
+  writeJournal(journal, beyond);
+  r = undo(*file_);
+  EXPECT_EQ(r.message,
+            "The journal names trace 11, which " + file_->fullPath() + " does not hold: nothing was changed");
+  EXPECT_EQ(readText(journal), beyond);
+  EXPECT_EQ(test::readFileBytes(source_), updated);
+
+  // A marker of an unfinished change that names another file refuses the undo as well.
+  writeJournal(journal, written);
+  ASSERT_TRUE(TraceHeaderUpdate::MarkRunning(journal, copy));
+  r = undo(*file_);
+  EXPECT_EQ(r.status, OutputResult::Status::Refused);
+  EXPECT_NE(r.message.find("belongs to another file"), std::string::npos) << r.message;
+  ::unlink(TraceHeaderUpdate::runningMarker(journal).c_str());
+
+  r = undo(*file_);
+  EXPECT_TRUE(r.finished()) << r.message;
+  file_->close();
+  EXPECT_EQ(test::readFileBytes(source_), original_);
+}
+
+// Values that do not fit their field refuse the update before anything is written; soft errors
+// (a division by zero gives 0) are counted per trace; a trace named twice is changed once.
+TEST_F(UpdateTest, MisfitsSoftErrorsAndTracesNamedTwice) {
+  struct Misfit {
+    const char* field;
+    const char* expression;
+    std::string message;
+  };
+  const Misfit misfits[] = {
+      {"CDP", "2147483648",
+       "Trace 1: CDP = 2147483648 does not fit its field (Integer 4: -2147483648 to 2147483647); nothing was "
+       "written"},
+      {"SAC", "N * 10000",
+       "Trace 4: SAC = 40000 does not fit its field (Integer 2: -32768 to 32767); nothing was written"},
+      {"NSMP", "5 - N",
+       "Trace 6: NSMP = -1 does not fit its field (Unsigned Integer 2: 0 to 65535); nothing was written"},
+      {"FIEEE", "1000000000000 * 1000000000000 * 1000000000000 * 1000000000000",
+       "Trace 1: FIEEE = 1e+48 does not fit its field (IEEE Float 4: -3.40282346639e+38 to "
+       "3.40282346639e+38); nothing was written"},
+  };
+  for (const Misfit& m : misfits) {
+    SCOPED_TRACE(m.expression);
+    TraceHeaderUpdate update(dir_.file("journal.txt"));
+    const auto r =
+        update.Update(*file_, {field("CDP"), field(m.field)}, std::vector<std::string>{"N", m.expression});
+    EXPECT_EQ(r.status, OutputResult::Status::Refused);
+    EXPECT_EQ(r.message, m.message);
+    EXPECT_EQ(update.JournalRecordCount(), 0);
+    EXPECT_EQ(test::readFileBytes(source_), original_);
+  }
+  // Fractions are cut toward zero as the field stores them.
+  TraceHeaderUpdate update;
+  intArray selection;
+  for (const int k : {4, 2, 4, 3}) selection.Add(k);
+  file_->setSelection(selection);
+  ASSERT_TRUE(
+      update.Update(*file_, {field("CDP")}, std::vector<std::string>{"10 / (N - 4) - 0.5"}).finished());
+  EXPECT_EQ(update.SoftErrorTraces(), 1);  // trace 4: 10 / 0 gives 0
+  EXPECT_EQ(update.JournalRecordCount(), 3);
+  EXPECT_EQ(value(4, 4, 21), 9);  // 9.5 cut
+  EXPECT_EQ(value(2, 4, 21), -10);
+  EXPECT_EQ(value(3, 4, 21), 0);
+  ASSERT_TRUE(update.Undo(*file_).finished());
+  file_->close();
   EXPECT_EQ(test::readFileBytes(source_), original_);
 }
 

@@ -281,12 +281,16 @@ TEST_F(FaultInjectionTest, FailingReadsNeverChangeTheFileUnlessSuccessIsReported
     writeSource(fresh);
     if (path.prepare) path.prepare(fresh);
     const std::vector<uint8_t> original = test::readFileBytes(fresh.file("a.sgy"));
+    bool struck = false;
+    const Outcome clean = runOnce(path, IoKind::Read, 0, IoFault::IoError, &struck);
     for (int64_t k = 1; k <= 400; ++k) {
       SCOPED_TRACE("read " + std::to_string(k) + " fails");
-      bool struck = false;
       const Outcome o = runOnce(path, IoKind::Read, k, IoFault::IoError, &struck);
       if (!struck) break;
-      if (!o.reported) {
+      if (!o.reported && path.retryRestores) {
+        // Tried again without the fault: the result of a clean run.
+        EXPECT_TRUE(o.source == clean.source) << "the retry did not give the clean result";
+      } else if (!o.reported) {
         EXPECT_TRUE(o.source == original) << "the seismic file changed";
       }
     }

@@ -1,0 +1,140 @@
+// A seismic file that another program truncates in the middle of a header pass: the export, the
+// update and the import end with an error naming the trace, never with a bus fault, never write
+// zeros for the lost headers, and never make the file longer again.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codec/byte_order.h"
+#include "data/segy_file.h"
+#include "headers/segy_hdr_descr.h"
+#include "output/trace_header_export.h"
+#include "output/trace_header_import.h"
+#include "output/trace_header_update.h"
+#include "support/fixture_writer.h"
+#include "support/test_paths.h"
+
+namespace lumbra {
+namespace {
+
+constexpr int64_t kTraces = 3000;
+constexpr int kSamples = 100;
+constexpr int64_t kRecord = 240 + 4 * kSamples;
+
+int64_t sizeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+class ShrinkingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setFileBigEndian(true);
+    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
+    test::SeismicFixture f;
+    f.traces = kTraces;
+    f.samples = kSamples;
+    path_ = dir_.file("a.sgy");
+    f.write(path_);
+    ASSERT_GE(file_.open(path_), 0);
+  }
+  // A progress callback that cuts the file inside the header of trace 2001 when the pass is half
+  // way through, as another program would.
+  Progress cutAtHalf() {
+    return Progress{[this](int percent) {
+      if (percent >= 50 && !cut_) {
+        cut_ = true;
+        EXPECT_EQ(::truncate(path_.c_str(), cutSize()), 0);
+      }
+      return true;
+    }};
+  }
+  static int64_t cutSize() { return 3600 + 2000 * kRecord + 100; }
+
+  test::TempDir dir_;
+  std::string path_;
+  SegyFile file_;
+  bool cut_ = false;
+};
+
+TEST_F(ShrinkingFileTest, ExportEndsWithAnErrorAndKeepsNoFile) {
+  ExportParams p;
+  p.path = dir_.file("out.txt");
+  p.columns = {currentHdrDescr().findByName("CDP")};
+  const auto r = TraceHeaderExport::Export(file_, p, cutAtHalf());
+  ASSERT_TRUE(cut_);
+  EXPECT_EQ(r.status, OutputResult::Status::Failed);
+  EXPECT_EQ(r.message,
+            "The file has become shorter than when it was opened: trace 2001 is no longer in it: " +
+                file_.fullPath());
+  EXPECT_FALSE(std::filesystem::exists(p.path));
+  EXPECT_EQ(sizeOf(path_), cutSize());
+}
+
+TEST_F(ShrinkingFileTest, UpdateEndsWithAnErrorAndNeverGrowsTheFile) {
+  TraceHeaderUpdate update(dir_.file("journal.txt"));
+  const auto r = update.Update(file_, {currentHdrDescr().findByName("CDP")}, std::vector<std::string>{"-N"},
+                               cutAtHalf());
+  ASSERT_TRUE(cut_);
+  EXPECT_EQ(r.status, OutputResult::Status::Failed);
+  // The checking pass reads every header before anything is written: the cut is met there.
+  EXPECT_EQ(r.message.rfind("The file has become shorter than when it was opened: trace 2001", 0), 0u)
+      << r.message;
+  EXPECT_EQ(sizeOf(path_), cutSize());
+}
+
+TEST_F(ShrinkingFileTest, AWritePastTheNewEndIsRefused) {
+  // The file object read its headers before the cut; a write of a header that the file no longer
+  // holds would make it longer again.
+  // The cut comes while an operation holds the write lock.
+  uint8_t h[240];
+  ASSERT_TRUE(file_.readTraceHeader(2500, h));
+  ASSERT_TRUE(file_.lockForWriting());
+  ASSERT_EQ(::truncate(path_.c_str(), cutSize()), 0);
+  EXPECT_FALSE(file_.writeTraceHeader(2500, h));
+  EXPECT_FALSE(file_.writeTraceHeader(2000, h));  // the cut runs through this header
+  EXPECT_EQ(sizeOf(path_), cutSize());
+  std::vector<uint8_t> run(static_cast<size_t>(kRecord + 240));
+  EXPECT_FALSE(file_.writeTraceRun(1999, 2, run.data()));
+  EXPECT_EQ(sizeOf(path_), cutSize());
+  file_.unlockForWriting();
+  // Afterwards the file is known to have changed: nothing is written until it is opened again.
+  EXPECT_TRUE(file_.changedOnDisk());
+  EXPECT_FALSE(file_.lockForWriting());
+  EXPECT_EQ(file_.writeLockMessage(), file_.changedOnDiskMessage());
+  EXPECT_FALSE(file_.writeTraceHeader(5, h));
+}
+
+TEST_F(ShrinkingFileTest, ImportEndsWithAnError) {
+  const std::string text = dir_.file("import.txt");
+  {
+    std::ofstream out(text, std::ios::binary);
+    out << "P  0 F 0 Trace index in file\nP 21 F 4 CDP\n+----------+----------\n";
+    for (int64_t k = 1; k <= kTraces; ++k) out << k << " " << -k << "\n";
+  }
+  ImportParams p;
+  p.path = text;
+  bool writing = false;
+  p.status = [&writing](const std::string& s) { writing = s == "Updating ..."; };
+  const auto r = TraceHeaderImport::Import(file_, p, Progress{[&](int percent) {
+                                             if (writing && percent >= 50 && !cut_) {
+                                               cut_ = true;
+                                               EXPECT_EQ(::truncate(path_.c_str(), cutSize()), 0);
+                                             }
+                                             return true;
+                                           }});
+  ASSERT_TRUE(cut_);
+  EXPECT_EQ(r.status, OutputResult::Status::Failed);
+  EXPECT_NE(r.message.find("trace 2001"), std::string::npos) << r.message;
+  EXPECT_EQ(sizeOf(path_), cutSize());
+}
+
+}  // namespace
+}  // namespace lumbra
