@@ -36,7 +36,8 @@ int DataStorage::limitSlotCount(int64_t requested, int64_t slotSize) {
 
 int64_t DataStorage::heldBytes() const {
   const int64_t slots = memory_ ? int64_t{slotCount_} * slotSize_ : 0;
-  return slots + static_cast<int64_t>((buckets_.capacity() + nextInBucket_.capacity()) * sizeof(int32_t) +
+  return slots + static_cast<int64_t>(buckets_.capacity() * sizeof(int32_t) +
+                                      nextInBucket_.capacity() * sizeof(int32_t) +
                                       slotToIndex_.capacity() * sizeof(int64_t));
 }
 
