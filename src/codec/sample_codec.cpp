@@ -14,13 +14,6 @@
 
 namespace lumbra {
 
-namespace {
-bool ibmLittle = false;
-}  // namespace
-
-void setIbmSamplesLittleEndian(bool little) { ibmLittle = little; }
-bool ibmSamplesLittleEndian() { return ibmLittle; }
-
 int bytesPerSample(int formatCode) {
   switch (formatCode) {
     case 3: return 2;
@@ -32,14 +25,14 @@ int bytesPerSample(int formatCode) {
 
 bool isPlausibleFormatCode(int formatCode) { return formatCode > 0 && formatCode < 9; }
 
-float decodeSample(int formatCode, const uint8_t* samples, int64_t i) {
+float decodeSample(int formatCode, const uint8_t* samples, int64_t i, bool bigEndian, bool ibmLittle) {
   const uint8_t* p = samples + i * bytesPerSample(formatCode);
   switch (formatCode) {
     case 1: return ibmToIeee(loadUInt32(p, !ibmLittle), false);
-    case 2: return static_cast<float>(static_cast<int32_t>(loadUInt32(p, fileBigEndian())));
-    case 3: return static_cast<float>(static_cast<int16_t>(loadUInt16(p, fileBigEndian())));
+    case 2: return static_cast<float>(static_cast<int32_t>(loadUInt32(p, bigEndian)));
+    case 3: return static_cast<float>(static_cast<int16_t>(loadUInt16(p, bigEndian)));
     case 4: return std::bit_cast<float>(loadUInt32(p, false));
-    case 5: return std::bit_cast<float>(loadUInt32(p, fileBigEndian()));
+    case 5: return std::bit_cast<float>(loadUInt32(p, bigEndian));
     case 6:
     case 8: return static_cast<float>(static_cast<int8_t>(p[0]));
     default: return 0.0f;
@@ -306,7 +299,7 @@ bool sampleKernelAvailable(SampleKernel kernel) {
   return false;
 }
 
-SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEndian) {
+SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEndian, bool ibmLittle) {
   if (formatCode == 1 && ibmLittle) return decodeIbmLittle;
 #ifdef LUMBRA_SAMPLES_AVX2
   if (kernel == SampleKernel::kAvx2 && avx2Available()) return avx2Decoder(formatCode, bigEndian);
@@ -315,15 +308,16 @@ SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEnd
   return baselineDecoder(formatCode, bigEndian);
 }
 
-SampleDecoder sampleDecoder(int formatCode, bool bigEndian) {
+SampleDecoder sampleDecoder(int formatCode, bool bigEndian, bool ibmLittle) {
   // The IBM decoder picks its own implementation.
   if (formatCode == 1) return ibmLittle ? decodeIbmLittle : decodeIbm;
   return sampleDecoderWith(avx2Available() ? SampleKernel::kAvx2 : SampleKernel::kBaseline, formatCode,
-                           bigEndian);
+                           bigEndian, ibmLittle);
 }
 
-void decodeSamples(int formatCode, bool bigEndian, const uint8_t* src, float* dst, int64_t n) {
-  sampleDecoder(formatCode, bigEndian)(src, dst, n);
+void decodeSamples(int formatCode, bool bigEndian, bool ibmLittle, const uint8_t* src, float* dst,
+                   int64_t n) {
+  sampleDecoder(formatCode, bigEndian, ibmLittle)(src, dst, n);
 }
 
 void encodeIeeeSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian) {
@@ -344,7 +338,7 @@ void encodeIeeeSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian
   }
 }
 
-void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n) {
+void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n, bool ibmLittle) {
   ieeeToIbmArray(src, dst, n);
   if (ibmLittle)
     for (int64_t i = 0; i < n; ++i) storeUInt32(dst + 4 * i, loadUInt32(dst + 4 * i, true), false);

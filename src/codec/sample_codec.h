@@ -21,20 +21,17 @@ bool isPlausibleFormatCode(int formatCode);
 
 // IBM samples (code 1) are read and written most significant byte first, unless a little-endian
 // file's own samples show that its writer stored them in the file's byte order: opening a file
-// decides this (like the byte-order setting, one process-wide value; false when nothing is open).
-// decodeSample, sampleDecoder, sampleDecoderWith and encodeIbmSamples follow it.
-void setIbmSamplesLittleEndian(bool little);
-bool ibmSamplesLittleEndian();
+// decides this (SeisFile::ibmSamplesLittleEndian()), and ibmLittle passes it on below.
 
-// Sample i (0-based) of a sample block, in the byte order of fileBigEndian().
-float decodeSample(int formatCode, const uint8_t* samples, int64_t i);
+// Sample i (0-based) of a sample block, in the given byte order.
+float decodeSample(int formatCode, const uint8_t* samples, int64_t i, bool bigEndian, bool ibmLittle);
 
 // Whole traces: the function for a format and byte order is picked once and then decodes n samples
 // in one call. src holds n * bytesPerSample(formatCode) bytes; it need not be aligned. The results
 // equal decodeSample for every sample.
 using SampleDecoder = void (*)(const uint8_t* src, float* dst, int64_t n);
-SampleDecoder sampleDecoder(int formatCode, bool bigEndian);
-void decodeSamples(int formatCode, bool bigEndian, const uint8_t* src, float* dst, int64_t n);
+SampleDecoder sampleDecoder(int formatCode, bool bigEndian, bool ibmLittle);
+void decodeSamples(int formatCode, bool bigEndian, bool ibmLittle, const uint8_t* src, float* dst, int64_t n);
 
 // The implementations sampleDecoder chooses from: kBaseline uses only the vector instructions every
 // processor the program is built for has; kAvx2 needs a processor with AVX2 (x86). sampleDecoder
@@ -43,12 +40,12 @@ void decodeSamples(int formatCode, bool bigEndian, const uint8_t* src, float* ds
 // the kBaseline decoder.
 enum class SampleKernel { kBaseline, kAvx2 };
 bool sampleKernelAvailable(SampleKernel kernel);
-SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEndian);
+SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEndian, bool ibmLittle);
 
 // Writing samples: IEEE singles in the given byte order (format 5), or IBM singles (format 1),
-// most significant byte first unless ibmSamplesLittleEndian(), with the fraction truncated as ieeeToIbm does.
+// most significant byte first unless ibmLittle, with the fraction truncated as ieeeToIbm does.
 // dst receives 4 * n bytes; src and dst may be the same memory.
 void encodeIeeeSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian);
-void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n);
+void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n, bool ibmLittle);
 
 }  // namespace lumbra

@@ -74,18 +74,18 @@ std::string binHeaderBytesText(int row) {
   return text;
 }
 
-std::string binHeaderValueText(const uint8_t* header400, int row) {
+std::string binHeaderValueText(const uint8_t* header400, int row, bool bigEndian) {
   const BinHeaderField& f = field(row);
   char text[32];
   switch (f.kind) {
     case Kind::Int32:
-      std::snprintf(text, sizeof text, "%d", static_cast<int>(readInt32At(header400, f.first)));
+      std::snprintf(text, sizeof text, "%d", static_cast<int>(readInt32At(header400, f.first, bigEndian)));
       break;
     case Kind::Int16:
-      std::snprintf(text, sizeof text, "%d", static_cast<int>(readInt16At(header400, f.first)));
+      std::snprintf(text, sizeof text, "%d", static_cast<int>(readInt16At(header400, f.first, bigEndian)));
       break;
     case Kind::UInt16:
-      std::snprintf(text, sizeof text, "%d", static_cast<int>(readUInt16At(header400, f.first)));
+      std::snprintf(text, sizeof text, "%d", static_cast<int>(readUInt16At(header400, f.first, bigEndian)));
       break;
     case Kind::Revision:
       std::snprintf(text, sizeof text, "%d.%d", static_cast<int>(static_cast<int8_t>(header400[f.first - 1])),
@@ -95,7 +95,7 @@ std::string binHeaderValueText(const uint8_t* header400, int row) {
   return text;
 }
 
-bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400) {
+bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400, bool bigEndian) {
   const BinHeaderField& f = field(row);
   size_t at = 0;
   long long v = 0;
@@ -103,15 +103,15 @@ bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400) {
   switch (f.kind) {
     case Kind::Int32:
       if (!inRange(v, INT32_MIN, INT32_MAX)) return false;
-      writeInt32At(header400, f.first, static_cast<int32_t>(v));
+      writeInt32At(header400, f.first, static_cast<int32_t>(v), bigEndian);
       return true;
     case Kind::Int16:
       if (!inRange(v, INT16_MIN, INT16_MAX)) return false;
-      writeInt16At(header400, f.first, static_cast<int16_t>(v));
+      writeInt16At(header400, f.first, static_cast<int16_t>(v), bigEndian);
       return true;
     case Kind::UInt16:
       if (!inRange(v, 0, UINT16_MAX)) return false;
-      writeInt16At(header400, f.first, static_cast<int16_t>(static_cast<uint16_t>(v)));
+      writeInt16At(header400, f.first, static_cast<int16_t>(static_cast<uint16_t>(v)), bigEndian);
       return true;
     case Kind::Revision: {
       long long minor = 0;
@@ -138,12 +138,12 @@ int binHeaderRowOfByte(int byte) {
   return -1;
 }
 
-bool binHeaderImplausible(const uint8_t* header400, int row) {
+bool binHeaderImplausible(const uint8_t* header400, int row, bool bigEndian) {
   switch (row) {
-    case 5: return readInt16At(header400, 17) < 1;
-    case 7: return readUInt16At(header400, 21) == 0;
+    case 5: return readInt16At(header400, 17, bigEndian) < 1;
+    case 7: return readUInt16At(header400, 21, bigEndian) == 0;
     case 9: {
-      const int code = readInt16At(header400, 25);
+      const int code = readInt16At(header400, 25, bigEndian);
       return code < 1 || code > 8;
     }
     default: return false;
@@ -157,11 +157,12 @@ bool binHeaderFieldDiffers(const uint8_t* a, const uint8_t* b, int row) {
   return false;
 }
 
-void BinHeaderEdit::load(const uint8_t* fileHeader400) {
+void BinHeaderEdit::load(const uint8_t* fileHeader400, bool bigEndian) {
+  bigEndian_ = bigEndian;
   std::copy(fileHeader400, fileHeader400 + file_.size(), file_.begin());
   work_ = file_;
   for (int row = 0; row < kBinHeaderFieldCount; ++row)
-    texts_[static_cast<size_t>(row)] = binHeaderValueText(work_.data(), row);
+    texts_[static_cast<size_t>(row)] = binHeaderValueText(work_.data(), row, bigEndian_);
   notParsed_.fill(false);
   changed_.fill(false);
   modified_ = hasErrors_ = false;
@@ -176,7 +177,7 @@ void BinHeaderEdit::setText(int row, const std::string& text) {
 void BinHeaderEdit::parse() {
   hasErrors_ = false;
   for (int row = 0; row < kBinHeaderFieldCount; ++row) {
-    const bool ok = parseBinHeaderValue(row, texts_[static_cast<size_t>(row)], work_.data());
+    const bool ok = parseBinHeaderValue(row, texts_[static_cast<size_t>(row)], work_.data(), bigEndian_);
     notParsed_[static_cast<size_t>(row)] = !ok;
     hasErrors_ = hasErrors_ || !ok;
   }
@@ -199,7 +200,7 @@ BinCellTone BinHeaderEdit::valueTone(int row, bool allowAll) const {
     tone = BinCellTone::Error;
   else if (changed(row))
     tone = BinCellTone::Changed;
-  if (binHeaderImplausible(work_.data(), row)) tone = BinCellTone::Error;
+  if (binHeaderImplausible(work_.data(), row, bigEndian_)) tone = BinCellTone::Error;
   return tone;
 }
 
@@ -209,7 +210,7 @@ bool BinHeaderEdit::descriptionAlarm(int row, bool allowAll) const {
 
 BinHeaderApplyResult applyBinHeaderAssignments(const uint8_t* header400,
                                                const std::vector<BinHeaderAssignment>& assignments,
-                                               bool allowAll) {
+                                               bool allowAll, bool bigEndian) {
   BinHeaderApplyResult result;
   std::copy(header400, header400 + result.header.size(), result.header.begin());
   for (const BinHeaderAssignment& a : assignments) {
@@ -223,7 +224,7 @@ BinHeaderApplyResult applyBinHeaderAssignments(const uint8_t* header400,
                        (row != kBinHeaderSamplesNumberRow && !allowAll ? " without --all" : "");
       return result;
     }
-    if (!parseBinHeaderValue(row, a.value, result.header.data())) {
+    if (!parseBinHeaderValue(row, a.value, result.header.data(), bigEndian)) {
       result.message = "bad value for byte " + std::to_string(a.byte) + ": " + a.value;
       return result;
     }

@@ -100,7 +100,7 @@ bool CstFile::readBinaryHeader(int mode) {
     if (readAt(0, header, sizeof header) != kCstHeaderSize) return false;
     std::memset(binaryHeader_, 0, sizeof binaryHeader_);
     std::memcpy(binaryHeader_, header, sizeof header);
-    setFileBigEndian(false);
+    bigEndian_ = false;
     junkBytes_ = 0;
     extendedCount_ = false;
     ebcdic_ = false;
@@ -199,7 +199,7 @@ void CstFile::decodeTrace(const uint8_t* src, float* out, int n, int32_t p) cons
         out[i] = static_cast<float>(ibmToIeee(loadUInt32(src + 4 * i, false), false) * scale);
       break;
     }
-    case 8: sampleDecoder(5, false)(src, out, n); break;
+    case 8: sampleDecoder(5, false, false)(src, out, n); break;
     default:
       if (n > 0) std::memset(out, 0, sizeof(float) * static_cast<size_t>(n));
       break;

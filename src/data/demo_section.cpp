@@ -444,7 +444,7 @@ bool DemoSection::write(const std::string& path, std::string& error, const Progr
     const auto header = traceHeader(k);
     std::memcpy(record.data(), header.data(), header.size());
     traceSamples(k, samples.data());
-    encodeIbmSamples(samples.data(), record.data() + 240, static_cast<int64_t>(ns));
+    encodeIbmSamples(samples.data(), record.data() + 240, static_cast<int64_t>(ns), false);
     if (std::fwrite(record.data(), 1, record.size(), f) != record.size())
       return fail("Cannot write to file: " + path);
   }

@@ -40,24 +40,12 @@ bool readFileStart(const std::string& path, uint8_t* buffer, int64_t n, int64_t*
   return done == n;
 }
 
-// Keeps the process-wide byte-order setting across a detection that tries both orders.
-class ByteOrderGuard {
- public:
-  ByteOrderGuard() : saved_(fileBigEndian()) {}
-  ~ByteOrderGuard() { setFileBigEndian(saved_); }
-
- private:
-  bool saved_;
-};
-
 // Length words of the framed layout (at bytes 1, 3205, 3209 and 3613 of the file), in either byte
-// order: the order in force is whatever the file opened before left behind.
+// order.
 bool framedWords(const uint8_t* w1, const uint8_t* w3205, const uint8_t* w3209, const uint8_t* w3613) {
-  ByteOrderGuard guard;
   for (const bool bigEndian : {true, false}) {
-    setFileBigEndian(bigEndian);
-    if (readInt32At(w1, 1) == 3200 && readInt32At(w3205, 1) == 3200 && readInt32At(w3209, 1) == 400 &&
-        readInt32At(w3613, 1) == 400)
+    if (readInt32At(w1, 1, bigEndian) == 3200 && readInt32At(w3205, 1, bigEndian) == 3200 &&
+        readInt32At(w3209, 1, bigEndian) == 400 && readInt32At(w3613, 1, bigEndian) == 400)
       return true;
   }
   return false;
@@ -67,10 +55,10 @@ bool framedWords(const uint8_t* start3616) {
 }
 
 // Where the traces of a plain file start: after the extended text headers its binary header
-// counts (bytes 305-306 of it, in the byte order in force) when the file size is then a whole
-// number of records, else at byte 3600.
-int extendedTextCount(const uint8_t* bin, int64_t size, int64_t record) {
-  const int count = readInt16At(bin, 305);
+// counts (bytes 305-306 of it, in the given byte order) when the file size is then a whole number
+// of records, else at byte 3600.
+int extendedTextCount(const uint8_t* bin, int64_t size, int64_t record, bool bigEndian) {
+  const int count = readInt16At(bin, 305, bigEndian);
   if (count <= 0 || record <= 0) return 0;
   const int64_t start = kPlainTraceStart + int64_t{3200} * count;
   return size >= start && (size - start) % record == 0 ? count : 0;
@@ -89,19 +77,15 @@ bool isSegyCandidate(const std::string& path) {
   int64_t ns = 0;
   int format = 0;
   int extended = 0;
-  {
-    ByteOrderGuard guard;
-    for (const bool bigEndian : {false, true}) {
-      setFileBigEndian(bigEndian);
-      const int interval = readInt16At(bin, 17);
-      ns = readUInt16At(bin, 21);
-      if (ns == 0) ns = readInt32At(bin, 63);
-      format = readInt16At(bin, 25);
-      if (interval != 0 && ns > 0 && isPlausibleFormatCode(format)) {
-        plausible = true;
-        extended = extendedTextCount(bin, size, kTraceHeaderSize + ns * bytesPerSample(format));
-        break;
-      }
+  for (const bool bigEndian : {false, true}) {
+    const int interval = readInt16At(bin, 17, bigEndian);
+    ns = readUInt16At(bin, 21, bigEndian);
+    if (ns == 0) ns = readInt32At(bin, 63, bigEndian);
+    format = readInt16At(bin, 25, bigEndian);
+    if (interval != 0 && ns > 0 && isPlausibleFormatCode(format)) {
+      plausible = true;
+      extended = extendedTextCount(bin, size, kTraceHeaderSize + ns * bytesPerSample(format), bigEndian);
+      break;
     }
   }
   if (!plausible) return false;
@@ -114,11 +98,10 @@ bool isSuCandidate(const std::string& path) {
   uint8_t header[kTraceHeaderSize];
   int64_t size = 0;
   if (!readFileStart(path, header, sizeof header, &size) || size <= kTraceHeaderSize) return false;
-  ByteOrderGuard guard;
   for (const bool bigEndian : {false, true}) {
-    setFileBigEndian(bigEndian);
-    const int64_t ns = readUInt16At(header, 115);
-    if (readUInt16At(header, 117) != 0 && ns != 0 && size % (kTraceHeaderSize + 4 * ns) == 0) return true;
+    const int64_t ns = readUInt16At(header, 115, bigEndian);
+    if (readUInt16At(header, 117, bigEndian) != 0 && ns != 0 && size % (kTraceHeaderSize + 4 * ns) == 0)
+      return true;
   }
   return false;
 }
@@ -128,10 +111,12 @@ SegyFile::SegyFile() {
   headerSize_ = kTraceHeaderSize;
 }
 
-double SegyFile::weightingExponent(const uint8_t* header) const { return readInt16At(header, 169); }
+double SegyFile::weightingExponent(const uint8_t* header) const {
+  return readInt16At(header, 169, bigEndian_);
+}
 
 void SegyFile::detectIbmSampleOrder() {
-  if (format_ != 1 || fileBigEndian() || su_ || traceCount_ <= 0 || fileSamples_ <= 0) return;
+  if (format_ != 1 || bigEndian_ || su_ || traceCount_ <= 0 || fileSamples_ <= 0) return;
   // Up to 16 traces of up to 256 samples: enough words to tell, little to read.
   constexpr int kTraces = 16;
   constexpr int kWords = 256;
@@ -166,7 +151,7 @@ void SegyFile::detectIbmSampleOrder() {
   // have a non-zero leading digit), the order with more amplitudes of the usual size does.
   const bool lsbNormal = nonZero > 0 && badLsb == 0;
   const bool msbNormal = nonZero > 0 && badMsb == 0;
-  setIbmSamplesLittleEndian(lsbNormal && (!msbNormal || usualLsb > usualMsb));
+  ibmLittle_ = lsbNormal && (!msbNormal || usualLsb > usualMsb);
 }
 
 int SegyFile::open(const std::string& path) {
@@ -200,7 +185,7 @@ int SegyFile::open(const std::string& path) {
   detectIbmSampleOrder();
   readHeaderCopies();
   return (readOnly_ ? 0 : kOpenWritable) + (cggStage_ ? kOpenCggStage : 0) +
-         (fileBigEndian() ? 0 : kOpenLittleEndian) + (su_ ? kOpenSu : 0);
+         (bigEndian_ ? 0 : kOpenLittleEndian) + (su_ ? kOpenSu : 0);
 }
 
 bool SegyFile::readSuBinaryHeader(int64_t size) {
@@ -209,16 +194,16 @@ bool SegyFile::readSuBinaryHeader(int64_t size) {
   if (readAt(0, header, sizeof header) != kTraceHeaderSize) return false;
   bool accepted = false;
   for (const bool bigEndian : {false, true}) {
-    setFileBigEndian(bigEndian);
-    const int64_t ns = readUInt16At(header, 115);
-    if (readUInt16At(header, 117) != 0 && ns != 0 && size % (4 * ns + kTraceHeaderSize) == 0) {
+    bigEndian_ = bigEndian;
+    const int64_t ns = readUInt16At(header, 115, bigEndian_);
+    if (readUInt16At(header, 117, bigEndian_) != 0 && ns != 0 && size % (4 * ns + kTraceHeaderSize) == 0) {
       accepted = true;
       break;
     }
   }
   if (!accepted) return false;
-  const uint16_t intervalUs = readUInt16At(header, 117);
-  const int ns = readUInt16At(header, 115);
+  const uint16_t intervalUs = readUInt16At(header, 117, bigEndian_);
+  const int ns = readUInt16At(header, 115, bigEndian_);
   interval_ = intervalUs * 1e-6;
   samplesPerTrace_ = fileSamples_ = ns;
   format_ = 5;
@@ -227,9 +212,9 @@ bool SegyFile::readSuBinaryHeader(int64_t size) {
   traceCount_ = size / recordSize_;
   junkBytes_ = 0;
   extendedCount_ = false;
-  writeInt16At(binaryHeader_, 17, static_cast<int16_t>(intervalUs));
-  writeInt16At(binaryHeader_, 21, static_cast<int16_t>(ns));
-  writeInt16At(binaryHeader_, 25, 5);
+  writeInt16At(binaryHeader_, 17, static_cast<int16_t>(intervalUs), bigEndian_);
+  writeInt16At(binaryHeader_, 21, static_cast<int16_t>(ns), bigEndian_);
+  writeInt16At(binaryHeader_, 25, 5, bigEndian_);
   return true;
 }
 
@@ -250,14 +235,15 @@ bool SegyFile::readBinaryHeader(int mode) {
       int format = 0;
       bool extended = false;
       auto take = [&](bool signedInterval) {
-        interval = (signedInterval ? readInt16At(bin, 17) : readUInt16At(bin, 17)) * 1e-6;
-        ns = readUInt16At(bin, 21);
+        interval =
+            (signedInterval ? readInt16At(bin, 17, bigEndian_) : readUInt16At(bin, 17, bigEndian_)) * 1e-6;
+        ns = readUInt16At(bin, 21, bigEndian_);
         extended = false;
         if (ns == 0) {
-          ns = readInt32At(bin, 63);
+          ns = readInt32At(bin, 63, bigEndian_);
           extended = ns != 0;
         }
-        format = readInt16At(bin, 25);
+        format = readInt16At(bin, 25, bigEndian_);
       };
       bool accepted = false;
       const bool both[] = {true, false};
@@ -266,12 +252,12 @@ bool SegyFile::readBinaryHeader(int mode) {
       const bool* orders = mode == 1 ? bigOnly : mode == 2 ? littleOnly : both;
       const int orderCount = (mode == 1 || mode == 2) ? 1 : 2;
       for (int i = 0; i < orderCount && !accepted; ++i) {
-        setFileBigEndian(orders[i]);
+        bigEndian_ = orders[i];
         take(false);
         accepted = interval > 0 && ns != 0 && isPlausibleFormatCode(format);
       }
       if (!accepted && orderCount == 2) {
-        setFileBigEndian(true);
+        bigEndian_ = true;
         take(true);
       }
       extendedCount_ = extended;
@@ -289,7 +275,7 @@ bool SegyFile::readBinaryHeader(int mode) {
       fileSamples_ = static_cast<int>(ns);
 
       if (!cggStage_) {
-        extendedText_ = su_ ? 0 : extendedTextCount(bin, size, record);
+        extendedText_ = su_ ? 0 : extendedTextCount(bin, size, record, bigEndian_);
         const int64_t start = kPlainTraceStart + int64_t{3200} * extendedText_;
         traceCount_ = size >= start ? (size - start) / record : 0;
         junkBytes_ = size >= start ? (size - start) % record : 0;
@@ -300,7 +286,8 @@ bool SegyFile::readBinaryHeader(int mode) {
       for (int attempt = 1;; ++attempt) {
         uint8_t words[8];
         const int64_t at = 3612 + count * (record + 8);
-        if (readAt(at, words, 8) == 8 && readInt32At(words, 1) > 0 && readInt32At(words, 5) < 0) {
+        if (readAt(at, words, 8) == 8 && readInt32At(words, 1, bigEndian_) > 0 &&
+            readInt32At(words, 5, bigEndian_) < 0) {
           traceCount_ = count;
           return true;
         }
@@ -421,13 +408,13 @@ void SegyFile::loadTrace(int64_t k) {
   int shift = 0;
   if (headerDelay_) {
     std::memset(samples, 0, sizeof(float) * static_cast<size_t>(samplesPerTrace_));
-    const int delayMs = readInt16At(record, 109);
+    const int delayMs = readInt16At(record, 109, bigEndian_);
     if (delayMs > 0) {
       const double s = delayMs / (interval_ * 1000.0) + 0.5;
       shift = s >= delayRoom_ ? delayRoom_ : static_cast<int>(s);
     }
   }
-  sampleDecoder(format_, fileBigEndian())(record + kTraceHeaderSize, samples + shift, fileSamples_);
+  sampleDecoder(format_, bigEndian_, ibmLittle_)(record + kTraceHeaderSize, samples + shift, fileSamples_);
   processTrace(samples, record);
   std::memcpy(slot, record, kTraceHeaderSize);
 }
@@ -464,7 +451,7 @@ void SegyFile::clearHeaderDelay() {
 
 float SegyFile::decodeSample(int64_t i, const uint8_t* record) const {
   if (i < 0 || i >= fileSamples_) return 0.0f;
-  return lumbra::decodeSample(format_, record + kTraceHeaderSize, i);
+  return lumbra::decodeSample(format_, record + kTraceHeaderSize, i, bigEndian_, ibmLittle_);
 }
 
 }  // namespace lumbra

@@ -10,12 +10,12 @@ namespace lumbra {
 // Whether path names a regular, owner-readable file larger than 3840 bytes whose binary header is
 // plausible in either byte order and whose size fits its trace records (always, when its headers
 // are framed by length words, in either byte order). The trace records may follow extended text
-// headers (see SegyFile). The byte-order setting is left as it was.
+// headers (see SegyFile).
 bool isSegyCandidate(const std::string& path);
 
 // Whether path names a regular, owner-readable file larger than 240 bytes whose first trace header
 // gives, in either byte order, a sample interval and a sample count that make the file size an
-// exact multiple of the trace record. The byte-order setting is left as it was.
+// exact multiple of the trace record.
 bool isSuCandidate(const std::string& path);
 
 // A SEG-Y file: plain, with its headers and traces framed by 4-byte length words ("SEG-Y CGG

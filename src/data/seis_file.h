@@ -181,6 +181,13 @@ class SeisFile {
   bool isSu() const { return su_; }
   bool hasExtendedCount() const { return extendedCount_; }
   bool isEbcdic() const { return ebcdic_; }
+  // The byte order of the file's multi-byte values (true: most significant byte first), decided
+  // when it opens; every header field and sample of this file is read and written in it. Big-endian
+  // until a file says otherwise.
+  bool bigEndian() const { return bigEndian_; }
+  // Whether IBM samples are stored in the file's (little-endian) byte order instead of most
+  // significant byte first; decided when the file opens (see SegyFile).
+  bool ibmSamplesLittleEndian() const { return ibmLittle_; }
   int64_t junkBytes() const { return junkBytes_; }
   const std::string& fullPath() const { return fullPath_; }
   // Bytes of one trace header record: 240, or 256 for CST.
@@ -258,6 +265,8 @@ class SeisFile {
   bool su_ = false;
   bool extendedCount_ = false;
   bool ebcdic_ = false;
+  bool bigEndian_ = true;
+  bool ibmLittle_ = false;
   bool headerDelay_ = false;
   ProcessingParams processing_;
   std::vector<uint8_t> traceBuffer_;  // one raw trace record

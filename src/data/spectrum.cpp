@@ -42,8 +42,8 @@ bool SpectrumTraceReader::read(int64_t fileIndex, float* samples) {
     return false;
   }
   if (batch_) {
-    decodeSamples(file_.formatCode(), fileBigEndian(), record_.data() + file_.headerRecordSize(), samples,
-                  n_);
+    decodeSamples(file_.formatCode(), file_.bigEndian(), file_.ibmSamplesLittleEndian(),
+                  record_.data() + file_.headerRecordSize(), samples, n_);
   } else {
     for (int j = 0; j < n_; ++j) samples[j] = file_.decodeSample(j, record_.data());
   }

@@ -41,8 +41,9 @@ struct TraceNumbers {
   int32_t ffid = 0;
 };
 
-TraceNumbers numbersOf(const uint8_t* header) {
-  return {readInt32At(header, 17), readInt32At(header, 21), readInt32At(header, 9)};
+TraceNumbers numbersOf(const uint8_t* header, bool bigEndian) {
+  return {readInt32At(header, 17, bigEndian), readInt32At(header, 21, bigEndian),
+          readInt32At(header, 9, bigEndian)};
 }
 
 }  // namespace
@@ -83,7 +84,7 @@ std::vector<std::string> summaryReport(SeisFile& file) {
   if (file.isReadOnly()) out.push_back("Read Only");
   out.push_back(" ");
 
-  const char* byteOrder = fileBigEndian() ? "Big Endian byte order" : "Little Endian (PC) byte order";
+  const char* byteOrder = file.bigEndian() ? "Big Endian byte order" : "Little Endian (PC) byte order";
   if (isCst) {
     out.push_back("CGG CST File");
   } else {
@@ -121,8 +122,8 @@ std::vector<std::string> summaryReport(SeisFile& file) {
   out.push_back("Sample Format       : " + integerText(file.formatCode()));
   out.push_back("                    : " + sampleFormatName(type, file.formatCode()));
   // Little-endian files store IBM words in one of two orders; the one the samples showed.
-  if (isSegy && !file.isSu() && file.formatCode() == 1 && !fileBigEndian())
-    out.push_back(std::string("                    : ") + (ibmSamplesLittleEndian()
+  if (isSegy && !file.isSu() && file.formatCode() == 1 && !file.bigEndian())
+    out.push_back(std::string("                    : ") + (file.ibmSamplesLittleEndian()
                                                                ? "IBM words least significant byte first"
                                                                : "IBM words most significant byte first"));
   out.push_back("Sample Interval (uS): " + numberText(interval * 1000000));
@@ -132,10 +133,10 @@ std::vector<std::string> summaryReport(SeisFile& file) {
   if (isSegy && shown > 0) {
     // The two headers live in cache slots; the first one's values are taken before the second read.
     const uint8_t* first = file.traceHeader(0);
-    const TraceNumbers a = first ? numbersOf(first) : TraceNumbers{};
+    const TraceNumbers a = first ? numbersOf(first, file.bigEndian()) : TraceNumbers{};
     const uint8_t* last = first ? file.traceHeader(-1) : nullptr;
     if (last) {  // a trace that cannot be read leaves the block out
-      const TraceNumbers b = numbersOf(last);
+      const TraceNumbers b = numbersOf(last, file.bigEndian());
       out.push_back("Header First trace Last trace");
       out.push_back(pairLine("SP", a.sp, b.sp));
       out.push_back(pairLine("CDP", a.cdp, b.cdp));

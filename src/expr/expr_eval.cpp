@@ -45,6 +45,7 @@ void ExprEval::Assign(const ExprEval& other) {
   const std::string text = other.getExp();
   const void* header = other.header_;
   const int length = other.headerLength_;
+  const bool bigEndian = other.headerBigEndian_;
   const int64_t number = other.traceNumber_;
   const int64_t count = other.traceCount_;
   // A copy of an object that never had a text stays without an evaluator, as the source.
@@ -54,6 +55,7 @@ void ExprEval::Assign(const ExprEval& other) {
     setExp(text);
   header_ = header;
   headerLength_ = length;
+  headerBigEndian_ = bigEndian;
   traceNumber_ = number;
   traceCount_ = count;
 }
@@ -68,6 +70,7 @@ void ExprEval::Clear() {
   error_.clear();
   header_ = nullptr;
   headerLength_ = kDefaultRecordLength;
+  headerBigEndian_ = true;
 }
 
 void ExprEval::setExp(const std::string& text) {
@@ -115,9 +118,10 @@ std::string ExprEval::getExp() const {
   return text_;
 }
 
-void ExprEval::setHdr(const void* header, int recordLength) {
+void ExprEval::setHdr(const void* header, int recordLength, bool bigEndian) {
   header_ = header;
   headerLength_ = recordLength;
+  headerBigEndian_ = bigEndian;
 }
 
 double ExprEval::Eval() {
@@ -171,8 +175,8 @@ int ExprEval::headerFunction(ExprObj* obj, ExprNode* nodes, int nodecount, doubl
 
   switch (size) {
     case 1: *val = readInt8At(self->header_, pos); break;
-    case 2: *val = readInt16At(self->header_, pos); break;
-    default: *val = readInt32At(self->header_, pos); break;
+    case 2: *val = readInt16At(self->header_, pos, self->headerBigEndian_); break;
+    default: *val = readInt32At(self->header_, pos, self->headerBigEndian_); break;
   }
   return kExprOk;
 }

@@ -43,8 +43,9 @@ class ExprEval {
   std::string getExp() const;
 
   // Binds the header record the next evaluations read. recordLength is the number of bytes that
-  // may be read from it (240 for SEG-Y and SU, 256 for CST); H never reads beyond it.
-  void setHdr(const void* header, int recordLength = kDefaultRecordLength);
+  // may be read from it (240 for SEG-Y and SU, 256 for CST); H never reads beyond it. H reads
+  // multi-byte values in the given byte order (the file's, SeisFile::bigEndian()).
+  void setHdr(const void* header, int recordLength, bool bigEndian);
   const void* getHdr() const { return header_; }
   int getHdrLength() const { return headerLength_; }
 
@@ -72,6 +73,7 @@ class ExprEval {
                             double* val);
 
   const void* header_ = nullptr;
+  bool headerBigEndian_ = true;
   int headerLength_ = kDefaultRecordLength;
   std::string text_;
   std::string error_;

@@ -156,25 +156,26 @@ void SeisHdrDescr::clearFields() {
   capacity_ = 0;
 }
 
-double SeisHdrDescr::fieldValue(int i, const void* header, int64_t traceNumber, int64_t traceCount) {
+double SeisHdrDescr::fieldValue(int i, const void* header, int64_t traceNumber, int64_t traceCount,
+                                bool bigEndian) {
   if (header == nullptr || i < 0 || i >= fieldCount()) return 0.0;
   Field& f = fields_[static_cast<size_t>(i)];
   if (!f.expression->getExp().empty()) {
-    f.expression->setHdr(header, headerLength_);
+    f.expression->setHdr(header, headerLength_, bigEndian);
     f.expression->setTraceNumber(traceNumber);
     f.expression->setTraceCount(traceCount);
     return f.expression->Eval();
   }
-  if (f.type != 0) return readField(f.type, header, f.position, headerLength_);
+  if (f.type != 0) return readField(f.type, header, f.position, headerLength_, bigEndian);
   return static_cast<double>(traceNumber);
 }
 
-bool SeisHdrDescr::storeValue(int i, void* header, double value) const {
+bool SeisHdrDescr::storeValue(int i, void* header, double value, bool bigEndian) const {
   if (header == nullptr || i < 0 || i >= fieldCount()) return false;
   const Field& f = fields_[static_cast<size_t>(i)];
   if (f.type == 0 || !f.expression->getExp().empty()) return false;
   if (!insideRecord(f.type, f.position, headerLength_)) return false;
-  writeField(f.type, header, f.position, value, headerLength_);
+  writeField(f.type, header, f.position, value, headerLength_, bigEndian);
   return true;
 }
 

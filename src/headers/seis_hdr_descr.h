@@ -81,13 +81,14 @@ class SeisHdrDescr {
   // The value of field i in a header record of headerLength() bytes, for the given 1-based trace
   // number and trace count: the expression's result for an expression field, the stored value for
   // a stored field (0.0 when it does not lie inside the record), the trace number for the
-  // pseudo-field. A null header gives 0.0.
-  double fieldValue(int i, const void* header, int64_t traceNumber, int64_t traceCount);
+  // pseudo-field. A null header gives 0.0. Multi-byte values are in the given byte order (the
+  // file's, SeisFile::bigEndian()).
+  double fieldValue(int i, const void* header, int64_t traceNumber, int64_t traceCount, bool bigEndian);
 
   // Stores value into stored field i of a header record of headerLength() bytes. Expression
   // fields, the pseudo-field and fields that do not lie inside the record are left alone and give
   // false; a stored field gives true.
-  bool storeValue(int i, void* header, double value) const;
+  bool storeValue(int i, void* header, double value, bool bigEndian) const;
 
  protected:
   struct Field {

@@ -164,7 +164,7 @@ int SaveAs::largestPadding() {
   scan.Run(file_);
   if (!scan.DelayFound() || scan.DelayMax() <= 0) return 0;
   uint8_t header[kTraceHeaderSize] = {};
-  writeInt16At(header, 109, static_cast<int16_t>(scan.DelayMax()));
+  writeInt16At(header, 109, static_cast<int16_t>(scan.DelayMax()), file_.bigEndian());
   // Output samples per trace are a 16-bit field: the padding never takes the count beyond it.
   return std::min(paddingOf(header), std::max(0, 65535 - fileSamples_));
 }
@@ -194,7 +194,7 @@ bool SaveAs::checkSource(OutputResult& refusal) const {
 // ----- trace conversion -----------------------------------------------------------------------
 
 int SaveAs::paddingOf(const uint8_t* record) const {
-  const int d = readInt16At(record, 109);
+  const int d = readInt16At(record, 109, file_.bigEndian());
   if (d <= 0 || !(dt_ > 0)) return 0;
   return static_cast<int>(d / (dt_ * 1000) + 0.5);
 }
@@ -208,7 +208,7 @@ void SaveAs::decodeWindow(const uint8_t* record, float* out) const {
   std::fill(out, out + lo, 0.0f);
   if (hi > lo) {
     const uint8_t* samples = record + kTraceHeaderSize + (lo - shift) * inputBytes_;
-    sampleDecoder(format_, fileBigEndian())(samples, out + lo, hi - lo);
+    sampleDecoder(format_, file_.bigEndian(), file_.ibmSamplesLittleEndian())(samples, out + lo, hi - lo);
   }
   std::fill(out + hi, out + m, 0.0f);
 }
@@ -239,14 +239,14 @@ void SaveAs::BuildOutputTrace(const uint8_t* record, uint8_t* out, SaveKind kind
       file_.processTrace(x, record);
     }
     if (kind == SaveKind::IbmSegy)
-      encodeIbmSamples(x, samples, m);
+      encodeIbmSamples(x, samples, m, file_.ibmSamplesLittleEndian());
     else
-      encodeIeeeSamples(x, samples, m, fileBigEndian());
+      encodeIeeeSamples(x, samples, m, file_.bigEndian());
   }
   // The low 16 bits of the start time in ms, as a 16-bit field keeps any value.
   const auto delay = static_cast<int64_t>(first_ * dt_ * 1000 + 0.5);
-  writeInt16At(out, 109, static_cast<int16_t>(static_cast<uint16_t>(delay & 0xFFFF)));
-  writeInt16At(out, 115, static_cast<int16_t>(static_cast<uint16_t>(m)));
+  writeInt16At(out, 109, static_cast<int16_t>(static_cast<uint16_t>(delay & 0xFFFF)), file_.bigEndian());
+  writeInt16At(out, 115, static_cast<int16_t>(static_cast<uint16_t>(m)), file_.bigEndian());
 }
 
 // ----- headers --------------------------------------------------------------------------------
@@ -266,7 +266,7 @@ std::vector<uint8_t> SaveAs::OutputTextHeader() {
       n = static_cast<size_t>(static_cast<const char*>(zero) - line.data());
     std::memcpy(text.data() + 80 * i, line.data(), n);
   }
-  if (fileBigEndian()) asciiToEbcdic(text.data(), text.data(), 3200);
+  if (file_.bigEndian()) asciiToEbcdic(text.data(), text.data(), 3200);
   return text;
 }
 
@@ -276,9 +276,10 @@ std::vector<uint8_t> SaveAs::OutputBinaryHeader(SaveKind kind) {
     std::memcpy(bin.data(), params_.binaryHeader.data(), 400);
   else
     std::memcpy(bin.data(), file_.binaryHeader(), 400);
-  writeInt16At(bin.data(), 25, kind == SaveKind::IbmSegy ? 1 : 5);
-  writeInt16At(bin.data(), 21, static_cast<int16_t>(static_cast<uint16_t>(outputSamples())));
-  writeInt16At(bin.data(), 305, 0);  // extended text headers are not copied: none follow
+  writeInt16At(bin.data(), 25, kind == SaveKind::IbmSegy ? 1 : 5, file_.bigEndian());
+  writeInt16At(bin.data(), 21, static_cast<int16_t>(static_cast<uint16_t>(outputSamples())),
+               file_.bigEndian());
+  writeInt16At(bin.data(), 305, 0, file_.bigEndian());  // extended text headers are not copied: none follow
   return bin;
 }
 

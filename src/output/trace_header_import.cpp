@@ -200,7 +200,8 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
         bool changes = false;
         for (size_t c = 1; c < count; ++c) {
           const int type = columns[c].type;
-          const double old = type > 0 ? readField(type, header, columns[c].position, length) : 0.0;
+          const double old =
+              type > 0 ? readField(type, header, columns[c].position, length, file.bigEndian()) : 0.0;
           changes = changes || (type > 0 && (old < values[c] || old > values[c]));
           journalLine += TraceHeaderText::JournalField(old);
         }

@@ -184,7 +184,8 @@ void TTrcHeader::ShowValues(bool recovery) {
   const int b = FirstByte(), w = Width();
   const int rows =
       std::min(dumpGrid_->rowCount(), dumpRowCount(std::min(HeaderLength(), file->headerRecordSize()), b, w));
-  for (int r = 0; r < rows; ++r) dumpGrid_->item(r, 1)->setText(QString::number(dumpValue(header, b, w, r)));
+  for (int r = 0; r < rows; ++r)
+    dumpGrid_->item(r, 1)->setText(QString::number(dumpValue(header, b, w, r, file->bigEndian())));
 }
 
 void TTrcHeader::ClearValues() {

@@ -17,13 +17,7 @@
 namespace lumbra {
 namespace {
 
-class SampleCodecTest : public ::testing::Test {
- protected:
-  void TearDown() override { setFileBigEndian(saved_); }
-
- private:
-  bool saved_ = fileBigEndian();
-};
+class SampleCodecTest : public ::testing::Test {};
 
 uint32_t bitsOf(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -67,10 +61,9 @@ TEST_F(SampleCodecTest, DecodesOneSampleByFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "format " << c.code << (c.big ? " big" : " little"));
-    setFileBigEndian(c.big);
-    EXPECT_EQ(decodeSample(c.code, c.bytes.data(), 1), c.expected);
+    EXPECT_EQ(decodeSample(c.code, c.bytes.data(), 1, c.big, false), c.expected);
     float out[2] = {-7.0f, -7.0f};
-    decodeSamples(c.code, c.big, c.bytes.data(), out, 2);
+    decodeSamples(c.code, c.big, false, c.bytes.data(), out, 2);
     EXPECT_EQ(out[1], c.expected);
   }
 }
@@ -85,7 +78,6 @@ void expectWholeTraceDecodersMatchOneSampleDecoding(Pick pick) {
   for (auto& b : random) b = static_cast<uint8_t>(rng());
   for (int code = -1; code <= 10; ++code) {
     for (bool big : {true, false}) {
-      setFileBigEndian(big);
       const SampleDecoder decoder = pick(code, big);
       ASSERT_NE(decoder, nullptr);
       for (int64_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 15, 16, 17, 64, 5003}) {
@@ -98,11 +90,12 @@ void expectWholeTraceDecodersMatchOneSampleDecoding(Pick pick) {
           std::vector<float> dst(static_cast<size_t>(n) + 1, 123.0f);
           decoder(src.data(), dst.data(), n);
           for (int64_t i = 0; i < n; ++i) {
-            ASSERT_EQ(bitsOf(dst[i]), bitsOf(decodeSample(code, src.data(), i))) << "sample " << i;
+            ASSERT_EQ(bitsOf(dst[i]), bitsOf(decodeSample(code, src.data(), i, big, false)))
+                << "sample " << i;
           }
           EXPECT_EQ(dst[static_cast<size_t>(n)], 123.0f) << "wrote beyond the trace";
           std::vector<float> again(static_cast<size_t>(n) + 1, 123.0f);
-          decodeSamples(code, big, src.data(), again.data(), n);
+          decodeSamples(code, big, false, src.data(), again.data(), n);
           EXPECT_EQ(std::memcmp(again.data(), dst.data(), sizeof(float) * again.size()), 0);
         }
       }
@@ -111,7 +104,8 @@ void expectWholeTraceDecodersMatchOneSampleDecoding(Pick pick) {
 }
 
 TEST_F(SampleCodecTest, WholeTraceDecodersMatchOneSampleDecoding) {
-  expectWholeTraceDecodersMatchOneSampleDecoding([](int code, bool big) { return sampleDecoder(code, big); });
+  expectWholeTraceDecodersMatchOneSampleDecoding(
+      [](int code, bool big) { return sampleDecoder(code, big, false); });
 }
 
 // Each implementation forced in turn.
@@ -120,16 +114,12 @@ class SampleKernelTest : public ::testing::TestWithParam<SampleKernel> {
   void SetUp() override {
     if (!sampleKernelAvailable(GetParam())) GTEST_SKIP() << "this processor cannot run this implementation";
   }
-  void TearDown() override { setFileBigEndian(saved_); }
-
- private:
-  bool saved_ = fileBigEndian();
 };
 
 TEST_P(SampleKernelTest, WholeTraceDecodersMatchOneSampleDecoding) {
   const SampleKernel kernel = GetParam();
   expectWholeTraceDecodersMatchOneSampleDecoding(
-      [kernel](int code, bool big) { return sampleDecoderWith(kernel, code, big); });
+      [kernel](int code, bool big) { return sampleDecoderWith(kernel, code, big, false); });
 }
 
 // Extreme values of the integer formats, which random bytes rarely hit, at every position of a block.
@@ -139,7 +129,6 @@ TEST_P(SampleKernelTest, IntegerExtremesAtEveryPosition) {
                             0x00FFFFFFu, 0x7F800000u, 0xFFC00001u, 0x00000001u, 0x80000001u};
   for (int code : {2, 3, 5, 8}) {
     for (bool big : {true, false}) {
-      setFileBigEndian(big);
       const int bytes = bytesPerSample(code);
       for (uint32_t word : words) {
         for (int position = 0; position < 17; ++position) {
@@ -148,9 +137,10 @@ TEST_P(SampleKernelTest, IntegerExtremesAtEveryPosition) {
             src[static_cast<size_t>(position * bytes + k)] = static_cast<uint8_t>(word >> (8 * k));
           }
           std::vector<float> dst(17);
-          sampleDecoderWith(kernel, code, big)(src.data(), dst.data(), 17);
+          sampleDecoderWith(kernel, code, big, false)(src.data(), dst.data(), 17);
           for (int64_t i = 0; i < 17; ++i) {
-            ASSERT_EQ(bitsOf(dst[static_cast<size_t>(i)]), bitsOf(decodeSample(code, src.data(), i)))
+            ASSERT_EQ(bitsOf(dst[static_cast<size_t>(i)]),
+                      bitsOf(decodeSample(code, src.data(), i, big, false)))
                 << "format " << code << " big " << big << " word " << std::hex << word << " position "
                 << std::dec << position << " sample " << i;
           }
@@ -177,7 +167,7 @@ TEST_F(SampleCodecTest, IeeeEncodingRoundTripsInEitherOrder) {
       ASSERT_EQ(loadUInt32(bytes.data() + 4 * i, big), bitsOf(values[i])) << i;
     }
     std::vector<float> back(values.size());
-    decodeSamples(5, big, bytes.data(), back.data(), static_cast<int64_t>(back.size()));
+    decodeSamples(5, big, false, bytes.data(), back.data(), static_cast<int64_t>(back.size()));
     EXPECT_EQ(std::memcmp(back.data(), values.data(), 4 * values.size()), 0);
     // In place.
     std::vector<float> inPlace = values;
@@ -190,15 +180,14 @@ TEST_F(SampleCodecTest, IeeeEncodingRoundTripsInEitherOrder) {
 TEST_F(SampleCodecTest, IbmEncodingIsBigEndianAndDecodesBack) {
   const std::vector<float> values = {1.0f, -118.0f, 0.1f, 0.0f, -0.0f, 3.0e38f, -1.0e-40f, INFINITY, NAN};
   std::vector<uint8_t> bytes(4 * values.size());
-  encodeIbmSamples(values.data(), bytes.data(), static_cast<int64_t>(values.size()));
+  encodeIbmSamples(values.data(), bytes.data(), static_cast<int64_t>(values.size()), false);
   const uint8_t first[] = {0x41, 0x10, 0x00, 0x00, 0xC2, 0x76, 0x00, 0x00};
   EXPECT_EQ(std::memcmp(bytes.data(), first, sizeof first), 0);
   for (bool big : {true, false}) {
-    setFileBigEndian(big);
     for (size_t i = 0; i < values.size(); ++i) {
       SCOPED_TRACE(values[i]);
       EXPECT_EQ(loadUInt32(bytes.data() + 4 * i, true), ieeeToIbmWord(values[i]));
-      const float back = decodeSample(1, bytes.data(), static_cast<int64_t>(i));
+      const float back = decodeSample(1, bytes.data(), static_cast<int64_t>(i), big, false);
       if (std::isnan(values[i])) {
         EXPECT_EQ(back, 0.0f);
       } else if (std::isinf(values[i])) {

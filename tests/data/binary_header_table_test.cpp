@@ -13,20 +13,15 @@
 namespace lumbra {
 namespace {
 
-struct OrderGuard {
-  bool saved = fileBigEndian();
-  ~OrderGuard() { setFileBigEndian(saved); }
-};
-
-std::array<uint8_t, 400> sampleHeader() {
+std::array<uint8_t, 400> sampleHeader(bool big) {
   std::array<uint8_t, 400> h{};
-  writeInt32At(h.data(), 1, 77);
-  writeInt32At(h.data(), 5, -5);
-  writeInt16At(h.data(), 13, 24);
-  writeInt16At(h.data(), 17, static_cast<int16_t>(static_cast<uint16_t>(40000)));  // unsigned field
-  writeInt16At(h.data(), 21, 1500);
-  writeInt16At(h.data(), 25, 1);
-  writeInt32At(h.data(), 63, 123456);
+  writeInt32At(h.data(), 1, 77, big);
+  writeInt32At(h.data(), 5, -5, big);
+  writeInt16At(h.data(), 13, 24, big);
+  writeInt16At(h.data(), 17, static_cast<int16_t>(static_cast<uint16_t>(40000)), big);  // unsigned field
+  writeInt16At(h.data(), 21, 1500, big);
+  writeInt16At(h.data(), 25, 1, big);
+  writeInt32At(h.data(), 63, 123456, big);
   h[300] = 1;  // revision 1.0
   h[301] = 0;
   return h;
@@ -45,21 +40,18 @@ TEST(BinaryHeaderTable, TableShapeAndBytesTexts) {
 }
 
 TEST(BinaryHeaderTable, ValuesInBothByteOrders) {
-  OrderGuard guard;
   for (bool big : {true, false}) {
-    setFileBigEndian(big);
-    const auto h = sampleHeader();
-    EXPECT_EQ(binHeaderValueText(h.data(), 0), "77");
-    EXPECT_EQ(binHeaderValueText(h.data(), 1), "-5");
-    EXPECT_EQ(binHeaderValueText(h.data(), 5), "40000");  // unsigned 16-bit
-    EXPECT_EQ(binHeaderValueText(h.data(), 27), "123456");
-    EXPECT_EQ(binHeaderValueText(h.data(), 28), "1.0");
+    const auto h = sampleHeader(big);
+    EXPECT_EQ(binHeaderValueText(h.data(), 0, big), "77");
+    EXPECT_EQ(binHeaderValueText(h.data(), 1, big), "-5");
+    EXPECT_EQ(binHeaderValueText(h.data(), 5, big), "40000");  // unsigned 16-bit
+    EXPECT_EQ(binHeaderValueText(h.data(), 27, big), "123456");
+    EXPECT_EQ(binHeaderValueText(h.data(), 28, big), "1.0");
   }
 }
 
 TEST(BinaryHeaderTable, ParsingAndRanges) {
-  OrderGuard guard;
-  setFileBigEndian(true);
+  const bool big = true;
   struct Case {
     int row;
     const char* text;
@@ -79,19 +71,18 @@ TEST(BinaryHeaderTable, ParsingAndRanges) {
       {28, "2.x", false, nullptr},       {28, "200.0", false, nullptr},
   };
   for (const Case& c : cases) {
-    auto h = sampleHeader();
+    auto h = sampleHeader(big);
     const auto before = h;
-    EXPECT_EQ(parseBinHeaderValue(c.row, c.text, h.data()), c.ok) << c.row << " " << c.text;
+    EXPECT_EQ(parseBinHeaderValue(c.row, c.text, h.data(), big), c.ok) << c.row << " " << c.text;
     if (c.ok)
-      EXPECT_EQ(binHeaderValueText(h.data(), c.row), c.shown) << c.text;
+      EXPECT_EQ(binHeaderValueText(h.data(), c.row, big), c.shown) << c.text;
     else
       EXPECT_EQ(h, before) << "a refused value writes nothing: " << c.text;
   }
 }
 
 TEST(BinaryHeaderTable, EditClassesAndPlausibility) {
-  OrderGuard guard;
-  setFileBigEndian(true);
+  const bool big = true;
   // sample interval, samples per trace and format code only with all items allowed
   for (int row : {5, 7, 9}) {
     EXPECT_FALSE(binHeaderEditable(row, false)) << row;
@@ -103,27 +94,26 @@ TEST(BinaryHeaderTable, EditClassesAndPlausibility) {
   EXPECT_FALSE(binHeaderEditable(27, true));  // never
   EXPECT_FALSE(binHeaderEditable(31, true));
 
-  auto h = sampleHeader();
-  EXPECT_TRUE(binHeaderImplausible(h.data(), 5));  // 40000 reads as a negative signed interval
-  writeInt16At(h.data(), 17, 2000);
-  EXPECT_FALSE(binHeaderImplausible(h.data(), 5));
-  writeInt16At(h.data(), 21, 0);
-  EXPECT_TRUE(binHeaderImplausible(h.data(), 7));
+  auto h = sampleHeader(big);
+  EXPECT_TRUE(binHeaderImplausible(h.data(), 5, big));  // 40000 reads as a negative signed interval
+  writeInt16At(h.data(), 17, 2000, big);
+  EXPECT_FALSE(binHeaderImplausible(h.data(), 5, big));
+  writeInt16At(h.data(), 21, 0, big);
+  EXPECT_TRUE(binHeaderImplausible(h.data(), 7, big));
   for (int code : {0, 9, -1}) {
-    writeInt16At(h.data(), 25, static_cast<int16_t>(code));
-    EXPECT_TRUE(binHeaderImplausible(h.data(), 9)) << code;
+    writeInt16At(h.data(), 25, static_cast<int16_t>(code), big);
+    EXPECT_TRUE(binHeaderImplausible(h.data(), 9, big)) << code;
   }
-  writeInt16At(h.data(), 25, 8);
-  EXPECT_FALSE(binHeaderImplausible(h.data(), 9));
+  writeInt16At(h.data(), 25, 8, big);
+  EXPECT_FALSE(binHeaderImplausible(h.data(), 9, big));
 }
 
 TEST(BinaryHeaderTable, EditStateFollowsTheTexts) {
-  OrderGuard guard;
-  setFileBigEndian(false);
-  auto file = sampleHeader();
-  writeInt16At(file.data(), 17, 2000);
+  const bool big = false;
+  auto file = sampleHeader(big);
+  writeInt16At(file.data(), 17, 2000, big);
   BinHeaderEdit edit;
-  edit.load(file.data());
+  edit.load(file.data(), big);
   EXPECT_FALSE(edit.modified());
   EXPECT_EQ(edit.text(5), "2000");
 
@@ -131,7 +121,7 @@ TEST(BinaryHeaderTable, EditStateFollowsTheTexts) {
   EXPECT_TRUE(edit.changed(3));
   EXPECT_TRUE(edit.modified());
   EXPECT_FALSE(edit.hasErrors());
-  EXPECT_EQ(readInt16At(edit.workingCopy(), 13), 12);
+  EXPECT_EQ(readInt16At(edit.workingCopy(), 13, big), 12);
   EXPECT_EQ(edit.valueTone(3, false), BinCellTone::Changed);
 
   edit.setText(4, "many");
@@ -161,13 +151,12 @@ TEST(BinaryHeaderTable, EditStateFollowsTheTexts) {
   edit.setText(9, "9");  // implausible, but writable
   EXPECT_EQ(edit.valueTone(9, true), BinCellTone::Error);
   EXPECT_FALSE(edit.hasErrors());
-  EXPECT_EQ(readInt16At(edit.workingCopy(), 25), 9);
+  EXPECT_EQ(readInt16At(edit.workingCopy(), 25, big), 9);
 }
 
 TEST(BinaryHeaderTable, AssignmentsAreAllOrNothing) {
-  OrderGuard guard;
-  setFileBigEndian(true);
-  const auto h = sampleHeader();
+  const bool big = true;
+  const auto h = sampleHeader(big);
   struct Case {
     std::vector<BinHeaderAssignment> set;
     bool all;
@@ -183,13 +172,13 @@ TEST(BinaryHeaderTable, AssignmentsAreAllOrNothing) {
       {{{301, "1.0"}}, true, true, ""},
   };
   for (const Case& c : cases) {
-    const BinHeaderApplyResult r = applyBinHeaderAssignments(h.data(), c.set, c.all);
+    const BinHeaderApplyResult r = applyBinHeaderAssignments(h.data(), c.set, c.all, big);
     EXPECT_EQ(r.ok, c.ok) << c.message;
     EXPECT_EQ(r.message, c.message);
   }
-  const BinHeaderApplyResult r = applyBinHeaderAssignments(h.data(), {{13, "30"}, {17, "2000"}}, true);
-  EXPECT_EQ(readInt16At(r.header.data(), 13), 30);
-  EXPECT_EQ(readUInt16At(r.header.data(), 17), 2000);
+  const BinHeaderApplyResult r = applyBinHeaderAssignments(h.data(), {{13, "30"}, {17, "2000"}}, true, big);
+  EXPECT_EQ(readInt16At(r.header.data(), 13, big), 30);
+  EXPECT_EQ(readUInt16At(r.header.data(), 17, big), 2000);
   EXPECT_EQ(std::memcmp(r.header.data() + 24, h.data() + 24, 376), 0);
 }
 
