@@ -97,18 +97,27 @@ ProcessingOptions parseProcessingOptions(const CliArgs& args) {
   return out;
 }
 
-void ProcessingOptions::applyTo(SeisFile& file) const {
+void ProcessingOptions::applyTo(ProcessingParams& params) const {
   if (agcMs > 0) {
-    file.setAgcWindow(agcMs);
-    file.setAgcOn(true);
+    params.agcWindowMs = agcMs;
+    params.agcOn = true;
   }
-  if (normalize) file.setNormOn(true);
-  if (invert) file.setInversionOn(true);
-  if (weight) file.setWeightingOn(true);
+  if (normalize) params.normOn = true;
+  if (invert) params.inversionOn = true;
+  if (weight) params.weightingOn = true;
   if (filter) {
-    file.setBandPassCorners(corners[0], corners[1], corners[2], corners[3]);
-    file.setBandPassOn(true);
+    params.f1 = corners[0];
+    params.f2 = corners[1];
+    params.f3 = corners[2];
+    params.f4 = corners[3];
+    params.bandPassOn = true;
   }
+}
+
+void ProcessingOptions::applyTo(SeisFile& file) const {
+  ProcessingParams params = file.processingParams();
+  applyTo(params);
+  file.setProcessing(params);
 }
 
 int reportOutcome(bool finished, const std::string& message) {

@@ -64,7 +64,8 @@ struct ProcessingOptions {
   bool filter = false;
   float corners[4] = {0, 0, 0, 0};
   bool any() const { return agcMs > 0 || normalize || invert || weight || filter; }
-  // Switches the chosen processing on in the file, as the view hands it over.
+  // Switches the chosen processing on in the parameters, or in the file.
+  void applyTo(ProcessingParams& params) const;
   void applyTo(SeisFile& file) const;
 };
 ProcessingOptions parseProcessingOptions(const CliArgs& args);

@@ -20,11 +20,11 @@
 #include "graphics/palette.h"
 #include "graphics/palette_store.h"
 #include "headers/seis_hdr_descr.h"
+#include "plot/display_state.h"
 #include "plot/gfx_seis_section.h"
 #include "plot/section_export.h"
 #include "plot/t_pick_set.h"
 #include "util/bit_array.h"
-#include "plot/display_defaults.h"
 #include "util/error.h"
 #include "util/text_util.h"
 
@@ -33,18 +33,17 @@ namespace lumbra::cli {
 namespace {
 
 constexpr int kDefaultDpi = 300;
-constexpr int kMaxLabels = 100;
 
 // Canvas tiles and output bands: tiles of at most 2048 x 2048 pixels; a band of full-width rows is
 // kept below about 64 MiB of pixels.
 constexpr int32_t kTileSize = 2048;
 constexpr int64_t kBandBytes = int64_t{64} << 20;
 
-struct Label {
-  int id = 0;
-  double from = 0;
-  double step = 0;
-};
+// Truncated toward zero into the int range (NaN gives 0).
+int truncToInt(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
+}
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -71,13 +70,6 @@ double positiveOption(const CliArgs& args, const std::string& option, double fal
   return x;
 }
 
-// The 239 density colours of a palette definition.
-std::array<PalEntry, 256> expand(const PalettePoints& points) {
-  std::array<PalEntry, 256> out{};
-  CreatePalette(points, out.data());
-  return out;
-}
-
 PalettePoints userPalette(const std::string& name) {
   if (name.empty() || name == kSeismicPaletteLabel) return SeismicDefaultPalette();
   if (name == kVelocityPaletteName) return VelocityPalette();
@@ -94,7 +86,7 @@ PalettePoints userPalette(const std::string& name) {
 
 // Traces that may carry a label: every trace for a step below 1, else those whose header value v
 // makes (v - from) / step a whole number.
-bitArray labelMarks(SeisFile& file, const Label& label) {
+bitArray labelMarks(SeisFile& file, const HeaderLabel& label) {
   const int64_t n = std::min<int64_t>(file.traceCount(), 2147483647);
   bitArray marks(static_cast<int>(n));
   if (label.step < 1) {
@@ -106,7 +98,7 @@ bitArray labelMarks(SeisFile& file, const Label& label) {
   for (int64_t i = 0; i < n; ++i) {
     std::fill(header.begin(), header.end(), 0);
     if (!file.readTraceHeader(i, header.data())) continue;
-    const double v = catalogue.fieldValue(label.id, header.data(), i + 1, n, file.bigEndian());
+    const double v = catalogue.fieldValue(label.header, header.data(), i + 1, n, file.bigEndian());
     const double x = (v - label.from) / label.step;
     if (std::isfinite(x) && x == std::floor(x)) marks.Set(1, static_cast<int>(i));
   }
@@ -133,53 +125,53 @@ int runRender(const std::vector<std::string>& argv) {
     dpi = parseIntOption("--dpi", *v);
     if (dpi < 1) throw UsageError{"option --dpi: must be at least 1"};
   }
-  int32_t densityMode = 0;  // 0 none, 1 grey, 2 colour
-  bool wiggles = true;
+  // The first-run display, changed by the options.
+  DisplayState display;
   if (auto v = args.value("--mode")) {
     if (*v == "wiggle") {
-      densityMode = 0;
+      display.densityMode = 0;
     } else if (*v == "gray" || *v == "grey") {
-      densityMode = 1, wiggles = false;
+      display.densityMode = 1, display.wiggles = false;
     } else if (*v == "color" || *v == "colour") {
-      densityMode = 2, wiggles = false;
+      display.densityMode = 2, display.wiggles = false;
     } else if (*v == "wiggle+gray" || *v == "wiggle+grey") {
-      densityMode = 1;
+      display.densityMode = 1;
     } else if (*v == "wiggle+color" || *v == "wiggle+colour") {
-      densityMode = 2;
+      display.densityMode = 2;
     } else {
       throw UsageError{"option --mode: expected wiggle, gray, color, wiggle+gray or wiggle+color, got " + *v};
     }
   }
-  int fillChoice = 1;
   if (auto v = args.value("--fill")) {
     if (*v == "none")
-      fillChoice = 0;
+      display.fillMode = 0;
     else if (*v == "positive")
-      fillChoice = 1;
+      display.fillMode = 1;
     else if (*v == "negative")
-      fillChoice = 2;
+      display.fillMode = 2;
     else
       throw UsageError{"option --fill: expected none, positive or negative, got " + *v};
   }
-  const double tracesPerCm = positiveOption(args, "--traces-per-cm", display_defaults::kTracesPerCm);
-  const double cmPerSec = positiveOption(args, "--cm-per-sec", display_defaults::kCmPerSec);
+  display.SetTracesPerCm(positiveOption(args, "--traces-per-cm", display.TracesPerCm()));
+  display.SetCmPerSec(positiveOption(args, "--cm-per-sec", display.CmPerSec()));
   // Without --gain (--color-gain) the gain is found from the first trace drawn, by the rule of the
   // view's auto-gain buttons, so that an integer file is not drawn as a black block.
-  double gain = positiveOption(args, "--gain", display_defaults::kWiggleGain);
-  double colorGain = positiveOption(args, "--color-gain", display_defaults::kColorGain);
-  double tickMs = display_defaults::kTimeAxisStepMs;
+  display.wiggleGain = positiveOption(args, "--gain", display.wiggleGain);
+  display.colorGain = positiveOption(args, "--color-gain", display.colorGain);
   if (auto v = args.value("--tick")) {
-    tickMs = parseDoubleOption("--tick", *v);
-    if (!(tickMs >= 0.01) || !std::isfinite(tickMs))
+    display.timeAxisStepMs = parseDoubleOption("--tick", *v);
+    if (!(display.timeAxisStepMs >= 0.01) || !std::isfinite(display.timeAxisStepMs))
       throw UsageError{"option --tick: must be at least 0.01 ms"};
   }
+  display.timeLines = !args.has("--no-timelines");
+  display.reversed = args.has("--reverse");
   const ProcessingOptions processing = parseProcessingOptions(args);
   const auto labelTexts = args.values("--label");
-  if (static_cast<int>(labelTexts.size()) > kMaxLabels)
-    throw UsageError{"option --label: at most " + std::to_string(kMaxLabels) + " rows"};
-  // Palettes first, so that a bad name is reported before the file is read.
-  const PalettePoints density =
-      densityMode == 1 ? GreyPalette() : userPalette(args.value("--palette").value_or(""));
+  if (static_cast<int>(labelTexts.size()) > DisplayState::kMaxLabels)
+    throw UsageError{"option --label: at most " + std::to_string(DisplayState::kMaxLabels) + " rows"};
+  // Palettes first, so that a bad name is reported before the file is read (grey draws with its
+  // own ramp).
+  if (display.densityMode != 1) display.palette = userPalette(args.value("--palette").value_or(""));
 
   // ----- the file -----
   CliFile opened = openCliFile("render", path, CatalogueUse::OfKind);
@@ -216,7 +208,6 @@ int runRender(const std::vector<std::string>& argv) {
       throw UsageError{"option --traces: 'From tr.' should be > 0 and < " + std::to_string(traces + 1)};
   }
 
-  std::vector<Label> labels;
   SeisHdrDescr& catalogue = currentHdrDescr();
   for (const std::string& text : labelTexts) {
     // NAME:FROM:STEP, split at the last two colons (names may hold any character).
@@ -224,14 +215,14 @@ int runRender(const std::vector<std::string>& argv) {
     const size_t first =
         second == std::string::npos || second == 0 ? std::string::npos : text.rfind(':', second - 1);
     if (first == std::string::npos) throw UsageError{"option --label: expected NAME:FROM:STEP, got " + text};
-    Label label;
+    HeaderLabel label;
     const std::string name = text.substr(0, first);
-    label.id = catalogue.findByName(name);
-    if (label.id < 0) throw UsageError{"option --label: no header named \"" + name + "\""};
-    // The view keeps both as whole numbers.
-    label.from = std::trunc(parseDoubleOption("--label", text.substr(first + 1, second - first - 1)));
-    label.step = std::trunc(parseDoubleOption("--label", text.substr(second + 1)));
-    labels.push_back(label);
+    label.header = catalogue.findByName(name);
+    if (label.header < 0) throw UsageError{"option --label: no header named \"" + name + "\""};
+    // Whole numbers, as the view keeps them.
+    label.from = truncToInt(parseDoubleOption("--label", text.substr(first + 1, second - first - 1)));
+    label.step = truncToInt(parseDoubleOption("--label", text.substr(second + 1)));
+    display.labels.push_back(label);
   }
 
   TPickSet picks;
@@ -242,42 +233,25 @@ int runRender(const std::vector<std::string>& argv) {
   }
 
   // Display processing, as the view hands it to the file.
-  processing.applyTo(*file);
+  processing.applyTo(display.processing);
+  file->setProcessing(display.processing);
   if (!args.has("--gain") || !args.has("--color-gain")) {
     const double automatic =
         AutoGainFor(file->traceSamples(k0 - 1, args.has("--reverse")), file->sampleCount(true));
-    if (!args.has("--gain")) gain = automatic;
-    if (!args.has("--color-gain")) colorGain = automatic;
+    if (!args.has("--gain")) display.wiggleGain = automatic;
+    if (!args.has("--color-gain")) display.colorGain = automatic;
   }
 
   // ----- the section -----
-  const auto palette = expand(density);
+  std::vector<bitArray> marks;
+  for (const HeaderLabel& label : display.labels) marks.push_back(labelMarks(*file, label));
   GfxSeisSection section;
   section.SetFile(file);
-  section.SetGeometry(0, cmPerSec * 10, 0, 10 / tracesPerCm);
+  ApplyDisplayState(display, section, marks.data());
   section.SetResolution(dpi, dpi);
-  section.SetMode((wiggles ? GfxSeisObj::kModeWiggle : 0) |
-                  (densityMode != 0 ? GfxSeisObj::kModeInterpolated : 0));
-  section.SetFill(fillChoice);
-  section.SetTimeStep(tickMs * 0.001);
-  section.SetPalette(palette.data());
-  section.SetWiggleAmp(1 / gain);
-  section.SetDensityAmp(1 / colorGain);
-  section.SetTimeLines(!args.has("--no-timelines"));
-  section.SetColors(display_defaults::kWiggleColor, display_defaults::kFillColor);
   // One trace spacing beyond the first and the last trace.
   section.SetWindow(t0, t1, static_cast<double>(k0 - 1), static_cast<double>(k1 + 1));
-  section.SetFlags((args.has("--vertical") ? GfxSeisSection::kVertical : 0) |
-                   (args.has("--reverse") ? GfxSeisSection::kReversedTraces : 0));
-  if (!labels.empty()) {
-    std::vector<int> ids;
-    std::vector<bitArray> marks;
-    for (const Label& label : labels) {
-      ids.push_back(label.id);
-      marks.push_back(labelMarks(*file, label));
-    }
-    section.SetHeaders(static_cast<int>(ids.size()), ids.data(), marks.data());
-  }
+  section.SetFlags(SectionFlags(display, args.has("--vertical")));
   section.SetTitle(args.value("--title").value_or(""));
   if (picks.Count() > 0) section.SetPicks(&picks);
 
@@ -293,7 +267,7 @@ int runRender(const std::vector<std::string>& argv) {
   SectionExportOptions options;
   options.format = ImageFileWriter::FormatFor(*out, false);
   options.dpi = dpi;
-  options.colours = SectionColourTable(palette.data());
+  options.colours = SectionColourTable(DensityColours(display).data());
   options.tile = kTileSize;
   options.bandBytes = kBandBytes;
   const bool showProgress = isatty(2) != 0;

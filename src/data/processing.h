@@ -15,6 +15,7 @@ struct ProcessingParams {
   bool bandPassOn = false;
   double agcWindowMs = 0.1;
   bool agcOn = false, normOn = false, inversionOn = false, weightingOn = false;
+  bool operator==(const ProcessingParams&) const = default;
 };
 
 // The whole chain, in place, over n samples: inversion, weighting (weightExponent is the trace's

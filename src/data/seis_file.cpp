@@ -298,6 +298,12 @@ void SeisFile::setWeightingOn(bool on) {
   cache_.Reset();
 }
 
+void SeisFile::setProcessing(const ProcessingParams& p) {
+  if (p == processing_) return;
+  processing_ = p;
+  cache_.Reset();
+}
+
 // ----- opening --------------------------------------------------------------------------------
 
 void SeisFile::resetForOpen() {

@@ -214,6 +214,8 @@ class SeisFile {
   void setNormOn(bool on);
   void setInversionOn(bool on);
   void setWeightingOn(bool on);
+  // All of them at once; the cache is cleared when anything changed.
+  void setProcessing(const ProcessingParams& p);
   const ProcessingParams& processingParams() const { return processing_; }
 
  protected:

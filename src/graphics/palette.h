@@ -19,6 +19,7 @@ struct PalettePoints {
     colours.push_back(colour);
     positions.push_back(position);
   }
+  bool operator==(const PalettePoints&) const = default;
 };
 
 // Name of the built-in velocity palette; the seismic default is stored and chosen by the empty name
