@@ -56,6 +56,9 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
   contact->setObjectName(QStringLiteral("ContactLab"));
   contact->setWordWrap(true);
   text->addWidget(contact);
+  auto* licence = new QLabel(QStringLiteral("Licensed under the Apache License, Version 2.0."), this);
+  licence->setObjectName(QStringLiteral("LicenceLab"));
+  text->addWidget(licence);
   labHomeUrl_ = new QLabel(this);
   labHomeUrl_->setObjectName(QStringLiteral("LabHomeUrl"));
   labHomeUrl_->setTextFormat(Qt::RichText);

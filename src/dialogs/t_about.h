@@ -10,7 +10,8 @@ class QPushButton;
 namespace lumbra {
 
 // The About box: the program's name, its version and build date as the build gives them, a few
-// lines about it and the home-page address, which opens in the desktop's handler when clicked.
+// lines about it, its licence and the home-page address, which opens in the desktop's handler when
+// clicked.
 class TAbout : public QDialog {
   Q_OBJECT
 

@@ -18,6 +18,9 @@ TEST(AboutDialogTest, VersionDateAndHomePage) {
   EXPECT_EQ(about.VersLab()->text(), "Version " LUMBRA_PROJECT_VERSION);
   EXPECT_EQ(about.DateLab()->text(), QString::fromLatin1(BuildDate()));
   EXPECT_NE(about.DateLab()->text(), "__DATE__");
+  const auto* licence = about.findChild<QLabel*>("LicenceLab");
+  ASSERT_NE(licence, nullptr);
+  EXPECT_TRUE(licence->text().contains("Apache License, Version 2.0")) << licence->text().toStdString();
 
   std::vector<QUrl> opened;
   about.OpenUrl = [&](const QUrl& url) { opened.push_back(url); };

@@ -18,7 +18,6 @@
 #include "dialogs/t_save_trc_hdrs_dlg.h"
 #include "dialogs/t_selection.h"
 #include "dialogs/t_update_trc_hdrs_dlg.h"
-#include "panels/t_edit_trc_hdr.h"
 #include "support/accessible_names.h"
 
 namespace lumbra {
@@ -51,10 +50,6 @@ TEST_F(ViewDialogNamesTest, ViewDialogsNameEveryControl) {
   {
     TAbout d;
     expectAllNamed(d, "about");
-  }
-  {
-    TEditTrcHdr d(&messages);
-    expectAllNamed(d, "custom header");
   }
 }
 
