@@ -134,7 +134,6 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
       return r;
     }
   }
-  int64_t journalled = 0;
   // Puts back what the journal holds; the result of the import is then a failure.
   auto revert = [&](const std::string& message) {
     journal.close();
@@ -216,7 +215,6 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
       if (pending.empty()) continue;
       if (!journal.write(lines) || !journal.sync())
         return revert("Cannot write the undo journal: " + journalPath);
-      journalled += static_cast<int64_t>(pending.size());
       for (const Pending& p : pending) {
         // The header as it is now: an earlier line of the batch may have changed it.
         const int result = file.updateHeaderRawOver(p.k, records.Record(p.k), positions.data(), types.data(),
