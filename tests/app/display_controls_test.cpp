@@ -625,22 +625,20 @@ TEST_F(DisplayControlsTest, VelocityAndSeismicDefaults) {
 // The filter box switches the filter on only with corners it can run with.
 TEST_F(DisplayControlsTest, FilterBoxRefusesCornersThatDoNotRise) {
   showWithFile();
-  test::editDisplay(view(), [](DisplayState& d) {
-    d.processing.f1 = 50;
-    d.processing.f2 = 20;
-    d.processing.f3 = 100;
-    d.processing.f4 = 150;
-  });
+  auto corners = [this](float f1) {
+    test::editDisplay(view(), [f1](DisplayState& d) {
+      d.processing.f1 = f1;
+      d.processing.f2 = 20;
+      d.processing.f3 = 100;
+      d.processing.f4 = 150;
+    });
+  };
+  corners(50);
   box("CkFlt")->click();
   EXPECT_FALSE(box("CkFlt")->isChecked());
   EXPECT_FALSE(view().Display().processing.bandPassOn);
   EXPECT_EQ(messages.lastText(Kind::Alert), "Error : Condition F1 < F2 < F3 < F4 must be true!");
-  test::editDisplay(view(), [](DisplayState& d) {
-    d.processing.f1 = 10;
-    d.processing.f2 = 20;
-    d.processing.f3 = 100;
-    d.processing.f4 = 150;
-  });
+  corners(10);
   box("CkFlt")->click();
   EXPECT_TRUE(box("CkFlt")->isChecked());
   EXPECT_TRUE(view().Display().processing.bandPassOn);
