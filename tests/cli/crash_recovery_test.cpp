@@ -31,19 +31,6 @@ int64_t sizeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-pid_t spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 TEST(CrashRecoveryTest, UndoAfterSigkillGivesBackTheOriginalBytes) {
   test::TempDir dir;
   test::SeismicFixture f;
@@ -61,8 +48,8 @@ TEST(CrashRecoveryTest, UndoAfterSigkillGivesBackTheOriginalBytes) {
   for (const double point : {0.02, 0.3, 0.65, 0.95}) {
     SCOPED_TRACE("killed at " + std::to_string(point));
     ::unlink(journal.c_str());
-    const pid_t pid = spawn({test::cliPath(), "update-headers", path, "--set", "FFID=N*2+1", "--set",
-                             "CDP=-N", "--journal", journal});
+    const pid_t pid = test::spawnQuietly({test::cliPath(), "update-headers", path, "--set", "FFID=N*2+1",
+                                          "--set", "CDP=-N", "--journal", journal});
     ASSERT_GT(pid, 0);
     const auto start = std::chrono::steady_clock::now();
     int status = 0;

@@ -143,19 +143,6 @@ TEST_F(WriteRefusalsTest, ValuesThatDoNotFitAndImportsThatChangeNothing) {
   EXPECT_EQ(test::readFileBytes(s_), now);
 }
 
-pid_t spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 // Another program truncates the file while update-headers writes it: the update ends with an
 // error, never with a bus fault, and the file is never longer than the truncation left it.
 TEST_F(WriteRefusalsTest, ATruncationDuringAnUpdateIsAnErrorNotACrash) {
@@ -166,7 +153,8 @@ TEST_F(WriteRefusalsTest, ATruncationDuringAnUpdateIsAnErrorNotACrash) {
   f.write(path);
   const std::string journal = dir_.file("large.jnl");
   const int64_t cut = sizeOf(path) / 2;
-  const pid_t pid = spawn({test::cliPath(), "update-headers", path, "--set", "CDP=-N", "--journal", journal});
+  const pid_t pid =
+      test::spawnQuietly({test::cliPath(), "update-headers", path, "--set", "CDP=-N", "--journal", journal});
   ASSERT_GT(pid, 0);
   // The journal's first lines on the disk: the update is writing.
   const auto start = std::chrono::steady_clock::now();

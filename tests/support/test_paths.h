@@ -49,6 +49,10 @@ struct CommandResult {
 };
 CommandResult runCommand(const std::string& command);
 
+// Starts args[0] with the arguments that follow, its standard error sent to /dev/null, without
+// waiting for it; the child's process id, or -1 when it cannot be started.
+int spawnQuietly(const std::vector<std::string>& args);
+
 // Names in a folder of the temporary files outputs write before renaming them into place
 // (".lumbra-" and six letters): empty once every output is complete or removed.
 std::vector<std::string> temporaryFilesIn(const std::filesystem::path& folder);
