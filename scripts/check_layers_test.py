@@ -14,8 +14,8 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-layers"
 
 def load_script():
     loader = importlib.machinery.SourceFileLoader("check_layers", SCRIPT)
-    spec = importlib.util.spec_from_loader("check_layers", loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("check_layers", loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 

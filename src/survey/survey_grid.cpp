@@ -137,22 +137,23 @@ int SurveyGrid::cellFold(int64_t i, int64_t j) const {
   return fold_[static_cast<size_t>(i * xl_.count + j)];
 }
 
-std::vector<int64_t> SurveyGrid::inlineTraces(int64_t inlineValue) const {
+std::vector<int64_t> SurveyGrid::lineTraces(int64_t i, int64_t j, int64_t di, int64_t dj, int64_t n) const {
   std::vector<int64_t> out;
-  const int64_t i = il_.indexOf(inlineValue);
-  if (!valid_ || i < 0) return out;
-  for (int64_t j = 0; j < xl_.count; ++j)
+  for (int64_t s = 0; s < n; ++s, i += di, j += dj)
     if (const int64_t t = cellTrace(i, j); t >= 0) out.push_back(t);
   return out;
 }
 
+std::vector<int64_t> SurveyGrid::inlineTraces(int64_t inlineValue) const {
+  const int64_t i = il_.indexOf(inlineValue);
+  if (!valid_ || i < 0) return {};
+  return lineTraces(i, 0, 0, 1, xl_.count);
+}
+
 std::vector<int64_t> SurveyGrid::crosslineTraces(int64_t crosslineValue) const {
-  std::vector<int64_t> out;
   const int64_t j = xl_.indexOf(crosslineValue);
-  if (!valid_ || j < 0) return out;
-  for (int64_t i = 0; i < il_.count; ++i)
-    if (const int64_t t = cellTrace(i, j); t >= 0) out.push_back(t);
-  return out;
+  if (!valid_ || j < 0) return {};
+  return lineTraces(0, j, 1, 0, il_.count);
 }
 
 SurveyEnsembles ensemblesOf(const std::vector<double>& keys) {

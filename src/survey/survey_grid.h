@@ -68,6 +68,9 @@ class SurveyGrid {
   std::vector<int64_t> crosslineTraces(int64_t crosslineValue) const;
 
  private:
+  // The first trace of each filled cell of n cells from (i, j) in steps of (di, dj).
+  std::vector<int64_t> lineTraces(int64_t i, int64_t j, int64_t di, int64_t dj, int64_t n) const;
+
   bool valid_ = false;
   std::string reason_;
   SurveyAxis il_, xl_;

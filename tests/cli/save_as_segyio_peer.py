@@ -17,6 +17,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import types
 
 try:
     import warnings
@@ -79,12 +80,10 @@ def header_fields(k):
 
 
 def make_source(path, fmt, endian):
-    spec = segyio.spec()
-    spec.format = fmt
-    spec.samples = list(range(SAMPLES))
-    spec.tracecount = TRACES
-    spec.endian = endian
-    with segyio.create(path, spec) as f:
+    # The layout segyio.create asks for: an unstructured file of TRACES traces.
+    layout = types.SimpleNamespace(format=fmt, samples=list(range(SAMPLES)), tracecount=TRACES, endian=endian,
+                                   iline=189, xline=193, ext_headers=0)
+    with segyio.create(path, layout) as f:
         f.bin.update({segyio.BinField.Interval: DT_US, segyio.BinField.JobID: 4242,
                       segyio.BinField.LineNumber: 77777, segyio.BinField.SortingCode: 4,
                       segyio.BinField.MeasurementSystem: 1})
