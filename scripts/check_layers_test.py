@@ -121,7 +121,8 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(lines["util"], "core -")
         self.assertEqual(lines["expr"], "core util,codec")
         self.assertEqual(lines["cli"], "program output,plot,survey")
-        self.assertEqual(lines["app"], "qt panels,dialogs,hardcopy")
+        self.assertEqual(lines["app"], "qt panels,dialogs,hardcopy,survey_win")
+        self.assertEqual(lines["survey_win"], "qt view,survey")
 
 
 if __name__ == "__main__":
