@@ -15,6 +15,7 @@
 #include "data/header_records.h"
 #include "data/seis_file.h"
 #include "platform/settings_store.h"
+#include "survey/percent_steps.h"
 #include "util/file_io.h"
 
 namespace lumbra {
@@ -273,14 +274,9 @@ bool readSurveyKeys(SeisFile& file, const SurveyKeys& keys, std::vector<int32_t>
   crosslines.assign(static_cast<size_t>(n), 0);
   HeaderRecords records(file);
   const int recordSize = file.headerRecordSize();
-  int64_t nextPercentAt = 0;
-  int percent = 0;
+  PercentSteps steps(progress, n);
   for (int64_t k = 0; k < n; ++k) {
-    if (k >= nextPercentAt) {
-      if (!progress(percent)) return false;
-      ++percent;
-      nextPercentAt = (n * percent + 99) / 100;
-    }
+    if (!steps.at(k)) return false;
     const uint8_t* rec = records.Record(k);
     if (!rec) continue;
     inlines[static_cast<size_t>(k)] = keyValue(keys.inlineKey, rec, recordSize);
@@ -371,14 +367,9 @@ std::optional<SurveyEnsembles> findSurveyEnsembles(SeisFile& file, const SurveyK
   std::vector<double> values(static_cast<size_t>(n), 0.0);
   HeaderRecords records(file);
   const int recordSize = file.headerRecordSize();
-  int64_t nextPercentAt = 0;
-  int percent = 0;
+  PercentSteps steps(progress, n);
   for (int64_t k = 0; k < n; ++k) {
-    if (k >= nextPercentAt) {
-      if (!progress(percent)) return std::nullopt;
-      ++percent;
-      nextPercentAt = (n * percent + 99) / 100;
-    }
+    if (!steps.at(k)) return std::nullopt;
     if (const uint8_t* rec = records.Record(k))
       values[static_cast<size_t>(k)] = readField(key.type, rec, key.position, recordSize);
   }

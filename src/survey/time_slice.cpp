@@ -17,6 +17,7 @@
 #include "data/seis_file.h"
 #include "platform/settings_store.h"
 #include "survey/survey_geometry.h"
+#include "survey/percent_steps.h"
 #include "util/file_io.h"
 
 namespace lumbra {
@@ -85,14 +86,9 @@ bool readTimeSlice(SeisFile& file, const SurveyGrid& grid, int64_t sample, TimeS
   const bool big = file.samplesBigEndian();
   const int64_t within = file.sampleOffset() + sample * bps;
   std::vector<uint8_t> record(plain ? 8 : static_cast<size_t>(file.recordSize()) + 64, 0);
-  int64_t nextPercentAt = 0;
-  int percent = 0;
+  PercentSteps steps(progress, n);
   for (int64_t c = 0; c < n; ++c) {
-    if (c >= nextPercentAt) {
-      if (!progress(percent)) return false;
-      ++percent;
-      nextPercentAt = (n * percent + 99) / 100;
-    }
+    if (!steps.at(c)) return false;
     const auto [trace, cell] = cells[static_cast<size_t>(c)];
     float v = 0;
     if (plain) {
