@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -92,18 +93,24 @@ class AbsurdSizesTest : public ::testing::Test {
     ASSERT_GT(m.peakKb, 0);
     EXPECT_LT(m.peakKb, kPeakLimitKb);
   }
+  // A revision 2 file of traces traces (50 IEEE samples each) whose extended samples per trace (bytes
+  // 3269-3272) say samples.
+  std::string writeExtendedCount(const std::string& name, int64_t traces, int64_t samples) {
+    SeismicFixture f;
+    f.format = 5;
+    f.traces = traces;
+    f.binaryFields = {{21, 2, 0}, {69, 4, static_cast<double>(samples)}, {301, 2, 0x0200}};
+    const std::string path = dir.file(name);
+    f.write(path);
+    return path;
+  }
   test::TempDir dir;
 };
 
 // A 14 KB file whose extended samples per trace (bytes 3269-3272) say 536 870 851.
 TEST_F(AbsurdSizesTest, HalfABillionSamplesPerTraceInTheHeaderOnly) {
-  SeismicFixture f;
-  f.traces = 24;
-  f.samples = 50;
-  f.binaryFields = {{21, 2, 0}, {69, 4, 536870851}, {301, 2, 0x0200}};
-  const std::string path = dir.file("absurd.sgy");
-  f.write(path);
-  ASSERT_LT(f.fileSize(), 15 * 1024);
+  const std::string path = writeExtendedCount("absurd.sgy", 24, 536870851);
+  ASSERT_LT(std::filesystem::file_size(path), 15u * 1024);
   const char* why = "Samples per trace 536870851 (bytes 3269-3272)";
   expectBounded({"spectrum", path}, 3, why);
   expectBounded({"spectrum", path, "--trace", "1"}, 3, why);
@@ -114,12 +121,7 @@ TEST_F(AbsurdSizesTest, HalfABillionSamplesPerTraceInTheHeaderOnly) {
 
 // A sparse file that really holds one trace of 300 million IEEE samples (1.2 GB).
 TEST_F(AbsurdSizesTest, ATraceOfThreeHundredMillionSamples) {
-  SeismicFixture f;
-  f.format = 5;
-  f.traces = 0;
-  f.binaryFields = {{21, 2, 0}, {69, 4, 300000000}, {301, 2, 0x0200}};
-  const std::string path = dir.file("huge-trace.sgy");
-  f.write(path);
+  const std::string path = writeExtendedCount("huge-trace.sgy", 0, 300000000);
   if (!extendSparse(path, 3600 + 240 + int64_t{4} * 300000000))
     GTEST_SKIP() << "no sparse file of 1.2 GB here";
   const char* why = "Samples per trace 300000000";
