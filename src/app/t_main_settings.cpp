@@ -10,6 +10,7 @@
 #include <QAction>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <cctype>
 #include <cfloat>
 #include <climits>
@@ -23,6 +24,7 @@
 #include "app/t_main.h"
 #include "plot/display_state.h"
 #include "data/processing.h"
+#include "data/open_option_text.h"
 #include "data/seis_file.h"
 #include "graphics/palette.h"
 #include "graphics/palette_store.h"
@@ -142,6 +144,10 @@ void TMainSettings::LoadStoredSettings(const std::shared_ptr<SettingsStore>& sto
 
     m_.prnOrient_ = reg.ReadBool("PrnOrient") ? 1 : 0;
     m_.prnLabel_ = reg.ReadBool("PrnLabel");
+    // Missing or refused values (an interval out of range) keep the first-run choices.
+    const std::optional<IbmWordOrder> ibmOrder = ibmWordOrderFromName(reg.ReadStr("IbmWordOrder"));
+    const double suMs = reg.ReadFloat("SuIntervalMs");
+    m_.SetOpenOptions(ibmOrder.value_or(IbmWordOrder::Detect), suIntervalMsAllowed(suMs) ? suMs : 1.0);
 
     if (left < 0 || left > desk.width()) left = 0;
     if (top < 0 || top > desk.height()) top = 0;
@@ -239,6 +245,8 @@ void TMainSettings::SaveSettings() {
     reg.WriteBool("OptVisible", !m_.optPanel_->isHidden());
     reg.WriteBool("PrnOrient", m_.prnOrient_ != 0);
     reg.WriteBool("PrnLabel", m_.prnLabel_);
+    reg.WriteString("IbmWordOrder", ibmWordOrderName(m_.OpenOptions().ibmWordOrder));
+    reg.WriteFloat("SuIntervalMs", m_.SuIntervalMs());
     if (!m_.openDialogDir_.isEmpty()) reg.WriteString("InitialDir", m_.openDialogDir_.toStdString());
     reg.WriteInteger("DirSortOrder", m_.dirSortOrder_);
     reg.WriteString("TxtOpenDir", m_.txtOpenDir_.toStdString());
