@@ -9,15 +9,13 @@
 #include "data/seis_file.h"
 #include "graphics/gfx.h"
 #include "graphics/trace_rows.h"
+#include "survey/percent_steps.h"
 
 namespace lumbra {
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Whole per cents of k out of n for a pass's progress.
-int percentOf(int64_t k, int64_t n) { return n > 0 ? static_cast<int>(k * 100 / n) : 100; }
 
 }  // namespace
 
@@ -231,44 +229,44 @@ double pixelOfTrace(int64_t k, double left, double width, int64_t count) {
   return left + (static_cast<double>(k) + 0.5) * width / static_cast<double>(count);
 }
 
-bool readHeaderWords(SeisFile& file, const std::vector<int>& fields, std::vector<std::vector<double>>& values,
-                     const Progress& progress) {
+namespace {
+
+// One pass over the header records of every trace in file order: visit(k, record) for each; false
+// when progress stopped the pass or a header could not be read.
+template <typename Visit>
+bool eachHeader(SeisFile& file, const Progress& progress, Visit visit) {
   const int64_t n = file.traceCount();
-  values.assign(fields.size(), std::vector<double>(static_cast<size_t>(n), kNaN));
   HeaderRecords records(file);
-  int last = -1;
+  PercentSteps steps(progress, n);
   for (int64_t k = 0; k < n; ++k) {
-    if (const int p = percentOf(k, n); p != last) {
-      last = p;
-      if (!progress(p)) return false;
-    }
+    if (!steps.at(k)) return false;
     const uint8_t* rec = records.Record(k);
     if (!rec) return false;
-    for (size_t f = 0; f < fields.size(); ++f)
-      values[f][static_cast<size_t>(k)] = file.headerValueOf(k, fields[f], rec);
+    visit(k, rec);
   }
   return true;
 }
 
+}  // namespace
+
+bool readHeaderWords(SeisFile& file, const std::vector<int>& fields, std::vector<std::vector<double>>& values,
+                     const Progress& progress) {
+  values.assign(fields.size(), std::vector<double>(static_cast<size_t>(file.traceCount()), kNaN));
+  return eachHeader(file, progress, [&](int64_t k, const uint8_t* rec) {
+    for (size_t f = 0; f < fields.size(); ++f)
+      values[f][static_cast<size_t>(k)] = file.headerValueOf(k, fields[f], rec);
+  });
+}
+
 bool readTracePositions(SeisFile& file, int xPos, int yPos, std::vector<MapPoint>& points,
                         const Progress& progress) {
-  const int64_t n = file.traceCount();
   const int size = file.headerRecordSize();
-  points.assign(static_cast<size_t>(n), MapPoint{kNaN, kNaN});
-  HeaderRecords records(file);
-  int last = -1;
-  for (int64_t k = 0; k < n; ++k) {
-    if (const int p = percentOf(k, n); p != last) {
-      last = p;
-      if (!progress(p)) return false;
-    }
-    const uint8_t* rec = records.Record(k);
-    if (!rec) return false;
+  points.assign(static_cast<size_t>(file.traceCount()), MapPoint{kNaN, kNaN});
+  return eachHeader(file, progress, [&](int64_t k, const uint8_t* rec) {
     const double scalar = readField(2, rec, 71, size);
     points[static_cast<size_t>(k)] = {scaledCoordinate(readField(4, rec, xPos, size), scalar),
                                       scaledCoordinate(readField(4, rec, yPos, size), scalar)};
-  }
-  return true;
+  });
 }
 
 int sliceColourEntry(double v, double gain) {

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTabWidget>
@@ -13,19 +12,14 @@
 
 #include "data/seis_file.h"
 #include "survey/survey_geometry.h"
+#include "survey_win/survey_picture_area.h"
 
 namespace lumbra {
 
 namespace {
 
-// Margins of the map area around the grid: the inline labels left, the crossline labels below,
-// the colour bar right.
-constexpr int kLeft = 64;
-constexpr int kTop = 12;
+// Room right of the map for the colour bar and the key.
 constexpr int kRight = 120;
-constexpr int kBottom = 44;
-constexpr QRgb kHoleColour = 0xffd8d8d8;
-constexpr QRgb kLineColour = 0xffff00ff;
 
 QString number(double v) {
   if (std::abs(v - std::round(v)) < 1e-9 && std::abs(v) < 1e15)
@@ -45,101 +39,51 @@ QString positionsName(TSurveyMap::Positions p) {
 
 }  // namespace
 
-// ----- the map area --------------------------------------------------------------------------------
+// ----- the drawing ---------------------------------------------------------------------------------
 
-SurveyMapArea::SurveyMapArea(TSurveyMap* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-  setObjectName(QStringLiteral("SurveyMapArea"));
-  setAccessibleName(QStringLiteral("Survey map"));
-  setMouseTracking(true);
-  setMinimumSize(320, 240);
-  setCursor(Qt::CrossCursor);
+MapLayout TSurveyMap::MapLayoutNow() const {
+  return gridPictureLayout(grid_.get(), mapArea_->width(), mapArea_->height(), kRight);
 }
 
-MapLayout SurveyMapArea::Layout() const {
-  const SurveyGrid* g = owner_->Grid();
-  if (!g || !g->valid()) return {};
-  return fitMapLayout(g->inlineAxis().count, g->crosslineAxis().count, kLeft, kTop, width() - kLeft - kRight,
-                      height() - kTop - kBottom, false);
+WorldView TSurveyMap::GroundView() const {
+  return fitWorldView(points_, kGridLeft + 4, kGridTop + 4, mapArea_->width() - kGridLeft - kRight - 8,
+                      mapArea_->height() - kGridTop - kGridBottom - 8);
 }
 
-WorldView SurveyMapArea::GroundView() const {
-  return fitWorldView(owner_->Points(), kLeft + 4, kTop + 4, width() - kLeft - kRight - 8,
-                      height() - kTop - kBottom - 8);
+QRectF TSurveyMap::PlotBox(const QWidget* area) {
+  return QRectF(70, 10, area->width() - 90, area->height() - 44);
 }
 
-void SurveyMapArea::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), palette().color(QPalette::Base));
-  const SurveyGrid* g = owner_->Grid();
-  const QColor ink = palette().color(QPalette::Text);
-  p.setPen(ink);
+void TSurveyMap::PaintMap(QPainter& p) const {
+  const SurveyGrid* g = grid_.get();
+  const QPen ink = p.pen();
   if (!g || !g->valid()) {
-    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("No inline / crossline grid: see the header graph"));
+    p.drawText(mapArea_->rect(), Qt::AlignCenter,
+               QStringLiteral("No inline / crossline grid: see the header graph"));
     return;
   }
-  const QFontMetrics fm(font());
-  const bool grid = owner_->PositionsShown() == TSurveyMap::Positions::Grid;
-  const QRectF box(kLeft, kTop, width() - kLeft - kRight, height() - kTop - kBottom);
+  const QFontMetrics fm(p.font());
+  const bool grid = PositionsShown() == TSurveyMap::Positions::Grid;
+  const QRectF box(kGridLeft, kGridTop, mapArea_->width() - kGridLeft - kRight,
+                   mapArea_->height() - kGridTop - kGridBottom);
   if (grid) {
-    const MapLayout l = Layout();
-    const QRectF cells(l.left, l.top, l.cellWidth * static_cast<double>(l.crosslines),
-                       l.cellHeight * static_cast<double>(l.inlines));
-    p.drawImage(cells, owner_->CellImage());
-    p.drawRect(cells);
+    const MapLayout l = MapLayoutNow();
+    paintGridPicture(p, *g, l, cellImage_, lineKind_, lineIndex_);
     // Duplicates: a dark square in the middle of each cell holding more than one trace.
-    const SurveyAxis& il = g->inlineAxis();
-    const SurveyAxis& xl = g->crosslineAxis();
     const double mark = std::clamp(std::min(l.cellWidth, l.cellHeight) * 0.5, 3.0, 8.0);
-    for (int64_t i = 0; i < il.count; ++i)
-      for (int64_t j = 0; j < xl.count; ++j)
+    for (int64_t i = 0; i < g->inlineAxis().count; ++i)
+      for (int64_t j = 0; j < g->crosslineAxis().count; ++j)
         if (g->cellFold(i, j) > 1) {
           const double cx = l.left + (static_cast<double>(j) + 0.5) * l.cellWidth;
           const double cy = l.top + (static_cast<double>(i) + 0.5) * l.cellHeight;
           p.fillRect(QRectF(cx - mark / 2, cy - mark / 2, mark, mark), Qt::black);
         }
-    // The line the section shows.
-    if (owner_->CurrentLineIndex() >= 0) {
-      QPen pen(QColor::fromRgb(kLineColour), 2);
-      p.setPen(pen);
-      const double n = static_cast<double>(owner_->CurrentLineIndex()) + 0.5;
-      if (owner_->CurrentMapLine() == MapLine::Inline)
-        p.drawLine(QPointF(cells.left(), l.top + n * l.cellHeight),
-                   QPointF(cells.right(), l.top + n * l.cellHeight));
-      else if (owner_->CurrentMapLine() == MapLine::Crossline)
-        p.drawLine(QPointF(l.left + n * l.cellWidth, cells.top()),
-                   QPointF(l.left + n * l.cellWidth, cells.bottom()));
-      p.setPen(ink);
-    }
-    // Axes: crosslines below, inlines left.
-    for (const int64_t v :
-         axisLabelValues(xl, cells.width(), fm.horizontalAdvance(QStringLiteral("000000")))) {
-      const double x = l.left + (static_cast<double>(xl.indexOf(v)) + 0.5) * l.cellWidth;
-      p.drawLine(QPointF(x, cells.bottom()), QPointF(x, cells.bottom() + 4));
-      const QString t = QString::number(v);
-      p.drawText(QPointF(x - fm.horizontalAdvance(t) / 2.0, cells.bottom() + 4 + fm.ascent()), t);
-    }
-    for (const int64_t v : axisLabelValues(il, cells.height(), fm.height() * 1.5)) {
-      const double y = l.top + (static_cast<double>(il.indexOf(v)) + 0.5) * l.cellHeight;
-      p.drawLine(QPointF(cells.left() - 4, y), QPointF(cells.left(), y));
-      const QString t = QString::number(v);
-      p.drawText(QPointF(cells.left() - 6 - fm.horizontalAdvance(t), y + fm.ascent() / 2.0 - 1), t);
-    }
-    const QString xTitle = QStringLiteral("Crossline");
-    p.drawText(QPointF(cells.center().x() - fm.horizontalAdvance(xTitle) / 2.0,
-                       cells.bottom() + 6 + 2 * fm.height()),
-               xTitle);
-    p.save();
-    p.translate(12, cells.center().y());
-    p.rotate(-90);
-    const QString yTitle = QStringLiteral("Inline");
-    p.drawText(QPointF(-fm.horizontalAdvance(yTitle) / 2.0, fm.ascent() / 2.0), yTitle);
-    p.restore();
   } else {
     const WorldView v = GroundView();
-    const auto& points = owner_->Points();
-    const auto& cellOf = owner_->PointCells();
-    const auto& values = owner_->CellValues();
-    const std::optional<ValueRange>& range = owner_->Range();
+    const auto& points = Points();
+    const auto& cellOf = PointCells();
+    const auto& values = CellValues();
+    const std::optional<ValueRange>& range = Range();
     for (size_t k = 0; k < points.size(); ++k) {
       if (!std::isfinite(points[k].x) || !std::isfinite(points[k].y)) continue;
       QRgb c = 0xff808080;
@@ -150,12 +94,11 @@ void SurveyMapArea::paintEvent(QPaintEvent*) {
       p.fillRect(QRectF(v.PixelX(points[k].x) - 1.5, v.PixelY(points[k].y) - 1.5, 3, 3), QColor::fromRgb(c));
     }
     // The line the section shows, through its traces' positions.
-    if (owner_->CurrentLineIndex() >= 0) {
-      const SurveyAxis& axis =
-          owner_->CurrentMapLine() == MapLine::Inline ? g->inlineAxis() : g->crosslineAxis();
-      const int64_t value = axis.valueAt(owner_->CurrentLineIndex());
+    if (CurrentLineIndex() >= 0) {
+      const SurveyAxis& axis = CurrentMapLine() == MapLine::Inline ? g->inlineAxis() : g->crosslineAxis();
+      const int64_t value = axis.valueAt(CurrentLineIndex());
       const std::vector<int64_t> traces =
-          owner_->CurrentMapLine() == MapLine::Inline ? g->inlineTraces(value) : g->crosslineTraces(value);
+          CurrentMapLine() == MapLine::Inline ? g->inlineTraces(value) : g->crosslineTraces(value);
       QPainterPath path;
       bool first = true;
       for (const int64_t k : traces) {
@@ -170,7 +113,7 @@ void SurveyMapArea::paintEvent(QPaintEvent*) {
           path.lineTo(at);
         first = false;
       }
-      p.setPen(QPen(QColor::fromRgb(kLineColour), 2));
+      p.setPen(QPen(QColor::fromRgb(kShownLineColour), 2));
       p.drawPath(path);
       p.setPen(ink);
     }
@@ -194,24 +137,24 @@ void SurveyMapArea::paintEvent(QPaintEvent*) {
       p.drawText(QPointF(-fm.horizontalAdvance(s) / 2.0, -2), s);
       p.restore();
     }
-    const QString name = positionsName(owner_->PositionsShown());
+    const QString name = positionsName(PositionsShown());
     const QString xTitle = name.left(name.indexOf(QLatin1Char('/'))) + QStringLiteral("X");
     p.drawText(
         QPointF(box.center().x() - fm.horizontalAdvance(xTitle) / 2.0, box.bottom() + 6 + 2 * fm.height()),
         xTitle);
   }
   // The colour bar, its range, and the marks' key.
-  const double barX = width() - kRight + 14;
-  const double barTop = kTop + fm.height() + 4;
+  const double barX = mapArea_->width() - kRight + 14;
+  const double barTop = kGridTop + fm.height() + 4;
   const double barH = std::max(40.0, std::min(box.height() - 3.0 * fm.height() - 40, 240.0));
-  p.drawText(QPointF(barX, kTop + fm.ascent()), owner_->ColourName());
+  p.drawText(QPointF(barX, kGridTop + fm.ascent()), ColourName());
   for (int c = 0; c < TSurveyMap::kRampColours; ++c) {
     const double y0 = barTop + barH * (TSurveyMap::kRampColours - 1 - c) / TSurveyMap::kRampColours;
     p.fillRect(QRectF(barX, y0, 16, barH / TSurveyMap::kRampColours + 1),
                QColor::fromRgb(TSurveyMap::RampColour(c, TSurveyMap::kRampColours)));
   }
   p.drawRect(QRectF(barX, barTop, 16, barH));
-  if (const auto& r = owner_->Range()) {
+  if (const auto& r = Range()) {
     p.drawText(QPointF(barX + 20, barTop + fm.ascent()), number(r->hi));
     p.drawText(QPointF(barX + 20, barTop + barH), number(r->lo));
   }
@@ -225,53 +168,25 @@ void SurveyMapArea::paintEvent(QPaintEvent*) {
   p.fillRect(QRectF(barX + 4, keyY + 2, 8, 8), Qt::black);
   p.drawText(QPointF(barX + 20, keyY + fm.ascent() - 1), QStringLiteral("duplicate"));
   keyY += fm.height() + 4;
-  p.setPen(QPen(QColor::fromRgb(kLineColour), 2));
+  p.setPen(QPen(QColor::fromRgb(kShownLineColour), 2));
   p.drawLine(QPointF(barX, keyY + 6), QPointF(barX + 16, keyY + 6));
   p.setPen(ink);
   p.drawText(QPointF(barX + 20, keyY + fm.ascent() - 1), QStringLiteral("shown"));
 }
 
-void SurveyMapArea::mouseMoveEvent(QMouseEvent* event) {
-  owner_->ShowReadout(owner_->ReadoutAt(event->position().x(), event->position().y()));
-}
-
-void SurveyMapArea::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) owner_->MapClicked(event->position().x(), event->position().y());
-}
-
-void SurveyMapArea::leaveEvent(QEvent*) { owner_->ShowReadout(QString()); }
-
-// ----- the graph areas -------------------------------------------------------------------------------
-
-SurveyGraphArea::SurveyGraphArea(TSurveyMap* owner, Kind kind, QWidget* parent)
-    : QWidget(parent), owner_(owner), kind_(kind) {
-  setObjectName(kind == Kind::Graph ? QStringLiteral("SurveyGraphArea")
-                                    : QStringLiteral("SurveyHistogramArea"));
-  setAccessibleName(kind == Kind::Graph ? QStringLiteral("Header words by trace number")
-                                        : QStringLiteral("Histogram of the first header word"));
-  setMinimumSize(320, 140);
-  if (kind == Kind::Graph) {
-    setMouseTracking(true);
-    setCursor(Qt::CrossCursor);
-  }
-}
-
-QRectF SurveyGraphArea::PlotBox() const { return QRectF(70, 10, width() - 90, height() - 44); }
-
-void SurveyGraphArea::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), palette().color(QPalette::Base));
-  const QColor ink = palette().color(QPalette::Text);
-  const QFontMetrics fm(font());
-  const QRectF box = PlotBox();
+void TSurveyMap::PaintGraph(QPainter& p, bool histogram) const {
+  const QPen ink = p.pen();
+  const QWidget* area = histogram ? histArea_ : graphArea_;
+  const QFontMetrics fm(p.font());
+  const QRectF box = PlotBox(area);
   p.setPen(ink);
   p.drawRect(box);
-  const std::vector<double>& a = owner_->GraphWord(0);
+  const std::vector<double>& a = GraphWord(0);
   if (a.empty()) {
-    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("No header word chosen"));
+    p.drawText(area->rect(), Qt::AlignCenter, QStringLiteral("No header word chosen"));
     return;
   }
-  if (kind_ == Kind::Histogram) {
+  if (histogram) {
     const Histogram h = histogramOf(a, std::clamp(static_cast<int>(box.width() / 6), 1, 100));
     if (h.counts.empty()) return;
     const int64_t most = *std::max_element(h.counts.begin(), h.counts.end());
@@ -286,7 +201,7 @@ void SurveyGraphArea::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(box.left(), box.bottom() + fm.ascent() + 2), number(h.lo));
     const QString hi = number(h.hi);
     p.drawText(QPointF(box.right() - fm.horizontalAdvance(hi), box.bottom() + fm.ascent() + 2), hi);
-    const QString title = owner_->GraphWordName(0) + QStringLiteral(": traces per value");
+    const QString title = GraphWordName(0) + QStringLiteral(": traces per value");
     p.drawText(QPointF(box.center().x() - fm.horizontalAdvance(title) / 2.0, box.bottom() + fm.ascent() + 2),
                title);
     const QString top = QString::number(most);
@@ -298,7 +213,7 @@ void SurveyGraphArea::paintEvent(QPaintEvent*) {
   const int64_t n = static_cast<int64_t>(a.size());
   const QColor colours[2] = {QColor(40, 90, 200), QColor(210, 60, 30)};
   for (int w = 0; w < 2; ++w) {
-    const std::vector<double>& v = owner_->GraphWord(w);
+    const std::vector<double>& v = GraphWord(w);
     if (v.empty()) continue;
     const std::optional<ValueRange> r = finiteRange(v);
     if (!r) continue;
@@ -339,36 +254,27 @@ void SurveyGraphArea::paintEvent(QPaintEvent*) {
     const QString s = number(t);
     p.drawText(QPointF(x - fm.horizontalAdvance(s) / 2.0, box.bottom() + 4 + fm.ascent()), s);
   }
-  QString title = QStringLiteral("Trace number: ") + owner_->GraphWordName(0) + QStringLiteral(" (blue)");
-  if (!owner_->GraphWord(1).empty())
-    title += QStringLiteral(", ") + owner_->GraphWordName(1) + QStringLiteral(" (red)");
+  QString title = QStringLiteral("Trace number: ") + GraphWordName(0) + QStringLiteral(" (blue)");
+  if (!GraphWord(1).empty()) title += QStringLiteral(", ") + GraphWordName(1) + QStringLiteral(" (red)");
   p.drawText(QPointF(box.left(), box.bottom() + 6 + 2 * fm.height()), title);
   // The current trace.
-  if (owner_->CurrentTrace() >= 0 && owner_->CurrentTrace() < n) {
-    const double x = pixelOfTrace(owner_->CurrentTrace(), box.left(), box.width(), n);
-    p.setPen(QPen(QColor::fromRgb(kLineColour), 2));
+  if (CurrentTrace() >= 0 && CurrentTrace() < n) {
+    const double x = pixelOfTrace(CurrentTrace(), box.left(), box.width(), n);
+    p.setPen(QPen(QColor::fromRgb(kShownLineColour), 2));
     p.drawLine(QPointF(x, box.top()), QPointF(x, box.bottom()));
   }
 }
 
-void SurveyGraphArea::mousePressEvent(QMouseEvent* event) {
-  if (kind_ == Kind::Graph && event->button() == Qt::LeftButton) owner_->GraphClicked(event->position().x());
-}
-
-void SurveyGraphArea::mouseMoveEvent(QMouseEvent* event) {
-  if (kind_ != Kind::Graph) return;
-  const std::vector<double>& a = owner_->GraphWord(0);
-  const QRectF box = PlotBox();
-  const int64_t k =
-      traceAtPixel(event->position().x(), box.left(), box.width(), static_cast<int64_t>(a.size()));
+void TSurveyMap::GraphMoved(double x) {
+  const std::vector<double>& a = GraphWord(0);
+  const QRectF box = PlotBox(graphArea_);
+  const int64_t k = traceAtPixel(x, box.left(), box.width(), static_cast<int64_t>(a.size()));
   if (k < 0) return;
-  QString text = QStringLiteral("Trace %1: %2 %3")
-                     .arg(k + 1)
-                     .arg(owner_->GraphWordName(0), number(a[static_cast<size_t>(k)]));
-  const std::vector<double>& b = owner_->GraphWord(1);
-  if (!b.empty())
-    text += QStringLiteral(", %1 %2").arg(owner_->GraphWordName(1), number(b[static_cast<size_t>(k)]));
-  owner_->ShowReadout(text);
+  QString text =
+      QStringLiteral("Trace %1: %2 %3").arg(k + 1).arg(GraphWordName(0), number(a[static_cast<size_t>(k)]));
+  const std::vector<double>& b = GraphWord(1);
+  if (!b.empty()) text += QStringLiteral(", %1 %2").arg(GraphWordName(1), number(b[static_cast<size_t>(k)]));
+  ShowReadout(text);
 }
 
 // ----- the window ----------------------------------------------------------------------------------
@@ -416,7 +322,11 @@ TSurveyMap::TSurveyMap(Host host, QWidget* parent) : QWidget(parent, Qt::Window)
   row->addWidget(posBox_);
   row->addStretch(1);
   mapColumn->addLayout(row);
-  mapArea_ = new SurveyMapArea(this, mapPage);
+  mapArea_ = new SurveyPictureArea("SurveyMapArea", QStringLiteral("Survey map"), QSize(320, 240), mapPage);
+  mapArea_->paint = [this](QPainter& p) { PaintMap(p); };
+  mapArea_->moved = [this](double x, double y) { ShowReadout(ReadoutAt(x, y)); };
+  mapArea_->clicked = [this](double x, double y) { MapClicked(x, y); };
+  mapArea_->left = [this] { ShowReadout(QString()); };
   mapColumn->addWidget(mapArea_, 1);
   auto* hint = new QLabel(
       QStringLiteral("Click a cell to open its inline (its crossline while crosslines are shown)."), mapPage);
@@ -436,8 +346,16 @@ TSurveyMap::TSurveyMap(Host host, QWidget* parent) : QWidget(parent, Qt::Window)
   graphRow->addWidget(word2Box_);
   graphRow->addStretch(1);
   graphColumn->addLayout(graphRow);
-  graphArea_ = new SurveyGraphArea(this, SurveyGraphArea::Kind::Graph, graphPage);
-  histArea_ = new SurveyGraphArea(this, SurveyGraphArea::Kind::Histogram, graphPage);
+  graphArea_ = new SurveyPictureArea("SurveyGraphArea", QStringLiteral("Header words by trace number"),
+                                     QSize(320, 140), graphPage);
+  graphArea_->paint = [this](QPainter& p) { PaintGraph(p, false); };
+  graphArea_->moved = [this](double x, double) { GraphMoved(x); };
+  graphArea_->clicked = [this](double x, double) { GraphClicked(x); };
+  histArea_ =
+      new SurveyPictureArea("SurveyHistogramArea", QStringLiteral("Histogram of the first header word"),
+                            QSize(320, 140), graphPage);
+  histArea_->paint = [this](QPainter& p) { PaintGraph(p, true); };
+  histArea_->setCursor(Qt::ArrowCursor);
   graphColumn->addWidget(graphArea_, 3);
   graphColumn->addWidget(histArea_, 2);
   graphReadout_ = new QLabel(QStringLiteral("Click the graph to move to that trace."), graphPage);
@@ -607,6 +525,8 @@ void TSurveyMap::Recolour() {
     return;
   }
   const int field = FieldOf(colourBox_);
+  // A statistic over the cell means something for a header word only.
+  statBox_->setEnabled(field >= 0);
   if (field < 0) {
     cellValues_ = cellFolds(*grid_);
   } else {
@@ -680,12 +600,12 @@ std::optional<TSurveyMap::LineChoice> TSurveyMap::LineAt(double x, double y) con
   if (!grid_ || !grid_->valid()) return std::nullopt;
   int64_t i = -1, j = -1;
   if (positions_ == Positions::Grid) {
-    const std::optional<MapCell> c = cellAt(mapArea_->Layout(), x, y);
+    const std::optional<MapCell> c = cellAt(MapLayoutNow(), x, y);
     if (!c) return std::nullopt;
     i = c->inlineIndex;
     j = c->crosslineIndex;
   } else {
-    const WorldView v = mapArea_->GroundView();
+    const WorldView v = GroundView();
     const int64_t k = nearestPoint(points_, v.WorldX(x), v.WorldY(y));
     if (k < 0 || pointCells_[static_cast<size_t>(k)] < 0) return std::nullopt;
     // Only a trace drawn near the pointer counts.
@@ -704,13 +624,13 @@ QString TSurveyMap::ReadoutAt(double x, double y) const {
   int64_t i = -1, j = -1;
   QString text;
   if (positions_ == Positions::Grid) {
-    const std::optional<MapCell> c = cellAt(mapArea_->Layout(), x, y);
+    const std::optional<MapCell> c = cellAt(MapLayoutNow(), x, y);
     if (!c) return {};
     i = c->inlineIndex;
     j = c->crosslineIndex;
     text = QStringLiteral("Inline");
   } else {
-    const WorldView v = mapArea_->GroundView();
+    const WorldView v = GroundView();
     const int64_t k = nearestPoint(points_, v.WorldX(x), v.WorldY(y));
     if (k < 0) return {};
     const MapPoint& p = points_[static_cast<size_t>(k)];
@@ -742,7 +662,7 @@ void TSurveyMap::MapClicked(double x, double y) {
 }
 
 void TSurveyMap::GraphClicked(double x) {
-  const QRectF box = graphArea_->PlotBox();
+  const QRectF box = PlotBox(graphArea_);
   const int64_t k = traceAtPixel(x, box.left(), box.width(), static_cast<int64_t>(graphValues_[0].size()));
   if (k >= 0 && host_.showTrace) host_.showTrace(k);
 }

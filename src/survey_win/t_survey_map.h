@@ -14,53 +14,14 @@
 #include "util/progress.h"
 
 class QComboBox;
+class QPainter;
 class QLabel;
 class QTabWidget;
 
 namespace lumbra {
 
 class SeisFile;
-class TSurveyMap;
-
-// The drawing area of the survey map: the grid's cells (or the traces at their real positions)
-// coloured by the chosen value, holes and duplicates marked, the axes labelled, the line the
-// section shows drawn across, and a colour bar.
-class SurveyMapArea : public QWidget {
- public:
-  SurveyMapArea(TSurveyMap* owner, QWidget* parent);
-  // Where the grid's cells lie for the present size (grid mode).
-  MapLayout Layout() const;
-  // The ground-to-pixel view for the present size (coordinate mode).
-  WorldView GroundView() const;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-
- private:
-  TSurveyMap* owner_;
-};
-
-// The drawing area of the header graph: one or two header words against trace number with the
-// current trace marked, and the histogram of the first word.
-class SurveyGraphArea : public QWidget {
- public:
-  enum class Kind { Graph, Histogram };
-  SurveyGraphArea(TSurveyMap* owner, Kind kind, QWidget* parent);
-  // The graph's plotting box in pixels: left, top, width, height.
-  QRectF PlotBox() const;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-
- private:
-  TSurveyMap* owner_;
-  Kind kind_;
-};
+class SurveyPictureArea;
 
 // The survey map window: on its "Map" page the grid as a picture (each cell coloured by its fold
 // or by the minimum, maximum or mean of a header word over its traces, holes and duplicates
@@ -123,9 +84,14 @@ class TSurveyMap : public QWidget {
   const std::vector<double>& GraphWord(int n) const { return graphValues_[static_cast<size_t>(n)]; }
   QString GraphWordName(int n) const;
   QString ColourName() const;
-  SurveyMapArea* MapArea() const { return mapArea_; }
-  SurveyGraphArea* GraphArea() const { return graphArea_; }
-  SurveyGraphArea* HistogramArea() const { return histArea_; }
+  SurveyPictureArea* MapArea() const { return mapArea_; }
+  SurveyPictureArea* GraphArea() const { return graphArea_; }
+  SurveyPictureArea* HistogramArea() const { return histArea_; }
+  // Where the grid's cells lie in the map area (grid positions), the ground-to-pixel view of the
+  // map area (real coordinates), and the plotting box of a graph area, at their present sizes.
+  MapLayout MapLayoutNow() const;
+  WorldView GroundView() const;
+  static QRectF PlotBox(const QWidget* area);
   QTabWidget* Pages() const { return pages_; }
   QLabel* Readout() const { return readout_; }
   QComboBox* ColourBox() const { return colourBox_; }
@@ -143,8 +109,11 @@ class TSurveyMap : public QWidget {
   void ShowReadout(const QString& text);
   void MapClicked(double x, double y);
   void GraphClicked(double x);
+  void GraphMoved(double x);
 
  private:
+  void PaintMap(QPainter& p) const;
+  void PaintGraph(QPainter& p, bool histogram) const;
   void Recolour();
   void RefreshPositions();
   void RefreshGraph();
@@ -178,9 +147,9 @@ class TSurveyMap : public QWidget {
   QComboBox* posBox_ = nullptr;
   QComboBox* word1Box_ = nullptr;
   QComboBox* word2Box_ = nullptr;
-  SurveyMapArea* mapArea_ = nullptr;
-  SurveyGraphArea* graphArea_ = nullptr;
-  SurveyGraphArea* histArea_ = nullptr;
+  SurveyPictureArea* mapArea_ = nullptr;
+  SurveyPictureArea* graphArea_ = nullptr;
+  SurveyPictureArea* histArea_ = nullptr;
   QLabel* readout_ = nullptr;
   QLabel* graphReadout_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "survey_win/t_survey_map.h"
+#include "survey_win/survey_picture_area.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "support/qt_app.h"
 #include "support/test_paths.h"
 #include "survey/survey_geometry.h"
+#include "survey_win/survey_test_file.h"
 
 namespace lumbra {
 namespace {
@@ -59,17 +61,10 @@ SeismicFixture cubeFixture() {
 class SurveyMapTest : public ::testing::Test, public test::WithQtApp {
  protected:
   void open(const SeismicFixture& f) {
-    const std::string path = dir.file("cube.sgy");
-    f.write(path);
-    OpenedSeisFile o = openSeisFile(path, CatalogueUse::OfKind);
-    ASSERT_TRUE(o.file && o.file->isOpen()) << o.message;
-    file = std::move(o.file);
-    SurveyGeometryOptions options;
-    options.useIndex = false;
-    const std::optional<SurveyGeometry> g = findSurveyGeometry(*file, options);
-    ASSERT_TRUE(g);
-    geometry = *g;
-    if (g->found) grid = std::make_shared<SurveyGrid>(g->grid);
+    survey.open(f, dir.file("cube.sgy"));
+    file = survey.file.get();
+    geometry = survey.geometry;
+    grid = survey.grid;
     const SeisHdrDescr& d = currentHdrDescr();
     for (int i = 1; i < d.fieldCount(); ++i) {
       fields.emplace_back(i, QString::fromStdString(d.fieldName(i)));
@@ -79,7 +74,7 @@ class SurveyMapTest : public ::testing::Test, public test::WithQtApp {
 
   TSurveyMap& makeMap() {
     TSurveyMap::Host host;
-    host.file = [this] { return file.get(); };
+    host.file = [this] { return file; };
     host.progress = [this](const QString&) {
       ++passes;
       return Progress{};
@@ -97,7 +92,7 @@ class SurveyMapTest : public ::testing::Test, public test::WithQtApp {
 
   // The centre pixel of cell (i, j) of the map area.
   QPoint cellCentre(int64_t i, int64_t j) const {
-    const MapLayout l = map->MapArea()->Layout();
+    const MapLayout l = map->MapLayoutNow();
     return QPoint(static_cast<int>(l.left + (static_cast<double>(j) + 0.5) * l.cellWidth),
                   static_cast<int>(l.top + (static_cast<double>(i) + 0.5) * l.cellHeight));
   }
@@ -107,7 +102,8 @@ class SurveyMapTest : public ::testing::Test, public test::WithQtApp {
     int64_t value;
   };
   test::TempDir dir;
-  std::unique_ptr<SeisFile> file;
+  test::SurveyTestFile survey;
+  SeisFile* file = nullptr;
   SurveyGeometry geometry;
   std::shared_ptr<const SurveyGrid> grid;
   std::vector<std::pair<int, QString>> fields;
@@ -194,7 +190,7 @@ TEST_F(SurveyMapTest, RealCoordinatesTakeTheScalarAndAClickNearATraceOpensItsLin
     EXPECT_DOUBLE_EQ(m.Points()[k].y, 10.0 * t[k].xl) << k;
   }
   // The trace of inline 3, crossline 101 (file index 7) where it is drawn.
-  const WorldView v = m.MapArea()->GroundView();
+  const WorldView v = m.GroundView();
   const QPoint at(static_cast<int>(std::lround(v.PixelX(3000))),
                   static_cast<int>(std::lround(v.PixelY(1010))));
   QTest::mouseClick(m.MapArea(), Qt::LeftButton, {}, at);
@@ -217,7 +213,7 @@ TEST_F(SurveyMapTest, WithoutAGridTheHeaderGraphMovesToTheTraceClicked) {
   EXPECT_EQ(m.GraphWordName(0), QStringLiteral("CDP"));
   ASSERT_EQ(m.GraphWord(0).size(), 40u);
   for (size_t k = 0; k < 40; ++k) EXPECT_EQ(m.GraphWord(0)[k], 100.0 + static_cast<double>(k));
-  const QRectF box = m.GraphArea()->PlotBox();
+  const QRectF box = TSurveyMap::PlotBox(m.GraphArea());
   for (const int64_t k : {0, 17, 39}) {
     const double x = pixelOfTrace(k, box.left(), box.width(), 40);
     QTest::mouseClick(m.GraphArea(), Qt::LeftButton, {},
