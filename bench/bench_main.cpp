@@ -346,6 +346,12 @@ void measureRender(const Config& c, const std::string& path) {
                       "   target >= 120 frames/s: " +
                       verdict(1000.0 / ms >= 120.0, 1000.0 / o.frames.cpuMedian() >= 120.0));
   }
+  if (!c.renderCase.empty()) return;
+  const Timings wheel = measureWheelSteps(*f, 12);
+  line("wheel step, wiggle with fill, 2 px/trace zoomed out",
+       fmt("%8.2f ms per step, worst %.2f", wheel.median(), wheel.worst()) +
+           fmt(" (cpu %.2f) over 12 steps to 0.5 px/trace   target < 15 ms: ", wheel.cpuMedian()) +
+           verdict(wheel.median() < 15.0, wheel.cpuMedian() < 15.0));
 }
 
 void measureOpen(const Config& c, const std::string& sectionPath) {

@@ -120,6 +120,17 @@ std::string HeaderBatch::FailedMessage() const {
          std::to_string(failed_ + failedCount_) + ": " + file_.fullPath();
 }
 
+int64_t HeaderBatch::FirstGone() const {
+  FileStamp now;
+  if (changed_.empty() || !file_.currentStamp(now) || now.size < 0) return -1;
+  int64_t gone = -1;
+  for (const Change& c : changed_) {
+    const int64_t at = file_.headerOffset(c.k);
+    if (at >= 0 && at + headerSize_ > now.size && (gone < 0 || c.k < gone)) gone = c.k;
+  }
+  return gone;
+}
+
 bool HeaderBatch::Write() {
   failed_ = -1;
   failedCount_ = 0;
@@ -131,7 +142,7 @@ bool HeaderBatch::Write() {
     r.whole = true;
     const uint8_t* from = bytes_.get() + r.at + static_cast<size_t>((r.firstChanged - r.first) * headerSize_);
     ++writes_;
-    if (!file_.writeRawStrided(file_.headerOffset(r.firstChanged), stride_, headerSize_, span, from)) {
+    if (!file_.writeHeaderRun(r.firstChanged, span, from)) {
       failed_ = r.firstChanged;
       failedCount_ = r.lastChanged - r.firstChanged + 1;
       return false;

@@ -38,6 +38,10 @@ class HeaderBatch {
   bool Full(int64_t next) const;
   int64_t Changed() const { return static_cast<int64_t>(changed_.size()); }
 
+  // The first changed trace whose header record the file no longer holds whole (it has become
+  // shorter since the batch was read); -1 when the file holds them all. Asked before the batch's
+  // journal lines are written, so that a batch that cannot go in is not journalled.
+  int64_t FirstGone() const;
   // Writes every changed header back into the file; false at the first write that fails, with
   // FailedTrace() the trace it held.
   bool Write();

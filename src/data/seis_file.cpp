@@ -556,13 +556,14 @@ int64_t SeisFile::readRawStrided(int64_t offset, int64_t stride, int piece, int6
   return source_->readStrided(dst, static_cast<size_t>(piece), stride, count, offset);
 }
 
-bool SeisFile::writeTraceRun(int64_t first, int64_t count, const uint8_t* bytes) {
-  if (bytes == nullptr || count < 1 || !traceWritable(first) || !traceWritable(first + count - 1))
+bool SeisFile::writeHeaderRun(int64_t first, int64_t count, const uint8_t* headers) {
+  if (headers == nullptr || count < 1 || !traceWritable(first) || !traceWritable(first + count - 1))
     return false;
   const int64_t start = headerOffset(first);
-  const int64_t last = headerOffset(first + count - 1);
-  if (start < 0 || last < start) return false;
-  return writeAt(start, bytes, last - start + headerSize_);
+  const int64_t stride = count > 1 ? headerOffset(first + 1) - start : headerSize_;
+  if (start < 0 || stride < headerSize_ || headerOffset(first + count - 1) != start + (count - 1) * stride)
+    return false;
+  return writeRawStrided(start, stride, headerSize_, count, headers);
 }
 
 template <typename Put>

@@ -195,11 +195,11 @@ class SeisFile {
   // offset + i * stride, through the source (ByteSource::writeStrided), with the rules of writeAt:
   // locked, never past the end of the file, the buffers kept true. True when every piece was written.
   bool writeRawStrided(int64_t offset, int64_t stride, int piece, int64_t count, const void* src);
-  // Writes the bytes of count consecutive trace records starting with the header record of file
-  // index first: from headerOffset(first) up to the end of the header record of first + count - 1
-  // (samples in between written back as given). The traces must lie in the file. True when every
-  // byte was written.
-  virtual bool writeTraceRun(int64_t first, int64_t count, const uint8_t* bytes);
+  // Writes the header records of count consecutive traces starting with file index first, given
+  // one after the other in headers (headerRecordSize() bytes each), each at its place in the file
+  // (writeRawStrided: the samples between them are not touched). The traces must lie in the file
+  // and their records at a fixed distance. True when every header was written.
+  virtual bool writeHeaderRun(int64_t first, int64_t count, const uint8_t* headers);
 
   // Traces shown: 0 when no file is open, else the selection's size, else the trace count.
   int64_t displayCount() const;
