@@ -60,6 +60,28 @@ class ShrinkingFileTest : public ::testing::Test {
     }};
   }
   static int64_t cutSize() { return 3600 + 10000 * kRecord + 100; }
+  // An import of the text lines for traces first ... last (CDP = -k) that cuts the file once its
+  // writing pass is `at` per cent through.
+  ImportResult importCutWhileWriting(int64_t first, int64_t last, int at, const std::string& journal = {}) {
+    const std::string text = dir_.file("import.txt");
+    {
+      std::ofstream out(text, std::ios::binary);
+      out << "P  0 F 0 Trace index in file\nP 21 F 4 CDP\n+----------+----------\n";
+      for (int64_t k = first; k <= last; ++k) out << k << " " << -k << "\n";
+    }
+    ImportParams p;
+    p.path = text;
+    p.journalPath = journal;
+    bool writing = false;
+    p.status = [&writing](const std::string& s) { writing = s == "Updating ..."; };
+    return TraceHeaderImport::Import(file_, p, Progress{[&](int percent) {
+                                       if (writing && percent >= at && !cut_) {
+                                         cut_ = true;
+                                         EXPECT_EQ(::truncate(path_.c_str(), cutSize()), 0);
+                                       }
+                                       return true;
+                                     }});
+  }
 
   test::TempDir dir_;
   std::string path_;
@@ -116,23 +138,7 @@ TEST_F(ShrinkingFileTest, AWritePastTheNewEndIsRefused) {
 }
 
 TEST_F(ShrinkingFileTest, ImportEndsWithAnError) {
-  const std::string text = dir_.file("import.txt");
-  {
-    std::ofstream out(text, std::ios::binary);
-    out << "P  0 F 0 Trace index in file\nP 21 F 4 CDP\n+----------+----------\n";
-    for (int64_t k = 1; k <= kTraces; ++k) out << k << " " << -k << "\n";
-  }
-  ImportParams p;
-  p.path = text;
-  bool writing = false;
-  p.status = [&writing](const std::string& s) { writing = s == "Updating ..."; };
-  const auto r = TraceHeaderImport::Import(file_, p, Progress{[&](int percent) {
-                                             if (writing && percent >= 50 && !cut_) {
-                                               cut_ = true;
-                                               EXPECT_EQ(::truncate(path_.c_str(), cutSize()), 0);
-                                             }
-                                             return true;
-                                           }});
+  const auto r = importCutWhileWriting(1, kTraces, 50);
   ASSERT_TRUE(cut_);
   EXPECT_EQ(r.status, OutputResult::Status::Failed);
   EXPECT_NE(r.message.find("trace 10001"), std::string::npos) << r.message;
@@ -142,25 +148,8 @@ TEST_F(ShrinkingFileTest, ImportEndsWithAnError) {
 // The cut comes after the batch's headers were read, before they are written: the batch is neither
 // journalled nor written, and the error names the first trace the file lost.
 TEST_F(ShrinkingFileTest, ACutAfterABatchWasReadWritesNothingOfIt) {
-  const std::string text = dir_.file("import.txt");
-  {
-    std::ofstream out(text, std::ios::binary);
-    out << "P  0 F 0 Trace index in file\nP 21 F 4 CDP\n+----------+----------\n";
-    for (int64_t k = 9990; k <= 10010; ++k) out << k << " " << -k << "\n";
-  }
   const std::vector<uint8_t> before = test::readFileBytes(path_);
-  ImportParams p;
-  p.path = text;
-  p.journalPath = dir_.file("journal.txt");
-  bool writing = false;
-  p.status = [&writing](const std::string& s) { writing = s == "Updating ..."; };
-  const auto r = TraceHeaderImport::Import(file_, p, Progress{[&](int percent) {
-                                             if (writing && percent >= 90 && !cut_) {
-                                               cut_ = true;
-                                               EXPECT_EQ(::truncate(path_.c_str(), cutSize()), 0);
-                                             }
-                                             return true;
-                                           }});
+  const auto r = importCutWhileWriting(9990, 10010, 90, dir_.file("journal.txt"));
   ASSERT_TRUE(cut_);
   EXPECT_EQ(r.status, OutputResult::Status::Failed);
   EXPECT_NE(r.message.find("trace 10001 is no longer in it"), std::string::npos) << r.message;

@@ -173,6 +173,14 @@ std::vector<uint8_t> pattern(int64_t from, int64_t n) {
   return bytes;
 }
 
+// count pieces of `piece` bytes, stride apart, from offset on.
+struct Pieces {
+  size_t piece;
+  int64_t stride;
+  int64_t count;
+  int64_t offset;
+};
+
 // What readStrided must give: each piece read alone with readAt, whole pieces up to the first that
 // is not whole.
 std::vector<uint8_t> piecesOneByOne(ByteSource& source, size_t piece, int64_t stride, int64_t count,
@@ -191,18 +199,12 @@ TEST(LocalFileSource, StridedReadsGiveThePiecesAPieceAtATimeWouldGive) {
   writeFile(dir.file("a.bin"), pattern(0, size));
   auto source = LocalFileSource::open(dir.file("a.bin"));
   ASSERT_NE(source, nullptr);
-  struct Case {
-    size_t piece;
-    int64_t stride;
-    int64_t count;
-    int64_t offset;
-  };
   // Far apart (read from the mapping), close together (read in runs), touching, across the end,
   // beyond the end, a single piece, more pieces than the file holds.
-  for (const Case c : {Case{240, 8240, 300, 3600}, Case{240, 640, 3000, 3600}, Case{240, 240, 50, 17},
-                       Case{240, 8240, 400, 3600}, Case{100, 5000, 10, size - 100 - 9 * 5000},
-                       Case{100, 5000, 10, size - 99 - 9 * 5000}, Case{240, 8240, 5, size + 10},
-                       Case{7, 1 << 20, 1, 5}, Case{240, 8240, int64_t{1} << 40, 0}}) {
+  for (const Pieces c : {Pieces{240, 8240, 300, 3600}, Pieces{240, 640, 3000, 3600}, Pieces{240, 240, 50, 17},
+                         Pieces{240, 8240, 400, 3600}, Pieces{100, 5000, 10, size - 100 - 9 * 5000},
+                         Pieces{100, 5000, 10, size - 99 - 9 * 5000}, Pieces{240, 8240, 5, size + 10},
+                         Pieces{7, 1 << 20, 1, 5}, Pieces{240, 8240, int64_t{1} << 40, 0}}) {
     SCOPED_TRACE(testing::Message() << c.piece << " every " << c.stride << " x " << c.count << " at "
                                     << c.offset);
     const std::vector<uint8_t> want =
@@ -282,14 +284,8 @@ TEST(LocalFileSource, StridedWritesPutThePiecesAndNeverGrowTheFile) {
   writeFile(path, pattern(0, size));
   auto source = LocalFileSource::open(path);
   ASSERT_NE(source, nullptr);
-  struct Case {
-    size_t piece;
-    int64_t stride;
-    int64_t count;
-    int64_t offset;
-  };
   // Far apart (through the mapping) up to the last byte of the file, close together (one write each).
-  for (const Case c : {Case{240, 8240, 254, size - 240 - 253 * 8240}, Case{240, 640, 100, 17}}) {
+  for (const Pieces c : {Pieces{240, 8240, 254, size - 240 - 253 * 8240}, Pieces{240, 640, 100, 17}}) {
     SCOPED_TRACE(c.stride);
     std::vector<uint8_t> want = readAll(path), pieces(c.piece * static_cast<size_t>(c.count));
     for (size_t i = 0; i < pieces.size(); ++i) pieces[i] = static_cast<uint8_t>(0x80 + i % 97);
