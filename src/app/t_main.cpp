@@ -630,16 +630,38 @@ bool TMain::CheckFileOnDisk() {
   FileStamp now;
   f->currentStamp(now);
   if (now == declinedStamp_) return false;
+  return OfferToReopen(now);
+}
+
+bool TMain::ReadyToWrite() {
+  SeisFile* f = File();
+  if (!f || !f->isOpen() || !f->changedOnDisk()) return true;
+  if (checkingDisk_) {
+    // A write asked for while the file is being opened again (the pending text-header edits):
+    // the edits stay where they are, and the user is told why.
+    ShowAlert(f->changedOnDiskMessage());
+    return false;
+  }
+  FileStamp now;
+  f->currentStamp(now);
+  if (!OfferToReopen(now)) ShowStatus(f->changedOnDiskMessage());
+  return false;
+}
+
+bool TMain::OfferToReopen(const FileStamp& now) {
   checkingDisk_ = true;  // the question box activates the window again
   const auto answer = Confirm(changedOnDiskQuestion());
-  checkingDisk_ = false;
   if (answer != QMessageBox::Yes) {
+    checkingDisk_ = false;
     declinedStamp_ = now;
     return false;
   }
   declinedStamp_ = FileStamp{};
   OpenSeismicFile(fileName_, false, true);
-  return true;
+  checkingDisk_ = false;
+  // Cancelled at the question about unsaved text-header edits: the old file stays open.
+  const SeisFile* f = File();
+  return f && f->isOpen() && !f->changedOnDisk();
 }
 
 void TMain::changeEvent(QEvent* event) {

@@ -88,10 +88,16 @@ class TMain : public QMainWindow, public MessageServices {
 
   // When another program changed the open file on the disk since it was read (its size or
   // modification time, or another file under its name), asks whether to open it again, and does
-  // so on Yes. Run when the window becomes active and before the commands that write into the
-  // file; the question comes once per change of the file. True when the file was opened again.
-  // Whatever the answer, nothing is written from the stale headers: the file object refuses.
+  // so on Yes. Run when the window becomes active; the question comes once per change of the
+  // file. True when the file was opened again. Whatever the answer, nothing is written from the
+  // stale headers: the file object refuses.
   bool CheckFileOnDisk();
+  // The check every write runs first (update and undo, import, the trace headers list's edit, the
+  // header panels' write-back, Save As, header export): true when the open file is still the one
+  // that was read (or none is open). Otherwise it asks the same question, every time, opens the
+  // file again on Yes, says in status panel 0 that nothing was written on No, and gives false:
+  // the write does not go ahead, since what it would write was computed from the old headers.
+  bool ReadyToWrite();
   static QString changedOnDiskQuestion() {
     return QStringLiteral(
         "The file has been changed on the disk by another program. Do you want to open it again?");
@@ -341,6 +347,8 @@ class TMain : public QMainWindow, public MessageServices {
   // The information panel wide enough for its page tabs (see the definition).
   void FitInfoTabs();
   QMessageBox::StandardButton Confirm(const QString& question);
+  // The question of CheckFileOnDisk and ReadyToWrite; true when the file was opened again.
+  bool OfferToReopen(const FileStamp& now);
 
   // ----- display controls -----
   void SeismicDefaultsClick();
