@@ -111,11 +111,15 @@ void TMainSettings::LoadStoredSettings(const std::shared_ptr<SettingsStore>& sto
     window.saveAsDir = QString::fromStdString(reg.ReadStr("SaveAsDir"));
 
     const QRect desk = desktopRect();
-    window.optVisible = reg.ReadBool("OptVisible");
-    window.hdrVisible = reg.ReadBool("HdrVisible");
-    window.dirVisible = reg.ReadBool("DirVisible");
+    // The panels change only once all their values have been read.
+    const bool optVisible = reg.ReadBool("OptVisible");
+    const bool hdrVisible = reg.ReadBool("HdrVisible");
+    const bool dirVisible = reg.ReadBool("DirVisible");
     const int hdrWidth = reg.ReadInt("HdrWidth");
     const int dirWidth = reg.ReadInt("DirWidth");
+    window.optVisible = optVisible;
+    window.hdrVisible = hdrVisible;
+    window.dirVisible = dirVisible;
     // A width wider than the desktop (a missing value among them) keeps the layout's width.
     if (hdrWidth > 20 && hdrWidth <= desk.width()) window.hdrWidth = hdrWidth;
     if (dirWidth > 20 && dirWidth <= desk.width()) window.dirWidth = dirWidth;
@@ -164,7 +168,8 @@ void TMainSettings::LoadRecentFiles(const std::shared_ptr<SettingsStore>& store)
   try {
     TMyRegistry reg(store);
     if (!reg.OpenKey(key("RecentFiles"), false)) return;
-    for (const std::string& name : reg.GetValueNames()) files.append(QString::fromStdString(reg.ReadString(name)));
+    for (const std::string& name : reg.GetValueNames())
+      files.append(QString::fromStdString(reg.ReadString(name)));
   } catch (const Error&) {
     // Ignored: the list keeps what was read.
   }
