@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "data/segy_file.h"
+
 namespace lumbra {
 
 class SeisDisplay;
@@ -21,7 +23,7 @@ struct WindowSettings {
   int top = 0;
   int width = 0;
   int height = 0;
-  int state = 0;  // given for writing only: 0 normal, 1 minimised, 2 maximised
+  int state = 0;            // given for writing only: 0 normal, 1 minimised, 2 maximised
   bool optVisible = true;   // the display controls panel
   bool hdrVisible = false;  // the header panel
   bool dirVisible = false;  // the directory browser
@@ -35,6 +37,9 @@ struct WindowSettings {
   int dirSortOrder = 1;
   int prnOrient = 0;
   bool prnLabel = false;
+  // How files are opened: the IBM word order and the interval of SU files without one.
+  IbmWordOrder ibmWordOrder = IbmWordOrder::Detect;
+  double suIntervalMs = 1.0;
 };
 
 // What the settings class sees of the main window (TMain implements it): the view's display state
@@ -47,7 +52,7 @@ class SettingsWindow {
   virtual SeisDisplay& View() const = 0;
   virtual WindowSettings KeptSettings() const = 0;
   // Applies every part of s: folders, sort order, panels (menus and buttons follow), the panel
-  // widths and the place and size unless 0, the hardcopy choices.
+  // widths unless 0, the hardcopy and open choices, the place and size unless the width is 0.
   virtual void ApplyKeptSettings(const WindowSettings& s) = 0;
   // The first run: the display controls shown, the header panel hidden, the window at the wanted
   // box grown so that no control is clipped and kept on the screen; the first file opened is fitted.

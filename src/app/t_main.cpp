@@ -45,6 +45,7 @@
 #include "app/t_main_settings.h"
 #include "app/t_warn.h"
 #include "app/warn_message_services.h"
+#include "data/open_option_text.h"
 #include "data/seis_file.h"
 #include "data/seis_file_opener.h"
 #include "graphics/palette.h"
@@ -459,6 +460,7 @@ void TMain::CreatePanels() {
   infoLayout->setContentsMargins(0, 0, 0, 0);
   info_ = new TInfo(infoTab_);
   infoLayout->addWidget(info_);
+  info_->OnReopen = [this] { ReopenWithChoices(); };
 
   // The text-header page: the load buttons above the place of the text header panel.
   auto* txthLayout = new QVBoxLayout(txthTab_);
@@ -703,6 +705,24 @@ void TMain::OpenSeismicFile(const QString& path, bool syncDirectory, bool askFir
   OpenFile(path, syncDirectory);
 }
 
+void TMain::SetOpenOptions(IbmWordOrder order, double suIntervalMs) {
+  openOptions_.ibmWordOrder = order;
+  suIntervalMs_ = suIntervalMs;
+  openOptions_.suIntervalSeconds = suIntervalMs / 1000.0;
+  info_->ShowOpenChoices(order, suIntervalMs);
+}
+
+void TMain::ReopenWithChoices() {
+  double ms = 0;
+  const std::string refused = parseSuIntervalMs(info_->SuIntervalText().toStdString(), ms);
+  if (!refused.empty()) {
+    ShowAlert("SU interval (ms): " + refused);
+    return;
+  }
+  SetOpenOptions(info_->IbmOrderChoice(), ms);
+  if (!fileName_.isEmpty()) OpenSeismicFile(fileName_, false, true);
+}
+
 void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   struct CursorRestore {
@@ -794,8 +814,8 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
 }
 
 int TMain::LoadIntoView(const QString& path) {
-  OpenedSeisFile opened =
-      openSeisFile(QFile::encodeName(path).toStdString(), CatalogueUse::OfKindAndCustom, File());
+  OpenedSeisFile opened = openSeisFile(QFile::encodeName(path).toStdString(), CatalogueUse::OfKindAndCustom,
+                                       File(), openOptions_);
   // A new catalogue brings the checked headers and labels stored for its kind; the view takes the
   // labels as it shows the file.
   std::optional<std::vector<HeaderLabel>> labels;
@@ -1132,6 +1152,8 @@ WindowSettings TMain::KeptSettings() const {
   s.dirSortOrder = dirSortOrder_;
   s.prnOrient = prnOrient_;
   s.prnLabel = prnLabel_;
+  s.ibmWordOrder = openOptions_.ibmWordOrder;
+  s.suIntervalMs = suIntervalMs_;
   return s;
 }
 
@@ -1150,6 +1172,7 @@ void TMain::ApplyKeptSettings(const WindowSettings& s) {
   if (s.dirWidth > 0) ApplyPanelWidth(splitDir_, s.dirWidth);
   prnOrient_ = s.prnOrient != 0 ? 1 : 0;
   prnLabel_ = s.prnLabel;
+  SetOpenOptions(s.ibmWordOrder, s.suIntervalMs);
   if (s.width > 0) {
     move(s.left, s.top);
     resize(s.width, s.height);

@@ -87,6 +87,15 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   // open dialog and the recent-file menu, false for the directory browser.
   void OpenSeismicFile(const QString& path, bool syncDirectory, bool askFirst = true);
 
+  // The choices every SEG-Y or SU file is opened with (the IBM byte order, the interval of SU files
+  // whose traces give none), as the Summary page shows them and the settings keep them.
+  const SegyOpenOptions& OpenOptions() const { return openOptions_; }
+  double SuIntervalMs() const { return suIntervalMs_; }
+  void SetOpenOptions(IbmWordOrder order, double suIntervalMs);
+  // "Re&open" of the Summary page: takes its choices (a refused interval text is an alert and
+  // changes nothing) and opens the current file again with them.
+  void ReopenWithChoices();
+
   // When another program changed the open file on the disk since it was read (its size or
   // modification time, or another file under its name), asks whether to open it again, and does
   // so on Yes. Run when the window becomes active; the question comes once per change of the
@@ -549,6 +558,8 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   THdrList* hdrList_ = nullptr;
   QWidget* hardcopyPage_ = nullptr;
   TInfo* info_ = nullptr;
+  SegyOpenOptions openOptions_;
+  double suIntervalMs_ = 1.0;
   TOptions* options_ = nullptr;
   TProc* proc_ = nullptr;
   TPalette* palette_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <cctype>
 #include <cfloat>
 #include <climits>
@@ -17,6 +18,7 @@
 
 #include "plot/display_state.h"
 #include "data/processing.h"
+#include "data/open_option_text.h"
 #include "data/seis_file.h"
 #include "graphics/palette.h"
 #include "graphics/palette_store.h"
@@ -126,6 +128,11 @@ void TMainSettings::LoadStoredSettings(const std::shared_ptr<SettingsStore>& sto
 
     window.prnOrient = reg.ReadBool("PrnOrient") ? 1 : 0;
     window.prnLabel = reg.ReadBool("PrnLabel");
+    // Missing or refused values (an interval out of range) keep the first-run choices.
+    const std::optional<IbmWordOrder> ibmOrder = ibmWordOrderFromName(reg.ReadStr("IbmWordOrder"));
+    const double suMs = reg.ReadFloat("SuIntervalMs");
+    window.ibmWordOrder = ibmOrder.value_or(IbmWordOrder::Detect);
+    window.suIntervalMs = suIntervalMsAllowed(suMs) ? suMs : 1.0;
 
     if (left < 0 || left > desk.width()) left = 0;
     if (top < 0 || top > desk.height()) top = 0;
@@ -222,6 +229,8 @@ void TMainSettings::SaveSettings() {
     reg.WriteBool("OptVisible", window.optVisible);
     reg.WriteBool("PrnOrient", window.prnOrient != 0);
     reg.WriteBool("PrnLabel", window.prnLabel);
+    reg.WriteString("IbmWordOrder", ibmWordOrderName(window.ibmWordOrder));
+    reg.WriteFloat("SuIntervalMs", window.suIntervalMs);
     if (!window.openDialogDir.isEmpty()) reg.WriteString("InitialDir", window.openDialogDir.toStdString());
     reg.WriteInteger("DirSortOrder", window.dirSortOrder);
     reg.WriteString("TxtOpenDir", window.txtOpenDir.toStdString());
