@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -183,6 +184,69 @@ TEST_P(SampleKernelTest, IntegerExtremesAtEveryPosition) {
         }
       }
     }
+  }
+}
+
+// 64-bit integers whose nearest double is a tie or lies next to one, or at the ends of the range:
+// the vector paths round the whole value once, as the one-sample decoder does.
+TEST_P(SampleKernelTest, LongIntegersRoundedAsOneSampleDecoding) {
+  const SampleKernel kernel = GetParam();
+  const uint64_t two53 = uint64_t{1} << 53;
+  const uint64_t longs[] = {two53 + 1,
+                            two53 + 3,
+                            (uint64_t{1} << 63) + (uint64_t{1} << 10),
+                            (uint64_t{1} << 63) + (uint64_t{1} << 10) + 1,
+                            (uint64_t{1} << 62) + (uint64_t{1} << 9),
+                            ~uint64_t{0},
+                            ~uint64_t{0} - (uint64_t{1} << 11),
+                            uint64_t{0} - two53 - 1,
+                            uint64_t{0} - two53 - 3,
+                            uint64_t{1} << 63,
+                            (uint64_t{1} << 63) - 1,
+                            0xFFFFFFFFull,
+                            0x100000000ull,
+                            0xFFFF000000000000ull,
+                            0x0000FFFFFFFFFFFFull,
+                            0x8000FFFFFFFFFFFFull,
+                            0x7FFF800000000001ull};
+  for (int code : {9, 12}) {
+    for (bool big : {true, false}) {
+      std::vector<uint8_t> src;
+      for (uint64_t v : longs)
+        for (int k = 0; k < 8; ++k) src.push_back(static_cast<uint8_t>(v >> (8 * (big ? 7 - k : k))));
+      const int64_t n = static_cast<int64_t>(std::size(longs));
+      std::vector<float> dst(static_cast<size_t>(n));
+      sampleDecoderWith(kernel, code, big)(src.data(), dst.data(), n);
+      for (int64_t i = 0; i < n; ++i)
+        ASSERT_EQ(bitsOf(dst[static_cast<size_t>(i)]), bitsOf(decodeSample(code, big, src.data(), i)))
+            << "format " << code << " big " << big << " value " << std::hex << longs[i];
+    }
+  }
+}
+
+// Fixed point with gain around the gains whose products leave the normal singles (2^-126 and
+// below), in blocks of one gain and in blocks that mix them.
+TEST_P(SampleKernelTest, FixedPointGainsAtTheEdgeOfTheNormalSingles) {
+  const SampleKernel kernel = GetParam();
+  const int gains[] = {0, 1, 100, 125, 126, 127, 128, 140, 149, 150, 255};
+  const int mantissas[] = {1, -1, 0, 3, 32767, -32768, 12345, -77};
+  for (bool big : {true, false}) {
+    std::vector<uint8_t> src;
+    auto put = [&](int gain, int mantissa) {
+      const uint32_t w =
+          (static_cast<uint32_t>(gain) << 16) | static_cast<uint16_t>(static_cast<int16_t>(mantissa));
+      for (int k = 0; k < 4; ++k) src.push_back(static_cast<uint8_t>(w >> (8 * (big ? 3 - k : k))));
+    };
+    for (int g : gains)  // a block of one gain
+      for (int m : mantissas) put(g, m);
+    for (int m : mantissas)  // blocks of every gain
+      for (int g : gains) put(g, m);
+    const int64_t n = static_cast<int64_t>(src.size() / 4);
+    std::vector<float> dst(static_cast<size_t>(n));
+    sampleDecoderWith(kernel, 4, big)(src.data(), dst.data(), n);
+    for (int64_t i = 0; i < n; ++i)
+      ASSERT_EQ(bitsOf(dst[static_cast<size_t>(i)]), bitsOf(decodeSample(4, big, src.data(), i)))
+          << "big " << big << " sample " << i;
   }
 }
 
