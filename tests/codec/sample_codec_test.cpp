@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,6 +170,43 @@ TEST_P(SampleKernelTest, IntegerExtremesAtEveryPosition) {
           }
         }
       }
+    }
+  }
+}
+
+// 64-bit integers whose nearest double is a tie or lies next to one, or at the ends of the range:
+// the vector paths round the whole value once, as the one-sample decoder does.
+TEST_P(SampleKernelTest, LongIntegersRoundedAsOneSampleDecoding) {
+  const SampleKernel kernel = GetParam();
+  const uint64_t two53 = uint64_t{1} << 53;
+  const uint64_t longs[] = {two53 + 1,
+                            two53 + 3,
+                            (uint64_t{1} << 63) + (uint64_t{1} << 10),
+                            (uint64_t{1} << 63) + (uint64_t{1} << 10) + 1,
+                            (uint64_t{1} << 62) + (uint64_t{1} << 9),
+                            ~uint64_t{0},
+                            ~uint64_t{0} - (uint64_t{1} << 11),
+                            uint64_t{0} - two53 - 1,
+                            uint64_t{0} - two53 - 3,
+                            uint64_t{1} << 63,
+                            (uint64_t{1} << 63) - 1,
+                            0xFFFFFFFFull,
+                            0x100000000ull,
+                            0xFFFF000000000000ull,
+                            0x0000FFFFFFFFFFFFull,
+                            0x8000FFFFFFFFFFFFull,
+                            0x7FFF800000000001ull};
+  for (int code : {9, 12}) {
+    for (bool big : {true, false}) {
+      std::vector<uint8_t> src;
+      for (uint64_t v : longs)
+        for (int k = 0; k < 8; ++k) src.push_back(static_cast<uint8_t>(v >> (8 * (big ? 7 - k : k))));
+      const int64_t n = static_cast<int64_t>(std::size(longs));
+      std::vector<float> dst(static_cast<size_t>(n));
+      sampleDecoderWith(kernel, code, big)(src.data(), dst.data(), n);
+      for (int64_t i = 0; i < n; ++i)
+        ASSERT_EQ(bitsOf(dst[static_cast<size_t>(i)]), bitsOf(decodeSample(code, big, src.data(), i)))
+            << "format " << code << " big " << big << " value " << std::hex << longs[i];
     }
   }
 }
