@@ -261,11 +261,12 @@ bool readHeaderWords(SeisFile& file, const std::vector<int>& fields, std::vector
 bool readTracePositions(SeisFile& file, int xPos, int yPos, std::vector<MapPoint>& points,
                         const Progress& progress) {
   const int size = file.headerRecordSize();
+  const bool big = file.isBigEndian();
   points.assign(static_cast<size_t>(file.traceCount()), MapPoint{kNaN, kNaN});
   return eachHeader(file, progress, [&](int64_t k, const uint8_t* rec) {
-    const double scalar = readField(2, rec, 71, size);
-    points[static_cast<size_t>(k)] = {scaledCoordinate(readField(4, rec, xPos, size), scalar),
-                                      scaledCoordinate(readField(4, rec, yPos, size), scalar)};
+    const double scalar = readField(2, rec, 71, size, big);
+    points[static_cast<size_t>(k)] = {scaledCoordinate(readField(4, rec, xPos, size, big), scalar),
+                                      scaledCoordinate(readField(4, rec, yPos, size, big), scalar)};
   });
 }
 
