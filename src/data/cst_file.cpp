@@ -1,11 +1,5 @@
 #include "data/cst_file.h"
 
-#include "util/file_io.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -47,21 +41,10 @@ double powerOfTwo(int64_t e) {
 
 }  // namespace
 
-bool isCstFile(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IRUSR) || st.st_size < 257) return false;
+bool isCstFile(ByteSource& source) {
+  const int64_t size = source.size();
   uint8_t header[kCstHeaderSize];
-  const int fd = openRegularForReading(path);  // never a FIFO swapped in meanwhile
-  if (fd < 0) return false;
-  int64_t done = 0;
-  while (done < kCstHeaderSize) {
-    const ssize_t got = ::pread(fd, header + done, static_cast<size_t>(kCstHeaderSize - done), done);
-    if (got <= 0) break;
-    done += got;
-  }
-  ::close(fd);
-  if (done != kCstHeaderSize) return false;
+  if (size < 257 || source.readAt(header, sizeof header, 0) != kCstHeaderSize) return false;
   const int b = cstBytesPerSample(formatOf(header));
   if (b == 0) return false;
   const int32_t interval = word(header, 32);
@@ -69,7 +52,12 @@ bool isCstFile(const std::string& path) {
   const int64_t record = static_cast<int64_t>(word(header, 36) / (interval / 1000)) * b + kCstHeaderSize;
   const int64_t block = (record + 511) / 512 * 512;
   if (block <= 0) return false;
-  return static_cast<int64_t>(st.st_size) % block == 0;
+  return size % block == 0;
+}
+
+bool isCstFile(const std::string& path) {
+  const std::unique_ptr<LocalFileSource> source = LocalFileSource::openForReading(path);
+  return source && isCstFile(*source);
 }
 
 CstFile::CstFile() {
@@ -77,11 +65,12 @@ CstFile::CstFile() {
   headerSize_ = kCstHeaderSize;
 }
 
-int CstFile::open(const std::string& path) {
+int CstFile::open(std::unique_ptr<ByteSource> source, const std::string& name) {
   resetForOpen();
   su_ = false;
   cggStage_ = false;
-  if (!openHandle(path)) return kOpenCannotOpen;
+  if (!source) return kOpenCannotOpen;
+  attachSource(std::move(source), name);
   const bool binaryOk = readBinaryHeader(0);
   const bool textOk = readTextHeader(0);
   if (!binaryOk || !textOk) {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "data/seis_file.h"
 
 namespace lumbra {
 
-// Whether path names a regular, owner-readable file of at least 257 bytes whose first trace header
-// holds an accepted CST format code and a geometry whose block size divides the file size.
+// Whether the contents are at least 257 bytes long and their first trace header holds an accepted
+// CST format code and a geometry whose block size divides their size. The path form: whether path
+// names a regular, owner-readable file whose contents are.
+bool isCstFile(ByteSource& source);
 bool isCstFile(const std::string& path);
 
 // A CGG CST file: little-endian blocks of a 256-byte trace header followed by the samples, padded
@@ -19,7 +22,8 @@ class CstFile : public SeisFile {
   CstFile();
 
   double weightingExponent(const uint8_t* header) const override { return 0.0; }
-  int open(const std::string& path) override;
+  using SeisFile::open;
+  int open(std::unique_ptr<ByteSource> source, const std::string& name) override;
   // There is no text or binary header to write: both give true and write nothing.
   bool writeTextHeader() override { return true; }
   bool writeBinaryHeader() override { return true; }

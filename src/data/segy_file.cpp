@@ -1,15 +1,8 @@
 #include "data/segy_file.h"
 
-#include "util/file_io.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "codec/byte_order.h"
@@ -28,43 +21,27 @@ constexpr int64_t kPlainTraceStart = 3600;
 constexpr int64_t kFramedTraceStart = 3620;
 constexpr int64_t kFramedBinaryStart = 3212;
 
-// The start of a file for detection: its size and up to n bytes, when path names a regular file
-// that its owner may read.
-bool readFileStart(const std::string& path, uint8_t* buffer, int64_t n, int64_t* size) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IRUSR)) return false;
-  *size = static_cast<int64_t>(st.st_size);
-  const int fd = openRegularForReading(path);  // never a FIFO swapped in meanwhile
-  if (fd < 0) return false;
-  int64_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(fd, buffer + done, static_cast<size_t>(n - done), done);
-    if (got <= 0) break;
-    done += got;
-  }
-  ::close(fd);
-  return done == n;
+// The start of a file for detection: its size and the first n bytes (false when they cannot all
+// be read).
+bool readSourceStart(ByteSource& source, uint8_t* buffer, int64_t n, int64_t* size) {
+  *size = source.size();
+  return *size >= n && source.readAt(buffer, static_cast<size_t>(n), 0) == n;
 }
 
-// Keeps the process-wide byte-order setting across a detection that tries both orders.
-class ByteOrderGuard {
- public:
-  ByteOrderGuard() : saved_(fileBigEndian()) {}
-  ~ByteOrderGuard() { setFileBigEndian(saved_); }
-
- private:
-  bool saved_;
-};
+// A reader over a source for the geometry and consistency checks.
+auto sourceReader(ByteSource& source) {
+  return [&source](int64_t offset, void* dst, int64_t n) -> int64_t {
+    if (offset < 0 || n <= 0) return 0;
+    return source.readAt(dst, static_cast<size_t>(n), offset);
+  };
+}
 
 // Length words of the framed layout (at bytes 1, 3205, 3209 and 3613 of the file), in either byte
-// order: the order in force is whatever the file opened before left behind.
+// order.
 bool framedWords(const uint8_t* w1, const uint8_t* w3205, const uint8_t* w3209, const uint8_t* w3613) {
-  ByteOrderGuard guard;
-  for (const bool bigEndian : {true, false}) {
-    setFileBigEndian(bigEndian);
-    if (readInt32At(w1, 1) == 3200 && readInt32At(w3205, 1) == 3200 && readInt32At(w3209, 1) == 400 &&
-        readInt32At(w3613, 1) == 400)
+  for (const bool big : {true, false}) {
+    if (loadUInt32(w1, big) == 3200 && loadUInt32(w3205, big) == 3200 && loadUInt32(w3209, big) == 400 &&
+        loadUInt32(w3613, big) == 400)
       return true;
   }
   return false;
@@ -75,21 +52,19 @@ bool framedWords(const uint8_t* start3616) {
 
 }  // namespace
 
-bool isSegyCandidate(const std::string& path) {
+bool isSegyCandidate(ByteSource& source) {
   uint8_t start[3616];
   int64_t size = 0;
-  if (!readFileStart(path, start, sizeof start, &size) || size <= 3840) return false;
+  if (!readSourceStart(source, start, sizeof start, &size) || size <= 3840) return false;
   const bool framed = framedWords(start);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const SegyGeometry g = readSegyGeometry(start + (framed ? kFramedBinaryStart : 3200), size, framed, 0,
-                                          [fd](int64_t offset, void* dst, int64_t n) -> int64_t {
-                                            const ssize_t got =
-                                                ::pread(fd, dst, static_cast<size_t>(n), offset);
-                                            return got < 0 ? 0 : got;
-                                          });
-  ::close(fd);
+  const SegyGeometry g =
+      readSegyGeometry(start + (framed ? kFramedBinaryStart : 3200), size, framed, 0, sourceReader(source));
   return g.usable && (framed || g.junkBytes == 0);
+}
+
+bool isSegyCandidate(const std::string& path) {
+  const std::unique_ptr<LocalFileSource> source = LocalFileSource::openForReading(path);
+  return source && isSegyCandidate(*source);
 }
 
 namespace {
@@ -147,32 +122,16 @@ bool segyTracesAgree(const SegyGeometry& g, Read read) {
   return some;
 }
 
-class FileReader {
- public:
-  explicit FileReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~FileReader() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
-  int64_t operator()(int64_t offset, void* dst, int64_t n) const {
-    if (fd_ < 0 || offset < 0) return 0;
-    const ssize_t got = ::pread(fd_, dst, static_cast<size_t>(n), offset);
-    return got < 0 ? 0 : got;
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
+bool isSuCandidate(ByteSource& source) {
+  const int64_t size = source.size();
+  return size > kTraceHeaderSize && suByteOrder(size, sourceReader(source)) >= 0;
+}
+
 bool isSuCandidate(const std::string& path) {
-  uint8_t header[kTraceHeaderSize];
-  int64_t size = 0;
-  if (!readFileStart(path, header, sizeof header, &size) || size <= kTraceHeaderSize) return false;
-  const FileReader reader(path);
-  return suByteOrder(size, std::cref(reader)) >= 0;
+  const std::unique_ptr<LocalFileSource> source = LocalFileSource::openForReading(path);
+  return source && isSuCandidate(*source);
 }
 
 SegyFile::SegyFile() {
@@ -212,28 +171,28 @@ void SegyFile::detectIbmSampleOrder() {
   setIbmSamplesLittleEndian(!ibmBigEndian_);
 }
 
-int SegyFile::open(const std::string& path) {
+int SegyFile::open(std::unique_ptr<ByteSource> source, const std::string& name) {
   resetForOpen();
   ibmReason_.clear();
   suIntervalFromSetting_ = false;
   extendedText_ = 0;
   traceStart_ = 3600;
   geometry_ = SegyGeometry();
+  if (!source) return kOpenCannotOpen;
   bool su = false;
-  if (isSuCandidate(path)) {
+  if (isSuCandidate(*source)) {
     // Both readings may fit: the SEG-Y one counts when its trace headers agree with it.
     uint8_t start[3616];
     int64_t size = 0;
     su = true;
-    if (readFileStart(path, start, sizeof start, &size)) {
-      const FileReader reader(path);
+    if (readSourceStart(*source, start, sizeof start, &size)) {
       const bool framed = framedWords(start);
-      const SegyGeometry g =
-          readSegyGeometry(start + (framed ? kFramedBinaryStart : 3200), size, framed, 0, std::cref(reader));
-      su = !(g.usable && (framed || segyTracesAgree(g, std::cref(reader))));
+      const SegyGeometry g = readSegyGeometry(start + (framed ? kFramedBinaryStart : 3200), size, framed, 0,
+                                              sourceReader(*source));
+      su = !(g.usable && (framed || segyTracesAgree(g, sourceReader(*source))));
     }
   }
-  if (!openHandle(path)) return kOpenCannotOpen;
+  attachSource(std::move(source), name);
   su_ = su;
   cggStage_ = false;
   if (!su_) {

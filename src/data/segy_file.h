@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "data/segy_geometry.h"
@@ -8,16 +9,18 @@
 
 namespace lumbra {
 
-// Whether path names a regular, owner-readable file larger than 3840 bytes whose binary header is
-// plausible in either byte order and whose size fits its trace records (always, when its headers
-// are framed by length words, in either byte order). The trace records may follow extended text
-// headers (see SegyFile). The byte-order setting is left as it was.
+// Whether the contents are larger than 3840 bytes, with a binary header plausible in either byte
+// order and a size that fits its trace records (always, when its headers are framed by length
+// words, in either byte order). The trace records may follow extended text headers (see SegyFile).
+// The path form: whether path names a regular, owner-readable file whose contents are.
+bool isSegyCandidate(ByteSource& source);
 bool isSegyCandidate(const std::string& path);
 
-// Whether path names a regular, owner-readable file larger than 240 bytes whose first trace header
-// gives, in either byte order, a sample count that makes the file size an exact multiple of the
-// trace record, and whose traces sampled over the whole file give the same count and interval.
-// The byte-order setting is left as it was.
+// Whether the contents are larger than 240 bytes and their first trace header gives, in either
+// byte order, a sample count that makes the size an exact multiple of the trace record, and traces
+// sampled over the whole contents give the same count and interval. The path form: whether path
+// names a regular, owner-readable file whose contents are.
+bool isSuCandidate(ByteSource& source);
 bool isSuCandidate(const std::string& path);
 
 // A SEG-Y file: plain, with its headers and traces framed by 4-byte length words ("SEG-Y CGG
@@ -56,7 +59,8 @@ class SegyFile : public SeisFile {
   bool suIntervalFromSetting() const { return suIntervalFromSetting_; }
 
   double weightingExponent(const uint8_t* header) const override;
-  int open(const std::string& path) override;
+  using SeisFile::open;
+  int open(std::unique_ptr<ByteSource> source, const std::string& name) override;
   bool writeTextHeader() override;
   bool writeBinaryHeader() override;
   bool writeTraceHeader(int64_t k, const uint8_t* header) override;

@@ -335,13 +335,10 @@ void SeisFile::resetForOpen() {
   std::memset(lastHeader_, 0, sizeof lastHeader_);
 }
 
-bool SeisFile::openHandle(const std::string& path) {
-  std::unique_ptr<LocalFileSource> local = LocalFileSource::open(path);
-  if (!local) return false;
+int SeisFile::open(const std::string& path) {
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(path, ec);
-  attachSource(std::move(local), ec ? path : absolute.string());
-  return true;
+  return open(LocalFileSource::open(path), ec ? path : absolute.string());
 }
 
 void SeisFile::attachSource(std::unique_ptr<ByteSource> source, const std::string& fullPath) {

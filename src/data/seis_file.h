@@ -54,8 +54,12 @@ class SeisFile {
 
   // The trace weighting exponent held in a trace header record.
   virtual double weightingExponent(const uint8_t* header) const = 0;
-  // Opens and detects the file; returns one of the open results above.
-  virtual int open(const std::string& path) = 0;
+  // Opens and detects the file whose bytes source gives, named name (fullPath() gives it back);
+  // returns one of the open results above. A file open before is closed first; a null source
+  // gives kOpenCannotOpen.
+  virtual int open(std::unique_ptr<ByteSource> source, const std::string& name) = 0;
+  // The same for the local file at path (a LocalFileSource, named by its absolute path).
+  int open(const std::string& path);
 
   // The 3200-byte text header (always ASCII in memory) and the 400-byte binary header.
   virtual uint8_t* textHeader();
@@ -254,9 +258,6 @@ class SeisFile {
   // State shared by the open operations: closes a file still open, clears the flags, the trace
   // count and the selection.
   void resetForOpen();
-  // Opens path for reading and writing, else for reading only (setting the read-only flag), and
-  // stores its absolute path. False when neither works.
-  bool openHandle(const std::string& path);
   // Takes source as the bytes of the open file, named fullPath; a source that cannot write makes
   // the file read-only.
   void attachSource(std::unique_ptr<ByteSource> source, const std::string& fullPath);

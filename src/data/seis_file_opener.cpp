@@ -1,5 +1,7 @@
 #include "data/seis_file_opener.h"
 
+#include <filesystem>
+
 #include "data/cst_file.h"
 #include "data/segy_file.h"
 #include "headers/cst_hdr_descr.h"
@@ -7,10 +9,14 @@
 
 namespace lumbra {
 
-OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, SeisFile* current,
-                            const SegyOpenOptions& options) {
+namespace {
+
+// fullName names the file object, shownName the file in the messages.
+OpenedSeisFile openFrom(std::unique_ptr<ByteSource> source, const std::string& fullName,
+                        const std::string& shownName, CatalogueUse catalogue, SeisFile* current,
+                        const SegyOpenOptions& options) {
   OpenedSeisFile out;
-  const bool cst = isCstFile(path);
+  const bool cst = source && isCstFile(*source);
   SeisFile* target = nullptr;
   if (cst) {
     const bool cstCatalogue = currentHdrDescr().catalogueName() == "CST";
@@ -39,11 +45,11 @@ OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, Sei
   if (out.catalogueReplaced && catalogue == CatalogueUse::OfKindAndCustom)
     out.customHeadersIncomplete = currentHdrDescr().loadCustomHeaders() != 0;
 
-  out.result = target->open(path);
+  out.result = target->open(std::move(source), fullName);
   if (out.result == kOpenCannotOpen) {
-    out.message = "Cannot open file: " + path;
+    out.message = "Cannot open file: " + shownName;
   } else if (out.result == kOpenTooShort) {
-    out.message = "Invalid file (too short): " + path;
+    out.message = "Invalid file (too short): " + shownName;
   } else {
     out.kind = cst ? SeisFileKind::Cst
                    : (out.result >= 0 && (out.result & kOpenSu) ? SeisFileKind::Su : SeisFileKind::Segy);
@@ -52,6 +58,21 @@ OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, Sei
     for (const std::string& w : target->openWarnings()) out.message += (out.message.empty() ? "" : "\n") + w;
   }
   return out;
+}
+
+}  // namespace
+
+OpenedSeisFile openSeisFile(std::unique_ptr<ByteSource> source, const std::string& name,
+                            CatalogueUse catalogue, SeisFile* current, const SegyOpenOptions& options) {
+  return openFrom(std::move(source), name, name, catalogue, current, options);
+}
+
+OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, SeisFile* current,
+                            const SegyOpenOptions& options) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  return openFrom(LocalFileSource::open(path), ec ? path : absolute.string(), path, catalogue, current,
+                  options);
 }
 
 const char* seisFileKindName(SeisFileKind kind) {

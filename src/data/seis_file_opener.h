@@ -36,13 +36,20 @@ struct OpenedSeisFile {
   bool customHeadersIncomplete = false;
 };
 
-// Opens a seismic file of any kind: tests once whether path is a CST file, makes the file object of
-// that kind, installs the catalogue as asked and opens the file.
+// Opens a seismic file of any kind from the bytes source gives, named name (what the file object's
+// fullPath() and the messages show): tests once whether the contents are a CST file, makes the file
+// object of that kind, installs the catalogue as asked and opens the file. A null source gives
+// kOpenCannotOpen.
 //
 // current is the file object open so far (may be null). A CST file opened after a CST file while
 // the CST catalogue is current reuses that object and keeps the catalogue with its custom headers,
 // as the desktop program always has; every other opening makes a new object.
 // options reach a SEG-Y or SU file object before it opens.
+OpenedSeisFile openSeisFile(std::unique_ptr<ByteSource> source, const std::string& name,
+                            CatalogueUse catalogue, SeisFile* current = nullptr,
+                            const SegyOpenOptions& options = {});
+// The same for the local file at path (a LocalFileSource; the file object is named by the absolute
+// path, the messages by path as given).
 OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, SeisFile* current = nullptr,
                             const SegyOpenOptions& options = {});
 

@@ -54,6 +54,14 @@ std::unique_ptr<LocalFileSource> LocalFileSource::open(const std::string& path) 
   return std::unique_ptr<LocalFileSource>(new LocalFileSource(fd, writable));
 }
 
+std::unique_ptr<LocalFileSource> LocalFileSource::openForReading(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IRUSR)) return nullptr;
+  const int fd = openRegularForReading(path);  // never a FIFO swapped in meanwhile
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<LocalFileSource>(new LocalFileSource(fd, false));
+}
+
 LocalFileSource::~LocalFileSource() { ::close(fd_); }
 
 int64_t LocalFileSource::size() {

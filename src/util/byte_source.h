@@ -58,6 +58,9 @@ class LocalFileSource : public ByteSource {
   // Opens path for reading and writing, else for reading only, without ever blocking; a folder,
   // FIFO, socket or character device is refused. Null with errno set when it cannot be opened.
   static std::unique_ptr<LocalFileSource> open(const std::string& path);
+  // Opens path for reading only, when it is a regular file that its owner may read (what telling
+  // the kind of a file asks); null otherwise.
+  static std::unique_ptr<LocalFileSource> openForReading(const std::string& path);
   ~LocalFileSource() override;
 
   int64_t size() override;

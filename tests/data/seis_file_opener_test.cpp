@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "data/cst_file.h"
@@ -11,6 +13,7 @@
 #include "data/seis_file_opener.h"
 #include "headers/seis_hdr_descr.h"
 #include "support/fixture_writer.h"
+#include "support/memory_source.h"
 #include "support/test_paths.h"
 #include "codec/byte_order.h"
 
@@ -116,6 +119,99 @@ TEST_F(SeisFileOpenerTest, FilesThatCannotBeOpenedSaySo) {
   opened = openSeisFile(shortFile, CatalogueUse::OfKind);
   EXPECT_EQ(opened.result, kOpenTooShort);
   EXPECT_EQ(opened.message, "Invalid file (too short): " + shortFile);
+}
+
+// The same bytes held in memory and on the disk are told apart the same way and read the same:
+// every reader reads through the source (the memory name names no file).
+TEST_F(SeisFileOpenerTest, OpensBytesInMemoryAsTheSameBytesOnTheDisk) {
+  struct Case {
+    const char* name;
+    FixtureLayout layout;
+    bool bigEndian;
+    int format;
+    SeisFileKind kind;
+  } cases[] = {
+      {"segy-be", FixtureLayout::Segy, true, 1, SeisFileKind::Segy},
+      {"segy-le", FixtureLayout::Segy, false, 5, SeisFileKind::Segy},
+      {"framed-be", FixtureLayout::CggStage, true, 3, SeisFileKind::Segy},
+      {"framed-le", FixtureLayout::CggStage, false, 1, SeisFileKind::Segy},
+      {"su-be", FixtureLayout::Su, true, 5, SeisFileKind::Su},
+      {"su-le", FixtureLayout::Su, false, 5, SeisFileKind::Su},
+      {"cst", FixtureLayout::Cst, false, 1, SeisFileKind::Cst},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeismicFixture f;
+    f.layout = c.layout;
+    f.bigEndian = c.bigEndian;
+    f.format = c.format;
+    f.traces = 7;
+    f.samples = c.layout == FixtureLayout::Cst ? 250 : 60;
+    f.intervalUs = c.layout == FixtureLayout::Cst ? 2000 : 4000;
+    f.traceFields = [](int64_t k, std::vector<test::FixtureField>& h) { h.push_back({21, 4, 1000.0 + k}); };
+    const std::string path = dir.file(c.name);
+    f.write(path);
+
+    test::MemorySource probe(f.bytes());
+    EXPECT_EQ(isCstFile(probe), isCstFile(path));
+    EXPECT_EQ(isSegyCandidate(probe), isSegyCandidate(path));
+    EXPECT_EQ(isSuCandidate(probe), isSuCandidate(path));
+    EXPECT_EQ(isCstFile(probe), c.kind == SeisFileKind::Cst);
+    EXPECT_EQ(isSuCandidate(probe), c.kind == SeisFileKind::Su);
+    EXPECT_EQ(isSegyCandidate(probe), c.kind == SeisFileKind::Segy);
+
+    OpenedSeisFile disk = openSeisFile(path, CatalogueUse::OfKind);
+    const std::string name = std::string("memory:") + c.name;
+    OpenedSeisFile memory =
+        openSeisFile(std::make_unique<test::MemorySource>(f.bytes()), name, CatalogueUse::OfKind);
+    ASSERT_NE(disk.file, nullptr);
+    ASSERT_NE(memory.file, nullptr);
+    EXPECT_EQ(memory.kind, c.kind);
+    EXPECT_EQ(disk.kind, c.kind);
+    EXPECT_EQ(memory.message, disk.message);
+    // The memory source cannot write: the file is read-only, every other result bit the same.
+    EXPECT_EQ(disk.result, memory.result | kOpenWritable);
+    EXPECT_TRUE(memory.file->isReadOnly());
+    EXPECT_EQ(memory.file->fullPath(), name);
+
+    SeisFile& a = *disk.file;
+    SeisFile& b = *memory.file;
+    ASSERT_EQ(b.traceCount(), f.traces);
+    EXPECT_EQ(b.sampleCount(), a.sampleCount());
+    EXPECT_EQ(b.sampleInterval(), a.sampleInterval());
+    EXPECT_EQ(b.formatCode(), a.formatCode());
+    EXPECT_EQ(b.isBigEndian(), a.isBigEndian());
+    if (c.kind != SeisFileKind::Cst) {
+      EXPECT_EQ(b.isBigEndian(), c.bigEndian);
+    }
+    EXPECT_EQ(b.isCggStage(), c.layout == FixtureLayout::CggStage);
+    EXPECT_EQ(std::memcmp(b.textHeader(), a.textHeader(), SeisFile::kTextHeaderSize), 0);
+    EXPECT_EQ(std::memcmp(b.binaryHeader(), a.binaryHeader(), SeisFile::kBinaryHeaderSize), 0);
+    for (int64_t k = 0; k < f.traces; ++k) {
+      const float* sa = a.traceSamples(k);
+      const float* sb = b.traceSamples(k);
+      ASSERT_NE(sb, nullptr);
+      for (int i = 0; i < f.samples; ++i)
+        ASSERT_EQ(sb[i], static_cast<float>(f.stored(k, i))) << k << " " << i;
+      EXPECT_EQ(std::memcmp(sa, sb, sizeof(float) * f.samples), 0);
+      EXPECT_EQ(std::memcmp(a.traceHeader(k), b.traceHeader(k), b.headerRecordSize()), 0);
+    }
+  }
+}
+
+TEST_F(SeisFileOpenerTest, SourcesThatCannotBeOpenedSaySo) {
+  OpenedSeisFile none = openSeisFile(std::unique_ptr<ByteSource>(), "memory:none", CatalogueUse::OfKind);
+  EXPECT_EQ(none.result, kOpenCannotOpen);
+  EXPECT_EQ(none.message, "Cannot open file: memory:none");
+
+  SeismicFixture f;
+  std::vector<uint8_t> bytes = f.bytes();
+  bytes.resize(3000);  // not even a binary header
+  OpenedSeisFile cut =
+      openSeisFile(std::make_unique<test::MemorySource>(bytes), "memory:cut", CatalogueUse::OfKind);
+  EXPECT_EQ(cut.result, kOpenTooShort);
+  EXPECT_EQ(cut.message, "Invalid file (too short): memory:cut");
+  EXPECT_FALSE(cut.file->isOpen());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_source.h"
 #include "support/test_paths.h"
 #include "util/byte_source.h"
 #include "util/file_io.h"
@@ -146,24 +147,8 @@ TEST(LocalFileSource, OpensOnlyFilesAndNeverBlocks) {
   EXPECT_EQ(errno, ENOENT);
 }
 
-// A source that only reads: the base class refuses writes and the lock.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  int64_t size() override { return static_cast<int64_t>(bytes_.size()); }
-  int64_t readAt(void* dst, size_t n, int64_t offset) override {
-    if (offset < 0 || offset >= size()) return 0;
-    const size_t got = std::min(n, bytes_.size() - static_cast<size_t>(offset));
-    std::copy_n(bytes_.begin() + offset, got, static_cast<uint8_t*>(dst));
-    return static_cast<int64_t>(got);
-  }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
-
 TEST(ByteSource, ASourceThatCannotWriteSaysSo) {
-  MemorySource source(counting(8));
+  test::MemorySource source(counting(8));
   EXPECT_FALSE(source.writable());
   const uint8_t put = 1;
   errno = 0;
