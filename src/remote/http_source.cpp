@@ -534,6 +534,12 @@ bool HttpSource::fetch(int64_t first, int64_t last, int direction) {
 }
 
 int64_t HttpSource::readAt(void* dst, size_t n, int64_t offset) {
+  const int64_t got = readBlocks(dst, n, offset);
+  if (!lastError_.empty() && faultListener_) faultListener_(lastError_);
+  return got;
+}
+
+int64_t HttpSource::readBlocks(void* dst, size_t n, int64_t offset) {
   lastError_.clear();
   if (offset < 0 || n == 0 || size_ < 0) return 0;
   if (changed_) {

@@ -66,6 +66,10 @@ class HttpSource : public ByteSource {
   const std::string& displayAddress() const { return display_; }
   const std::string& entityTag() const { return etag_; }
   void setWait(HttpWait wait) { wait_ = std::move(wait); }
+  // Told the message of every read that comes short through a fault (lastError()).
+  void setFaultListener(std::function<void(const std::string&)> listener) {
+    faultListener_ = std::move(listener);
+  }
   const HttpStats& stats() const { return stats_; }
   const HttpOptions& options() const { return options_; }
 
@@ -74,6 +78,8 @@ class HttpSource : public ByteSource {
  private:
   HttpSource(const std::string& address, const HttpOptions& options);
 
+  // readAt without telling the fault listener.
+  int64_t readBlocks(void* dst, size_t n, int64_t offset);
   // Starts a request for a run of blocks; null when it cannot be made.
   Transfer* start(const BlockRun& run, bool ahead);
   // Drives the requests until every block of [first, last] is held, one of them failed or the
@@ -100,6 +106,7 @@ class HttpSource : public ByteSource {
   std::string display_;
   HttpOptions options_;
   HttpWait wait_;
+  std::function<void(const std::string&)> faultListener_;
   void* multi_ = nullptr;  // CURLM
   int64_t size_ = -1;
   std::string etag_;
