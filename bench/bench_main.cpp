@@ -38,6 +38,7 @@
 #include "bench_hdr_list.h"
 #include "bench_hdr_write.h"
 #include "bench_process.h"
+#include "bench_remote.h"
 #include "bench_render.h"
 #include "bench_spectrum.h"
 #include "segyio_peer.h"
@@ -423,7 +424,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats|data|process]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats|data|process|remote]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -455,7 +456,7 @@ int run(int argc, char** argv) {
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" || c.only == "saveas" ||
                          c.only == "render" || c.only == "open" || c.only == "spectrum" ||
                          c.only == "output" || c.only == "hardcopy" || c.only == "hdrlist" ||
-                         c.only == "formats" || c.only == "data" || c.only == "process";
+                         c.only == "formats" || c.only == "data" || c.only == "process" || c.only == "remote";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -495,6 +496,7 @@ int run(int argc, char** argv) {
   if (wanted("formats")) measureFormats(c.dir, c.reps);
   if (c.only.empty()) measureDirListing(c.dir, c.reps);
   if (wanted("process")) measureProcesses(c.dir, path, c.section, std::min(c.reps, 5));
+  if (wanted("remote")) measureRemote(c.dir, path, c.section, c.reps);
   ::unlink(path.c_str());
   return 0;
 }

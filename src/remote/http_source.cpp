@@ -205,7 +205,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     t->fault = "The server sent more bytes than asked: " + t->owner->displayAddress();
     return 0;
   }
-  t->body.insert(t->body.end(), data, data + n);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+  t->body.insert(t->body.end(), bytes, bytes + n);
   return n;
 }
 
@@ -226,7 +227,6 @@ std::string curlFault(CURLcode code, const std::string& at, const char* detail) 
     default: break;
   }
   std::string why = detail != nullptr && detail[0] != '\0' ? detail : curl_easy_strerror(code);
-  // libcurl's own text may name the address it was given: never show its credentials.
   return "Cannot read from the server (" + why + "): " + at;
 }
 
@@ -279,8 +279,6 @@ std::unique_ptr<HttpSource> HttpSource::open(const std::string& address, const H
     return nullptr;
   }
   s->lastError_.clear();
-  // Files are mostly read from their start on: the first read after this one counts as forward.
-  s->lastStart_ = s->lastEnd_ = 0;
   if (!s->etag_.empty() && !s->options_.diskCacheFolder.empty() && s->options_.diskCacheBytes > 0) {
     // Only a file the server names with an entity tag can be recognised again on the disk.
     std::error_code ec;
@@ -372,7 +370,8 @@ void HttpSource::noteHeld() {
 void HttpSource::finish(Transfer* t, int code) {
   // A fault of the response found while it came in stopped it (a write error for libcurl).
   if (t->fault.empty() && code != CURLE_OK)
-    t->fault = curlFault(static_cast<CURLcode>(code), display_, t->errorText);
+    t->fault =
+        curlFault(static_cast<CURLcode>(code), display_, scrubCredentials(t->errorText, address_).c_str());
   if (t->fault.empty()) t->check();
   if (t->fault.empty() && static_cast<int64_t>(t->body.size()) != t->expected())
     t->fault = "The server sent fewer bytes than asked: " + display_;
@@ -394,7 +393,10 @@ void HttpSource::finish(Transfer* t, int code) {
     const int64_t from = i * b;
     if (from >= static_cast<int64_t>(t->body.size())) break;
     const int64_t to = std::min<int64_t>(from + b, static_cast<int64_t>(t->body.size()));
-    std::vector<uint8_t> bytes(t->body.begin() + from, t->body.begin() + to);
+    // A request of one block hands its body over; a longer one is cut into blocks.
+    std::vector<uint8_t> bytes = t->run.count == 1
+                                     ? std::move(t->body)
+                                     : std::vector<uint8_t>(t->body.begin() + from, t->body.begin() + to);
     if (!diskPrefix_.empty()) diskStore(t->run.first + i, bytes);
     cache_.insert(t->run.first + i, std::move(bytes));
   }
@@ -454,6 +456,16 @@ void HttpSource::readAhead(int64_t first, int64_t last, int direction) {
 }
 
 bool HttpSource::fetch(int64_t first, int64_t last, int direction) {
+  if (!coolingFault_.empty()) {
+    bool held = true;
+    for (int64_t b = first; b <= last && held; ++b) held = cache_.contains(b);
+    if (held) return true;
+    if (std::chrono::steady_clock::now() < coolingUntil_) {
+      lastError_ = coolingFault_;
+      return false;
+    }
+    coolingFault_.clear();
+  }
   std::unordered_set<int64_t> tried;
   const auto began = std::chrono::steady_clock::now();
   bool askedAhead = false;
@@ -535,7 +547,13 @@ bool HttpSource::fetch(int64_t first, int64_t last, int direction) {
 
 int64_t HttpSource::readAt(void* dst, size_t n, int64_t offset) {
   const int64_t got = readBlocks(dst, n, offset);
-  if (!lastError_.empty() && faultListener_) faultListener_(lastError_);
+  if (!lastError_.empty()) {
+    if (coolingFault_.empty() && !changed_) {
+      coolingFault_ = lastError_;
+      coolingUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.retryAfterMs);
+    }
+    if (faultListener_) faultListener_(lastError_);
+  }
   return got;
 }
 
@@ -548,9 +566,19 @@ int64_t HttpSource::readBlocks(void* dst, size_t n, int64_t offset) {
   }
   if (offset >= size_) return 0;
   const int64_t end = std::min<int64_t>(size_, offset + static_cast<int64_t>(std::min<size_t>(n, INT64_MAX)));
+  // Reading goes on in a direction when this read starts within a block after the last one's end
+  // (or ends within a block before the last one's start); a jump reads no more than it needs.
+  const int64_t near = options_.blockSize;
   int direction = 0;
-  if (lastEnd_ >= 0 && offset >= lastStart_ && end > lastEnd_) direction = 1;
-  if (lastEnd_ >= 0 && end <= lastEnd_ && offset < lastStart_) direction = -1;
+  if (lastEnd_ >= 0 && offset >= lastStart_ && end > lastEnd_ && offset <= lastEnd_ + near) direction = 1;
+  if (lastEnd_ >= 0 && end <= lastEnd_ && offset < lastStart_ && end >= lastStart_ - near) direction = -1;
+  // Blocks ahead are asked for once two reads in a row, a block's worth, went one way: the few
+  // reads of opening a file fetch nothing more.
+  const bool onward = direction != 0 && direction == streakDirection_;
+  streakBytes_ = onward ? streakBytes_ + (end - offset) : direction != 0 ? end - offset : 0;
+  streakReads_ = onward ? streakReads_ + 1 : direction != 0 ? 1 : 0;
+  streakDirection_ = direction;
+  if (streakBytes_ < options_.blockSize || streakReads_ < 2) direction = 0;
   lastStart_ = offset;
   lastEnd_ = end;
   const int64_t b = options_.blockSize;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,9 @@ struct HttpOptions {
   long connectTimeoutMs = 10000;           // to reach the server
   long stallTimeoutMs = 20000;             // with no byte received a request is given up
   long maxRedirects = 5;
+  // After a read failed (or was stopped), reads that need the server fail at once with the same
+  // message for this long, so that drawing a screen of traces waits for a dead server once.
+  long retryAfterMs = 2000;
   // An on-disk copy of the blocks read, in this folder (empty: none), kept below diskCacheBytes
   // by removing the files used longest ago.
   std::string diskCacheFolder;
@@ -113,13 +117,18 @@ class HttpSource : public ByteSource {
   bool changed_ = false;
   std::string lastError_;
   std::string lastTransferFault_;  // the fault of the last request that failed
+  std::string coolingFault_;       // the fault reads fail with until coolingUntil_
+  std::chrono::steady_clock::time_point coolingUntil_{};
   BlockCache cache_;
   int64_t budgetBlocks_ = 0;
   std::vector<std::unique_ptr<Transfer>> transfers_;
   int64_t lastStart_ = -1;
   int64_t lastEnd_ = -1;
-  int64_t diskHeld_ = 0;    // bytes in the on-disk cache's folder
-  std::string diskPrefix_;  // the on-disk cache files' path without the block number
+  int streakDirection_ = 0;  // the direction of the reads in a row so far
+  int64_t streakBytes_ = 0;  // the bytes they read
+  int streakReads_ = 0;      // and how many they are
+  int64_t diskHeld_ = 0;     // bytes in the on-disk cache's folder
+  std::string diskPrefix_;   // the on-disk cache files' path without the block number
   HttpStats stats_;
 };
 

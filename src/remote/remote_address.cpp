@@ -52,6 +52,23 @@ bool addressHasCredentials(const std::string& address) {
   return isRemoteAddress(address) && addressWithoutCredentials(address) != address;
 }
 
+std::string scrubCredentials(const std::string& text, const std::string& address) {
+  if (!isRemoteAddress(address)) return text;
+  const Parts p = split(address);
+  const size_t at = address.rfind('@', p.authorityEnd == 0 ? 0 : p.authorityEnd - 1);
+  std::string secrets[2];
+  if (at != std::string::npos && at >= p.authorityStart)
+    secrets[0] = address.substr(p.authorityStart, at - p.authorityStart);
+  if (p.pathEnd < address.size()) secrets[1] = address.substr(p.pathEnd + 1);
+  std::string out = text;
+  for (const std::string& secret : secrets) {
+    if (secret.empty()) continue;
+    for (size_t i = 0; (i = out.find(secret, i)) != std::string::npos; i += 3)
+      out.replace(i, secret.size(), "...");
+  }
+  return out;
+}
+
 std::string remoteFileName(const std::string& address) {
   const std::string clean = addressWithoutCredentials(address);
   if (!isRemoteAddress(clean)) return clean;

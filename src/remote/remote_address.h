@@ -17,6 +17,10 @@ std::string addressWithoutCredentials(const std::string& address);
 // credential-free form may then be refused by the server.
 bool addressHasCredentials(const std::string& address);
 
+// text with every occurrence of the address's user information (name and password) and of its
+// query and fragment replaced by "...": for texts of other libraries that may quote the address.
+std::string scrubCredentials(const std::string& text, const std::string& address);
+
 // The last part of the address's path (the file name shown in captions); the host when the path
 // is empty.
 std::string remoteFileName(const std::string& address);

@@ -40,6 +40,7 @@ HttpOptions smallOptions() {
   o.maxRunBlocks = 4;
   o.connectTimeoutMs = 2000;
   o.stallTimeoutMs = 1000;
+  o.retryAfterMs = 0;
   return o;
 }
 
@@ -266,6 +267,7 @@ TEST_F(HttpSourceTest, AStalledReadStopsWhenTheWaitSaysSo) {
   ASSERT_TRUE(proxy.running());
   HttpOptions o = smallOptions();
   o.stallTimeoutMs = 30000;  // only the wait callback ends it
+  o.retryAfterMs = 1500;
   auto s = open(proxy.url("file.bin"), o);
   ASSERT_TRUE(s);
   proxy.setMode(TestProxy::Mode::Stall, 1000);
@@ -291,6 +293,16 @@ TEST_F(HttpSourceTest, AStalledReadStopsWhenTheWaitSaysSo) {
   EXPECT_EQ(s->lastError(), "Reading was stopped: " + proxy.url("file.bin"));
   proxy.setMode(TestProxy::Mode::Pass);
   s->setWait({});
+  // For a moment, reads that need the server fail at once (a screen of traces waits once), while
+  // what is held is still read.
+  const int64_t requests = s->stats().requests;
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_EQ(s->readAt(got.data(), got.size(), 2500000), 0);
+  EXPECT_EQ(s->lastError(), "Reading was stopped: " + proxy.url("file.bin"));
+  EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(500));
+  EXPECT_EQ(s->stats().requests, requests);
+  expectRead(*s, 100, 1000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
   expectRead(*s, 2000000, got.size());
 }
 

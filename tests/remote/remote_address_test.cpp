@@ -42,6 +42,14 @@ TEST(RemoteAddress, CredentialsAndQueriesNeverSurviveTheCleanForm) {
   }
 }
 
+TEST(RemoteAddress, ScrubbingTakesCredentialsOutOfOtherTexts) {
+  const std::string a = "https://me:pw@host/f.sgy?X-Amz-Signature=abc&x=1";
+  EXPECT_EQ(scrubCredentials("Could not reach https://me:pw@host/f.sgy?X-Amz-Signature=abc&x=1 now", a),
+            "Could not reach https://...@host/f.sgy?... now");
+  EXPECT_EQ(scrubCredentials("user me:pw refused", a), "user ... refused");
+  EXPECT_EQ(scrubCredentials("no secrets here", "http://host/f"), "no secrets here");
+}
+
 TEST(BlockRuns, NeighboursMergeUpToTheLongestRequest) {
   struct Case {
     std::vector<int64_t> blocks;
