@@ -2,16 +2,24 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
+#include "data/segy_file.h"
+
+class QComboBox;
 class QGroupBox;
+class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace lumbra {
 
 class SeisFile;
 
 // The "&Summary" page: a plain-text report on the open file, with a red "Recovery Mode" box above
-// it while the file's headers could not be interpreted.
+// it while the file's headers could not be interpreted, and below it the choices that detection
+// cannot make (the byte order of IBM samples, the interval of SU files whose traces give none)
+// with a button that opens the file again with them.
 class TInfo : public QWidget {
   Q_OBJECT
 
@@ -28,6 +36,13 @@ class TInfo : public QWidget {
   const QString& ReportText() const { return report_; }
   bool Recovery() const { return recovery_; }
 
+  // The choices as shown: the IBM byte order, and the SU interval text as typed.
+  void ShowOpenChoices(IbmWordOrder order, double suIntervalMs);
+  IbmWordOrder IbmOrderChoice() const;
+  QString SuIntervalText() const;
+  // Called when "Re&open" is pressed.
+  std::function<void()> OnReopen;
+
   QGroupBox* RecBox() const { return recBox_; }
   QPlainTextEdit* Memo1() const { return memo1_; }
   QPlainTextEdit* Txt() const { return txt_; }
@@ -36,6 +51,9 @@ class TInfo : public QWidget {
   QGroupBox* recBox_ = nullptr;
   QPlainTextEdit* memo1_ = nullptr;
   QPlainTextEdit* txt_ = nullptr;
+  QComboBox* ibmOrder_ = nullptr;
+  QLineEdit* suInterval_ = nullptr;
+  QPushButton* reopen_ = nullptr;
   QString report_;
   bool recovery_ = false;
 };

@@ -36,6 +36,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <clocale>
 
 #include "app/t_display_controls.h"
@@ -44,6 +45,7 @@
 #include "app/t_main_settings.h"
 #include "app/t_warn.h"
 #include "app/warn_message_services.h"
+#include "data/open_option_text.h"
 #include "data/seis_file.h"
 #include "data/seis_file_opener.h"
 #include "graphics/palette.h"
@@ -463,6 +465,7 @@ void TMain::CreatePanels() {
   infoLayout->setContentsMargins(0, 0, 0, 0);
   info_ = new TInfo(infoTab_);
   infoLayout->addWidget(info_);
+  info_->OnReopen = [this] { ReopenWithChoices(); };
 
   // The text-header page: the load buttons above the place of the text header panel.
   auto* txthLayout = new QVBoxLayout(txthTab_);
@@ -635,16 +638,38 @@ bool TMain::CheckFileOnDisk() {
   FileStamp now;
   f->currentStamp(now);
   if (now == declinedStamp_) return false;
+  return OfferToReopen(now);
+}
+
+bool TMain::ReadyToWrite() {
+  SeisFile* f = File();
+  if (!f || !f->isOpen() || !f->changedOnDisk()) return true;
+  if (checkingDisk_) {
+    // A write asked for while the file is being opened again (the pending text-header edits):
+    // the edits stay where they are, and the user is told why.
+    ShowAlert(f->changedOnDiskMessage());
+    return false;
+  }
+  FileStamp now;
+  f->currentStamp(now);
+  if (!OfferToReopen(now)) ShowStatus(f->changedOnDiskMessage());
+  return false;
+}
+
+bool TMain::OfferToReopen(const FileStamp& now) {
   checkingDisk_ = true;  // the question box activates the window again
   const auto answer = Confirm(changedOnDiskQuestion());
-  checkingDisk_ = false;
   if (answer != QMessageBox::Yes) {
+    checkingDisk_ = false;
     declinedStamp_ = now;
     return false;
   }
   declinedStamp_ = FileStamp{};
   OpenSeismicFile(fileName_, false, true);
-  return true;
+  checkingDisk_ = false;
+  // Cancelled at the question about unsaved text-header edits: the old file stays open.
+  const SeisFile* f = File();
+  return f && f->isOpen() && !f->changedOnDisk();
 }
 
 void TMain::changeEvent(QEvent* event) {
@@ -685,6 +710,24 @@ void TMain::OpenSeismicFile(const QString& path, bool syncDirectory, bool askFir
   OpenFile(path, syncDirectory);
 }
 
+void TMain::SetOpenOptions(IbmWordOrder order, double suIntervalMs) {
+  openOptions_.ibmWordOrder = order;
+  suIntervalMs_ = suIntervalMs;
+  openOptions_.suIntervalSeconds = suIntervalMs / 1000.0;
+  info_->ShowOpenChoices(order, suIntervalMs);
+}
+
+void TMain::ReopenWithChoices() {
+  double ms = 0;
+  const std::string refused = parseSuIntervalMs(info_->SuIntervalText().toStdString(), ms);
+  if (!refused.empty()) {
+    ShowAlert("SU interval (ms): " + refused);
+    return;
+  }
+  SetOpenOptions(info_->IbmOrderChoice(), ms);
+  if (!fileName_.isEmpty()) OpenSeismicFile(fileName_, false, true);
+}
+
 void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   struct CursorRestore {
@@ -697,7 +740,12 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   const QString path = remote ? QString::fromStdString(addressWithoutCredentials(givenPath.toStdString()))
                        : givenPath.isEmpty() ? givenPath
                                              : QFileInfo(givenPath).absoluteFilePath();
-  remoteAddress_ = remote ? givenPath : QString();
+  // The same file opened again by its clean name (Reopen, the Summary page's "Re&open") keeps the
+  // credentials it was opened with in this session.
+  const bool again =
+      remote && !remoteAddress_.isEmpty() &&
+      QString::fromStdString(addressWithoutCredentials(remoteAddress_.toStdString())) == givenPath;
+  if (!again) remoteAddress_ = remote ? givenPath : QString();
   remoteFaultShown_.clear();
 
   // The current catalogue's custom headers, checked headers and header labels are kept before the
@@ -785,7 +833,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
 int TMain::LoadIntoView(const QString& path) {
   const std::string address =
       !remoteAddress_.isEmpty() ? remoteAddress_.toStdString() : QFile::encodeName(path).toStdString();
-  OpenedSeisFile opened = openSeisFile(address, CatalogueUse::OfKindAndCustom, File());
+  OpenedSeisFile opened = openSeisFile(address, CatalogueUse::OfKindAndCustom, File(), openOptions_);
   // A new catalogue brings the checked headers and labels stored for its kind; the view takes the
   // labels as it shows the file.
   std::optional<std::vector<HeaderLabel>> labels;
@@ -1088,6 +1136,74 @@ void TMain::SaveHeaderSettings() { settings_->SaveHeaderSettings(); }
 
 int TMain::PanelWidth(QWidget* panel, int remembered) const {
   return panel->isVisible() && panel->width() > 0 ? panel->width() : remembered;
+}
+
+void TMain::ApplyPanelWidth(QSplitter* splitter, int width) {
+  QList<int> sizes = splitter->sizes();
+  if (sizes.size() < 2) return;
+  int total = 0;
+  for (int s : sizes) total += s;
+  total = std::max(total, splitter->width());
+  sizes[0] = width;
+  sizes[1] = std::max(1, total - width);
+  splitter->setSizes(sizes);
+  (splitter == splitHdr_ ? hdrWidth_ : dirWidth_) = width;
+}
+
+WindowSettings TMain::KeptSettings() const {
+  WindowSettings s;
+  s.left = x();
+  s.top = y();
+  s.width = width();
+  s.height = height();
+  const Qt::WindowStates state = windowState();
+  s.state = state.testFlag(Qt::WindowMinimized) ? 1 : state.testFlag(Qt::WindowMaximized) ? 2 : 0;
+  s.optVisible = !optPanel_->isHidden();
+  s.hdrVisible = !hdrPanel_->isHidden();
+  s.dirVisible = !dirPanel_->isHidden();
+  s.hdrWidth = PanelWidth(hdrPanel_, hdrWidth_);
+  s.dirWidth = PanelWidth(dirPanel_, dirWidth_);
+  s.openDialogDir = openDialogDir_;
+  s.txtOpenDir = txtOpenDir_;
+  s.txtSaveDir = txtSaveDir_;
+  s.saveAsDir = saveAsDir_;
+  s.dirSortOrder = dirSortOrder_;
+  s.prnOrient = prnOrient_;
+  s.prnLabel = prnLabel_;
+  s.ibmWordOrder = openOptions_.ibmWordOrder;
+  s.suIntervalMs = suIntervalMs_;
+  return s;
+}
+
+void TMain::ApplyKeptSettings(const WindowSettings& s) {
+  openDialogDir_ = s.openDialogDir;
+  dirDialogDir_ = s.openDialogDir;
+  SetDirSortOrder(s.dirSortOrder);
+  txtOpenDir_ = s.txtOpenDir;
+  txtSaveDir_ = s.txtSaveDir;
+  saveAsDir_ = s.saveAsDir;
+  mnOpts_->setChecked(s.optVisible);
+  ShowOptionsPanel(s.optVisible);
+  ShowHeaderPanel(s.hdrVisible);
+  ShowDirectoryPanel(s.dirVisible);
+  if (s.hdrWidth > 0) ApplyPanelWidth(splitHdr_, s.hdrWidth);
+  if (s.dirWidth > 0) ApplyPanelWidth(splitDir_, s.dirWidth);
+  prnOrient_ = s.prnOrient != 0 ? 1 : 0;
+  prnLabel_ = s.prnLabel;
+  SetOpenOptions(s.ibmWordOrder, s.suIntervalMs);
+  if (s.width > 0) {
+    move(s.left, s.top);
+    resize(s.width, s.height);
+  }
+}
+
+void TMain::ApplyFirstRun(int left, int top, int width, int height) {
+  prnOrient_ = 0;
+  ShowOptionsPanel(true);
+  mnOpts_->setChecked(true);
+  ShowHeaderPanel(false);
+  PlaceFirstRunWindow(left, top, width, height);
+  fitFirstFile_ = true;
 }
 
 // ----- display controls -----

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "cli/cli_command.h"
+#include "data/open_option_text.h"
 #include "output/trace_choice_text.h"
 #include "remote/remote_address.h"
 #include "util/error.h"
@@ -32,18 +34,13 @@ void takeOpenOptions(std::vector<std::string>& args) {
     if (i + 1 >= args.size()) throw UsageError{"option " + args[i] + ": a value is needed"};
     const std::string value = args[i + 1];
     if (ibm) {
-      if (value == "auto")
-        openOptions.ibmWordOrder = IbmWordOrder::Detect;
-      else if (value == "msb")
-        openOptions.ibmWordOrder = IbmWordOrder::MostSignificantFirst;
-      else if (value == "lsb")
-        openOptions.ibmWordOrder = IbmWordOrder::FileOrder;
-      else
-        throw UsageError{"option --ibm-order: expected auto, msb or lsb"};
+      const std::optional<IbmWordOrder> order = ibmWordOrderFromName(value);
+      if (!order) throw UsageError{"option --ibm-order: expected auto, msb or lsb"};
+      openOptions.ibmWordOrder = *order;
     } else {
-      const double ms = parseDoubleOption("--su-interval", value);
-      if (!(ms >= 0.001 && ms <= 65.535))
-        throw UsageError{"option --su-interval: must lie in 0.001 .. 65.535 ms"};
+      double ms = 0;
+      const std::string refused = parseSuIntervalMs(value, ms);
+      if (!refused.empty()) throw UsageError{"option --su-interval: " + refused};
       openOptions.suIntervalSeconds = ms / 1000.0;
     }
     args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),

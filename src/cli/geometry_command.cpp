@@ -7,40 +7,15 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_file.h"
+#include "cli/cli_line.h"
 #include "codec/header_field.h"
-#include "headers/seis_hdr_descr.h"
 #include "survey/survey_geometry.h"
-#include "util/text_util.h"
 
 #include <nlohmann/json.hpp>
 
 namespace lumbra::cli {
 
 namespace {
-
-// "B" or "B:TYPE" (a header type code), for a key at any byte position.
-SurveyKeyField parseKeyField(const std::string& option, const std::string& text, int recordSize) {
-  SurveyKeyField key;
-  const size_t colon = text.find(':');
-  key.position = parseIntOption(option, text.substr(0, colon));
-  if (colon != std::string::npos) key.type = parseIntOption(option, text.substr(colon + 1));
-  if (headerTypeSize(key.type) == 0)
-    throw UsageError{option + ": unknown header type " + std::to_string(key.type)};
-  if (key.position < 1 || key.position - 1 + headerTypeSize(key.type) > recordSize)
-    throw UsageError{option + ": byte " + std::to_string(key.position) + " is not inside the " +
-                     std::to_string(recordSize) + "-byte trace header"};
-  return key;
-}
-
-// A catalogue name (FFID, CDP, ...) or a byte position with an optional type.
-SurveyKeyField parseEnsembleField(const std::string& text, int recordSize) {
-  if (!text.empty() && text[0] >= '0' && text[0] <= '9') return parseKeyField("--ensemble", text, recordSize);
-  const SeisHdrDescr& d = currentHdrDescr();
-  for (int i = 0; i < d.fieldCount(); ++i)
-    if (trimText(d.fieldName(i)) == text && d.position(i) > 0 && headerTypeSize(d.typeCode(i)) > 0)
-      return {d.position(i), d.typeCode(i)};
-  throw UsageError{"--ensemble: unknown header " + text};
-}
 
 std::string axisText(const SurveyAxis& a) {
   return std::to_string(a.first) + " to " + std::to_string(a.last) + " step " + std::to_string(a.step) +
@@ -96,7 +71,8 @@ int printEnsembles(const std::string& path, const SurveyKeyField& key, const Sur
 }
 
 int runGeometry(const std::vector<std::string>& argv) {
-  const CliArgs args(argv, {"--inline-byte", "--crossline-byte", "--ensemble"}, {"--json", "--no-index"});
+  const CliArgs args(argv, {"--inline-byte", "--crossline-byte", "--ensemble"},
+                     {"--json", "--no-index", "--forget-keys"});
   const std::string& path = args.require(0, "FILE");
   if (args.positional().size() > 1) throw UsageError{"unexpected argument " + args.positional()[1]};
   const bool grid = args.has("--inline-byte") || args.has("--crossline-byte");
@@ -104,6 +80,8 @@ int runGeometry(const std::vector<std::string>& argv) {
     throw UsageError{"--ensemble goes with neither --inline-byte nor --crossline-byte"};
   if (args.has("--inline-byte") != args.has("--crossline-byte"))
     throw UsageError{"--inline-byte and --crossline-byte go together"};
+  if (args.has("--forget-keys") && (grid || args.has("--ensemble")))
+    throw UsageError{"--forget-keys goes with neither --inline-byte nor --ensemble"};
 
   const CliFile opened = openCliFile("geometry", path, CatalogueUse::Keep);
   if (opened.exitCode) return *opened.exitCode;
@@ -112,8 +90,13 @@ int runGeometry(const std::vector<std::string>& argv) {
   const bool json = args.has("--json");
   TerminalProgress progress("Reading the trace headers");
 
+  if (args.has("--forget-keys") && (!rememberSurveyKeys(file.fullPath(), std::nullopt) ||
+                                    !rememberEnsembleKey(file.fullPath(), std::nullopt)))
+    std::fprintf(stderr, "lumbra-cli geometry: the keys remembered for the file could not be forgotten\n");
+
   if (args.has("--ensemble")) {
-    const SurveyKeyField key = parseEnsembleField(*args.value("--ensemble"), recordSize);
+    const SurveyKeyField key = parseHeaderField("--ensemble", *args.value("--ensemble"), recordSize);
+    (void)rememberEnsembleKey(file.fullPath(), key);
     const std::optional<SurveyEnsembles> e = findSurveyEnsembles(file, key, progress.progress());
     progress.finish();
     if (!e) return kExitFailed;
@@ -122,9 +105,9 @@ int runGeometry(const std::vector<std::string>& argv) {
 
   SurveyGeometryOptions options;
   options.useIndex = !args.has("--no-index");
-  if (grid)
-    options.keys = SurveyKeys{parseKeyField("--inline-byte", *args.value("--inline-byte"), recordSize),
-                              parseKeyField("--crossline-byte", *args.value("--crossline-byte"), recordSize)};
+  // The keys given are remembered for the file; without them the remembered ones are taken.
+  options.keys = gridKeysFor(args, file);
+  const bool named = options.keys.has_value();
   const std::optional<SurveyGeometry> found = findSurveyGeometry(file, options, progress.progress());
   progress.finish();
   if (!found) return kExitFailed;
@@ -193,14 +176,16 @@ int runGeometry(const std::vector<std::string>& argv) {
   }
   if (std::fflush(stdout) != 0) return kExitFailed;
   // No geometry is an answer, not a failure, unless the user named the keys.
-  return g.found || !grid ? kExitOk : kExitFailed;
+  return g.found || !named ? kExitOk : kExitFailed;
 }
 
 const CliRegistration registration(
     {"geometry",
-     "geometry FILE [--inline-byte B[:TYPE] --crossline-byte B[:TYPE] | --ensemble FIELD] [--json] [--no-index]",
+     "geometry FILE [--inline-byte B[:TYPE] --crossline-byte B[:TYPE] | --ensemble FIELD] [--json] [--no-index] "
+     "[--forget-keys]",
      "print the survey grid of a file (keys, ranges, steps, sorting, fold, holes, duplicates, traces off the "
-     "grid), or its ensembles by a header (a catalogue name or a byte position)",
+     "grid), or its ensembles by a header (a catalogue name or a byte position); the keys given are remembered "
+     "for the file and taken when none are given, until --forget-keys",
      runGeometry});
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_file.h"
+#include "cli/cli_line.h"
 #include "data/auto_gain.h"
 #include "graphics/gfx.h"
 #include "graphics/image_file_writer.h"
@@ -98,7 +99,7 @@ bitArray labelMarks(SeisFile& file, const HeaderLabel& label) {
   for (int64_t i = 0; i < n; ++i) {
     std::fill(header.begin(), header.end(), 0);
     if (!file.readTraceHeader(i, header.data())) continue;
-    const double v = catalogue.fieldValue(label.header, header.data(), i + 1, n);
+    const double v = catalogue.fieldValue(label.header, header.data(), i + 1, n, file.isBigEndian());
     const double x = (v - label.from) / label.step;
     if (std::isfinite(x) && x == std::floor(x)) marks.Set(1, static_cast<int>(i));
   }
@@ -106,11 +107,14 @@ bitArray labelMarks(SeisFile& file, const HeaderLabel& label) {
 }
 
 int runRender(const std::vector<std::string>& argv) {
-  const CliArgs args(
-      argv,
-      {"-o", "--dpi", "--mode", "--fill", "--traces-per-cm", "--cm-per-sec", "--gain", "--color-gain",
-       "--palette", "--time", "--traces", "--tick", "--title", "--label", "--picks", "--agc", "--filter"},
-      {"--vertical", "--reverse", "--no-timelines", "--normalize", "--invert", "--weight"});
+  std::vector<std::string> valueOptions = {
+      "-o",      "--dpi",        "--mode",    "--fill", "--traces-per-cm", "--cm-per-sec",
+      "--gain",  "--color-gain", "--palette", "--time", "--traces",        "--tick",
+      "--title", "--label",      "--picks",   "--agc",  "--filter"};
+  valueOptions.insert(valueOptions.end(), kLineOptions.begin(), kLineOptions.end());
+  const CliArgs args(argv, valueOptions,
+                     {"--vertical", "--reverse", "--no-timelines", "--normalize", "--invert", "--weight"});
+  (void)parseLineChoice(args);  // a malformed line choice is reported before the file is read
   const std::string& path = args.require(0, "FILE");
   if (args.positional().size() > 1) throw UsageError{"unexpected argument " + args.positional()[1]};
   const auto out = args.value("-o");
@@ -177,6 +181,8 @@ int runRender(const std::vector<std::string>& argv) {
   CliFile opened = openCliFile("render", path, CatalogueUse::OfKind);
   if (opened.exitCode) return *opened.exitCode;
   SeisFile* file = opened.file.get();
+  // One line of a survey: the section shows its traces.
+  if (auto stop = applyLineChoice("render", *file, args)) return *stop;
   const int64_t traces = file->displayCount();
   const int samples = file->sampleCount(true);
   const double interval = file->sampleInterval();
@@ -298,7 +304,8 @@ const CliRegistration registration(
      "the first trace drawn, as the view's auto-gain buttons), --palette NAME, --time T0:T1 "
      "(ms), --traces K0:K1, --vertical, --reverse, --no-timelines, --tick MS, --title TEXT, "
      "--label NAME:FROM:STEP (repeatable), --picks FILE, --agc MS, --normalize, --invert, "
-     "--weight, --filter F1,F2,F3,F4",
+     "--weight, --filter F1,F2,F3,F4; one line of a survey: --inline N, --crossline N or --ensemble V "
+     "(--ensemble-key FIELD, default FFID), with --inline-byte B[:TYPE] --crossline-byte B[:TYPE]",
      runRender});
 
 }  // namespace

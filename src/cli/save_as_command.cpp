@@ -9,6 +9,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_file.h"
+#include "cli/cli_line.h"
 #include "output/save_as.h"
 #include "output/trace_choice_text.h"
 #include "util/error.h"
@@ -26,10 +27,17 @@ SaveKind kindOption(const std::string& text) {
 }
 
 int runSaveAs(const std::vector<std::string>& argv) {
+  std::vector<std::string> valueOptions = {"--format", "--traces",  "--header", "--range", "--expr",
+                                           "--time",   "--columns", "--agc",    "--filter"};
+  valueOptions.insert(valueOptions.end(), kLineOptions.begin(), kLineOptions.end());
   const CliArgs args(
-      argv,
-      {"--format", "--traces", "--header", "--range", "--expr", "--time", "--columns", "--agc", "--filter"},
+      argv, valueOptions,
       {"--reverse", "--include-headers", "--big-endian", "--normalize", "--invert", "--weight"});
+  const std::optional<SurveyLineChoice> line = parseLineChoice(args);
+  if (line && (args.has("--traces") || args.has("--header") || args.has("--expr")))
+    throw UsageError{"a line goes with none of --traces, --header and --expr"};
+  if (!line && (args.has("--inline-byte") || args.has("--crossline-byte")))
+    throw UsageError{"--inline-byte and --crossline-byte go with --inline or --crossline"};
   const std::string& path = args.require(0, "FILE");
   const std::string& outPath = args.require(1, "OUT");
   if (args.positional().size() > 2) throw UsageError{"unexpected argument " + args.positional()[2]};
@@ -73,6 +81,12 @@ int runSaveAs(const std::vector<std::string>& argv) {
       return kExitUsage;
     }
     params.choice = read.choice;
+    if (line) {
+      SurveyLine found;
+      if (auto stop = findCliLine("save-as", *file, args, *line, found)) return *stop;
+      params.choice.listed = true;
+      params.choice.traces = found.traces;
+    }
     if (auto columns = args.value("--columns")) params.textHeaders = TraceChoiceText::ParseColumns(*columns);
   } catch (const Error& e) {
     throw UsageError{e.what()};
@@ -98,7 +112,9 @@ const CliRegistration registration(
     {"save-as",
      "save-as FILE OUT --format ibm|ieee|su|text [--traces MIN:MAX[:STEP] | --header NAME "
      "--range MIN:MAX[:STEP] | --expr EXPR] [--time TMIN:TMAX] [--reverse] [--big-endian] [--include-headers "
-     "--columns NAME,...] [--agc MS] [--normalize] [--invert] [--weight] [--filter F1,F2,F3,F4]",
+     "--columns NAME,...] [--agc MS] [--normalize] [--invert] [--weight] [--filter F1,F2,F3,F4] "
+     "[--inline N | --crossline N | --ensemble V [--ensemble-key FIELD]] [--inline-byte B[:TYPE] "
+     "--crossline-byte B[:TYPE]]",
      "write chosen traces of FILE to a new SEG-Y (IBM or IEEE samples), SU or text file, in the byte "
      "order of FILE or most significant byte first (--big-endian)",
      runSaveAs});

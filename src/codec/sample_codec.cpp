@@ -14,13 +14,6 @@
 
 namespace lumbra {
 
-namespace {
-bool ibmLittle = false;
-}  // namespace
-
-void setIbmSamplesLittleEndian(bool little) { ibmLittle = little; }
-bool ibmSamplesLittleEndian() { return ibmLittle; }
-
 int bytesPerSample(int formatCode) {
   switch (formatCode) {
     case 3:
@@ -106,10 +99,6 @@ float decodeSample(int formatCode, bool bigEndian, const uint8_t* samples, int64
     case 16: return decodeOne<16>(p, bigEndian);
     default: return 0.0f;
   }
-}
-
-float decodeSample(int formatCode, const uint8_t* samples, int64_t i) {
-  return decodeSample(formatCode, formatCode == 1 ? !ibmLittle : fileBigEndian(), samples, i);
 }
 
 // ---- whole traces, a block of samples at a time ----------------------------------------------
@@ -380,30 +369,36 @@ __attribute__((target("avx2"))) inline __m256i load4Longs(const uint8_t* p) {
   return v;
 }
 
-// Unsigned 32-bit lanes to doubles, exactly.
-__attribute__((target("avx2"))) inline __m256d unsignedToDouble(__m128i v) {
-  const __m256d d = _mm256_cvtepi32_pd(_mm_xor_si128(v, _mm_set1_epi32(INT32_MIN)));
-  return _mm256_add_pd(d, _mm256_set1_pd(2147483648.0));
-}
-
-// Four 64-bit integers to the nearest doubles: the high halves times 2^32 (exact) plus the low
-// halves, rounded once, which is the nearest double of the whole value.
+// Four 64-bit integers to the nearest doubles, rounded once. The high bits go into the fraction of
+// a double of large fixed exponent (2^84 for the unsigned high 32 bits, 3 * 2^67 for the signed
+// high 16), the low bits (32 or 48) into that of 2^52; subtracting both constants from the first
+// is exact, and adding the second rounds the whole value once.
 template <bool kSigned>
-__attribute__((target("avx2"))) inline __m128 longsToFloat4(__m256i v) {
-  const __m256i halves = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-  const __m128i low = _mm256_castsi256_si128(halves);
-  const __m128i high = _mm256_extracti128_si256(halves, 1);
-  const __m256d h = kSigned ? _mm256_cvtepi32_pd(high) : unsignedToDouble(high);
-  const __m256d d = _mm256_add_pd(_mm256_mul_pd(h, _mm256_set1_pd(4294967296.0)), unsignedToDouble(low));
-  return _mm256_cvtpd_ps(d);
+__attribute__((target("avx2"))) inline __m256d longsToDouble4(__m256i v) {
+  const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
+  if constexpr (kSigned) {
+    // Bits 48-63 as a signed number in the fraction of 3 * 2^67 (one unit there is 2^48).
+    __m256i high = _mm256_blend_epi16(_mm256_srai_epi32(v, 16), _mm256_setzero_si256(), 0x33);
+    high = _mm256_add_epi64(high, _mm256_castpd_si256(_mm256_set1_pd(442721857769029238784.0)));
+    const __m256i low = _mm256_blend_epi16(v, _mm256_castpd_si256(two52), 0x88);  // bits 0-47
+    const __m256d h = _mm256_sub_pd(_mm256_castsi256_pd(high), _mm256_set1_pd(442726361368656609280.0));
+    return _mm256_add_pd(h, _mm256_castsi256_pd(low));
+  } else {
+    // Bits 32-63 in the fraction of 2^84 (one unit there is 2^32).
+    const __m256i high = _mm256_or_si256(_mm256_srli_epi64(v, 32),
+                                         _mm256_castpd_si256(_mm256_set1_pd(19342813113834066795298816.0)));
+    const __m256i low = _mm256_blend_epi16(v, _mm256_castpd_si256(two52), 0xcc);  // bits 0-31
+    const __m256d h = _mm256_sub_pd(_mm256_castsi256_pd(high), _mm256_set1_pd(19342813118337666422669312.0));
+    return _mm256_add_pd(h, _mm256_castsi256_pd(low));
+  }
 }
 
 template <bool kBigEndian, bool kSigned>
 __attribute__((target("avx2"))) void decodeInt64Avx2(const uint8_t* src, float* dst, int64_t n) {
   int64_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m128 a = longsToFloat4<kSigned>(load4Longs<kBigEndian>(src + 8 * i));
-    const __m128 b = longsToFloat4<kSigned>(load4Longs<kBigEndian>(src + 8 * i + 32));
+    const __m128 a = _mm256_cvtpd_ps(longsToDouble4<kSigned>(load4Longs<kBigEndian>(src + 8 * i)));
+    const __m128 b = _mm256_cvtpd_ps(longsToDouble4<kSigned>(load4Longs<kBigEndian>(src + 8 * i + 32)));
     _mm256_storeu_ps(dst + i, _mm256_set_m128(b, a));
   }
   decodeTail<(kSigned ? 9 : 12), kBigEndian>(src, dst, i, n);
@@ -443,14 +438,25 @@ __attribute__((target("avx2"))) inline __m128 fixedWithGain4(__m128i w) {
   return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(mantissa), scale));
 }
 
+// Eight samples at once in singles while every gain is at most 126: then 2^-gain is a normal single
+// and so is every product with a nonzero 16-bit mantissa, which is therefore exact, as in doubles.
+// Larger gains (products that may be subnormal) go through doubles.
 template <bool kBigEndian>
 __attribute__((target("avx2"))) void decodeFixedGainAvx2(const uint8_t* src, float* dst, int64_t n) {
   int64_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i v = load8Words<kBigEndian>(src + 4 * i);
-    const __m128 a = fixedWithGain4<kBigEndian>(_mm256_castsi256_si128(v));
-    const __m128 b = fixedWithGain4<kBigEndian>(_mm256_extracti128_si256(v, 1));
-    _mm256_storeu_ps(dst + i, _mm256_set_m128(b, a));
+    const __m256i gain = _mm256_and_si256(_mm256_srli_epi32(v, 16), _mm256_set1_epi32(0xFF));
+    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(gain, _mm256_set1_epi32(126))) == 0) {
+      const __m256i mantissa = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+      const __m256 scale =
+          _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(127), gain), 23));
+      _mm256_storeu_ps(dst + i, _mm256_mul_ps(_mm256_cvtepi32_ps(mantissa), scale));
+    } else {
+      const __m128 a = fixedWithGain4<kBigEndian>(_mm256_castsi256_si128(v));
+      const __m128 b = fixedWithGain4<kBigEndian>(_mm256_extracti128_si256(v, 1));
+      _mm256_storeu_ps(dst + i, _mm256_set_m128(b, a));
+    }
   }
   decodeTail<4, kBigEndian>(src, dst, i, n);
 }
@@ -567,9 +573,9 @@ void encodeIeeeSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian
   }
 }
 
-void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n) {
+void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian) {
   ieeeToIbmArray(src, dst, n);
-  if (ibmLittle)
+  if (!bigEndian)
     for (int64_t i = 0; i < n; ++i) storeUInt32(dst + 4 * i, loadUInt32(dst + 4 * i, true), false);
 }
 

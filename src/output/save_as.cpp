@@ -380,7 +380,15 @@ OutputResult::Status SaveAs::forEachTrace(const Progress& progress, Write writeT
   const bool r = params_.reverse;
   auto inFileOrder = [&](int64_t s) { return r ? n - 1 - s : s; };
 
-  if (c.expressionPage) {
+  if (c.listed) {
+    const auto count = static_cast<int64_t>(c.traces.size());
+    for (int64_t s = 0; s < count; ++s) {
+      if (!progress(percent(s, count))) return Status::Aborted;
+      const int64_t k = c.traces[static_cast<size_t>(r ? count - 1 - s : s)];
+      if (k < 0 || k >= n) return Status::Failed;
+      if (!write(k)) return Status::Failed;
+    }
+  } else if (c.expressionPage) {
     ExprEval expression;
     expression.setExp(c.expression);
     for (int64_t s = 0; s < n; ++s) {

@@ -35,6 +35,10 @@ struct SaveAsChoice {
   int64_t min = 1, max = 0, step = 0;
   bool wholeTraces = true;
   double tmin = 0, tmax = 0;  // seconds
+  // A list of file indexes instead of the choice above (a survey line: the traces the section
+  // shows), written in this order (reversed with "&Reversal order"); ReadSaveParams leaves it off.
+  bool listed = false;
+  std::vector<int64_t> traces;
 };
 
 struct SaveAsParamsResult {

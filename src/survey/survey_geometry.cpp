@@ -14,6 +14,8 @@
 #include "codec/header_field.h"
 #include "data/header_records.h"
 #include "data/seis_file.h"
+#include "platform/settings_store.h"
+#include "survey/percent_steps.h"
 #include "util/file_io.h"
 
 namespace lumbra {
@@ -30,8 +32,8 @@ std::string keysName(const SurveyKeys& k) {
   return std::to_string(k.inlineKey.position) + "/" + std::to_string(k.crosslineKey.position);
 }
 
-int32_t keyValue(const SurveyKeyField& key, const uint8_t* rec, int recordSize) {
-  const double v = readField(key.type, rec, key.position, recordSize);
+int32_t keyValue(const SurveyKeyField& key, const uint8_t* rec, int recordSize, bool bigEndian) {
+  const double v = readField(key.type, rec, key.position, recordSize, bigEndian);
   if (!std::isfinite(v)) return 0;
   const double r = std::round(v);
   if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
@@ -162,17 +164,107 @@ std::string surveyIndexBeside(const std::string& dataPath) {
   return (p.parent_path() / ("." + p.filename().string() + ".lumbra-geometry")).string();
 }
 
-std::string surveyIndexInCache(const std::string& dataPath, const std::string& cacheFolder) {
+std::string surveyFileKey(const std::string& dataPath) {
   std::error_code ec;
   std::string absolute = std::filesystem::absolute(dataPath, ec).lexically_normal().string();
   if (ec) absolute = dataPath;
-  // FNV-1a of the absolute path names the index.
+  // FNV-1a of the absolute path.
   uint64_t hash = 1469598103934665603ull;
   for (unsigned char c : absolute) hash = (hash ^ c) * 1099511628211ull;
-  char name[40];
-  std::snprintf(name, sizeof name, "%016llx.lumbra-geometry", static_cast<unsigned long long>(hash));
+  char name[24];
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+std::string surveyIndexInCache(const std::string& dataPath, const std::string& cacheFolder) {
   const std::string folder = cacheFolder.empty() ? surveyCacheFolder() : cacheFolder;
-  return folder + "/geometry/" + name;
+  return folder + "/geometry/" + surveyFileKey(dataPath) + ".lumbra-geometry";
+}
+
+namespace {
+
+constexpr const char* kFilesKey = "\\software\\VEK\\lumbra\\1\\Survey\\Files\\";
+
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
+  return ec ? path : absolute;
+}
+
+// The settings key of a file, when the store names that file (a hash may be shared).
+std::optional<std::string> fileKeyIn(const SettingsStore& store, const std::string& dataPath) {
+  const std::string key = kFilesKey + surveyFileKey(dataPath);
+  const auto named = store.findString(key, "Path");
+  if (!named || *named != absolutePath(dataPath)) return std::nullopt;
+  return key;
+}
+
+std::optional<SurveyKeyField> fieldIn(const SettingsStore& store, const std::string& key,
+                                      const std::string& what) {
+  const auto position = store.findInt(key, what + "Byte");
+  const auto type = store.findInt(key, what + "Type");
+  if (!position || !type || *position < 1 || headerTypeSize(*type) == 0) return std::nullopt;
+  return SurveyKeyField{*position, *type};
+}
+
+// Writes (or with nullopt deletes) the fields named in what, under the file's key.
+bool rememberFields(const std::string& dataPath, const std::vector<std::string>& what,
+                    const std::vector<std::optional<SurveyKeyField>>& fields) {
+  try {
+    SettingsStore store;
+    SettingsStore::Batch batch(store);
+    const std::string key = kFilesKey + surveyFileKey(dataPath);
+    store.writeString(key, "Path", absolutePath(dataPath));
+    for (size_t i = 0; i < what.size(); ++i) {
+      if (fields[i]) {
+        store.writeInt(key, what[i] + "Byte", fields[i]->position);
+        store.writeInt(key, what[i] + "Type", fields[i]->type);
+      } else {
+        store.deleteValue(key, what[i] + "Byte");
+        store.deleteValue(key, what[i] + "Type");
+      }
+    }
+    batch.commit();
+    return true;
+  } catch (const SettingsError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::optional<SurveyKeys> rememberedSurveyKeys(const std::string& dataPath) {
+  try {
+    const SettingsStore store;
+    const auto key = fileKeyIn(store, dataPath);
+    if (!key) return std::nullopt;
+    const auto il = fieldIn(store, *key, "Inline");
+    const auto xl = fieldIn(store, *key, "Crossline");
+    if (!il || !xl) return std::nullopt;
+    return SurveyKeys{*il, *xl};
+  } catch (const SettingsError&) {
+    return std::nullopt;
+  }
+}
+
+bool rememberSurveyKeys(const std::string& dataPath, const std::optional<SurveyKeys>& keys) {
+  return rememberFields(dataPath, {"Inline", "Crossline"},
+                        {keys ? std::optional(keys->inlineKey) : std::nullopt,
+                         keys ? std::optional(keys->crosslineKey) : std::nullopt});
+}
+
+std::optional<SurveyKeyField> rememberedEnsembleKey(const std::string& dataPath) {
+  try {
+    const SettingsStore store;
+    const auto key = fileKeyIn(store, dataPath);
+    return key ? fieldIn(store, *key, "Ensemble") : std::nullopt;
+  } catch (const SettingsError&) {
+    return std::nullopt;
+  }
+}
+
+bool rememberEnsembleKey(const std::string& dataPath, const std::optional<SurveyKeyField>& key) {
+  return rememberFields(dataPath, {"Ensemble"}, {key});
 }
 
 bool readSurveyKeys(SeisFile& file, const SurveyKeys& keys, std::vector<int32_t>& inlines,
@@ -182,18 +274,13 @@ bool readSurveyKeys(SeisFile& file, const SurveyKeys& keys, std::vector<int32_t>
   crosslines.assign(static_cast<size_t>(n), 0);
   HeaderRecords records(file);
   const int recordSize = file.headerRecordSize();
-  int64_t nextPercentAt = 0;
-  int percent = 0;
+  PercentSteps steps(progress, n);
   for (int64_t k = 0; k < n; ++k) {
-    if (k >= nextPercentAt) {
-      if (!progress(percent)) return false;
-      ++percent;
-      nextPercentAt = (n * percent + 99) / 100;
-    }
+    if (!steps.at(k)) return false;
     const uint8_t* rec = records.Record(k);
     if (!rec) continue;
-    inlines[static_cast<size_t>(k)] = keyValue(keys.inlineKey, rec, recordSize);
-    crosslines[static_cast<size_t>(k)] = keyValue(keys.crosslineKey, rec, recordSize);
+    inlines[static_cast<size_t>(k)] = keyValue(keys.inlineKey, rec, recordSize, file.isBigEndian());
+    crosslines[static_cast<size_t>(k)] = keyValue(keys.crosslineKey, rec, recordSize, file.isBigEndian());
   }
   return true;
 }
@@ -229,8 +316,8 @@ std::optional<SurveyGeometry> findSurveyGeometry(SeisFile& file, const SurveyGeo
       std::vector<int32_t> a, b;
       for (int64_t k : sample)
         if (const uint8_t* rec = records.Record(k)) {
-          a.push_back(keyValue(c.inlineKey, rec, recordSize));
-          b.push_back(keyValue(c.crosslineKey, rec, recordSize));
+          a.push_back(keyValue(c.inlineKey, rec, recordSize, file.isBigEndian()));
+          b.push_back(keyValue(c.crosslineKey, rec, recordSize, file.isBigEndian()));
         }
       if (std::string why = implausible(c, a, b, n); !why.empty())
         g.rejected.push_back({c, why});
@@ -280,16 +367,11 @@ std::optional<SurveyEnsembles> findSurveyEnsembles(SeisFile& file, const SurveyK
   std::vector<double> values(static_cast<size_t>(n), 0.0);
   HeaderRecords records(file);
   const int recordSize = file.headerRecordSize();
-  int64_t nextPercentAt = 0;
-  int percent = 0;
+  PercentSteps steps(progress, n);
   for (int64_t k = 0; k < n; ++k) {
-    if (k >= nextPercentAt) {
-      if (!progress(percent)) return std::nullopt;
-      ++percent;
-      nextPercentAt = (n * percent + 99) / 100;
-    }
+    if (!steps.at(k)) return std::nullopt;
     if (const uint8_t* rec = records.Record(k))
-      values[static_cast<size_t>(k)] = readField(key.type, rec, key.position, recordSize);
+      values[static_cast<size_t>(k)] = readField(key.type, rec, key.position, recordSize, file.isBigEndian());
   }
   return ensemblesOf(values);
 }

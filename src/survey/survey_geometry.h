@@ -75,8 +75,19 @@ bool readSurveyKeys(SeisFile& file, const SurveyKeys& keys, std::vector<int32_t>
 std::optional<SurveyEnsembles> findSurveyEnsembles(SeisFile& file, const SurveyKeyField& key,
                                                    const Progress& progress = {});
 
+// The key fields the user chose for a file, remembered in the settings store by the file's
+// absolute path (survey key, "Files\\<surveyFileKey>"), so that the next open takes them again.
+// The remember functions take nullopt to forget; they give false when the store cannot be written.
+std::optional<SurveyKeys> rememberedSurveyKeys(const std::string& dataPath);
+bool rememberSurveyKeys(const std::string& dataPath, const std::optional<SurveyKeys>& keys);
+std::optional<SurveyKeyField> rememberedEnsembleKey(const std::string& dataPath);
+bool rememberEnsembleKey(const std::string& dataPath, const std::optional<SurveyKeyField>& key);
+
 // The user's cache folder for Lumbra: $XDG_CACHE_HOME/lumbra, else ~/.cache/lumbra.
 std::string surveyCacheFolder();
+
+// The name the caches of a data file go by: a hash of its absolute path (16 hex digits).
+std::string surveyFileKey(const std::string& dataPath);
 
 // The index files of a data file: beside it (".NAME.lumbra-geometry") and in the cache folder
 // (named by a hash of the file's absolute path).

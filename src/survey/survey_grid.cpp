@@ -109,6 +109,7 @@ SurveyGrid SurveyGrid::FromKeys(const std::vector<int32_t>& inlines, const std::
       ++g.filled_;
     } else {
       g.duplicates_.push_back(static_cast<int64_t>(k));
+      g.byCell_.emplace_back(static_cast<int64_t>(c), static_cast<int64_t>(k));
     }
     g.maxFold_ = std::max(g.maxFold_, g.fold_[c]);
   }
@@ -117,8 +118,10 @@ SurveyGrid SurveyGrid::FromKeys(const std::vector<int32_t>& inlines, const std::
                 " cells the keys span hold a trace";
     g.first_.clear();
     g.fold_.clear();
+    g.byCell_.clear();
     return g;
   }
+  std::sort(g.byCell_.begin(), g.byCell_.end());
   if (blockSorted(inlines, onGrid))
     g.sorting_ = SurveySorting::InlineMajor;
   else if (blockSorted(crosslines, onGrid))
@@ -135,6 +138,17 @@ int64_t SurveyGrid::cellTrace(int64_t i, int64_t j) const {
 int SurveyGrid::cellFold(int64_t i, int64_t j) const {
   if (!valid_ || i < 0 || j < 0 || i >= il_.count || j >= xl_.count) return 0;
   return fold_[static_cast<size_t>(i * xl_.count + j)];
+}
+
+std::vector<int64_t> SurveyGrid::cellTraces(int64_t i, int64_t j) const {
+  const int64_t first = cellTrace(i, j);
+  if (first < 0) return {};
+  std::vector<int64_t> out{first};
+  const int64_t c = i * xl_.count + j;
+  for (auto it = std::lower_bound(byCell_.begin(), byCell_.end(), std::pair<int64_t, int64_t>{c, -1});
+       it != byCell_.end() && it->first == c; ++it)
+    out.push_back(it->second);
+  return out;
 }
 
 std::vector<int64_t> SurveyGrid::lineTraces(int64_t i, int64_t j, int64_t di, int64_t dj, int64_t n) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumbra {
@@ -53,6 +54,9 @@ class SurveyGrid {
   int64_t cellTrace(int64_t inlineIndex, int64_t crosslineIndex) const;
   // How many traces fall in the cell.
   int cellFold(int64_t inlineIndex, int64_t crosslineIndex) const;
+  // Every trace in the cell, the first one first, then its duplicates in file order; empty for a
+  // hole or a position off the grid.
+  std::vector<int64_t> cellTraces(int64_t inlineIndex, int64_t crosslineIndex) const;
 
   int64_t cellCount() const { return il_.count * xl_.count; }
   int64_t filledCells() const { return filled_; }
@@ -81,6 +85,8 @@ class SurveyGrid {
   std::vector<int64_t> first_;  // il-major cells: first trace or -1
   std::vector<int32_t> fold_;
   std::vector<int64_t> duplicates_;
+  // The duplicates as (cell, trace), sorted: the traces beyond the first of each cell.
+  std::vector<std::pair<int64_t, int64_t>> byCell_;
   std::vector<int64_t> offGrid_;
 };
 

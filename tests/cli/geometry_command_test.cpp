@@ -15,8 +15,11 @@ namespace {
 using test::FixtureField;
 using test::SeismicFixture;
 
+// The keys named are remembered in the settings store: a store of the tests' own.
 test::CommandResult runGeometry(const std::string& args) {
-  return test::runCommand("'" + test::cliPath() + "' geometry " + args);
+  static const test::TempDir settings;
+  return test::runCommand("LUMBRA_SETTINGS='" + settings.file("settings.json") + "' '" + test::cliPath() +
+                          "' geometry " + args);
 }
 
 // A 4 x 6 inline-major cube at 189/193 (inlines 10, 12, 14, 16; crosslines 1-6) without the cell

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -229,6 +232,91 @@ TEST_F(HeaderCommandTest, RecoveryModeListsTheFirstHeader) {
   r = run("'" + path + "' 2");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
+}
+
+// The other library's files with trace header extensions: after the fields, every extension byte
+// of the trace as the dump shows it, 2- or 4-byte big-endian integers read here from the file.
+TEST_F(HeaderCommandTest, HeaderExtensionsFollowTheFieldsAsTheDumpShowsThem) {
+  if (!test::haveSegyioRev2TestData()) GTEST_SKIP() << "no segyio-rev2 test data";
+  struct Case {
+    const char* file;
+    int extendedTextHeaders;
+    int extensions;
+    int traces;
+  };
+  const Case cases[] = {
+      {"trace-header-extension1.sgy", 0, 1, 6},
+      {"trace-header-extensions.sgy", 1, 2, 2},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (test::segyioRev2TestData() / c.file).string();
+    const std::string bytes = test::readText(path);
+    const int samples = 4;  // format 1
+    const int64_t record = 240 + 240 * c.extensions + 4 * samples;
+    ASSERT_EQ(static_cast<int64_t>(bytes.size()), 3600 + 3200 * c.extendedTextHeaders + c.traces * record)
+        << c.file;
+    for (int trace : {1, c.traces}) {
+      for (int width : {2, 4}) {
+        SCOPED_TRACE(std::string(c.file) + " trace " + std::to_string(trace) + " width " +
+                     std::to_string(width));
+        const size_t start = static_cast<size_t>(3600 + 3200 * c.extendedTextHeaders + (trace - 1) * record);
+        auto word = [&](int firstByte) {  // 1-based in the record
+          uint32_t v = 0;
+          for (int i = 0; i < width; ++i)
+            v = (v << 8) | static_cast<uint8_t>(bytes[start + static_cast<size_t>(firstByte - 1 + i)]);
+          return width == 2 ? static_cast<int64_t>(static_cast<int16_t>(v))
+                            : static_cast<int64_t>(static_cast<int32_t>(v));
+        };
+        const int last = 240 + 240 * c.extensions;
+        const std::string args =
+            "'" + path + "' " + std::to_string(trace) + " --width " + std::to_string(width);
+
+        auto r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto listed = lines(r.out);
+        const size_t fields = 1 + SegyHdrDescr::kBuiltinCount;
+        const size_t rows = static_cast<size_t>(240 * c.extensions / width);
+        ASSERT_EQ(listed.size(), fields + 3 + rows);
+        EXPECT_EQ(listed[fields], "");
+        EXPECT_EQ(listed[fields + 1], "Trace header extensions: " + std::to_string(c.extensions) +
+                                          " (bytes 241-" + std::to_string(last) + ")");
+        EXPECT_EQ(listed[fields + 2], "Bytes\tValue");
+        for (size_t row = 0; row < rows; ++row) {
+          const int first = 241 + width * static_cast<int>(row);
+          char bytesText[32];
+          std::snprintf(bytesText, sizeof bytesText, "%3d-%3d ", first, first + width - 1);
+          ASSERT_EQ(listed[fields + 3 + row], std::string(bytesText) + "\t" + std::to_string(word(first)));
+        }
+
+        r = run(args + " --json");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto doc = nlohmann::json::parse(r.out);
+        const auto& ext = doc.at("header_extensions");
+        EXPECT_EQ(ext.at("count"), c.extensions);
+        EXPECT_EQ(ext.at("first_byte"), 241);
+        EXPECT_EQ(ext.at("last_byte"), last);
+        EXPECT_EQ(ext.at("width"), width);
+        ASSERT_EQ(ext.at("words").size(), rows);
+        for (size_t row = 0; row < rows; row += 7) {
+          const auto& w = ext.at("words")[row];
+          const int first = 241 + width * static_cast<int>(row);
+          EXPECT_EQ(w.at("first_byte"), first);
+          EXPECT_EQ(w.at("last_byte"), first + width - 1);
+          EXPECT_EQ(w.at("value").get<int64_t>(), word(first));
+        }
+      }
+    }
+  }
+  // The section is there only for files with extensions, and the width is checked.
+  SeismicFixture f;
+  const std::string plain = dir.file("plain.sgy");
+  f.write(plain);
+  auto r = run("'" + plain + "' 1 --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(nlohmann::json::parse(r.out).contains("header_extensions"));
+  r = run("'" + plain + "' 1 --width 8");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("option --width: expected 2 or 4"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -127,7 +127,6 @@ bool anyWarningHas(const SeisFile& file, const std::string& part) {
 
 class SegyRev2Test : public ::testing::Test {
  protected:
-  void TearDown() override { setFileBigEndian(true); }
   test::TempDir dir_;
   std::string write(const Rev2File& f, const std::string& name = "f.sgy") {
     const std::string path = dir_.file(name);
@@ -148,7 +147,6 @@ TEST_F(SegyRev2Test, EverySampleFormatInBothByteOrders) {
       f.traces = 7;
       f.samples = 37;  // odd, so that every decoder's last block is a partial one
       const std::string path = write(f);
-      setFileBigEndian(!big);  // whatever a file before left behind
       SegyFile file;
       const int result = file.open(path);
       ASSERT_GE(result, 0);
@@ -416,6 +414,46 @@ TEST_F(SegyRev2Test, AHugeTraceIsRefusedBeforeAnythingIsAllocated) {
   ASSERT_EQ(file.open(path), kOpenRecovery);
   EXPECT_NE(file.openWarnings()[0].find("Samples per trace 300000000"), std::string::npos);
   EXPECT_LT(file.heldBytes(), int64_t{4} << 20);
+}
+
+// A sparse file of 2^32 + 5 traces of one sample (244-byte records, about 1 TB of holes): it opens
+// with its trace count, the object holds nothing per trace, and the last trace reads back.
+TEST_F(SegyRev2Test, FourBillionTracesOpenWithoutMemoryPerTrace) {
+  constexpr int64_t kTraces = (int64_t{1} << 32) + 5;
+  Rev2File f;
+  f.samples = 1;
+  f.traces = 1;
+  std::vector<uint8_t> bytes = f.bytes();
+  ASSERT_EQ(static_cast<int64_t>(bytes.size()), 3600 + f.record());
+  // The last trace: its number (bytes 1-4 keep the low 32 bits) and a sample of its own.
+  std::vector<uint8_t> last(bytes.end() - f.record(), bytes.end());
+  fixtureStore32(last.data(), static_cast<uint32_t>(kTraces), f.big);
+  fixtureStore32(last.data() + 240, std::bit_cast<uint32_t>(-7.25f), f.big);
+  const std::string path = write(f);
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const off_t lastOffset = 3600 + (kTraces - 1) * f.record();
+  const bool sparse = ::ftruncate(fd, lastOffset + f.record()) == 0 &&
+                      ::pwrite(fd, last.data(), last.size(), lastOffset) == static_cast<ssize_t>(last.size());
+  ::close(fd);
+  if (!sparse)
+    GTEST_SKIP() << "the file system refuses a sparse file of " << lastOffset + f.record() << " bytes";
+
+  SegyFile file;
+  ASSERT_GE(file.open(path), 0);
+  EXPECT_TRUE(file.openWarnings().empty());
+  EXPECT_EQ(file.traceCount(), kTraces);
+  EXPECT_EQ(file.displayCount(), kTraces);
+  const float* s = file.traceSamples(kTraces - 1);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s[0], -7.25f);
+  uint8_t header[SeisFile::kHeaderCopySize] = {};
+  ASSERT_TRUE(file.readTraceHeader(kTraces - 1, header));
+  EXPECT_EQ(loadUInt32(header, f.big), static_cast<uint32_t>(kTraces));
+  s = file.traceSamples(0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s[0], static_cast<float>(wanted(5, 0, 0)));
+  EXPECT_LT(file.heldBytes(), int64_t{16} << 20);
 }
 
 // SU files: a zero interval takes the setting's, and SU against SEG-Y is decided over the whole file.

@@ -136,11 +136,7 @@ Peer readWithSegyio(const std::string& path, bool su, bool lsb, int suSamples = 
 
 class SaveAsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setFileBigEndian(true);
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  }
-  void TearDown() override { setFileBigEndian(true); }
+  void SetUp() override { setCurrentHdrDescr(std::make_unique<SegyHdrDescr>()); }
 
   // Writes the fixture and opens it.
   void open(const SeismicFixture& f, const std::string& name = "in.sgy") {
@@ -596,6 +592,10 @@ TEST_F(SaveAsTest, TraceChoiceAndReversal) {
   allByHeader.header = cdp;  // "&All Traces" with a header: every trace
   std::vector<int> all(25), allBack(25);
   for (int i = 0; i < 25; ++i) all[i] = i + 1, allBack[i] = 25 - i;
+  // A listed line (file indexes in its own order) wins over the other boxes.
+  SaveAsChoice listed = numbers(1, 3, 0);
+  listed.listed = true;
+  listed.traces = {7, 2, 19, 3};
   const Case cases[] = {
       {"11..20 reversed", numbers(11, 20, 0), true, {20, 19, 18, 17, 16, 15, 14, 13, 12, 11}},
       {"11..20 step 3", numbers(11, 20, 3), false, {11, 14, 17, 20}},
@@ -608,6 +608,8 @@ TEST_F(SaveAsTest, TraceChoiceAndReversal) {
       {"all", SaveAsChoice{}, false, all},
       {"all reversed", SaveAsChoice{}, true, allBack},
       {"all by header", allByHeader, true, allBack},
+      {"listed", listed, false, {8, 3, 20, 4}},
+      {"listed reversed", listed, true, {4, 20, 3, 8}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
