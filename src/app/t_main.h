@@ -351,6 +351,8 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   bool RemoteWait(int64_t received, int64_t wanted);
   // A read from a web server failed: the status bar, and the message box once per new message.
   void RemoteFault(const std::string& message);
+  // Runs work from the event loop once no read from a web server is in progress.
+  void AfterRemoteReads(std::function<void()> work);
   void OpenHelpFile(const QString& name);
 
  public:
@@ -448,6 +450,7 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   std::string remoteFaultShown_;  // the last fault the message box showed
   bool remoteFaultPending_ = false;
   bool remoteWaitNested_ = false;  // the wait runs the window's events now
+  bool remoteResetPending_ = false;
   SeisFileKind fileKind_ = SeisFileKind::None;
   QString openMessage_;  // the opener's message for the last opening
   bool readOnly_ = false;

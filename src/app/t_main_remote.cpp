@@ -117,14 +117,32 @@ bool TMain::RemoteWait(int64_t received, int64_t wanted) {
 
 void TMain::RemoteFault(const std::string& message) {
   ShowStatus(message);
-  // The message box once per new message, after the read that failed has returned (a fault may
-  // come while the section is drawn).
+  // What was decoded while the read failed holds zeros: the trace cache forgets it, so that the
+  // traces are read again once the server answers. Both this and the message box wait until no
+  // read is in progress (a fault may come while the section is drawn).
+  if (!remoteResetPending_) {
+    remoteResetPending_ = true;
+    AfterRemoteReads([this] {
+      remoteResetPending_ = false;
+      if (SeisFile* f = File()) f->resetCache();
+    });
+  }
   if (message == remoteFaultShown_ || remoteFaultPending_) return;
   remoteFaultShown_ = message;
   remoteFaultPending_ = true;
-  QTimer::singleShot(0, this, [this, message] {
+  AfterRemoteReads([this, message] {
     remoteFaultPending_ = false;
     ShowAlert(message);
+  });
+}
+
+void TMain::AfterRemoteReads(std::function<void()> work) {
+  QTimer::singleShot(0, this, [this, work = std::move(work)]() mutable {
+    if (remoteWaitNested_) {
+      AfterRemoteReads(std::move(work));  // the wait box runs the events inside a read
+      return;
+    }
+    work();
   });
 }
 
