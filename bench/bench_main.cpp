@@ -1,7 +1,8 @@
 // lumbra_bench: times the program's file reading, header scanning, Save As, rendering and opening
 // on generated files, next to segyio doing the same work in the same run on the same files.
 //
-//   lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|output|formats]
+//   lumbra_bench --size small|large --dir FOLDER [--only
+//   decode|headers|saveas|render|open|output|formats|survey]
 //                [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]
 //
 // --only runs one measurement (for profiling; data only writes the section file and keeps it); --pictures
@@ -40,6 +41,7 @@
 #include "bench_process.h"
 #include "bench_render.h"
 #include "bench_spectrum.h"
+#include "bench_survey.h"
 #include "segyio_peer.h"
 #include "data/header_scan.h"
 #include "data/segy_file.h"
@@ -423,7 +425,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats|data|process]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats|data|process|survey]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -455,7 +457,7 @@ int run(int argc, char** argv) {
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" || c.only == "saveas" ||
                          c.only == "render" || c.only == "open" || c.only == "spectrum" ||
                          c.only == "output" || c.only == "hardcopy" || c.only == "hdrlist" ||
-                         c.only == "formats" || c.only == "data" || c.only == "process";
+                         c.only == "formats" || c.only == "data" || c.only == "process" || c.only == "survey";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -495,6 +497,7 @@ int run(int argc, char** argv) {
   if (wanted("formats")) measureFormats(c.dir, c.reps);
   if (c.only.empty()) measureDirListing(c.dir, c.reps);
   if (wanted("process")) measureProcesses(c.dir, path, c.section, std::min(c.reps, 5));
+  if (wanted("survey")) measureSurvey(c.dir, c.reps);
   ::unlink(path.c_str());
   return 0;
 }
