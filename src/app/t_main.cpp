@@ -36,6 +36,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <clocale>
 
 #include "app/t_display_controls.h"
@@ -632,16 +633,38 @@ bool TMain::CheckFileOnDisk() {
   FileStamp now;
   f->currentStamp(now);
   if (now == declinedStamp_) return false;
+  return OfferToReopen(now);
+}
+
+bool TMain::ReadyToWrite() {
+  SeisFile* f = File();
+  if (!f || !f->isOpen() || !f->changedOnDisk()) return true;
+  if (checkingDisk_) {
+    // A write asked for while the file is being opened again (the pending text-header edits):
+    // the edits stay where they are, and the user is told why.
+    ShowAlert(f->changedOnDiskMessage());
+    return false;
+  }
+  FileStamp now;
+  f->currentStamp(now);
+  if (!OfferToReopen(now)) ShowStatus(f->changedOnDiskMessage());
+  return false;
+}
+
+bool TMain::OfferToReopen(const FileStamp& now) {
   checkingDisk_ = true;  // the question box activates the window again
   const auto answer = Confirm(changedOnDiskQuestion());
-  checkingDisk_ = false;
   if (answer != QMessageBox::Yes) {
+    checkingDisk_ = false;
     declinedStamp_ = now;
     return false;
   }
   declinedStamp_ = FileStamp{};
   OpenSeismicFile(fileName_, false, true);
-  return true;
+  checkingDisk_ = false;
+  // Cancelled at the question about unsaved text-header edits: the old file stays open.
+  const SeisFile* f = File();
+  return f && f->isOpen() && !f->changedOnDisk();
 }
 
 void TMain::changeEvent(QEvent* event) {
@@ -1095,6 +1118,74 @@ void TMain::SaveHeaderSettings() { settings_->SaveHeaderSettings(); }
 
 int TMain::PanelWidth(QWidget* panel, int remembered) const {
   return panel->isVisible() && panel->width() > 0 ? panel->width() : remembered;
+}
+
+void TMain::ApplyPanelWidth(QSplitter* splitter, int width) {
+  QList<int> sizes = splitter->sizes();
+  if (sizes.size() < 2) return;
+  int total = 0;
+  for (int s : sizes) total += s;
+  total = std::max(total, splitter->width());
+  sizes[0] = width;
+  sizes[1] = std::max(1, total - width);
+  splitter->setSizes(sizes);
+  (splitter == splitHdr_ ? hdrWidth_ : dirWidth_) = width;
+}
+
+WindowSettings TMain::KeptSettings() const {
+  WindowSettings s;
+  s.left = x();
+  s.top = y();
+  s.width = width();
+  s.height = height();
+  const Qt::WindowStates state = windowState();
+  s.state = state.testFlag(Qt::WindowMinimized) ? 1 : state.testFlag(Qt::WindowMaximized) ? 2 : 0;
+  s.optVisible = !optPanel_->isHidden();
+  s.hdrVisible = !hdrPanel_->isHidden();
+  s.dirVisible = !dirPanel_->isHidden();
+  s.hdrWidth = PanelWidth(hdrPanel_, hdrWidth_);
+  s.dirWidth = PanelWidth(dirPanel_, dirWidth_);
+  s.openDialogDir = openDialogDir_;
+  s.txtOpenDir = txtOpenDir_;
+  s.txtSaveDir = txtSaveDir_;
+  s.saveAsDir = saveAsDir_;
+  s.dirSortOrder = dirSortOrder_;
+  s.prnOrient = prnOrient_;
+  s.prnLabel = prnLabel_;
+  s.ibmWordOrder = openOptions_.ibmWordOrder;
+  s.suIntervalMs = suIntervalMs_;
+  return s;
+}
+
+void TMain::ApplyKeptSettings(const WindowSettings& s) {
+  openDialogDir_ = s.openDialogDir;
+  dirDialogDir_ = s.openDialogDir;
+  SetDirSortOrder(s.dirSortOrder);
+  txtOpenDir_ = s.txtOpenDir;
+  txtSaveDir_ = s.txtSaveDir;
+  saveAsDir_ = s.saveAsDir;
+  mnOpts_->setChecked(s.optVisible);
+  ShowOptionsPanel(s.optVisible);
+  ShowHeaderPanel(s.hdrVisible);
+  ShowDirectoryPanel(s.dirVisible);
+  if (s.hdrWidth > 0) ApplyPanelWidth(splitHdr_, s.hdrWidth);
+  if (s.dirWidth > 0) ApplyPanelWidth(splitDir_, s.dirWidth);
+  prnOrient_ = s.prnOrient != 0 ? 1 : 0;
+  prnLabel_ = s.prnLabel;
+  SetOpenOptions(s.ibmWordOrder, s.suIntervalMs);
+  if (s.width > 0) {
+    move(s.left, s.top);
+    resize(s.width, s.height);
+  }
+}
+
+void TMain::ApplyFirstRun(int left, int top, int width, int height) {
+  prnOrient_ = 0;
+  ShowOptionsPanel(true);
+  mnOpts_->setChecked(true);
+  ShowHeaderPanel(false);
+  PlaceFirstRunWindow(left, top, width, height);
+  fitFirstFile_ = true;
 }
 
 // ----- display controls -----

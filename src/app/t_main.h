@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "app/settings_window.h"
 #include "data/seis_file_opener.h"
 #include "util/message_services.h"
 
@@ -62,7 +63,7 @@ class WarnMessageServices;
 // Commands whose windows are not part of the program yet are present and disabled. Each command
 // keeps the enabled state the file state asks for ("wanted"), so it follows the open file as soon
 // as its window is made available with SetCommandAvailable.
-class TMain : public QMainWindow, public MessageServices {
+class TMain : public QMainWindow, public MessageServices, public SettingsWindow {
   Q_OBJECT
 
  public:
@@ -97,10 +98,16 @@ class TMain : public QMainWindow, public MessageServices {
 
   // When another program changed the open file on the disk since it was read (its size or
   // modification time, or another file under its name), asks whether to open it again, and does
-  // so on Yes. Run when the window becomes active and before the commands that write into the
-  // file; the question comes once per change of the file. True when the file was opened again.
-  // Whatever the answer, nothing is written from the stale headers: the file object refuses.
+  // so on Yes. Run when the window becomes active; the question comes once per change of the
+  // file. True when the file was opened again. Whatever the answer, nothing is written from the
+  // stale headers: the file object refuses.
   bool CheckFileOnDisk();
+  // The check every write runs first (update and undo, import, the trace headers list's edit, the
+  // header panels' write-back, Save As, header export): true when the open file is still the one
+  // that was read (or none is open). Otherwise it asks the same question, every time, opens the
+  // file again on Yes, says in status panel 0 that nothing was written on No, and gives false:
+  // the write does not go ahead, since what it would write was computed from the old headers.
+  bool ReadyToWrite();
   static QString changedOnDiskQuestion() {
     return QStringLiteral(
         "The file has been changed on the disk by another program. Do you want to open it again?");
@@ -140,9 +147,9 @@ class TMain : public QMainWindow, public MessageServices {
   // Moves path to the top of the list (an entry equal without regard to letter case is dropped)
   // and rebuilds the "&Reopen" submenu.
   void AddRecentFile(const QString& path);
-  const QStringList& RecentFiles() const { return recentFiles_; }
+  const QStringList& RecentFiles() const override { return recentFiles_; }
   // Replaces the whole list (most recent first) and rebuilds the submenu.
-  void SetRecentFiles(const QStringList& files);
+  void SetRecentFiles(const QStringList& files) override;
 
   // ----- panels and tabs -----
 
@@ -159,7 +166,7 @@ class TMain : public QMainWindow, public MessageServices {
   void ShowAlert(const std::string& text) override;
   void ShowWarning(const std::string& text) override;
   void ShowWait(const std::string& text) override;
-  void ShowStatus(const std::string& text) override;
+  void ShowStatus(const std::string& text) override;  // also the settings' status line
   void ShowProgress(int percent) override;
   void LockControls(bool busy) override;
   void EnableMenus(bool enabled) override;
@@ -209,7 +216,11 @@ class TMain : public QMainWindow, public MessageServices {
   // ----- settings -----
 
   // The key all settings live under.
-  static constexpr const char* kSettingsKey = "\\software\\VEK\\lumbra\\1\\";
+  static constexpr const char* kSettingsKey = lumbra::kSettingsKey;
+  // The window's own part of the settings (TMainSettings reads and writes it).
+  WindowSettings KeptSettings() const override;
+  void ApplyKeptSettings(const WindowSettings& s) override;
+  void ApplyFirstRun(int left, int top, int width, int height) override;
   // Reads the settings at the first showing (first-run defaults when none are stored); a value of
   // the wrong kind ends the reading where it stands, silently.
   void LoadSettings();
@@ -224,8 +235,8 @@ class TMain : public QMainWindow, public MessageServices {
   void LoadCheckedHeaders();
 
   // Catalogue indices of the headers checked in the trace-headers list (from 1); the list keeps them.
-  std::set<int> CheckedHeaders() const;
-  void SetCheckedHeaders(const std::set<int>& indices);
+  std::set<int> CheckedHeaders() const override;
+  void SetCheckedHeaders(const std::set<int>& indices) override;
   bool HeaderChecked(int index) const;
   void SetHeaderChecked(int index, bool on);
 
@@ -262,7 +273,7 @@ class TMain : public QMainWindow, public MessageServices {
   QWidget* SeisPanel() const { return seisPanel_; }
   TSeisWinTmp* SeisWin() const { return seisWin_; }
   // The view as the other windows see it: its display state, file and commands.
-  SeisDisplay& View() const;
+  SeisDisplay& View() const override;
   QTabWidget* InfoTabs() const { return infoTabs_; }
   QTabWidget* TabControl1() const { return tabControl1_; }
   QWidget* InfoTab() const { return infoTab_; }
@@ -350,6 +361,8 @@ class TMain : public QMainWindow, public MessageServices {
   // The information panel wide enough for its page tabs (see the definition).
   void FitInfoTabs();
   QMessageBox::StandardButton Confirm(const QString& question);
+  // The question of CheckFileOnDisk and ReadyToWrite; true when the file was opened again.
+  bool OfferToReopen(const FileStamp& now);
 
   // ----- display controls -----
   void SeismicDefaultsClick();
@@ -390,8 +403,9 @@ class TMain : public QMainWindow, public MessageServices {
   QString ChooseDirectory(const QString& start);
 
   // ----- settings -----
-  friend class TMainSettings;
   std::unique_ptr<TMainSettings> settings_;
+  // Gives the header or directory panel's splitter this width for the panel.
+  void ApplyPanelWidth(QSplitter* splitter, int width);
   // Before a file is opened: the current catalogue's custom headers, checked headers and header
   // labels are stored.
   void SaveHeaderSettings();

@@ -40,6 +40,7 @@ void TMain::CreateHdrList() {
     headerPanels_->CatalogueChanged();
   };
   hooks.headerDeleted = [this](int index) { DropDeletedHeaderLabels(index); };
+  hooks.readyToWrite = [this] { return ReadyToWrite(); };
   hooks.valuesWritten = [this] {
     // The current trace's header and the section are read again.
     if (seisWin_->CurrentTrace() > 0)

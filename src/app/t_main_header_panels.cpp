@@ -200,6 +200,8 @@ bool HeaderPanels::WriteBack() {
   const bool text = text_->Modified();
   const bool bin = bin_->Modified();
   if (!text && !bin) return true;
+  // Edits of headers read before another program changed the file are not written over it.
+  if (!main_->ReadyToWrite()) return false;
   const auto textBytes = text_->EditedTextHeader();
   const auto binBytes = bin_->EditedBinaryHeader();
   const std::vector<std::string> failures =

@@ -52,6 +52,10 @@ void TMain::CreateOutputDialogs() {
   selection_->SetSelectionChanged([this] { SelectionChanged(); });
   saveTrcHdrsDlg_->SetReverseSource([this] { return seisWin_ && seisWin_->Display().reversed; });
   loadTrcHdrsDlg_->SetHeadersChanged([this] { TraceHeadersChanged(); });
+  // Nothing is written from headers read before another program changed the file.
+  for (TWorkDialog* writer :
+       std::initializer_list<TWorkDialog*>{saveAsDlg_, saveTrcHdrsDlg_, updateTrcHdrsDlg_, loadTrcHdrsDlg_})
+    writer->SetWriteCheck([this] { return ReadyToWrite(); });
   updateTrcHdrsDlg_->SetHeadersChanged([this] { TraceHeadersChanged(); });
 
   connect(mnSaveAs_, &QAction::triggered, this, [this] { ShowSaveAs(); });
@@ -98,7 +102,6 @@ void TMain::ShowExport() {
 
 void TMain::ShowImport() {
   if (!HasOpenFile()) return;
-  CheckFileOnDisk();
   loadTrcHdrsDlg_->exec();
 }
 

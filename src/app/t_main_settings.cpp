@@ -1,13 +1,9 @@
 // The main window's settings in the settings store: read once at the first showing, written at
 // close; the per-kind header settings (checked headers, header labels) also around every open.
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QGuiApplication>
-#include <QRadioButton>
+#include <QRect>
 #include <QScreen>
-#include <QSplitter>
-#include <QAction>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -20,8 +16,6 @@
 
 #include "app/t_main_settings.h"
 
-#include "app/t_display_controls.h"
-#include "app/t_main.h"
 #include "plot/display_state.h"
 #include "data/processing.h"
 #include "data/open_option_text.h"
@@ -45,7 +39,7 @@ constexpr int kFirstWidth = 720;
 constexpr int kFirstHeight = 520;
 constexpr int kMaxRecentStored = 9;
 
-std::string key(const char* sub = "") { return std::string(TMain::kSettingsKey) + sub; }
+std::string key(const char* sub = "") { return std::string(kSettingsKey) + sub; }
 
 // Replaces the settings under key k (and its subkeys) by what write puts there, in one batch.
 // Failures are ignored: the stored settings then stay as they were.
@@ -76,18 +70,6 @@ std::string TMainSettings::KindKey(const char* base) {
   return key(cst ? "Cst" : "") + base;
 }
 
-void TMainSettings::ApplyPanelWidth(QSplitter* splitter, int width) {
-  QList<int> sizes = splitter->sizes();
-  if (sizes.size() < 2) return;
-  int total = 0;
-  for (int s : sizes) total += s;
-  total = std::max(total, splitter->width());
-  sizes[0] = width;
-  sizes[1] = std::max(1, total - width);
-  splitter->setSizes(sizes);
-  (splitter == m_.splitHdr_ ? m_.hdrWidth_ : m_.dirWidth_) = width;
-}
-
 // ----- loading -----
 
 void TMainSettings::LoadSettings() {
@@ -113,41 +95,44 @@ void TMainSettings::LoadStoredSettings(const std::shared_ptr<SettingsStore>& sto
   int width = reg.ReadInt("MNwidth");
   int height = reg.ReadInt("MNheight");
 
-  // The display state as far as it reads; the view takes it even when a later value ends the
-  // reading.
+  // The display state and the window's part as far as they read; the view and the window take them
+  // even when a later value ends the reading.
   DisplayState display = v.Display();
+  WindowSettings window = m_.KeptSettings();
+  window.width = 0;  // place, size and panel widths only when read
+  window.hdrWidth = 0;
+  window.dirWidth = 0;
+  bool windowApplied = false;
   try {
     ReadDisplayState(store, key(), display);
 
-    m_.openDialogDir_ = QString::fromStdString(reg.ReadStr("InitialDir"));
-    m_.dirDialogDir_ = m_.openDialogDir_;
-    m_.SetDirSortOrder(reg.ReadInt("DirSortOrder"));
-    m_.txtOpenDir_ = QString::fromStdString(reg.ReadStr("TxtOpenDir"));
-    m_.txtSaveDir_ = QString::fromStdString(reg.ReadStr("TxtSaveDir"));
-    m_.saveAsDir_ = QString::fromStdString(reg.ReadStr("SaveAsDir"));
+    window.openDialogDir = QString::fromStdString(reg.ReadStr("InitialDir"));
+    window.dirSortOrder = reg.ReadInt("DirSortOrder");
+    window.txtOpenDir = QString::fromStdString(reg.ReadStr("TxtOpenDir"));
+    window.txtSaveDir = QString::fromStdString(reg.ReadStr("TxtSaveDir"));
+    window.saveAsDir = QString::fromStdString(reg.ReadStr("SaveAsDir"));
 
     const QRect desk = desktopRect();
+    // The panels change only once all their values have been read.
     const bool optVisible = reg.ReadBool("OptVisible");
     const bool hdrVisible = reg.ReadBool("HdrVisible");
     const bool dirVisible = reg.ReadBool("DirVisible");
     const int hdrWidth = reg.ReadInt("HdrWidth");
     const int dirWidth = reg.ReadInt("DirWidth");
-    m_.mnOpts_->setChecked(optVisible);
-    m_.mnHdrs_->setChecked(hdrVisible);
-    m_.mnDir_->setChecked(dirVisible);
-    m_.ShowOptionsPanel(optVisible);
-    m_.ShowHeaderPanel(hdrVisible);
-    m_.ShowDirectoryPanel(dirVisible);
+    window.optVisible = optVisible;
+    window.hdrVisible = hdrVisible;
+    window.dirVisible = dirVisible;
     // A width wider than the desktop (a missing value among them) keeps the layout's width.
-    if (hdrWidth > 20 && hdrWidth <= desk.width()) ApplyPanelWidth(m_.splitHdr_, hdrWidth);
-    if (dirWidth > 20 && dirWidth <= desk.width()) ApplyPanelWidth(m_.splitDir_, dirWidth);
+    if (hdrWidth > 20 && hdrWidth <= desk.width()) window.hdrWidth = hdrWidth;
+    if (dirWidth > 20 && dirWidth <= desk.width()) window.dirWidth = dirWidth;
 
-    m_.prnOrient_ = reg.ReadBool("PrnOrient") ? 1 : 0;
-    m_.prnLabel_ = reg.ReadBool("PrnLabel");
+    window.prnOrient = reg.ReadBool("PrnOrient") ? 1 : 0;
+    window.prnLabel = reg.ReadBool("PrnLabel");
     // Missing or refused values (an interval out of range) keep the first-run choices.
     const std::optional<IbmWordOrder> ibmOrder = ibmWordOrderFromName(reg.ReadStr("IbmWordOrder"));
     const double suMs = reg.ReadFloat("SuIntervalMs");
-    m_.SetOpenOptions(ibmOrder.value_or(IbmWordOrder::Detect), suIntervalMsAllowed(suMs) ? suMs : 1.0);
+    window.ibmWordOrder = ibmOrder.value_or(IbmWordOrder::Detect);
+    window.suIntervalMs = suIntervalMsAllowed(suMs) ? suMs : 1.0;
 
     if (left < 0 || left > desk.width()) left = 0;
     if (top < 0 || top > desk.height()) top = 0;
@@ -156,13 +141,18 @@ void TMainSettings::LoadStoredSettings(const std::shared_ptr<SettingsStore>& sto
     // A window larger than the desktop (a missing value among them) opens at the first-run size.
     if (width > desk.width()) width = kFirstWidth;
     if (height > desk.height()) height = kFirstHeight;
-    m_.move(left, top);
-    m_.resize(width, height);
+    window.left = left;
+    window.top = top;
+    window.width = width;
+    window.height = height;
+    windowApplied = true;
+    m_.ApplyKeptSettings(window);
 
     currentHdrDescr().loadCustomHeaders(store);
     LoadCheckedHeaders(store);
     display.labels = ReadAxisLabels(store);
   } catch (const Error&) {
+    if (!windowApplied) m_.ApplyKeptSettings(window);
     v.SetDisplay(display);
     throw;
   }
@@ -170,31 +160,27 @@ void TMainSettings::LoadStoredSettings(const std::shared_ptr<SettingsStore>& sto
 
   reg.CloseKey();
   LoadRecentFiles(store);
-  m_.RebuildReopenMenu();
 }
 
 void TMainSettings::ApplyFirstRunSettings() {
-  m_.prnOrient_ = 0;
-  m_.ShowOptionsPanel(true);
-  m_.mnOpts_->setChecked(true);
-  m_.ShowHeaderPanel(false);
   // Grown so that no control is clipped, kept on the screen; the first file is fitted.
-  m_.PlaceFirstRunWindow(kFirstLeft, kFirstTop, kFirstWidth, kFirstHeight);
-  m_.fitFirstFile_ = true;
+  m_.ApplyFirstRun(kFirstLeft, kFirstTop, kFirstWidth, kFirstHeight);
   m_.View().SetDisplay(DisplayState{});
 }
 
 void TMainSettings::LoadRecentFiles() { LoadRecentFiles(userStore()); }
 
 void TMainSettings::LoadRecentFiles(const std::shared_ptr<SettingsStore>& store) {
+  QStringList files = m_.RecentFiles();
   try {
     TMyRegistry reg(store);
     if (!reg.OpenKey(key("RecentFiles"), false)) return;
     for (const std::string& name : reg.GetValueNames())
-      m_.recentFiles_.append(QString::fromStdString(reg.ReadString(name)));
+      files.append(QString::fromStdString(reg.ReadString(name)));
   } catch (const Error&) {
     // Ignored: the list keeps what was read.
   }
+  m_.SetRecentFiles(files);
 }
 
 std::vector<HeaderLabel> TMainSettings::ReadAxisLabels() { return ReadAxisLabels(userStore()); }
@@ -229,29 +215,27 @@ void TMainSettings::SaveSettings() {
     SettingsStore::Batch batch(*store);
     TMyRegistry reg(store);
     reg.OpenKey(key(), true);
-    reg.WriteInteger("MNleft", m_.x());
-    reg.WriteInteger("MNtop", m_.y());
-    reg.WriteInteger("MNwidth", m_.width());
-    reg.WriteInteger("MNheight", m_.height());
-    const Qt::WindowStates state = m_.windowState();
-    reg.WriteInteger("MNstate", state.testFlag(Qt::WindowMinimized)   ? 1
-                                : state.testFlag(Qt::WindowMaximized) ? 2
-                                                                      : 0);
+    const WindowSettings window = m_.KeptSettings();
+    reg.WriteInteger("MNleft", window.left);
+    reg.WriteInteger("MNtop", window.top);
+    reg.WriteInteger("MNwidth", window.width);
+    reg.WriteInteger("MNheight", window.height);
+    reg.WriteInteger("MNstate", window.state);
     WriteDisplayState(reg, m_.View().Display());
-    reg.WriteBool("HdrVisible", !m_.hdrPanel_->isHidden());
-    reg.WriteInteger("HdrWidth", m_.PanelWidth(m_.hdrPanel_, m_.hdrWidth_));
-    reg.WriteBool("DirVisible", !m_.dirPanel_->isHidden());
-    reg.WriteInteger("DirWidth", m_.PanelWidth(m_.dirPanel_, m_.dirWidth_));
-    reg.WriteBool("OptVisible", !m_.optPanel_->isHidden());
-    reg.WriteBool("PrnOrient", m_.prnOrient_ != 0);
-    reg.WriteBool("PrnLabel", m_.prnLabel_);
-    reg.WriteString("IbmWordOrder", ibmWordOrderName(m_.OpenOptions().ibmWordOrder));
-    reg.WriteFloat("SuIntervalMs", m_.SuIntervalMs());
-    if (!m_.openDialogDir_.isEmpty()) reg.WriteString("InitialDir", m_.openDialogDir_.toStdString());
-    reg.WriteInteger("DirSortOrder", m_.dirSortOrder_);
-    reg.WriteString("TxtOpenDir", m_.txtOpenDir_.toStdString());
-    reg.WriteString("TxtSaveDir", m_.txtSaveDir_.toStdString());
-    reg.WriteString("SaveAsDir", m_.saveAsDir_.toStdString());
+    reg.WriteBool("HdrVisible", window.hdrVisible);
+    reg.WriteInteger("HdrWidth", window.hdrWidth);
+    reg.WriteBool("DirVisible", window.dirVisible);
+    reg.WriteInteger("DirWidth", window.dirWidth);
+    reg.WriteBool("OptVisible", window.optVisible);
+    reg.WriteBool("PrnOrient", window.prnOrient != 0);
+    reg.WriteBool("PrnLabel", window.prnLabel);
+    reg.WriteString("IbmWordOrder", ibmWordOrderName(window.ibmWordOrder));
+    reg.WriteFloat("SuIntervalMs", window.suIntervalMs);
+    if (!window.openDialogDir.isEmpty()) reg.WriteString("InitialDir", window.openDialogDir.toStdString());
+    reg.WriteInteger("DirSortOrder", window.dirSortOrder);
+    reg.WriteString("TxtOpenDir", window.txtOpenDir.toStdString());
+    reg.WriteString("TxtSaveDir", window.txtSaveDir.toStdString());
+    reg.WriteString("SaveAsDir", window.saveAsDir.toStdString());
     currentHdrDescr().saveCustomHeaders(store);
     reg.CloseKey();
     SaveRecentFiles(store);
@@ -268,10 +252,11 @@ void TMainSettings::SaveRecentFiles() { SaveRecentFiles(userStore()); }
 void TMainSettings::SaveRecentFiles(const std::shared_ptr<SettingsStore>& store) {
   const std::string recentKey = key("RecentFiles");
   replaceKey(store, recentKey, [&](TRegistry& reg) {
-    const int n = std::min<int>(static_cast<int>(m_.recentFiles_.size()), kMaxRecentStored);
+    const QStringList& files = m_.RecentFiles();
+    const int n = std::min<int>(static_cast<int>(files.size()), kMaxRecentStored);
     for (int i = 1; i <= n; ++i) {
       reg.OpenKey(recentKey, true);
-      reg.WriteString("File" + std::to_string(i), m_.recentFiles_[i - 1].toStdString());
+      reg.WriteString("File" + std::to_string(i), files[i - 1].toStdString());
     }
   });
 }

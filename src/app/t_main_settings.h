@@ -4,22 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_window.h"
 #include "plot/display_state.h"
-
-class QSplitter;
 
 namespace lumbra {
 
 class SettingsStore;
-class TMain;
 
 // The main window's settings in the settings store: everything the window, the view and the
 // display controls keep between runs, read once at the first showing (or the first-run values when
 // nothing is stored) and written at close; the per-kind header settings (custom headers, checked
-// headers, header labels) also around every open.
+// headers, header labels) also around every open. It sees the window only through SettingsWindow.
 class TMainSettings {
  public:
-  explicit TMainSettings(TMain& window) : m_(window) {}
+  explicit TMainSettings(SettingsWindow& window) : m_(window) {}
 
   // Reads the settings (first-run values when none are stored); a value of the wrong kind ends the
   // reading where it stands, silently.
@@ -50,9 +48,8 @@ class TMainSettings {
   void LoadCheckedHeaders(const std::shared_ptr<SettingsStore>& store);
   // The key of the per-kind header settings: base for SEG-Y and SU, "Cst" + base for CST.
   static std::string KindKey(const char* base);
-  void ApplyPanelWidth(QSplitter* splitter, int width);
 
-  TMain& m_;
+  SettingsWindow& m_;
 };
 
 }  // namespace lumbra

@@ -94,6 +94,12 @@ void TWorkDialog::reject() {
   QDialog::reject();
 }
 
+bool TWorkDialog::MayWrite() {
+  if (!writeCheck_ || writeCheck_()) return true;
+  QDialog::reject();
+  return false;
+}
+
 void TWorkDialog::StopWork() {
   if (progress_) progress_->RequestAbort();
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <functional>
 #include <memory>
 
 #include "util/progress.h"
@@ -81,13 +82,23 @@ class TWorkDialog : public QDialog {
   explicit TWorkDialog(QWidget* parent) : QDialog(parent) {}
   void reject() override;
 
+  // Asked before the work writes anything: false when the open file was changed on the disk by
+  // another program since it was read (the main window has offered to open it again). The work
+  // then does not start, nothing is written and the dialog closes. Without a check, the work runs.
+  void SetWriteCheck(std::function<bool()> check) { writeCheck_ = std::move(check); }
+
  protected:
+  // The write check; on false the dialog has closed.
+  bool MayWrite();
   virtual bool Working() const = 0;
   // By default the work is asked to abort at its next progress step.
   virtual void StopWork();
   void closeEvent(QCloseEvent* event) override;
 
   std::unique_ptr<DialogProgress> progress_;
+
+ private:
+  std::function<bool()> writeCheck_;
 };
 
 }  // namespace lumbra

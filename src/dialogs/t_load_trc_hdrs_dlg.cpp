@@ -73,7 +73,7 @@ void TLoadTrcHdrsDlg::SbImportClick() {
 
 void TLoadTrcHdrsDlg::Import(const QString& path) {
   SeisFile* f = file_ ? file_() : nullptr;
-  if (!f) return;
+  if (!f || !MayWrite()) return;
   ImportParams params;
   params.path = path.toStdString();
   params.status = [this](const std::string& text) { ProcLab->setText(QString::fromStdString(text)); };

@@ -291,6 +291,7 @@ void TSaveAsDlg::SbExportClick() {
 }
 
 void TSaveAsDlg::Write(const QString& path, int filterIndex) {
+  if (!MayWrite()) return;
   SeisFile* f = file();
   SaveAsParams params;
   params.choice.expressionPage = pages_->ExpressionPage();

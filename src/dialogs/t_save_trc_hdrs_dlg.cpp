@@ -98,6 +98,7 @@ void TSaveTrcHdrsDlg::SbExportClick() {
 }
 
 void TSaveTrcHdrsDlg::Export(const QString& path) {
+  if (!MayWrite()) return;
   SeisFile* f = file_();
   ExportParams params;
   params.path = path.toStdString();

@@ -102,7 +102,7 @@ void TUpdateTrcHdrsDlg::SbExportClick() {
     return;
   }
   SeisFile* f = file_ ? file_() : nullptr;
-  if (!f || !f->isOpen()) return;
+  if (!f || !f->isOpen() || !MayWrite()) return;
   if (UndoMode())
     Undo();
   else

@@ -810,6 +810,7 @@ void THdrList::UpdBtnClick() {
     edV_->lineEdit()->selectAll();
     return;
   }
+  if (hooks_.readyToWrite && !hooks_.readyToWrite()) return;
   const int64_t k = file->fileTraceIndex(editTrace_);
   const double value = newValue_;
   uint8_t before[SeisFile::kHeaderCopySize] = {};

@@ -54,6 +54,10 @@ class THdrList : public QWidget {
     // Custom header `index` was deleted (before headersChanged): references to it go, those to
     // later headers move down by one.
     std::function<void(int index)> headerDeleted;
+    // Asked before a value is written: false when the open file was changed on the disk by another
+    // program since it was read (the main window has offered to open it again); nothing is
+    // written then. Left empty, the value is written.
+    std::function<bool()> readyToWrite;
     // Header values were written into the file (one value, an update or its undo).
     std::function<void()> valuesWritten;
     // The export dialog, given the checked headers in list order.

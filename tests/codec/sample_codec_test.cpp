@@ -224,6 +224,32 @@ TEST_P(SampleKernelTest, LongIntegersRoundedAsOneSampleDecoding) {
   }
 }
 
+// Fixed point with gain around the gains whose products leave the normal singles (2^-126 and
+// below), in blocks of one gain and in blocks that mix them.
+TEST_P(SampleKernelTest, FixedPointGainsAtTheEdgeOfTheNormalSingles) {
+  const SampleKernel kernel = GetParam();
+  const int gains[] = {0, 1, 100, 125, 126, 127, 128, 140, 149, 150, 255};
+  const int mantissas[] = {1, -1, 0, 3, 32767, -32768, 12345, -77};
+  for (bool big : {true, false}) {
+    std::vector<uint8_t> src;
+    auto put = [&](int gain, int mantissa) {
+      const uint32_t w =
+          (static_cast<uint32_t>(gain) << 16) | static_cast<uint16_t>(static_cast<int16_t>(mantissa));
+      for (int k = 0; k < 4; ++k) src.push_back(static_cast<uint8_t>(w >> (8 * (big ? 3 - k : k))));
+    };
+    for (int g : gains)  // a block of one gain
+      for (int m : mantissas) put(g, m);
+    for (int m : mantissas)  // blocks of every gain
+      for (int g : gains) put(g, m);
+    const int64_t n = static_cast<int64_t>(src.size() / 4);
+    std::vector<float> dst(static_cast<size_t>(n));
+    sampleDecoderWith(kernel, 4, big)(src.data(), dst.data(), n);
+    for (int64_t i = 0; i < n; ++i)
+      ASSERT_EQ(bitsOf(dst[static_cast<size_t>(i)]), bitsOf(decodeSample(4, big, src.data(), i)))
+          << "big " << big << " sample " << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, SampleKernelTest,
                          ::testing::Values(SampleKernel::kBaseline, SampleKernel::kAvx2),
                          [](const ::testing::TestParamInfo<SampleKernel>& info) {
