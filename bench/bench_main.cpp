@@ -128,21 +128,6 @@ double oursDecodeAll(const std::string& path) {
   return sum;
 }
 
-// The machine's limit for this work: the file read in order into memory, 2 MiB at a time.
-int64_t plainRead(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  check(fd >= 0, "cannot open " + path);
-  std::vector<uint8_t> buf(size_t{2} << 20);
-  int64_t total = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, buf.data(), buf.size());
-    if (got <= 0) break;
-    total += got;
-  }
-  ::close(fd);
-  return total;
-}
-
 // The least one thread does for the decode: the plain read, whole records at a time into one
 // buffer of at most 2 MiB, with each trace's samples converted from IBM into one reused array of
 // floats (no cache, no headers kept); the same checksum as oursDecodeAll.

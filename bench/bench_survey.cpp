@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_data.h"
 #include "bench_report.h"
 #include "codec/byte_order.h"
 #include "codec/sample_codec.h"
@@ -74,20 +75,6 @@ void writeCube(const std::string& path) {
     }
   ok = std::fclose(f) == 0 && ok;
   require(ok, "cannot write " + path);
-}
-
-int64_t readAll(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  require(fd >= 0, "cannot open " + path);
-  std::vector<uint8_t> buf(size_t{8} << 20);
-  int64_t total = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, buf.data(), buf.size());
-    if (got <= 0) break;
-    total += got;
-  }
-  ::close(fd);
-  return total;
 }
 
 // ----- segyio, as its Python module drives it ----------------------------------------------
@@ -226,7 +213,7 @@ void measureSurvey(const std::string& dir, int reps) {
       "  segyio: its C library driven as its Python module does (segyio.open, f.iline, f.xline, "
       "f.depth_slice)\n");
   writeCube(path);
-  readAll(path);  // warm the page cache
+  plainRead(path);  // warm the page cache
   std::error_code ec;
   std::filesystem::remove(surveyIndexBeside(path), ec);
 
@@ -302,11 +289,11 @@ void measureSurvey(const std::string& dir, int reps) {
 
   // The slice cache: build against a plain sequential read, and its memory.
   clearSliceCaches(cacheFolder);
-  Timings build, plainRead;
+  Timings build, plain;
   int64_t hwmKb = 0, rssKb = 0;
   const int buildReps = std::max(1, std::min(reps, 3));
   for (int r = 0; r < buildReps; ++r) {
-    plainRead.add(timeRun([&] { require(readAll(path) > 0, "plain read"); }));
+    plain.add(timeRun([&] { require(plainRead(path, size_t{8} << 20) > 0, "plain read"); }));
     clearSliceCaches(cacheFolder);
     {
       std::ofstream("/proc/self/clear_refs") << "5";  // the peak resident size starts again from here
@@ -317,8 +304,8 @@ void measureSurvey(const std::string& dir, int reps) {
     }
   }
   line("slice cache build (read, turn, write, sync)", "ours   " + timeText(build));
-  line("", "plain  " + timeText(plainRead) + "  (sequential read of the file, 8 MiB reads)");
-  const double buildRatio = build.median() / plainRead.median();
+  line("", "plain  " + timeText(plain) + "  (sequential read of the file, 8 MiB reads)");
+  const double buildRatio = build.median() / plain.median();
   line("cache build / plain read",
        fmt("%.2fx", buildRatio) + "   target: within 1.5x: " + verdict(buildRatio <= 1.5));
   const double gridIndexMb = (double(grid.cellCount()) * 12 + double(file->traceCount()) * 8) / 1048576.0;

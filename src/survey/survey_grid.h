@@ -24,6 +24,7 @@ struct SurveyAxis {
   // Position of value v on the axis, or -1 when v is not one of its values.
   int64_t indexOf(int64_t v) const;
   int64_t valueAt(int64_t i) const { return first + i * step; }
+  bool operator==(const SurveyAxis&) const = default;
 };
 
 // The grid of a 3-D survey from the inline and crossline key of every trace: the axes, the trace

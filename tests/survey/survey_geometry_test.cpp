@@ -13,6 +13,7 @@
 
 #include "data/seis_file_opener.h"
 #include "support/fixture_writer.h"
+#include "survey_axis_print.h"
 #include "support/test_paths.h"
 
 namespace lumbra {
@@ -203,13 +204,8 @@ TEST(SurveyGeometryTest, EveryIrregularityOfAFileIsFoundInOnePass) {
     EXPECT_EQ(g->keys.inlineKey.position, c.ilPos);
     EXPECT_EQ(g->keys.crosslineKey.position, c.xlPos);
     const SurveyGrid& s = g->grid;
-    EXPECT_EQ(s.inlineAxis().first, c.il.first);
-    EXPECT_EQ(s.inlineAxis().last, c.il.last);
-    EXPECT_EQ(s.inlineAxis().step, c.il.step);
-    EXPECT_EQ(s.inlineAxis().count, c.il.count);
-    EXPECT_EQ(s.crosslineAxis().first, c.xl.first);
-    EXPECT_EQ(s.crosslineAxis().step, c.xl.step);
-    EXPECT_EQ(s.crosslineAxis().count, c.xl.count);
+    EXPECT_EQ(s.inlineAxis(), c.il);
+    EXPECT_EQ(s.crosslineAxis(), c.xl);
     EXPECT_EQ(s.sorting(), c.sorting);
     EXPECT_EQ(s.holeCount(), c.holes);
     EXPECT_EQ(static_cast<int64_t>(s.duplicateTraces().size()), c.duplicates);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "survey_axis_print.h"
+
 namespace lumbra {
 namespace {
 
@@ -176,14 +178,8 @@ TEST(SurveyGridTest, TableOfIrregularGrids) {
     SCOPED_TRACE(c.name);
     const SurveyGrid g = SurveyGrid::FromKeys(c.keys.il, c.keys.xl);
     ASSERT_TRUE(g.valid()) << g.reason();
-    EXPECT_EQ(g.inlineAxis().first, c.il.first);
-    EXPECT_EQ(g.inlineAxis().last, c.il.last);
-    EXPECT_EQ(g.inlineAxis().step, c.il.step);
-    EXPECT_EQ(g.inlineAxis().count, c.il.count);
-    EXPECT_EQ(g.crosslineAxis().first, c.xl.first);
-    EXPECT_EQ(g.crosslineAxis().last, c.xl.last);
-    EXPECT_EQ(g.crosslineAxis().step, c.xl.step);
-    EXPECT_EQ(g.crosslineAxis().count, c.xl.count);
+    EXPECT_EQ(g.inlineAxis(), c.il);
+    EXPECT_EQ(g.crosslineAxis(), c.xl);
     EXPECT_EQ(g.sorting(), c.sorting);
     EXPECT_EQ(g.holeCount(), c.holes);
     EXPECT_EQ(g.duplicateTraces(), c.duplicates);
