@@ -159,7 +159,7 @@ int64_t oursHeaderScanRaw(const std::string& path) {
   int64_t sum = 0;
   for (int64_t k = 0, n = f->traceCount(); k < n; ++k) {
     check(f->readTraceHeader(k, h), "readTraceHeader failed");
-    sum += readInt32At(h, kScanFieldPosition);
+    sum += readInt32At(h, kScanFieldPosition, f->isBigEndian());
   }
   return sum;
 }
@@ -382,7 +382,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
       int r = 0;
       t.ours.add(timeRun([&] { r = f->open(t.path); }));
       check(r >= 0 && f->traceCount() == t.traces, "SegyFile::open of " + t.path + " went wrong");
-      check(readInt32At(f->lastTraceHeader(), 1) == t.traces,
+      check(readInt32At(f->lastTraceHeader(), 1, f->isBigEndian()) == t.traces,
             "the last trace header of " + t.path + " was not read");
     });
     sides.push_back([&t] {

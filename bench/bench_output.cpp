@@ -241,7 +241,6 @@ void measureDialogs(const std::string& dir, const std::string& path, int reps) {
 }  // namespace
 
 void measureOutput(const std::string& dir, const std::string& path, int reps) {
-  setFileBigEndian(true);
   setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
   measureExport(dir, path, reps);
 #ifdef LUMBRA_BENCH_DIALOGS

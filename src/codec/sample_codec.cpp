@@ -14,13 +14,6 @@
 
 namespace lumbra {
 
-namespace {
-bool ibmLittle = false;
-}  // namespace
-
-void setIbmSamplesLittleEndian(bool little) { ibmLittle = little; }
-bool ibmSamplesLittleEndian() { return ibmLittle; }
-
 int bytesPerSample(int formatCode) {
   switch (formatCode) {
     case 3:
@@ -106,10 +99,6 @@ float decodeSample(int formatCode, bool bigEndian, const uint8_t* samples, int64
     case 16: return decodeOne<16>(p, bigEndian);
     default: return 0.0f;
   }
-}
-
-float decodeSample(int formatCode, const uint8_t* samples, int64_t i) {
-  return decodeSample(formatCode, formatCode == 1 ? !ibmLittle : fileBigEndian(), samples, i);
 }
 
 // ---- whole traces, a block of samples at a time ----------------------------------------------
@@ -584,9 +573,9 @@ void encodeIeeeSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian
   }
 }
 
-void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n) {
+void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian) {
   ieeeToIbmArray(src, dst, n);
-  if (ibmLittle)
+  if (!bigEndian)
     for (int64_t i = 0; i < n; ++i) storeUInt32(dst + 4 * i, loadUInt32(dst + 4 * i, true), false);
 }
 

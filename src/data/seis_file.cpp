@@ -119,7 +119,7 @@ void SeisFile::resetCache() {
 // ----- header values ------------------------------------------------------------------------
 
 double SeisFile::evaluate(ExprEval& expr, const uint8_t* header, int64_t traceNumber) {
-  expr.setHdr(header, headerSize_);
+  expr.setHdr(header, headerSize_, bigEndian_);
   expr.setTraceNumber(traceNumber);
   expr.setTraceCount(traceCount_);
   return expr.Eval();
@@ -128,11 +128,12 @@ double SeisFile::evaluate(ExprEval& expr, const uint8_t* header, int64_t traceNu
 double SeisFile::catalogueValue(int f, const uint8_t* header, int64_t traceNumber) {
   SeisHdrDescr& descr = currentHdrDescr();
   if (header == nullptr || f < 0 || f >= descr.fieldCount()) return 0.0;
-  if (descr.headerLength() <= headerSize_) return descr.fieldValue(f, header, traceNumber, traceCount_);
+  if (descr.headerLength() <= headerSize_)
+    return descr.fieldValue(f, header, traceNumber, traceCount_, bigEndian_);
   // A catalogue of longer records than this file's: nothing beyond this file's record is read.
   if (!descr.expressionText(f).empty()) return evaluate(descr.expression(f), header, traceNumber);
   const int type = descr.typeCode(f);
-  if (type != 0) return readField(type, header, descr.position(f), headerSize_);
+  if (type != 0) return readField(type, header, descr.position(f), headerSize_, bigEndian_);
   return static_cast<double>(traceNumber);
 }
 
@@ -244,10 +245,10 @@ int SeisFile::updateFields(int64_t k, const uint8_t* current, const int* fields,
     const int position = descr.position(f);
     if (!fieldInside(type, position, length)) return false;
     if (!headerValueFits(type, value)) return fits = false;
-    if (!differs(readField(type, buffer, position, length), value)) return false;
-    if (length == descr.headerLength()) return descr.storeValue(f, buffer, value);
+    if (!differs(readField(type, buffer, position, length, bigEndian_), value)) return false;
+    if (length == descr.headerLength()) return descr.storeValue(f, buffer, value, bigEndian_);
     if (!fieldInside(type, position, length)) return false;
-    writeField(type, buffer, position, value, length);
+    writeField(type, buffer, position, value, length, bigEndian_);
     return true;
   };
   return updateHeader(k, current, fields ? values : nullptr, count, entry);
@@ -261,8 +262,8 @@ int SeisFile::updateRaw(int64_t k, const uint8_t* current, const int* positions,
     const int position = positions[i];
     if (type <= 0 || !fieldInside(type, position, length)) return false;
     if (!headerValueFits(type, value)) return fits = false;
-    if (!differs(readField(type, buffer, position, length), value)) return false;
-    writeField(type, buffer, position, value, length);
+    if (!differs(readField(type, buffer, position, length, bigEndian_), value)) return false;
+    writeField(type, buffer, position, value, length, bigEndian_);
     return true;
   };
   return updateHeader(k, current, positions && types ? values : nullptr, count, entry);
@@ -317,7 +318,6 @@ void SeisFile::setProcessing(const ProcessingParams& p) {
 // ----- opening --------------------------------------------------------------------------------
 
 void SeisFile::resetForOpen() {
-  setIbmSamplesLittleEndian(false);  // until a file's samples say otherwise
   ibmBigEndian_ = true;
   bigEndian_ = true;
   extensionBytes_ = 0;

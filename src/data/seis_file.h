@@ -219,8 +219,11 @@ class SeisFile {
   // Where a trace's samples start in its record: after the header record and the header
   // extensions that follow it (0 of them unless the file declares some).
   int sampleOffset() const { return headerSize_ + extensionBytes_; }
-  // The byte order of the file's values as its detection found it, and that of its samples: IBM
-  // samples (format 1) may be stored in another order than the headers.
+  // The byte order of the file's multi-byte values as its detection found it (true: most
+  // significant byte first), and that of its samples: IBM samples (format 1) may be stored in
+  // another order than the headers. Decided when the file opens, big-endian until a file says
+  // otherwise (CST files are little-endian); every header field and sample of this file is read
+  // and written in them: callers pass them to the codecs.
   bool isBigEndian() const { return bigEndian_; }
   bool samplesBigEndian() const { return format_ == 1 ? ibmBigEndian_ : bigEndian_; }
   // What opening found doubtful or wrong in the headers, one sentence each naming the field and

@@ -219,10 +219,11 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
       bool changes = false;
       for (size_t c = 1; c < count; ++c) {
         const int type = columns[c].type;
-        before[c - 1] = stored[c - 1] = type > 0 ? readField(type, header, columns[c].position, length) : 0.0;
+        before[c - 1] = stored[c - 1] =
+            type > 0 ? readField(type, header, columns[c].position, length, file.isBigEndian()) : 0.0;
         if (type <= 0 || !(before[c - 1] < values[c] || before[c - 1] > values[c])) continue;
-        writeField(type, header, columns[c].position, values[c], length);
-        stored[c - 1] = readField(type, header, columns[c].position, length);
+        writeField(type, header, columns[c].position, values[c], length, file.isBigEndian());
+        stored[c - 1] = readField(type, header, columns[c].position, length, file.isBigEndian());
         changes = true;
       }
       if (!changes) {

@@ -63,7 +63,6 @@ TEST(HeaderRecordsTest, EveryLayoutReadsWhatReadTraceHeaderReads) {
     EXPECT_FALSE(records.Read(7, ours.data()));
     EXPECT_EQ(records.Record(-1), nullptr);
     EXPECT_EQ(records.Record(7), nullptr);
-    setFileBigEndian(true);
   }
 }
 

@@ -36,7 +36,6 @@ int64_t sizeOf(const std::string& path) {
 class ShrinkingFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setFileBigEndian(true);
     setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     test::SeismicFixture f;
     f.traces = kTraces;
