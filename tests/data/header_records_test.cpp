@@ -119,7 +119,7 @@ TEST(HeaderRecordsTest, AFileTruncatedUnderAPassGivesAReadErrorNotAFault) {
     ASSERT_TRUE(records.Read(5, out));
     EXPECT_EQ(out[23], 6);
     ASSERT_TRUE(records.Read(8998, out));
-    EXPECT_EQ(readInt32At(out, 21), 8999);
+    EXPECT_EQ(readInt32At(out, 21, true), 8999);
   }
 }
 
@@ -154,7 +154,7 @@ TEST(HeaderRecordsTest, HeadersReadAheadAreWhatTheFileHoldsAfterWrites) {
         if (at < 0 || at >= 3000) continue;
         std::vector<uint8_t> w(240);
         ASSERT_TRUE(file.readTraceHeader(at, w.data()));
-        writeInt32At(w.data(), 21, static_cast<int32_t>(-at));
+        writeInt32At(w.data(), 21, static_cast<int32_t>(-at), true);
         ASSERT_TRUE(file.writeTraceHeader(at, w.data()));
       }
       ASSERT_TRUE(file.readTraceHeader(k, h.data()));
@@ -165,9 +165,9 @@ TEST(HeaderRecordsTest, HeadersReadAheadAreWhatTheFileHoldsAfterWrites) {
     ASSERT_TRUE(file.readTraceHeader(k, h.data())) << k;
     EXPECT_EQ(h, fileHolds(k)) << k;
   }
-  EXPECT_EQ(readInt32At(h.data(), 21), 2001);
+  EXPECT_EQ(readInt32At(h.data(), 21, true), 2001);
   ASSERT_TRUE(file.readTraceHeader(8, h.data()));
-  EXPECT_EQ(readInt32At(h.data(), 21), -8);
+  EXPECT_EQ(readInt32At(h.data(), 21, true), -8);
   EXPECT_FALSE(file.readTraceHeader(3000, h.data()));
 }
 
