@@ -70,7 +70,7 @@ void writeCube(const std::string& path) {
       for (int t = 0; t < kSamples; ++t)
         s[static_cast<size_t>(t)] =
             static_cast<float>(std::sin(0.05 * t + 0.01 * i) * std::cos(0.03 * j + 0.002 * t));
-      encodeIbmSamples(s.data(), rec.data() + 240, kSamples);
+      encodeIbmSamples(s.data(), rec.data() + 240, kSamples, true);
       ok = std::fwrite(rec.data(), 1, rec.size(), f) == rec.size();
     }
   ok = std::fclose(f) == 0 && ok;
