@@ -123,8 +123,9 @@ bool LocalFileSource::mapWindow(int64_t at, int64_t n) {
 
 int64_t LocalFileSource::readStrided(void* dst, size_t piece, int64_t stride, int64_t count, int64_t offset) {
   const auto size = static_cast<int64_t>(piece);
-  // Pieces close together: reading them with what lies between costs less than mapping.
-  if (count <= 0 || size <= 0 || offset < 0 || stride < 4 * size)
+  // Pieces close together, or gaps shorter than a page (so every page of the span is touched):
+  // reading them with what lies between costs less than mapping.
+  if (count <= 0 || size <= 0 || offset < 0 || stride < 4 * size || stride - size < kPageBytes)
     return ByteSource::readStrided(dst, piece, stride, count, offset);
   // Only pieces that end inside the file: a page past its end would fault.
   const int64_t before = this->size();

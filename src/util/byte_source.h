@@ -84,6 +84,8 @@ class LocalFileSource : public ByteSource {
   // pieces are counted only when they end inside the file's size after the copy.
   int64_t readStrided(void* dst, size_t piece, int64_t stride, int64_t count, int64_t offset) override;
   static constexpr int64_t kWindowBytes = int64_t{64} << 20;
+  // A page of the memory map: gaps between pieces shorter than this skip no page.
+  static constexpr int64_t kPageBytes = 4096;
   bool writable() const override { return writable_; }
   bool writeAt(const void* src, size_t n, int64_t offset) override;
   // Pieces far apart go through the mapped window (made writable for a writable file) as

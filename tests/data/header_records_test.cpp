@@ -89,9 +89,10 @@ TEST(HeaderRecordsTest, WritesThroughTheFileAreSeenAtOnce) {
 
 // Another program truncates the file in the middle of a pass (here between two reads; the test of
 // the batch program does it from another process while a command runs). Records close together
-// are read in runs with the samples between them, records far apart from a mapping of the file.
+// (less than a page between them) are read in runs with the samples between them, records far
+// apart from a mapping of the file.
 TEST(HeaderRecordsTest, AFileTruncatedUnderAPassGivesAReadErrorNotAFault) {
-  for (const int samples : {100, 1000}) {
+  for (const int samples : {100, 1100}) {
     SCOPED_TRACE(samples);
     test::TempDir dir;
     SeismicFixture f;
