@@ -118,6 +118,8 @@ void SeisFile::resetCache() {
 
 // ----- header values ------------------------------------------------------------------------
 
+SeisHdrDescr& SeisFile::hdrDescr() const { return hdrDescr_ ? *hdrDescr_ : currentHdrDescr(); }
+
 double SeisFile::evaluate(ExprEval& expr, const uint8_t* header, int64_t traceNumber) {
   expr.setHdr(header, headerSize_, bigEndian_);
   expr.setTraceNumber(traceNumber);
@@ -126,7 +128,7 @@ double SeisFile::evaluate(ExprEval& expr, const uint8_t* header, int64_t traceNu
 }
 
 double SeisFile::catalogueValue(int f, const uint8_t* header, int64_t traceNumber) {
-  SeisHdrDescr& descr = currentHdrDescr();
+  SeisHdrDescr& descr = hdrDescr();
   if (header == nullptr || f < 0 || f >= descr.fieldCount()) return 0.0;
   if (descr.headerLength() <= headerSize_)
     return descr.fieldValue(f, header, traceNumber, traceCount_, bigEndian_);
@@ -138,7 +140,7 @@ double SeisFile::catalogueValue(int f, const uint8_t* header, int64_t traceNumbe
 }
 
 double SeisFile::headerValue(int64_t d, int f) {
-  const SeisHdrDescr& descr = currentHdrDescr();
+  const SeisHdrDescr& descr = hdrDescr();
   if (f < 0 || f >= descr.fieldCount()) return 0.0;
   const uint8_t* header = traceHeader(d);
   if (header == nullptr) return 0.0;
@@ -146,7 +148,7 @@ double SeisFile::headerValue(int64_t d, int f) {
 }
 
 double SeisFile::headerValueFromFile(int64_t k, int f) {
-  const SeisHdrDescr& descr = currentHdrDescr();
+  const SeisHdrDescr& descr = hdrDescr();
   if (f < 0 || f >= descr.fieldCount()) return 0.0;
   if (k < 0) k = traceCount_ - 1;  // the last trace, as readTraceHeader takes it
   if (!readTraceHeader(k, headerWork_, false)) return 0.0;
@@ -235,7 +237,7 @@ int SeisFile::updateHeaderRawOver(int64_t k, const uint8_t* current, const int* 
 
 int SeisFile::updateFields(int64_t k, const uint8_t* current, const int* fields, const double* values,
                            int count) {
-  SeisHdrDescr& descr = currentHdrDescr();
+  SeisHdrDescr& descr = hdrDescr();
   const int length = std::min(descr.headerLength(), headerSize_);
   auto entry = [&](int i, uint8_t* buffer, double value, bool& fits) {
     const int f = fields[i];
