@@ -398,7 +398,7 @@ int64_t SegyFile::readRecord(int64_t k, uint8_t* buffer, int64_t n) {
 bool SegyFile::readTraceHeader(int64_t k, uint8_t* buffer, bool reverse) {
   k = mapFileIndex(k, reverse);
   if (k < 0) return false;
-  return readRecord(k, buffer, kTraceHeaderSize) == kTraceHeaderSize;
+  return readHeaderForward(k, traceOffset(k), buffer, kTraceHeaderSize);
 }
 
 bool SegyFile::readTrace(int64_t k, uint8_t* buffer, bool reverse) {

@@ -186,6 +186,7 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
   HeaderBatch batch(file);
   std::vector<double> before(count - 1), stored(count - 1);
   auto writeBatch = [&]() -> std::string {
+    if (const int64_t gone = batch.FirstGone(); gone >= 0) return shortenedMessage(file, gone);
     if (!journal.Flush()) return "Cannot write the undo journal: " + journalPath;
     const bool ok = batch.Write();
     batch.Clear();

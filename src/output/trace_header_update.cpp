@@ -167,7 +167,11 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   Status status = Status::Finished;
   std::string message = "Update has finished";
   auto writeBatch = [&] {
-    if (!journal.Flush()) {
+    if (const int64_t gone = batch.FirstGone(); gone >= 0) {
+      // The file has become shorter since the batch was read: none of it is journalled or written.
+      status = Status::Failed;
+      message = shortenedMessage(file, gone);
+    } else if (!journal.Flush()) {
       // None of this batch is written; the traces changed before it are reverted below.
       status = Status::Failed;
       message = journalMessage(journal_);

@@ -472,7 +472,8 @@ TEST_F(TraceAccessTest, WritesThroughTheObjectAreReadBack) {
 
 // Writes inside, across either end of and beyond the bytes the read-ahead buffer holds: whatever
 // is read afterwards, record by record, equals the file. The file is larger than the buffer, so
-// that reading 150 headers on from trace s moves the buffer along the file.
+// that reading 150 headers on from trace s (read at their offsets, as records are: header passes
+// read ahead on their own) moves the buffer along the file.
 TEST_F(TraceAccessTest, ReadsAfterWritesEqualTheFile) {
   SeismicFixture f;
   f.traces = 300;
@@ -493,7 +494,7 @@ TEST_F(TraceAccessTest, ReadsAfterWritesEqualTheFile) {
       WritableSegyFile file;
       ASSERT_EQ(file.open(path), kOpenWritable);
       uint8_t header[240];
-      for (int64_t k = s; k < s + 150; ++k) ASSERT_TRUE(file.readTraceHeader(k, header));
+      for (int64_t k = s; k < s + 150; ++k) ASSERT_EQ(file.readAt(f.traceOffset(k), header, 240), 240);
       const auto [start, end] = file.readAheadSpan();
       ASSERT_LT(start, end);
       moved += start > 0;

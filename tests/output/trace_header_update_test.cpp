@@ -312,11 +312,11 @@ class FailingSegyFile : public SegyFile {
     }
     return SegyFile::writeTraceHeader(k, header);
   }
-  // Runs of records fail in the same place: the headers before it are written, one at a time.
-  bool writeTraceRun(int64_t first, int64_t count, const uint8_t* bytes) override {
-    if (failFrom < 0 || first + count <= failFrom) return SegyFile::writeTraceRun(first, count, bytes);
+  // Runs of headers fail in the same place: the headers before it are written, one at a time.
+  bool writeHeaderRun(int64_t first, int64_t count, const uint8_t* headers) override {
+    if (failFrom < 0 || first + count <= failFrom) return SegyFile::writeHeaderRun(first, count, headers);
     for (int64_t k = first; k < first + count; ++k)
-      if (!writeTraceHeader(k, bytes + (headerOffset(k) - headerOffset(first)))) return false;
+      if (!writeTraceHeader(k, headers + (k - first) * 240)) return false;
     return true;
   }
 };
