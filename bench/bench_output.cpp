@@ -86,7 +86,7 @@ void peerExport(const std::string& path, const std::string& out) {
   segy_close(fp);
   std::FILE* o = std::fopen(out.c_str(), "wb");
   check(o != nullptr, "cannot create " + out);
-  std::fputs(TraceHeaderExport::ColumnBlock({cdpField()}).c_str(), o);
+  std::fputs(TraceHeaderExport::ColumnBlock(currentHdrDescr(), {cdpField()}).c_str(), o);
   char text[64];
   for (int k = 0; k < traces; ++k) {
     const int n =

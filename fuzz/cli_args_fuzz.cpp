@@ -46,16 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.message.empty()) std::abort();
       }
     }
+    SegyFile file;
+    if (file.open(fuzz::tempFile("args.sgy")) < 0) std::abort();
     if (auto columns = parsed.value("--columns")) {
       try {
-        (void)TraceChoiceText::ParseColumns(*columns);
+        (void)TraceChoiceText::ParseColumns(file.hdrDescr(), *columns);
       } catch (const Error&) {
       }
     }
     (void)parseProcessingOptions(parsed);
-    const TraceChoiceText choice = parseTraceChoice(parsed);
-    SegyFile file;
-    if (file.open(fuzz::tempFile("args.sgy")) < 0) std::abort();
+    const TraceChoiceText choice = parseTraceChoice(parsed, file);
     SelectionResult result;
     std::string error;
     if (!choice.Select(file, result, error) && error.empty()) std::abort();

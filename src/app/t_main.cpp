@@ -122,7 +122,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
 
-  // Exactly one header catalogue exists at any time; it starts as the SEG-Y one.
+  // The current catalogue (that of the file the window shows) starts as the SEG-Y one.
   setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
 
   colorTable_ = {rgb(255, 255, 255), rgb(255, 0, 0),   rgb(0, 255, 0),   rgb(0, 0, 255),

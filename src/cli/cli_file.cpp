@@ -90,10 +90,10 @@ void TerminalProgress::finish() {
   *width_ = 0;
 }
 
-TraceChoiceText parseTraceChoice(const CliArgs& args) {
+TraceChoiceText parseTraceChoice(const CliArgs& args, const SeisFile& file) {
   try {
-    return TraceChoiceText::Parse(args.value("--traces"), args.value("--header"), args.value("--range"),
-                                  args.value("--expr"));
+    return TraceChoiceText::Parse(file.hdrDescr(), args.value("--traces"), args.value("--header"),
+                                  args.value("--range"), args.value("--expr"));
   } catch (const Error& e) {
     throw UsageError{e.what()};
   }

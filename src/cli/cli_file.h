@@ -62,8 +62,9 @@ class TerminalProgress {
   Progress progress_;
 };
 
-// The trace choice of --traces, --header/--range or --expr; a malformed choice is a usage error.
-TraceChoiceText parseTraceChoice(const CliArgs& args);
+// The trace choice of --traces, --header/--range or --expr (header names of the file's catalogue);
+// a malformed choice is a usage error.
+TraceChoiceText parseTraceChoice(const CliArgs& args, const SeisFile& file);
 
 // Runs the choice over the file; on failure prints the reason and gives kExitUsage. For a command
 // that writes the chosen traces (writes), a header or expression choice that matches no trace

@@ -24,9 +24,10 @@ SurveyKeyField parseKeyField(const std::string& option, const std::string& text,
   return key;
 }
 
-SurveyKeyField parseHeaderField(const std::string& option, const std::string& text, int recordSize) {
-  if (!text.empty() && text[0] >= '0' && text[0] <= '9') return parseKeyField(option, text, recordSize);
-  const SeisHdrDescr& d = currentHdrDescr();
+SurveyKeyField parseHeaderField(const std::string& option, const std::string& text, const SeisFile& file) {
+  if (!text.empty() && text[0] >= '0' && text[0] <= '9')
+    return parseKeyField(option, text, file.headerRecordSize());
+  const SeisHdrDescr& d = file.hdrDescr();
   for (int i = 0; i < d.fieldCount(); ++i)
     if (trimText(d.fieldName(i)) == text && d.position(i) > 0 && headerTypeSize(d.typeCode(i)) > 0)
       return {d.position(i), d.typeCode(i)};
@@ -75,7 +76,7 @@ std::optional<int> findCliLine(const std::string& command, SeisFile& file, const
   if (choice.kind == SurveyLineKind::Ensemble) {
     SurveyKeyField key{9, 4};  // FFID
     if (auto v = args.value("--ensemble-key")) {
-      key = parseHeaderField("--ensemble-key", *v, file.headerRecordSize());
+      key = parseHeaderField("--ensemble-key", *v, file);
       (void)rememberEnsembleKey(file.fullPath(), key);
     } else if (auto remembered = rememberedEnsembleKey(file.fullPath())) {
       key = *remembered;

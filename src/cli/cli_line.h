@@ -18,8 +18,8 @@ class CliArgs;
 // "B" or "B:TYPE" (a header type code), for a key at any byte position of a header record of
 // recordSize bytes; a malformed one is a usage error naming the option.
 SurveyKeyField parseKeyField(const std::string& option, const std::string& text, int recordSize);
-// A catalogue name (FFID, CDP, ...) or a byte position with an optional type.
-SurveyKeyField parseHeaderField(const std::string& option, const std::string& text, int recordSize);
+// A name of the file's catalogue (FFID, CDP, ...) or a byte position with an optional type.
+SurveyKeyField parseHeaderField(const std::string& option, const std::string& text, const SeisFile& file);
 
 // The grid keys of --inline-byte B[:TYPE] --crossline-byte B[:TYPE] (both or neither), or none.
 std::optional<SurveyKeys> parseGridKeys(const CliArgs& args, int recordSize);

@@ -31,9 +31,9 @@ int runExportHeaders(const std::vector<std::string>& argv) {
   SeisFile* file = opened.file.get();
 
   ExportParams params;
-  const TraceChoiceText choice = parseTraceChoice(args);
+  const TraceChoiceText choice = parseTraceChoice(args, *file);
   try {
-    params.columns = TraceChoiceText::ParseColumns(*columnNames);
+    params.columns = TraceChoiceText::ParseColumns(file->hdrDescr(), *columnNames);
   } catch (const Error& e) {
     throw UsageError{e.what()};
   }

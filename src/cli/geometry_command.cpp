@@ -86,7 +86,6 @@ int runGeometry(const std::vector<std::string>& argv) {
   const CliFile opened = openCliFile("geometry", path, CatalogueUse::Keep);
   if (opened.exitCode) return *opened.exitCode;
   SeisFile& file = *opened.file;
-  const int recordSize = file.headerRecordSize();
   const bool json = args.has("--json");
   TerminalProgress progress("Reading the trace headers");
 
@@ -95,7 +94,7 @@ int runGeometry(const std::vector<std::string>& argv) {
     std::fprintf(stderr, "lumbra-cli geometry: the keys remembered for the file could not be forgotten\n");
 
   if (args.has("--ensemble")) {
-    const SurveyKeyField key = parseHeaderField("--ensemble", *args.value("--ensemble"), recordSize);
+    const SurveyKeyField key = parseHeaderField("--ensemble", *args.value("--ensemble"), file);
     (void)rememberEnsembleKey(file.fullPath(), key);
     const std::optional<SurveyEnsembles> e = findSurveyEnsembles(file, key, progress.progress());
     progress.finish();

@@ -35,7 +35,7 @@ int runHeader(const std::vector<std::string>& argv) {
   CliFile opened = openCliFile("header", path, CatalogueUse::OfKindAndCustom, true);
   if (opened.exitCode) return *opened.exitCode;
   SeisFile* file = opened.file.get();
-  SeisHdrDescr& descr = currentHdrDescr();
+  SeisHdrDescr& descr = file->hdrDescr();
   // In recovery mode the panel shows the first trace's header, which can still be read.
   const bool recovery = opened.recovery();
   const int64_t count = recovery ? 1 : file->traceCount();

@@ -94,7 +94,7 @@ bitArray labelMarks(SeisFile& file, const HeaderLabel& label) {
     marks.Fill(1);
     return marks;
   }
-  SeisHdrDescr& catalogue = currentHdrDescr();
+  SeisHdrDescr& catalogue = file.hdrDescr();
   std::vector<uint8_t> header(static_cast<size_t>(std::max(catalogue.headerLength(), 256)) + 64, 0);
   for (int64_t i = 0; i < n; ++i) {
     std::fill(header.begin(), header.end(), 0);
@@ -214,7 +214,7 @@ int runRender(const std::vector<std::string>& argv) {
       throw UsageError{"option --traces: 'From tr.' should be > 0 and < " + std::to_string(traces + 1)};
   }
 
-  SeisHdrDescr& catalogue = currentHdrDescr();
+  SeisHdrDescr& catalogue = file->hdrDescr();
   for (const std::string& text : labelTexts) {
     // NAME:FROM:STEP, split at the last two colons (names may hold any character).
     const size_t second = text.rfind(':');

@@ -70,7 +70,7 @@ int runSaveAs(const std::vector<std::string>& argv) {
 
   SaveAsParams params;
   try {
-    const TraceChoiceText choice = parseTraceChoice(args);
+    const TraceChoiceText choice = parseTraceChoice(args, *file);
     SaveAsEdits edits = choice.saveAsEdits();
     edits.wholeTraces = !args.has("--time");
     edits.tmMin = tmMin;
@@ -87,7 +87,8 @@ int runSaveAs(const std::vector<std::string>& argv) {
       params.choice.listed = true;
       params.choice.traces = found.traces;
     }
-    if (auto columns = args.value("--columns")) params.textHeaders = TraceChoiceText::ParseColumns(*columns);
+    if (auto columns = args.value("--columns"))
+      params.textHeaders = TraceChoiceText::ParseColumns(file->hdrDescr(), *columns);
   } catch (const Error& e) {
     throw UsageError{e.what()};
   }

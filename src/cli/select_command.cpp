@@ -24,7 +24,7 @@ int runSelect(const std::vector<std::string>& argv) {
   if (opened.exitCode) return *opened.exitCode;
   SeisFile* file = opened.file.get();
 
-  const TraceChoiceText choice = parseTraceChoice(args);
+  const TraceChoiceText choice = parseTraceChoice(args, *file);
   TerminalProgress progress("Selecting");
   SelectionResult result;
   if (auto stop = selectTraces(choice, *file, result, progress, false)) return *stop;

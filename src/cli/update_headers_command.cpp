@@ -30,7 +30,7 @@ int runUpdateHeaders(const std::vector<std::string>& argv) {
   CliFile opened = openCliFile("update-headers", path, CatalogueUse::OfKindAndCustom);
   if (opened.exitCode) return *opened.exitCode;
   SeisFile* file = opened.file.get();
-  SeisHdrDescr& descr = currentHdrDescr();
+  SeisHdrDescr& descr = file->hdrDescr();
 
   // Only headers stored in the trace header can be set; each expression must parse.
   std::vector<int> headers;
@@ -44,6 +44,7 @@ int runUpdateHeaders(const std::vector<std::string>& argv) {
     if (descr.typeCode(f) == 0 || !descr.expressionText(f).empty())
       throw UsageError{"option --set: " + name + " is not stored in the trace header"};
     ExprEval check;
+    check.setHeaderNames(&descr);
     check.setExp(set.substr(eq + 1));
     if (check.getExp().empty() || !check.getErr().empty())
       throw UsageError{"option --set: Expression error! " + name + ": " +
@@ -52,7 +53,7 @@ int runUpdateHeaders(const std::vector<std::string>& argv) {
     expressions.push_back(set.substr(eq + 1));
   }
 
-  const TraceChoiceText choice = parseTraceChoice(args);
+  const TraceChoiceText choice = parseTraceChoice(args, *file);
   TerminalProgress progress;
   SelectionResult selection;
   if (auto stop = selectTraces(choice, *file, selection, progress)) return *stop;

@@ -133,7 +133,7 @@ HeaderListColumn::HeaderListColumn(SeisFile* file, bool reverse, int field)
       rows_(file, reverse),
       records_(*file),
       field_(field),
-      known_(field >= 0 && field < currentHdrDescr().fieldCount()) {}
+      known_(field >= 0 && field < file->hdrDescr().fieldCount()) {}
 
 double HeaderListColumn::value(int64_t row) {
   const int64_t k = rows_.fileIndex(row);

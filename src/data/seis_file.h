@@ -14,6 +14,7 @@
 namespace lumbra {
 
 class ExprEval;
+class SeisHdrDescr;
 
 // Results of SeisFile::open. A non-negative result is a set of the bits below.
 inline constexpr int kOpenCannotOpen = -3;   // the file cannot be opened
@@ -85,7 +86,14 @@ class SeisFile {
   // traceHeader after an optional reversal of d within the display.
   virtual uint8_t* traceHeaderDir(int64_t d, bool reverse);
 
-  // The value of field f of the current header catalogue (currentHdrDescr()) for one trace:
+  // The header catalogue of this file: the one it was given (the opener gives every file the
+  // catalogue of its kind, with that kind's custom headers), else the program's current catalogue
+  // (currentHdrDescr()) at each use. Opening another file never changes a catalogue given here.
+  SeisHdrDescr& hdrDescr() const;
+  const std::shared_ptr<SeisHdrDescr>& sharedHdrDescr() const { return hdrDescr_; }
+  void setHdrDescr(std::shared_ptr<SeisHdrDescr> descr) { hdrDescr_ = std::move(descr); }
+
+  // The value of field f of this file's header catalogue (hdrDescr()) for one trace:
   // the field's expression evaluated over the header (with N the 1-based trace number in the file
   // and L the trace count), else the stored value at the field's position, else (the trace-number
   // pseudo-field) the trace number. 0.0 for a field index outside the catalogue, when there is no
@@ -353,6 +361,7 @@ class SeisFile {
   std::vector<std::string> warnings_;
 
  private:
+  std::shared_ptr<SeisHdrDescr> hdrDescr_;  // null: the current catalogue
   // The value of catalogue field f over a header record of this file (see headerValue).
   double catalogueValue(int f, const uint8_t* header, int64_t traceNumber);
   // Binds expr to a header record of this file and evaluates it.

@@ -21,6 +21,7 @@ OpenedSeisFile openFrom(std::unique_ptr<ByteSource> source, const std::string& f
   OpenedSeisFile out;
   const bool cst = source && isCstFile(*source);
   SeisFile* target = nullptr;
+  std::shared_ptr<SeisHdrDescr> descr;
   if (cst) {
     const bool cstCatalogue = currentHdrDescr().catalogueName() == "CST";
     const bool reuse = catalogue != CatalogueUse::Keep && cstCatalogue && current != nullptr &&
@@ -31,22 +32,24 @@ OpenedSeisFile openFrom(std::unique_ptr<ByteSource> source, const std::string& f
       out.file = std::make_unique<CstFile>();
       target = out.file.get();
     }
-    if (catalogue != CatalogueUse::Keep && !cstCatalogue) {
-      setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-      out.catalogueReplaced = true;
-    }
+    if (catalogue != CatalogueUse::Keep && !cstCatalogue) descr = std::make_shared<CstHdrDescr>();
   } else {
     auto segy = std::make_unique<SegyFile>();
     segy->setOpenOptions(options);
     out.file = std::move(segy);
     target = out.file.get();
-    if (catalogue != CatalogueUse::Keep) {
-      setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-      out.catalogueReplaced = true;
-    }
+    if (catalogue != CatalogueUse::Keep) descr = std::make_shared<SegyHdrDescr>();
   }
-  if (out.catalogueReplaced && catalogue == CatalogueUse::OfKindAndCustom)
-    out.customHeadersIncomplete = currentHdrDescr().loadCustomHeaders() != 0;
+  if (descr) {
+    setCurrentHdrDescr(descr);
+    out.catalogueReplaced = true;
+    if (catalogue == CatalogueUse::OfKindAndCustom)
+      out.customHeadersIncomplete = descr->loadCustomHeaders() != 0;
+  } else {
+    descr = sharedCurrentHdrDescr();
+  }
+  // The file keeps its catalogue whatever is opened after it.
+  target->setHdrDescr(std::move(descr));
 
   out.result = target->open(std::move(source), fullName);
   if (out.result == kOpenCannotOpen) {

@@ -14,9 +14,10 @@ namespace lumbra {
 // open result tells them apart.
 enum class SeisFileKind { None, Segy, Su, Cst };
 
-// Which header catalogue an opening installs.
+// Which header catalogue an opening gives the file (SeisFile::hdrDescr) and installs as the
+// current one (the catalogue of the file the window shows).
 enum class CatalogueUse {
-  Keep,            // the current catalogue stays (the caller names no headers)
+  Keep,            // the current catalogue stays, and the file shares it (the caller names no headers)
   OfKind,          // the built-in catalogue of the file's kind (SEG-Y or CST)
   OfKindAndCustom  // that catalogue with the user's custom headers of that kind
 };
@@ -32,7 +33,7 @@ struct OpenedSeisFile {
   // followed by why, the warnings of a file that opened with doubtful headers, or empty when the
   // file opened normally.
   std::string message;
-  // Whether the current catalogue was replaced by this opening.
+  // Whether the current catalogue was replaced by this opening (by the file's new one).
   bool catalogueReplaced = false;
   // Whether the custom headers of the new catalogue could not all be read.
   bool customHeadersIncomplete = false;

@@ -156,8 +156,9 @@ TTraceChoicePages::TTraceChoicePages(const char* stepButtonName, std::function<i
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
   connect(InsHBtn, &QToolButton::clicked, this, [this] {
     const int row = std::max(0, CkList->currentRow());
-    if (row < currentHdrDescr().fieldCount())
-      InsertText(QString::fromStdString(TraceSelection::HeaderReference(row)));
+    const SeisHdrDescr& descr = currentHdrDescr();
+    if (row < descr.fieldCount())
+      InsertText(QString::fromStdString(TraceSelection::HeaderReference(descr, row)));
   });
   connect(InsNBtn, &QToolButton::clicked, this, [this] { InsertText(QStringLiteral("N")); });
   connect(InsLBtn, &QToolButton::clicked, this, [this] { InsertText(QStringLiteral("L")); });

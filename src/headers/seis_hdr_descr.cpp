@@ -20,8 +20,8 @@ bool insideRecord(int type, int position, int recordLength) {
   return width > 0 && position >= 1 && int64_t{position} + width - 1 <= int64_t{recordLength};
 }
 
-std::unique_ptr<SeisHdrDescr>& currentSlot() {
-  static std::unique_ptr<SeisHdrDescr> current;
+std::shared_ptr<SeisHdrDescr>& currentSlot() {
+  static std::shared_ptr<SeisHdrDescr> current;
   return current;
 }
 
@@ -249,16 +249,18 @@ int SeisHdrDescr::loadCustomHeaders(std::shared_ptr<SettingsStore> store) {
   return 0;
 }
 
-SeisHdrDescr& currentHdrDescr() {
-  std::unique_ptr<SeisHdrDescr>& slot = currentSlot();
-  if (!slot) slot = std::make_unique<SegyHdrDescr>();
-  return *slot;
+std::shared_ptr<SeisHdrDescr> sharedCurrentHdrDescr() {
+  std::shared_ptr<SeisHdrDescr>& slot = currentSlot();
+  if (!slot) slot = std::make_shared<SegyHdrDescr>();
+  return slot;
 }
+
+SeisHdrDescr& currentHdrDescr() { return *sharedCurrentHdrDescr(); }
 
 bool hasCurrentHdrDescr() { return currentSlot() != nullptr; }
 
-void setCurrentHdrDescr(std::unique_ptr<SeisHdrDescr> descr) {
-  std::unique_ptr<SeisHdrDescr>& slot = currentSlot();
+void setCurrentHdrDescr(std::shared_ptr<SeisHdrDescr> descr) {
+  std::shared_ptr<SeisHdrDescr>& slot = currentSlot();
   slot.reset();
   slot = std::move(descr);
   noteHeaderNamesChanged();

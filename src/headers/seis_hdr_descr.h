@@ -131,11 +131,14 @@ class SeisHdrDescr : public HeaderNames {
   std::vector<Field> fields_;
 };
 
-// The single current catalogue of the process. currentHdrDescr creates a SEG-Y catalogue when
-// none exists; setCurrentHdrDescr destroys the old catalogue first, then installs the new one (a
-// null pointer leaves none). References to the old catalogue become invalid.
+// The current catalogue of the program: the one of the file the window shows, and the one of a
+// file object that was given none (SeisFile::hdrDescr). Every file opened through the opener
+// owns its catalogue (shared with this slot while it is current). currentHdrDescr creates a SEG-Y
+// catalogue when none exists; setCurrentHdrDescr lets go of the old catalogue first (it is
+// destroyed unless a file still holds it), then installs the new one (a null pointer leaves none).
 SeisHdrDescr& currentHdrDescr();
+std::shared_ptr<SeisHdrDescr> sharedCurrentHdrDescr();
 bool hasCurrentHdrDescr();
-void setCurrentHdrDescr(std::unique_ptr<SeisHdrDescr> descr);
+void setCurrentHdrDescr(std::shared_ptr<SeisHdrDescr> descr);
 
 }  // namespace lumbra

@@ -187,7 +187,7 @@ bool SaveAs::checkSource(OutputResult& refusal) const {
     refusal = OutputResult::make(OutputResult::Status::Refused, kCannotSave);
     return false;
   }
-  const SeisHdrDescr& descr = currentHdrDescr();
+  const SeisHdrDescr& descr = file_.hdrDescr();
   if (params_.kind == SaveKind::Text && params_.includeHeaders) {
     for (const int h : params_.textHeaders) {
       if (h < 0 || h >= descr.fieldCount()) {
@@ -390,6 +390,7 @@ OutputResult::Status SaveAs::forEachTrace(const Progress& progress, Write writeT
     }
   } else if (c.expressionPage) {
     ExprEval expression;
+    expression.setHeaderNames(&file_.hdrDescr());
     expression.setExp(c.expression);
     for (int64_t s = 0; s < n; ++s) {
       if (!progress(percent(s, n))) return Status::Aborted;
@@ -486,7 +487,7 @@ OutputResult SaveAs::WriteText(const Progress& progress) {
   if (work_.size() < static_cast<size_t>(m)) work_.resize(static_cast<size_t>(m));
 
   CNumericLocale cLocale;
-  SeisHdrDescr& descr = currentHdrDescr();
+  SeisHdrDescr& descr = file_.hdrDescr();
   std::string names;
   if (params_.includeHeaders) {
     names = "H:";

@@ -35,7 +35,8 @@ void setRange(TraceChoiceText& c, const std::string& option, const std::string& 
 
 }  // namespace
 
-TraceChoiceText TraceChoiceText::Parse(const std::optional<std::string>& traces,
+TraceChoiceText TraceChoiceText::Parse(const SeisHdrDescr& catalogue,
+                                       const std::optional<std::string>& traces,
                                        const std::optional<std::string>& header,
                                        const std::optional<std::string>& range,
                                        const std::optional<std::string>& expression) {
@@ -46,7 +47,7 @@ TraceChoiceText TraceChoiceText::Parse(const std::optional<std::string>& traces,
   if (traces) {
     setRange(c, "--traces", *traces);
   } else if (header) {
-    c.header = currentHdrDescr().findByName(*header);
+    c.header = catalogue.findByName(*header);
     if (c.header < 0) throw Error("unknown header: " + *header);
     setRange(c, "--range", *range);
   } else if (expression) {
@@ -56,9 +57,9 @@ TraceChoiceText TraceChoiceText::Parse(const std::optional<std::string>& traces,
   return c;
 }
 
-std::vector<int> TraceChoiceText::ParseColumns(const std::string& names) {
+std::vector<int> TraceChoiceText::ParseColumns(const SeisHdrDescr& catalogue, const std::string& names) {
   std::vector<int> columns;
-  const SeisHdrDescr& descr = currentHdrDescr();
+  const SeisHdrDescr& descr = catalogue;
   for (const auto& name : split(names, ',')) {
     if (name.empty()) throw Error("expected NAME,NAME,... got " + names);
     const int f = descr.findByName(name);
@@ -95,6 +96,7 @@ bool TraceChoiceText::Select(SeisFile& file, SelectionResult& result, std::strin
   SelectionParams params;
   if (expressionPage) {
     ExprEval check;
+    check.setHeaderNames(&file.hdrDescr());
     check.setExp(expression);
     if (check.getExp().empty() || !check.getErr().empty()) {
       error = "Parameter error : Expression error!" + unknownNameOf(check);

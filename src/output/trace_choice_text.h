@@ -19,14 +19,14 @@ class SeisFile;
 class TraceChoiceText {
  public:
   // Raises Error with a usage message for a combination that makes no sense, a malformed range or
-  // a header name that the current catalogue does not know.
-  static TraceChoiceText Parse(const std::optional<std::string>& traces,
+  // a header name that the catalogue (that of the file the choice is for) does not know.
+  static TraceChoiceText Parse(const SeisHdrDescr& catalogue, const std::optional<std::string>& traces,
                                const std::optional<std::string>& header,
                                const std::optional<std::string>& range,
                                const std::optional<std::string>& expression);
 
-  // Catalogue indexes for "NAME,NAME,..."; raises Error for an unknown or missing name.
-  static std::vector<int> ParseColumns(const std::string& names);
+  // Indexes of the catalogue for "NAME,NAME,..."; raises Error for an unknown or missing name.
+  static std::vector<int> ParseColumns(const SeisHdrDescr& catalogue, const std::string& names);
 
   SelectionEdits selectionEdits() const;
   SaveAsEdits saveAsEdits() const;

@@ -27,8 +27,7 @@ int percent(int64_t i, int64_t n) { return n < 1 ? 100 : static_cast<int>(i * 10
 
 }  // namespace
 
-std::string TraceHeaderExport::ColumnBlock(const std::vector<int>& columns) {
-  SeisHdrDescr& descr = currentHdrDescr();
+std::string TraceHeaderExport::ColumnBlock(const SeisHdrDescr& descr, const std::vector<int>& columns) {
   std::string block = TraceHeaderText::ColumnLine(0, 0, "Trace index in file");
   for (const int f : columns) {
     const std::string expression = descr.expressionText(f);
@@ -42,7 +41,7 @@ std::string TraceHeaderExport::ColumnBlock(const std::vector<int>& columns) {
 
 OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& params, const Progress& progress) {
   using Status = OutputResult::Status;
-  SeisHdrDescr& descr = currentHdrDescr();
+  const SeisHdrDescr& descr = file.hdrDescr();
   std::vector<int> columns = params.columns;
   if (columns.size() > static_cast<size_t>(kMaxColumns)) columns.resize(kMaxColumns);
   std::vector<char> exact;
@@ -57,7 +56,7 @@ OutputResult TraceHeaderExport::Export(SeisFile& file, const ExportParams& param
   const auto opened = out.createReplacing(params.path, file.fullPath());
   if (opened != OutputFile::OpenResult::Created)
     return OutputResult::make(Status::Refused, OutputFile::openMessage(opened, params.path));
-  if (params.writeInfo) out.write(ColumnBlock(columns));
+  if (params.writeInfo) out.write(ColumnBlock(descr, columns));
 
   CNumericLocale cLocale;
   const int64_t n = file.displayCount();

@@ -8,6 +8,8 @@
 
 namespace lumbra {
 
+class SeisHdrDescr;
+
 class SeisFile;
 
 struct ExportParams {
@@ -29,8 +31,8 @@ class TraceHeaderExport {
   // progress is called before every trace; false aborts (the partial file stays).
   static OutputResult Export(SeisFile& file, const ExportParams& params, const Progress& progress = {});
 
-  // The column block (with its separator line) for catalogue columns.
-  static std::string ColumnBlock(const std::vector<int>& columns);
+  // The column block (with its separator line) for columns of a catalogue.
+  static std::string ColumnBlock(const SeisHdrDescr& catalogue, const std::vector<int>& columns);
 };
 
 }  // namespace lumbra

@@ -69,6 +69,7 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   std::vector<ExprEval> objects(expressions.size());
   std::vector<ExprEval*> pointers;
   for (size_t i = 0; i < expressions.size(); ++i) {
+    objects[i].setHeaderNames(&file.hdrDescr());
     objects[i].setExp(expressions[i]);
     pointers.push_back(&objects[i]);
   }
@@ -77,7 +78,7 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
 
 OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& headers,
                                        const std::vector<ExprEval*>& expressions, const Progress& progress) {
-  SeisHdrDescr& descr = currentHdrDescr();
+  SeisHdrDescr& descr = file.hdrDescr();
   const int count = static_cast<int>(headers.size());
   softErrorTraces_ = 0;
   if (headers.size() != expressions.size())

@@ -81,9 +81,8 @@ std::string TraceSelection::SelectionLabel(int selectionCount) {
   return "All traces are selectd";
 }
 
-std::string TraceSelection::HeaderReference(int f) {
+std::string TraceSelection::HeaderReference(const SeisHdrDescr& descr, int f) {
   if (f == 0) return "N";
-  const SeisHdrDescr& descr = currentHdrDescr();
   const std::string expression = descr.expressionText(f);
   if (!expression.empty()) return "(" + expression + ")";
   return "H(" + countText(descr.position(f)) + "," + countText(descr.typeCode(f)) + ")";
@@ -100,6 +99,7 @@ SelectionResult TraceSelection::DoSelect(SeisFile& file, const SelectionParams& 
   if (params.expressionPage) {
     scanned = true;
     ExprEval expression;
+    expression.setHeaderNames(&file.hdrDescr());
     expression.setExp(params.expression);
     for (int64_t i = 0; i < n; ++i) {
       if (!progress(percent(i, n))) {

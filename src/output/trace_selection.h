@@ -8,6 +8,8 @@
 
 namespace lumbra {
 
+class SeisHdrDescr;
+
 class SeisFile;
 
 // The number page of the selection dialog as typed: "&All Traces", the chosen header (catalogue
@@ -69,10 +71,10 @@ class TraceSelection {
   // selected", or "All traces are selectd" without one.
   static std::string SelectionLabel(int selectionCount);
 
-  // The reference to catalogue field f that the "HV" buttons insert into an expression: "N" for the
+  // The reference to field f of a catalogue that the "HV" buttons insert into an expression: "N" for the
   // trace-number field (index 0), "(" expression ")" for a field defined by an expression,
   // "H(" position "," type code ")" for a stored field.
-  static std::string HeaderReference(int f);
+  static std::string HeaderReference(const SeisHdrDescr& catalogue, int f);
 };
 
 }  // namespace lumbra

@@ -50,7 +50,7 @@ void GfxFileHdrsAxis::SetHeaders(int count, const int* ids, const bitArray* mark
   count = std::clamp(count, 0, kMaxRows);
   // Build the rows apart, so that a bad id leaves the axis as it was.
   std::vector<HeaderRow> rows(static_cast<size_t>(count));
-  SeisHdrDescr& catalogue = currentHdrDescr();
+  SeisHdrDescr& catalogue = file_ ? file_->hdrDescr() : currentHdrDescr();
   for (int i = 0; i < count; ++i) {
     HeaderRow& row = rows[static_cast<size_t>(i)];
     row.id = ids[i];
@@ -109,7 +109,7 @@ void GfxFileHdrsAxis::Rebuild() {
 double GfxFileHdrsAxis::HeaderValue(int64_t j, int i) {
   if (i < 0 || i >= rowCount_ || !file_) return static_cast<double>(j + 1);
   HeaderRow& row = rows_[static_cast<size_t>(i)];
-  SeisHdrDescr& catalogue = currentHdrDescr();
+  SeisHdrDescr& catalogue = file_->hdrDescr();
   // The catalogue may have been replaced since SetHeaders.
   if (row.id < 0 || row.id >= catalogue.fieldCount()) return static_cast<double>(j + 1);
   const int type = catalogue.typeCode(row.id);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "data/seis_file.h"
 #include "headers/seis_hdr_descr.h"
 #include "plot/t_pick_set.h"
 
@@ -108,7 +109,7 @@ void GfxSeisSection::SetTimeLines(bool on) { timeLines_.SetLinesOn(on); }
 
 void GfxSeisSection::SetHeaders(int count, const int* ids, const bitArray* marks) {
   hdrsAxis_.SetHeaders(count, ids, marks);
-  SeisHdrDescr& catalogue = currentHdrDescr();
+  SeisHdrDescr& catalogue = file_ ? file_->hdrDescr() : currentHdrDescr();
   std::vector<std::string> names;
   for (int i = 0; i < hdrsAxis_.RowCount(); ++i) {
     const int id = hdrsAxis_.Row(i).id;

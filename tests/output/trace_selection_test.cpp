@@ -198,13 +198,12 @@ TEST(TraceSelectionLabelTest, PresentSelectionAndHeaderReferences) {
   EXPECT_EQ(TraceSelection::SelectionLabel(0), "All traces are selectd");
   EXPECT_EQ(TraceSelection::SelectionLabel(7), "7 trace(s) selected");
 
-  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  SeisHdrDescr& d = currentHdrDescr();
+  SegyHdrDescr d;
   d.addField(0, 0, "Sum", "SUM", "H(21,4) + H(189,4)");
-  EXPECT_EQ(TraceSelection::HeaderReference(0), "N");
-  EXPECT_EQ(TraceSelection::HeaderReference(d.findByName("INLINE#")), "H(189,4)");
-  EXPECT_EQ(TraceSelection::HeaderReference(d.findByName("NSMP")), "H(115,12)");
-  EXPECT_EQ(TraceSelection::HeaderReference(d.findByName("SUM")), "(H(21,4) + H(189,4))");
+  EXPECT_EQ(TraceSelection::HeaderReference(d, 0), "N");
+  EXPECT_EQ(TraceSelection::HeaderReference(d, d.findByName("INLINE#")), "H(189,4)");
+  EXPECT_EQ(TraceSelection::HeaderReference(d, d.findByName("NSMP")), "H(115,12)");
+  EXPECT_EQ(TraceSelection::HeaderReference(d, d.findByName("SUM")), "(H(21,4) + H(189,4))");
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+// Every file opened through the opener owns its header catalogue: files of different kinds open
+// side by side, each with its own custom headers, read their own fields, and opening another file
+// leaves the catalogues of those open before as they were.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/seis_file_opener.h"
+#include "headers/seis_hdr_descr.h"
+#include "output/trace_choice_text.h"
+#include "support/fixture_writer.h"
+#include "support/test_paths.h"
+#include "util/error.h"
+
+namespace lumbra {
+namespace {
+
+using test::FixtureField;
+using test::FixtureLayout;
+using test::SeismicFixture;
+
+constexpr int64_t kTraces = 6;
+
+// A file whose trace k holds base + k at byte 5 (4 bytes).
+std::string writeFile(test::TempDir& dir, FixtureLayout layout, double base, const std::string& name) {
+  SeismicFixture f;
+  f.layout = layout;
+  f.traces = kTraces;
+  if (layout == FixtureLayout::Cst) {
+    f.samples = 250;
+    f.intervalUs = 2000;
+  }
+  f.traceFields = [base](int64_t k, std::vector<FixtureField>& h) { h.push_back({5, 4, base + k}); };
+  const std::string path = dir.file(name);
+  f.write(path);
+  return path;
+}
+
+std::vector<int> selected(SeisFile& file, const TraceChoiceText& choice) {
+  SelectionResult result;
+  std::string error;
+  EXPECT_TRUE(choice.Select(file, result, error)) << error;
+  return std::vector<int>(result.list.Data(), result.list.Data() + result.list.Count());
+}
+
+TEST(FileCatalogueTest, FilesOpenSideBySideReadTheirOwnCustomHeaders) {
+  test::TempDir dir;
+  OpenedSeisFile segy =
+      openSeisFile(writeFile(dir, FixtureLayout::Segy, 1000, "a.sgy"), CatalogueUse::OfKind);
+  ASSERT_GE(segy.result, 0);
+  SeisFile& a = *segy.file;
+  a.hdrDescr().addField(4, 5, "Reel trace", "REELA", "");
+
+  OpenedSeisFile cst = openSeisFile(writeFile(dir, FixtureLayout::Cst, 2000, "b.cst"), CatalogueUse::OfKind);
+  ASSERT_GE(cst.result, 0);
+  SeisFile& b = *cst.file;
+  b.hdrDescr().addField(4, 5, "Block trace", "REELB", "");
+  b.hdrDescr().addField(0, 0, "Twice", "TWICEB", "REELB*2");
+
+  // Opening the CST file gave it a catalogue of its own and left the SEG-Y file's alone.
+  EXPECT_EQ(a.hdrDescr().catalogueName(), "SEG-Y");
+  EXPECT_EQ(b.hdrDescr().catalogueName(), "CST");
+  EXPECT_NE(&a.hdrDescr(), &b.hdrDescr());
+  const int reelA = a.hdrDescr().findByName("REELA");
+  const int reelB = b.hdrDescr().findByName("REELB");
+  const int twiceB = b.hdrDescr().findByName("TWICEB");
+  ASSERT_GE(reelA, 0);
+  ASSERT_GE(reelB, 0);
+  EXPECT_EQ(a.hdrDescr().findByName("REELB"), -1);
+  EXPECT_EQ(b.hdrDescr().findByName("REELA"), -1);
+
+  // Read in turn, each by its own catalogue.
+  for (int64_t k = 0; k < kTraces; ++k) {
+    EXPECT_EQ(a.headerValueFromFile(k, reelA), 1000 + k);
+    EXPECT_EQ(b.headerValueFromFile(k, reelB), 2000 + k);
+    EXPECT_EQ(b.headerValueFromFile(k, twiceB), 2 * (2000 + k));
+    EXPECT_EQ(a.headerValue(k, reelA), 1000 + k);
+  }
+
+  // A third file opened after them has a new catalogue; the first two keep theirs.
+  OpenedSeisFile third =
+      openSeisFile(writeFile(dir, FixtureLayout::Segy, 3000, "c.sgy"), CatalogueUse::OfKind);
+  ASSERT_GE(third.result, 0);
+  EXPECT_TRUE(third.catalogueReplaced);
+  EXPECT_EQ(third.file->hdrDescr().findByName("REELA"), -1);
+  EXPECT_EQ(&currentHdrDescr(), &third.file->hdrDescr());
+  EXPECT_EQ(a.hdrDescr().findByName("REELA"), reelA);
+  EXPECT_EQ(b.hdrDescr().findByName("TWICEB"), twiceB);
+  EXPECT_EQ(a.headerValueFromFile(kTraces - 1, reelA), 1000 + kTraces - 1);
+  EXPECT_EQ(b.headerValueFromFile(0, twiceB), 4000);
+
+  // Names in choices and column lists are those of the file's catalogue, whatever is current.
+  EXPECT_EQ(selected(a, TraceChoiceText::Parse(a.hdrDescr(), {}, "REELA", "1002:1004", {})),
+            (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(selected(b, TraceChoiceText::Parse(b.hdrDescr(), {}, {}, {},
+                                               "or(equal(REELB, 2004), equal(REELB, 2005))")),
+            (std::vector<int>{4, 5}));
+  EXPECT_EQ(selected(a, TraceChoiceText::Parse(a.hdrDescr(), {}, {}, {}, "equal(REELA, 1001)")),
+            (std::vector<int>{1}));
+  EXPECT_EQ(TraceChoiceText::ParseColumns(b.hdrDescr(), "REELB,TWICEB"), (std::vector<int>{reelB, twiceB}));
+  EXPECT_THROW(TraceChoiceText::ParseColumns(a.hdrDescr(), "REELB"), Error);
+  EXPECT_THROW(TraceChoiceText::Parse(third.file->hdrDescr(), {}, "REELA", "1:2", {}), Error);
+}
+
+// Keep shares the current catalogue: a file opened so reads the names the window's file has.
+TEST(FileCatalogueTest, KeepSharesTheCurrentCatalogue) {
+  test::TempDir dir;
+  OpenedSeisFile first = openSeisFile(writeFile(dir, FixtureLayout::Segy, 10, "a.sgy"), CatalogueUse::OfKind);
+  ASSERT_GE(first.result, 0);
+  first.file->hdrDescr().addField(4, 5, "Reel trace", "REEL", "");
+  OpenedSeisFile kept = openSeisFile(writeFile(dir, FixtureLayout::Su, 20, "b.su"), CatalogueUse::Keep);
+  ASSERT_GE(kept.result, 0);
+  EXPECT_FALSE(kept.catalogueReplaced);
+  EXPECT_EQ(&kept.file->hdrDescr(), &first.file->hdrDescr());
+  const int reel = kept.file->hdrDescr().findByName("REEL");
+  ASSERT_GE(reel, 0);
+  EXPECT_EQ(kept.file->headerValueFromFile(3, reel), 23);
+  EXPECT_EQ(first.file->headerValueFromFile(3, reel), 13);
+}
+
+}  // namespace
+}  // namespace lumbra
