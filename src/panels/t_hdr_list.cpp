@@ -34,6 +34,7 @@
 #include "codec/header_field.h"
 #include "util/message_services.h"
 #include "util/text_util.h"
+#include "view/accessible_table.h"
 #include "view/fixed_font.h"
 
 namespace lumbra {
@@ -63,6 +64,8 @@ QToolButton* HdrListTool(QWidget* parent, const char* name, const QString& text,
 QFont HdrListFixedFont() { return FixedPitchFont(); }
 
 void HdrListTable(QTableView* grid) {
+  // A reader walking the rows of the file before, or a million of them, gets answers that hold.
+  exposeAsAccessibleTable(grid);
   grid->setFont(HdrListFixedFont());
   grid->setToolTip(QStringLiteral("Header Value"));
   grid->setAccessibleName(QStringLiteral("Header Value"));
