@@ -36,6 +36,7 @@
 #include "util/text_util.h"
 #include "view/accessible_table.h"
 #include "view/fixed_font.h"
+#include "view/accessible_names.h"
 
 namespace lumbra {
 
@@ -117,6 +118,7 @@ THdrList::THdrList(MessageServices* services, QWidget* parent) : QWidget(parent)
   FillHeaderLists();
   UpdateColumns();
   UpdateChangePage();
+  nameCompositeParts(this);
 }
 
 THdrList::~THdrList() {
