@@ -48,6 +48,7 @@ class Timings {
   bool empty() const { return wall_.empty(); }
   int count() const { return static_cast<int>(wall_.size()); }
   double best() const { return wall_.empty() ? 0.0 : *std::min_element(wall_.begin(), wall_.end()); }
+  double worst() const { return wall_.empty() ? 0.0 : *std::max_element(wall_.begin(), wall_.end()); }
   double median() const { return medianOf(wall_); }
   double cpuMedian() const { return medianOf(cpu_); }
 

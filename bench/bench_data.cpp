@@ -147,7 +147,7 @@ void writeIbmSection(const std::string& path, const SectionGeometry& g) {
       uint8_t* rec = chunk.data() + j * record;
       fillTraceHeader(rec, first + j, g.samples, g.intervalUs);
       fillSamples(samples.data(), table, first + j, g.samples);
-      encodeIbmSamples(samples.data(), rec + 240, g.samples);
+      encodeIbmSamples(samples.data(), rec + 240, g.samples, true);
     }
     out.writeAt(3600 + first * record, chunk.data(), n * record);
   }

@@ -88,9 +88,9 @@ void measureDirListing(const std::string& parent, int reps) {
   std::snprintf(text, sizeof text, "plain  %9.2f ms (best %.2f, cpu %.2f)  (open + read 3600 bytes each)",
                 floor.median(), floor.best(), floor.cpuMedian());
   std::printf("  %-50s %s\n", "", text);
-  std::snprintf(text, sizeof text, "%.2fx (cpu %.2fx)   target <= 2x: %s", ratio, ratioCpu,
-                ratio <= 2.0      ? "MET"
-                : ratioCpu <= 2.0 ? "MISSED (MET on processor time)"
+  std::snprintf(text, sizeof text, "%.2fx (cpu %.2fx)   target <= 1.5x: %s", ratio, ratioCpu,
+                ratio <= 1.5      ? "MET"
+                : ratioCpu <= 1.5 ? "MISSED (MET on processor time)"
                                   : "MISSED");
   std::printf("  %-50s %s\n", "listing / plain reads", text);
   std::fflush(stdout);

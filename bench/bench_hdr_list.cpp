@@ -214,8 +214,8 @@ void measureSearch(const std::string& path, const SectionGeometry& g, int reps) 
   line("segyio segy_field_forall + std::find", "segyio " + timeText(peer));
   const double ratio = peer.median() / ours.median();
   line("search: segyio / ours",
-       fmt("%.2fx faster (cpu %.2fx)   target >= 2x: ", ratio, peer.cpuMedian() / ours.cpuMedian()) +
-           verdict(ratio >= 2.0));
+       fmt("%.2fx faster (cpu %.2fx)   target >= 4x: ", ratio, peer.cpuMedian() / ours.cpuMedian()) +
+           verdict(ratio >= 4.0));
 }
 
 void measureBinaryReads(const std::string& path, const SectionGeometry& g) {

@@ -167,7 +167,9 @@ void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, c
   line("segyio traceheader + set_field + write_traceheader", "segyio " + timeText(peer));
   line("pread + pwrite of each header alone", "floor  " + timeText(plain));
   line("Header update: segyio / ours",
-       fmt("%.2fx faster (cpu %.2fx)", peer.median() / ours.median(), peer.cpuMedian() / ours.cpuMedian()));
+       fmt("%.2fx faster (cpu %.2fx)   target >= 3x: ", peer.median() / ours.median(),
+           peer.cpuMedian() / ours.cpuMedian()) +
+           verdict(peer.median() / ours.median() >= 3.0, peer.cpuMedian() / ours.cpuMedian() >= 3.0));
   line("Header update: floor / ours",
        fmt("%.2f (cpu %.2f)", plain.median() / ours.median(), plain.cpuMedian() / ours.cpuMedian()));
 
@@ -196,8 +198,10 @@ void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, c
   line("TraceHeaderImport of one column (undo journal)", "ours   " + timeText(oursImport));
   line("segyio: lines parsed, headers read, set, written", "segyio " + timeText(peerImport_));
   line("Header import: segyio / ours",
-       fmt("%.2fx faster (cpu %.2fx)", peerImport_.median() / oursImport.median(),
-           peerImport_.cpuMedian() / oursImport.cpuMedian()));
+       fmt("%.2fx faster (cpu %.2fx)   target >= 2.5x: ", peerImport_.median() / oursImport.median(),
+           peerImport_.cpuMedian() / oursImport.cpuMedian()) +
+           verdict(peerImport_.median() / oursImport.median() >= 2.5,
+                   peerImport_.cpuMedian() / oursImport.cpuMedian() >= 2.5));
 }
 
 }  // namespace lumbra::bench

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_report.h"
 #include "bench_data.h"
 #include "bench_output.h"
 #include "bench_hardcopy.h"
@@ -65,28 +66,6 @@ struct Config {
 };
 
 // ----- output ----------------------------------------------------------------------------------
-
-std::string fmt(const char* f, double a, double b = 0) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, f, a, b);
-  return buf;
-}
-
-std::string timeText(const Timings& t) {
-  return fmt("%9.2f ms (best %.2f", t.median(), t.best()) + fmt(", cpu %.2f)", t.cpuMedian());
-}
-
-void line(const std::string& label, const std::string& rest) {
-  std::printf("  %-50s %s\n", label.c_str(), rest.c_str());
-  std::fflush(stdout);
-}
-
-// The verdict on the wall-time medians, with a note when the processor times would judge otherwise.
-std::string verdict(bool met, bool metOnCpu) {
-  std::string v = met ? "MET" : "MISSED";
-  if (met != metOnCpu) v += metOnCpu ? " (MET on processor time)" : " (MISSED on processor time)";
-  return v;
-}
 
 // a / b on the wall-time medians, and on the processor-time medians.
 struct Ratio {
@@ -172,7 +151,7 @@ int64_t oursHeaderScanRaw(const std::string& path) {
   int64_t sum = 0;
   for (int64_t k = 0, n = f->traceCount(); k < n; ++k) {
     check(f->readTraceHeader(k, h), "readTraceHeader failed");
-    sum += readInt32At(h, kScanFieldPosition);
+    sum += readInt32At(h, kScanFieldPosition, f->isBigEndian());
   }
   return sum;
 }
@@ -245,7 +224,9 @@ void measureDecode(const Config& c, const std::string& path) {
   line("  (read + conversion) / plain read",
        fmt("%.2fx the read time (cpu %.2fx)", floorToRead.wall, floorToRead.cpu));
   line("  ours / (read + conversion)",
-       fmt("%.2fx (cpu %.2fx): the cache and headers on top of that", toFloor.wall, toFloor.cpu));
+       fmt("%.2fx (cpu %.2fx): the cache and headers on top of that   target <= 1.15x: ", toFloor.wall,
+           toFloor.cpu) +
+           verdict(toFloor.wall <= 1.15, toFloor.cpu <= 1.15));
   if (oursSum != peerSum)
     line("WARNING",
          fmt("the two sides decoded different values (checksums %.17g and %.17g)", oursSum, peerSum));
@@ -267,8 +248,8 @@ void measureHeaderScan(const Config& c, const std::string& path) {
   const Ratio ratio = ratioOf(peer, ours);
   const Ratio rawRatio = ratioOf(peer, raw);
   line("header scan: segyio / headerValueFromFile",
-       fmt("%.2fx faster (cpu %.2fx)   target >= 2x: ", ratio.wall, ratio.cpu) +
-           verdict(ratio.wall >= 2.0, ratio.cpu >= 2.0));
+       fmt("%.2fx faster (cpu %.2fx)   target >= 4x: ", ratio.wall, ratio.cpu) +
+           verdict(ratio.wall >= 4.0, ratio.cpu >= 4.0));
   line("header scan: segyio / readTraceHeader",
        fmt("%.2fx faster (cpu %.2fx)   (for reference)", rawRatio.wall, rawRatio.cpu));
   if (oursSum != peerSum || rawSum != peerSum) line("WARNING", "the sides read different header values");
@@ -281,8 +262,8 @@ void measureHeaderScan(const Config& c, const std::string& path) {
   line("segyio segy_field_forall", "segyio " + timeText(viewPeer));
   const Ratio viewRatio = ratioOf(viewPeer, view);
   line("view header scan: segyio / HeaderScan",
-       fmt("%.2fx faster (cpu %.2fx)   target >= 2x: ", viewRatio.wall, viewRatio.cpu) +
-           verdict(viewRatio.wall >= 2.0, viewRatio.cpu >= 2.0));
+       fmt("%.2fx faster (cpu %.2fx)   target >= 4x: ", viewRatio.wall, viewRatio.cpu) +
+           verdict(viewRatio.wall >= 4.0, viewRatio.cpu >= 4.0));
   if (viewMarks != c.section.traces) line("WARNING", "the view's header pass did not mark every trace");
 }
 
@@ -362,9 +343,15 @@ void measureRender(const Config& c, const std::string& path) {
     const double ms = o.frames.median();
     line(o.label, fmt("%8.2f ms/frame %7.1f frames/s", ms, 1000.0 / ms) +
                       fmt(" (best %.2f, cpu %.2f)", o.frames.best(), o.frames.cpuMedian()) +
-                      "   target >= 100 frames/s: " +
-                      verdict(1000.0 / ms >= 100.0, 1000.0 / o.frames.cpuMedian() >= 100.0));
+                      "   target >= 120 frames/s: " +
+                      verdict(1000.0 / ms >= 120.0, 1000.0 / o.frames.cpuMedian() >= 120.0));
   }
+  if (!c.renderCase.empty()) return;
+  const Timings wheel = measureWheelSteps(*f, 12);
+  line("wheel step, wiggle with fill, 2 px/trace zoomed out",
+       fmt("%8.2f ms per step, worst %.2f", wheel.median(), wheel.worst()) +
+           fmt(" (cpu %.2f) over 12 steps to 0.5 px/trace   target < 15 ms: ", wheel.cpuMedian()) +
+           verdict(wheel.median() < 15.0, wheel.cpuMedian() < 15.0));
 }
 
 void measureOpen(const Config& c, const std::string& sectionPath) {
@@ -395,7 +382,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
       int r = 0;
       t.ours.add(timeRun([&] { r = f->open(t.path); }));
       check(r >= 0 && f->traceCount() == t.traces, "SegyFile::open of " + t.path + " went wrong");
-      check(readInt32At(f->lastTraceHeader(), 1) == t.traces,
+      check(readInt32At(f->lastTraceHeader(), 1, f->isBigEndian()) == t.traces,
             "the last trace header of " + t.path + " was not read");
     });
     sides.push_back([&t] {
@@ -423,7 +410,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats|data|process]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats|data|process|dir]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -455,7 +442,7 @@ int run(int argc, char** argv) {
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" || c.only == "saveas" ||
                          c.only == "render" || c.only == "open" || c.only == "spectrum" ||
                          c.only == "output" || c.only == "hardcopy" || c.only == "hdrlist" ||
-                         c.only == "formats" || c.only == "data" || c.only == "process";
+                         c.only == "formats" || c.only == "data" || c.only == "process" || c.only == "dir";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -493,7 +480,7 @@ int run(int argc, char** argv) {
   if (wanted("hardcopy")) measureHardcopy(c.dir, path, std::min(c.reps, 3));
   if (wanted("hdrlist")) measureHdrList(path, c.section, c.dir, c.reps);
   if (wanted("formats")) measureFormats(c.dir, c.reps);
-  if (c.only.empty()) measureDirListing(c.dir, c.reps);
+  if (wanted("dir")) measureDirListing(c.dir, c.reps);
   if (wanted("process")) measureProcesses(c.dir, path, c.section, std::min(c.reps, 5));
   ::unlink(path.c_str());
   return 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_report.h"
 #include "bench_data.h"
 #include "data/segy_file.h"
 #include "headers/segy_hdr_descr.h"
@@ -37,27 +38,6 @@ namespace {
 
 void check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what);
-}
-
-std::string fmt(const char* f, double a, double b = 0) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, f, a, b);
-  return buf;
-}
-
-std::string timeText(const Timings& t) {
-  return fmt("%9.2f ms (best %.2f", t.median(), t.best()) + fmt(", cpu %.2f)", t.cpuMedian());
-}
-
-void line(const std::string& label, const std::string& rest) {
-  std::printf("  %-50s %s\n", label.c_str(), rest.c_str());
-  std::fflush(stdout);
-}
-
-std::string verdict(bool met, bool metOnCpu) {
-  std::string v = met ? "MET" : "MISSED";
-  if (met != metOnCpu) v += metOnCpu ? " (MET on processor time)" : " (MISSED on processor time)";
-  return v;
 }
 
 // Runs the sides in turn, reps times, so that both see the same machine load.
@@ -142,7 +122,7 @@ void measureExport(const std::string& dir, const std::string& path, int reps) {
   line("segyio segy_field_forall + printing", "segyio " + timeText(peer));
   const double wall = peer.median() / ours.median(), cpu = peer.cpuMedian() / ours.cpuMedian();
   line("Header export: segyio / ours",
-       fmt("%.2fx faster (cpu %.2fx)   target >= 3x: ", wall, cpu) + verdict(wall >= 3.0, cpu >= 3.0));
+       fmt("%.2fx faster (cpu %.2fx)   target >= 4x: ", wall, cpu) + verdict(wall >= 4.0, cpu >= 4.0));
   if (!same) line("WARNING", "the two exports differ");
 }
 
@@ -241,7 +221,6 @@ void measureDialogs(const std::string& dir, const std::string& path, int reps) {
 }  // namespace
 
 void measureOutput(const std::string& dir, const std::string& path, int reps) {
-  setFileBigEndian(true);
   setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
   measureExport(dir, path, reps);
 #ifdef LUMBRA_BENCH_DIALOGS

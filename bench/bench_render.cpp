@@ -128,4 +128,36 @@ std::vector<RenderOutcome> measureRendering(SeisFile& file, int frames, const st
   return out;
 }
 
+Timings measureWheelSteps(SeisFile& file, int steps) {
+  PalEntry grey[256];
+  CreatePalette(GreyPalette(), grey);
+  const double duration = file.sampleCount() * file.sampleInterval();
+  Gfx gfx;
+  gfx.SetPalette(grey);
+  GfxTraceFile panel;
+  panel.SetFile(&file);
+  panel.SetMode(GfxSeisObj::kModeWiggle);
+  panel.SetFill(1);
+  panel.SetWiggleAmp(2000.0);
+  // The trace under the middle of the canvas stays there while the scale changes.
+  const double middleTrace = std::min<double>(file.traceCount() / 2.0, 20000.0);
+  double spacing = 2.0;
+  const auto draw = [&] {
+    panel.SetGeometry(0.0, kCanvasHeight / kPixelsPerMm / duration, 0.0, spacing / kPixelsPerMm, kPixelsPerMm,
+                      kPixelsPerMm);
+    panel.SetSteps(panel.PixelsPerTrace());
+    gfx.SetViewPort(static_cast<int>(std::lround(middleTrace * spacing)) - kCanvasWidth / 2, 0, kCanvasWidth,
+                    kCanvasHeight);
+    panel.Draw(gfx);
+  };
+  file.resetCache();
+  draw();
+  Timings t;
+  for (int s = 0; s < steps; ++s) {
+    spacing /= 1.12;
+    t.add(timeRun(draw));
+  }
+  return t;
+}
+
 }  // namespace lumbra::bench

@@ -24,4 +24,10 @@ struct RenderOutcome {
 std::vector<RenderOutcome> measureRendering(SeisFile& file, int frames, const std::string& pictures,
                                             const std::string& only = {});
 
+// Wheel steps: the wiggle picture with fill, zoomed by the factor of one wheel notch (1.12) about
+// the middle of the canvas, step after step out from 2 px per trace; each timed frame is the first
+// picture at its new scale, with the trace cache as the step before left it (traces that come into
+// view are read and decoded in that frame). One run per step.
+Timings measureWheelSteps(SeisFile& file, int steps);
+
 }  // namespace lumbra::bench

@@ -64,11 +64,12 @@ bool expectedValue(const BinHeaderField& f, const std::string& text, long long& 
 }
 
 // The field's value as stored, by kind.
-void storedValue(const BinHeaderField& f, const uint8_t* header, long long& major, long long& minor) {
+void storedValue(const BinHeaderField& f, const uint8_t* header, bool bigEndian, long long& major,
+                 long long& minor) {
   switch (f.kind) {
-    case Kind::Int32: major = readInt32At(header, f.first); break;
-    case Kind::Int16: major = readInt16At(header, f.first); break;
-    case Kind::UInt16: major = readUInt16At(header, f.first); break;
+    case Kind::Int32: major = readInt32At(header, f.first, bigEndian); break;
+    case Kind::Int16: major = readInt16At(header, f.first, bigEndian); break;
+    case Kind::UInt16: major = readUInt16At(header, f.first, bigEndian); break;
     case Kind::Revision:
       major = static_cast<int8_t>(header[f.first - 1]);
       minor = static_cast<int8_t>(header[f.first]);
@@ -76,7 +77,7 @@ void storedValue(const BinHeaderField& f, const uint8_t* header, long long& majo
     case Kind::UInt64:
     case Kind::Float64: {
       uint64_t v = 0;
-      for (int i = 0; i < 8; ++i) v = (v << 8) | header[f.first - 1 + (fileBigEndian() ? i : 7 - i)];
+      for (int i = 0; i < 8; ++i) v = (v << 8) | header[f.first - 1 + (bigEndian ? i : 7 - i)];
       major = static_cast<long long>(v);
       break;
     }
@@ -95,7 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const bool bigEndian = (data[0] & 1) == 0;
   const bool allowAll = (data[0] & 2) != 0;
-  setFileBigEndian(bigEndian);
 
   // A plausible header to start from: that of a small file, with the revision bytes set.
   const std::vector<uint8_t> file = fuzz::smallSegy(1, 4);
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   original[300] = 1;
 
   BinHeaderEdit edit;
-  edit.load(original);
+  edit.load(original, bigEndian);
   for (int row = 0; row < kBinHeaderFieldCount; ++row)
     if (edit.notParsed(row) || edit.changed(row)) std::abort();
   if (edit.modified() || edit.hasErrors()) std::abort();
@@ -122,24 +122,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint8_t header[400];
     std::memcpy(header, original, 400);
-    const bool accepted = parseBinHeaderValue(row, typed, header);
+    const bool accepted = parseBinHeaderValue(row, typed, header, bigEndian);
     if (accepted != expected) std::abort();
     if (!accepted) {
       if (std::memcmp(header, original, 400) != 0) std::abort();
     } else {
       if (!sameOutsideField(header, original, f)) std::abort();
       long long storedMajor = 0, storedMinor = 0;
-      storedValue(f, header, storedMajor, storedMinor);
+      storedValue(f, header, bigEndian, storedMajor, storedMinor);
       if (storedMajor != major || (f.kind == Kind::Revision && storedMinor != minor)) std::abort();
       // The shown text of the stored value, typed again, stores the same bytes.
       uint8_t again[400];
       std::memcpy(again, original, 400);
-      if (!parseBinHeaderValue(row, binHeaderValueText(header, row), again)) std::abort();
+      if (!parseBinHeaderValue(row, binHeaderValueText(header, row, bigEndian), again, bigEndian))
+        std::abort();
       if (std::memcmp(again, header, 400) != 0) std::abort();
     }
 
     // The panel: only this row's text changed, so only this row may be refused or changed.
-    edit.load(original);
+    edit.load(original, bigEndian);
     edit.setText(row, typed);
     for (int other = 0; other < kBinHeaderFieldCount; ++other) {
       if (other == row) continue;
@@ -155,12 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)edit.descriptionAlarm(row, allowAll);
 
     // The batch program: the same value by the field's first byte, written only when editable.
-    const BinHeaderApplyResult applied = applyBinHeaderAssignments(original, {{f.first, typed}}, allowAll);
+    const BinHeaderApplyResult applied =
+        applyBinHeaderAssignments(original, {{f.first, typed}}, allowAll, bigEndian);
     const bool editable = binHeaderEditable(row, allowAll);
     if (applied.ok != (editable && accepted)) std::abort();
     if (applied.ok ? std::memcmp(applied.header.data(), header, 400) != 0 : applied.message.empty())
       std::abort();
   }
-  setFileBigEndian(true);
   return 0;
 }

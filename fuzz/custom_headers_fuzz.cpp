@@ -28,9 +28,9 @@ void exercise(SeisHdrDescr& descr, const std::shared_ptr<SettingsStore>& store) 
   for (int i = 0; i < descr.fieldCount(); ++i) {
     (void)descr.typeName(i);
     (void)descr.expressionText(i);
-    (void)descr.fieldValue(i, header.data(), 1, 10);
+    (void)descr.fieldValue(i, header.data(), 1, 10, true);
     std::vector<uint8_t> copy = header;
-    (void)descr.storeValue(i, copy.data(), 12345.0);
+    (void)descr.storeValue(i, copy.data(), 12345.0, true);
     if (descr.findByName(descr.fieldName(i)) < 0) std::abort();
   }
 }

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ExprEval eval;
   eval.setExp(text);
-  eval.setHdr(record.data(), length);
+  eval.setHdr(record.data(), length, (data[0] & 1) == 0);
   eval.setTraceNumber(3);
   eval.setTraceCount(7);
   (void)eval.Eval();

@@ -109,16 +109,12 @@ void exercise(lumbra::SeisFile& file, const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!writeInput(data, size)) return 0;
   const std::string& path = tempPath();
-  // Detection depends on the byte order a previous file left behind: try both.
-  for (const bool bigEndian : {true, false}) {
-    lumbra::setFileBigEndian(bigEndian);
-    lumbra::isSegyCandidate(path);
-    lumbra::isSuCandidate(path);
-    lumbra::isCstFile(path);
-    lumbra::SegyFile segy;
-    exercise(segy, path);
-    lumbra::CstFile cst;
-    exercise(cst, path);
-  }
+  lumbra::isSegyCandidate(path);
+  lumbra::isSuCandidate(path);
+  lumbra::isCstFile(path);
+  lumbra::SegyFile segy;
+  exercise(segy, path);
+  lumbra::CstFile cst;
+  exercise(cst, path);
   return 0;
 }

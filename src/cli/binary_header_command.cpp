@@ -43,8 +43,8 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
   }
 
   if (!assignments.empty()) {
-    const BinHeaderApplyResult applied =
-        applyBinHeaderAssignments(file.binaryHeader(), assignments, args.has("--all"), true);
+    const BinHeaderApplyResult applied = applyBinHeaderAssignments(
+        file.binaryHeader(), assignments, args.has("--all"), file.isBigEndian(), true);
     if (!applied.ok) {
       std::fprintf(stderr, "lumbra-cli binary-header: %s; nothing written\n", applied.message.c_str());
       return kExitFailed;
@@ -68,7 +68,7 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::array();
     for (int row = 0; row < kBinHeaderFieldCount; ++row) {
       const BinHeaderField& f = kBinHeaderFields[static_cast<size_t>(row)];
-      const std::string text = binHeaderValueText(header, row);
+      const std::string text = binHeaderValueText(header, row, file.isBigEndian());
       nlohmann::ordered_json field;
       field["description"] = f.description;
       field["first_byte"] = f.first;
@@ -87,13 +87,13 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
     }
     nlohmann::ordered_json doc;
     doc["file"] = path;
-    doc["byte_order"] = fileBigEndian() ? "big-endian" : "little-endian";
+    doc["byte_order"] = file.isBigEndian() ? "big-endian" : "little-endian";
     doc["fields"] = std::move(fields);
     out = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   } else {
     out = "Value\tDescription\tBytes\n";
     for (int row = 0; row < kBinHeaderFieldCount; ++row) {
-      out += binHeaderValueText(header, row);
+      out += binHeaderValueText(header, row, file.isBigEndian());
       out += '\t';
       out += kBinHeaderFields[static_cast<size_t>(row)].description;
       out += '\t';

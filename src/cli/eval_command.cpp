@@ -21,6 +21,7 @@ namespace {
 struct BoundHeader {
   const uint8_t* data = nullptr;
   int length = 0;
+  bool bigEndian = true;
 };
 
 // H(p, s) of the strict evaluator: the signed integer of s bytes (1, 2 or 4) at 1-based byte p of
@@ -44,8 +45,8 @@ int strictHeaderFunction(ExprObj* obj, ExprNode* nodes, int nodecount, double** 
   if (int64_t{pos} + size - 1 > header->length) return kExprErrorRange;
   switch (size) {
     case 1: *val = readInt8At(header->data, pos); break;
-    case 2: *val = readInt16At(header->data, pos); break;
-    default: *val = readInt32At(header->data, pos); break;
+    case 2: *val = readInt16At(header->data, pos, header->bigEndian); break;
+    default: *val = readInt32At(header->data, pos, header->bigEndian); break;
   }
   return kExprOk;
 }
@@ -113,7 +114,7 @@ int runEval(const std::vector<std::string>& argv) {
                    path->c_str());
       return kExitFailed;
     }
-    bound = {header, file->headerRecordSize()};
+    bound = {header, file->headerRecordSize(), file->isBigEndian()};
     traceNumber = number;
     traceCount = count;
   }

@@ -97,9 +97,10 @@ int runHeader(const std::vector<std::string>& argv) {
       nlohmann::ordered_json words = nlohmann::ordered_json::array();
       for (int r = 0; r < extensionRows; ++r) {
         const int first = headerLength + 1 + width * r;
-        words.push_back({{"first_byte", first},
-                         {"last_byte", first + width - 1},
-                         {"value", dumpValue(record.data(), headerLength + 1, width, r)}});
+        words.push_back(
+            {{"first_byte", first},
+             {"last_byte", first + width - 1},
+             {"value", dumpValue(record.data(), headerLength + 1, width, r, file->isBigEndian())}});
       }
       nlohmann::ordered_json ext;
       ext["count"] = extensionBytes / headerLength;
@@ -129,7 +130,7 @@ int runHeader(const std::vector<std::string>& argv) {
       for (int r = 0; r < extensionRows; ++r) {
         out += dumpBytesText(headerLength + 1, width, r);
         out += '\t';
-        out += std::to_string(dumpValue(record.data(), headerLength + 1, width, r));
+        out += std::to_string(dumpValue(record.data(), headerLength + 1, width, r, file->isBigEndian()));
         out += '\n';
       }
     }

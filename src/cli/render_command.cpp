@@ -99,7 +99,7 @@ bitArray labelMarks(SeisFile& file, const HeaderLabel& label) {
   for (int64_t i = 0; i < n; ++i) {
     std::fill(header.begin(), header.end(), 0);
     if (!file.readTraceHeader(i, header.data())) continue;
-    const double v = catalogue.fieldValue(label.header, header.data(), i + 1, n);
+    const double v = catalogue.fieldValue(label.header, header.data(), i + 1, n, file.isBigEndian());
     const double x = (v - label.from) / label.step;
     if (std::isfinite(x) && x == std::floor(x)) marks.Set(1, static_cast<int>(i));
   }

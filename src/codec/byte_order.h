@@ -6,11 +6,9 @@
 
 namespace lumbra {
 
-// Byte order of multi-byte values in the open seismic file. One process-wide setting that file
-// detection leaves behind and every file-order codec consults at the moment of the call. Starts true
-// (most significant byte first).
-void setFileBigEndian(bool bigEndian);
-bool fileBigEndian();
+// The byte order of multi-byte values is a property of each open file (SeisFile::bigEndian(), decided
+// when it opens): every file-order codec takes it as a parameter, true for most significant byte
+// first.
 
 inline constexpr bool kHostBigEndian = std::endian::native == std::endian::big;
 
@@ -18,10 +16,10 @@ inline uint16_t byteSwap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) |
 inline uint32_t byteSwap32(uint32_t v) { return __builtin_bswap32(v); }
 inline uint64_t byteSwap64(uint64_t v) { return __builtin_bswap64(v); }
 
-// A value as it was copied out of file memory, put into (or out of) file byte order: on a
+// A value as it was copied out of file memory, put into (or out of) the file's byte order: on a
 // little-endian machine the bytes are reversed when the file is big-endian and left alone otherwise.
-uint32_t swap32InFileOrder(uint32_t v);
-uint16_t swap16InFileOrder(uint16_t v);
+uint32_t swap32InFileOrder(uint32_t v, bool bigEndian);
+uint16_t swap16InFileOrder(uint16_t v, bool bigEndian);
 
 // Unaligned loads and stores in an explicit byte order.
 inline uint16_t loadUInt16(const void* p, bool bigEndian) {
@@ -43,14 +41,14 @@ inline void storeUInt32(void* p, uint32_t v, bool bigEndian) {
   std::memcpy(p, &v, sizeof v);
 }
 
-// Fields of a header record in file byte order. pos is the 1-based byte position of the field's
-// first byte; the caller guarantees that the field lies inside the record.
+// Fields of a header record in the file's byte order. pos is the 1-based byte position of the
+// field's first byte; the caller guarantees that the field lies inside the record.
 int8_t readInt8At(const void* rec, int pos);
-int16_t readInt16At(const void* rec, int pos);
-uint16_t readUInt16At(const void* rec, int pos);
-int32_t readInt32At(const void* rec, int pos);
-float readFloatAt(const void* rec, int pos);
-void writeInt16At(void* rec, int pos, int16_t v);
-void writeInt32At(void* rec, int pos, int32_t v);
+int16_t readInt16At(const void* rec, int pos, bool bigEndian);
+uint16_t readUInt16At(const void* rec, int pos, bool bigEndian);
+int32_t readInt32At(const void* rec, int pos, bool bigEndian);
+float readFloatAt(const void* rec, int pos, bool bigEndian);
+void writeInt16At(void* rec, int pos, int16_t v, bool bigEndian);
+void writeInt32At(void* rec, int pos, int32_t v, bool bigEndian);
 
 }  // namespace lumbra

@@ -56,10 +56,10 @@ uint32_t lowBitsOfTruncated(double value) {
 
 }  // namespace
 
-double readField(int typeCode, const void* record, int position, int recordLength) {
+double readField(int typeCode, const void* record, int position, int recordLength, bool bigEndian) {
   const uint8_t* p = fieldStart(typeCode, record, position, recordLength);
   if (p == nullptr) return 0.0;
-  const bool big = fileBigEndian();
+  const bool big = bigEndian;
   switch (typeCode) {
     case 1: return static_cast<int8_t>(p[0]);
     case 2: return static_cast<int16_t>(loadUInt16(p, big));
@@ -72,10 +72,10 @@ double readField(int typeCode, const void* record, int position, int recordLengt
   }
 }
 
-void writeField(int typeCode, void* record, int position, double value, int recordLength) {
+void writeField(int typeCode, void* record, int position, double value, int recordLength, bool bigEndian) {
   auto* p = const_cast<uint8_t*>(fieldStart(typeCode, record, position, recordLength));
   if (p == nullptr) return;
-  const bool big = fileBigEndian();
+  const bool big = bigEndian;
   switch (typeCode) {
     case 1: p[0] = static_cast<uint8_t>(lowBitsOfTruncated(value)); break;
     case 2:

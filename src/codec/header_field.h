@@ -6,7 +6,7 @@ namespace lumbra {
 //   1 signed 8-bit integer            2 signed 16-bit integer       12 unsigned 16-bit integer
 //   4 signed 32-bit integer          14 IEEE single                 18 IEEE single as well (4 bytes)
 //  24 IBM single
-// Multi-byte types are in file byte order (fileBigEndian()).
+// Multi-byte types are in the file's byte order, given to readField and writeField.
 inline constexpr int kHeaderTypeCount = 7;
 
 // Display names and codes, in parallel: entry i of the names belongs to entry i of the codes.
@@ -33,7 +33,7 @@ const char* headerTypeName(int typeCode);
 // Integer writes truncate toward zero and keep the low-order bits of values outside the field's
 // range (NaN and infinities store 0); IEEE writes round to a single; IBM writes truncate the
 // fraction and saturate at the largest IBM value.
-double readField(int typeCode, const void* record, int position, int recordLength);
+double readField(int typeCode, const void* record, int position, int recordLength, bool bigEndian);
 
 // Whether writeField stores value in a field of that type as the number it is (the fraction of
 // an integer cut off as writeField cuts it, a float rounded to a single): false for NaN, the
@@ -43,6 +43,6 @@ bool headerValueFits(int typeCode, double value);
 // The least and the greatest value of a type, and whether it holds whole numbers; false for an
 // unknown type.
 bool headerTypeLimits(int typeCode, double& low, double& high, bool& integer);
-void writeField(int typeCode, void* record, int position, double value, int recordLength);
+void writeField(int typeCode, void* record, int position, double value, int recordLength, bool bigEndian);
 
 }  // namespace lumbra

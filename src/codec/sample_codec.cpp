@@ -14,13 +14,6 @@
 
 namespace lumbra {
 
-namespace {
-bool ibmLittle = false;
-}  // namespace
-
-void setIbmSamplesLittleEndian(bool little) { ibmLittle = little; }
-bool ibmSamplesLittleEndian() { return ibmLittle; }
-
 int bytesPerSample(int formatCode) {
   switch (formatCode) {
     case 3:
@@ -106,10 +99,6 @@ float decodeSample(int formatCode, bool bigEndian, const uint8_t* samples, int64
     case 16: return decodeOne<16>(p, bigEndian);
     default: return 0.0f;
   }
-}
-
-float decodeSample(int formatCode, const uint8_t* samples, int64_t i) {
-  return decodeSample(formatCode, formatCode == 1 ? !ibmLittle : fileBigEndian(), samples, i);
 }
 
 // ---- whole traces, a block of samples at a time ----------------------------------------------
@@ -449,14 +438,25 @@ __attribute__((target("avx2"))) inline __m128 fixedWithGain4(__m128i w) {
   return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(mantissa), scale));
 }
 
+// Eight samples at once in singles while every gain is at most 126: then 2^-gain is a normal single
+// and so is every product with a nonzero 16-bit mantissa, which is therefore exact, as in doubles.
+// Larger gains (products that may be subnormal) go through doubles.
 template <bool kBigEndian>
 __attribute__((target("avx2"))) void decodeFixedGainAvx2(const uint8_t* src, float* dst, int64_t n) {
   int64_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i v = load8Words<kBigEndian>(src + 4 * i);
-    const __m128 a = fixedWithGain4<kBigEndian>(_mm256_castsi256_si128(v));
-    const __m128 b = fixedWithGain4<kBigEndian>(_mm256_extracti128_si256(v, 1));
-    _mm256_storeu_ps(dst + i, _mm256_set_m128(b, a));
+    const __m256i gain = _mm256_and_si256(_mm256_srli_epi32(v, 16), _mm256_set1_epi32(0xFF));
+    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(gain, _mm256_set1_epi32(126))) == 0) {
+      const __m256i mantissa = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+      const __m256 scale =
+          _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(127), gain), 23));
+      _mm256_storeu_ps(dst + i, _mm256_mul_ps(_mm256_cvtepi32_ps(mantissa), scale));
+    } else {
+      const __m128 a = fixedWithGain4<kBigEndian>(_mm256_castsi256_si128(v));
+      const __m128 b = fixedWithGain4<kBigEndian>(_mm256_extracti128_si256(v, 1));
+      _mm256_storeu_ps(dst + i, _mm256_set_m128(b, a));
+    }
   }
   decodeTail<4, kBigEndian>(src, dst, i, n);
 }
@@ -573,9 +573,9 @@ void encodeIeeeSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian
   }
 }
 
-void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n) {
+void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian) {
   ieeeToIbmArray(src, dst, n);
-  if (ibmLittle)
+  if (!bigEndian)
     for (int64_t i = 0; i < n; ++i) storeUInt32(dst + 4 * i, loadUInt32(dst + 4 * i, true), false);
 }
 

@@ -25,18 +25,11 @@ int bytesPerSample(int formatCode);
 // Whether a format code read from a binary header is one of the codes above.
 bool isPlausibleFormatCode(int formatCode);
 
-// IBM samples (code 1) are read and written most significant byte first, unless a little-endian
-// file's own samples show that its writer stored them in the file's byte order: opening a file
-// decides this (like the byte-order setting, one process-wide value; false when nothing is open).
-// decodeSample, sampleDecoder, sampleDecoderWith and encodeIbmSamples follow it.
-void setIbmSamplesLittleEndian(bool little);
-bool ibmSamplesLittleEndian();
-
 // Sample i (0-based) of a sample block stored in the given byte order; for IBM singles (code 1) the
-// order is that of the IBM words, which a file decides apart from its other values.
+// order is that of the IBM words, which a file decides apart from its other values (they are most
+// significant byte first unless a little-endian file's own samples show that its writer stored
+// them in the file's order: SeisFile::samplesBigEndian()).
 float decodeSample(int formatCode, bool bigEndian, const uint8_t* samples, int64_t i);
-// The same in the byte order of fileBigEndian(), IBM words as ibmSamplesLittleEndian() says.
-float decodeSample(int formatCode, const uint8_t* samples, int64_t i);
 
 // Whole traces: the function for a format and byte order is picked once and then decodes n samples
 // in one call. src holds n * bytesPerSample(formatCode) bytes; it need not be aligned. The results
@@ -54,10 +47,10 @@ enum class SampleKernel { kBaseline, kAvx2 };
 bool sampleKernelAvailable(SampleKernel kernel);
 SampleDecoder sampleDecoderWith(SampleKernel kernel, int formatCode, bool bigEndian);
 
-// Writing samples: IEEE singles in the given byte order (format 5), or IBM singles (format 1),
-// most significant byte first unless ibmSamplesLittleEndian(), with the fraction truncated as ieeeToIbm does.
-// dst receives 4 * n bytes; src and dst may be the same memory.
+// Writing samples in the given byte order: IEEE singles (format 5), or IBM singles (format 1) with
+// the fraction truncated as ieeeToIbm does. dst receives 4 * n bytes; src and dst may be the same
+// memory.
 void encodeIeeeSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian);
-void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n);
+void encodeIbmSamples(const float* src, uint8_t* dst, int64_t n, bool bigEndian);
 
 }  // namespace lumbra

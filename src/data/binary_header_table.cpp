@@ -79,16 +79,16 @@ bool readInteger(const std::string& text, size_t& at, long long& value) {
 bool inRange(long long v, long long lo, long long hi) { return v >= lo && v <= hi; }
 
 // 8-byte fields in the file's byte order.
-uint64_t read64(const uint8_t* header400, int first) {
-  const uint64_t a = static_cast<uint32_t>(readInt32At(header400, first));
-  const uint64_t b = static_cast<uint32_t>(readInt32At(header400, first + 4));
-  return fileBigEndian() ? (a << 32) | b : (b << 32) | a;
+uint64_t read64(const uint8_t* header400, int first, bool bigEndian) {
+  const uint64_t a = static_cast<uint32_t>(readInt32At(header400, first, bigEndian));
+  const uint64_t b = static_cast<uint32_t>(readInt32At(header400, first + 4, bigEndian));
+  return bigEndian ? (a << 32) | b : (b << 32) | a;
 }
-void write64(uint8_t* header400, int first, uint64_t v) {
+void write64(uint8_t* header400, int first, uint64_t v, bool bigEndian) {
   const auto high = static_cast<int32_t>(static_cast<uint32_t>(v >> 32));
   const auto low = static_cast<int32_t>(static_cast<uint32_t>(v));
-  writeInt32At(header400, first, fileBigEndian() ? high : low);
-  writeInt32At(header400, first + 4, fileBigEndian() ? low : high);
+  writeInt32At(header400, first, bigEndian ? high : low, bigEndian);
+  writeInt32At(header400, first + 4, bigEndian ? low : high, bigEndian);
 }
 
 }  // namespace
@@ -99,42 +99,44 @@ std::string binHeaderBytesText(int row) {
   return text;
 }
 
-std::string binHeaderValueText(const uint8_t* header400, int row) {
+std::string binHeaderValueText(const uint8_t* header400, int row, bool bigEndian) {
   const BinHeaderField& f = field(row);
   char text[32];
   switch (f.kind) {
     case Kind::Int32:
-      std::snprintf(text, sizeof text, "%d", static_cast<int>(readInt32At(header400, f.first)));
+      std::snprintf(text, sizeof text, "%d", static_cast<int>(readInt32At(header400, f.first, bigEndian)));
       break;
     case Kind::Int16:
-      std::snprintf(text, sizeof text, "%d", static_cast<int>(readInt16At(header400, f.first)));
+      std::snprintf(text, sizeof text, "%d", static_cast<int>(readInt16At(header400, f.first, bigEndian)));
       break;
     case Kind::UInt16:
-      std::snprintf(text, sizeof text, "%d", static_cast<int>(readUInt16At(header400, f.first)));
+      std::snprintf(text, sizeof text, "%d", static_cast<int>(readUInt16At(header400, f.first, bigEndian)));
       break;
     case Kind::Revision:
       std::snprintf(text, sizeof text, "%d.%d", static_cast<int>(static_cast<int8_t>(header400[f.first - 1])),
                     static_cast<int>(static_cast<int8_t>(header400[f.first])));
       break;
     case Kind::UInt64:
-      std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(read64(header400, f.first)));
+      std::snprintf(text, sizeof text, "%llu",
+                    static_cast<unsigned long long>(read64(header400, f.first, bigEndian)));
       break;
     case Kind::Float64:
       // Every digit needed to read back the same double.
-      std::snprintf(text, sizeof text, "%.17g", std::bit_cast<double>(read64(header400, f.first)));
+      std::snprintf(text, sizeof text, "%.17g", std::bit_cast<double>(read64(header400, f.first, bigEndian)));
       break;
   }
   return text;
 }
 
-bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400, bool wholeToken) {
+bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400, bool bigEndian,
+                         bool wholeToken) {
   const BinHeaderField& f = field(row);
   if (f.kind == Kind::Float64) {
     char* end = nullptr;
     const double d = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || !std::isfinite(d)) return false;
     if (wholeToken && (*end != '\0' || std::isspace(static_cast<unsigned char>(text.front())))) return false;
-    write64(header400, f.first, std::bit_cast<uint64_t>(d));
+    write64(header400, f.first, std::bit_cast<uint64_t>(d), bigEndian);
     return true;
   }
   if (wholeToken) {
@@ -153,15 +155,15 @@ bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400, b
   switch (f.kind) {
     case Kind::Int32:
       if (!inRange(v, INT32_MIN, INT32_MAX)) return false;
-      writeInt32At(header400, f.first, static_cast<int32_t>(v));
+      writeInt32At(header400, f.first, static_cast<int32_t>(v), bigEndian);
       return true;
     case Kind::Int16:
       if (!inRange(v, INT16_MIN, INT16_MAX)) return false;
-      writeInt16At(header400, f.first, static_cast<int16_t>(v));
+      writeInt16At(header400, f.first, static_cast<int16_t>(v), bigEndian);
       return true;
     case Kind::UInt16:
       if (!inRange(v, 0, UINT16_MAX)) return false;
-      writeInt16At(header400, f.first, static_cast<int16_t>(static_cast<uint16_t>(v)));
+      writeInt16At(header400, f.first, static_cast<int16_t>(static_cast<uint16_t>(v)), bigEndian);
       return true;
     case Kind::Revision: {
       long long minor = 0;
@@ -175,7 +177,7 @@ bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400, b
     }
     case Kind::UInt64:
       if (!inRange(v, 0, (1LL << 40) - 1)) return false;
-      write64(header400, f.first, static_cast<uint64_t>(v));
+      write64(header400, f.first, static_cast<uint64_t>(v), bigEndian);
       return true;
     case Kind::Float64: break;
   }
@@ -193,12 +195,12 @@ int binHeaderRowOfByte(int byte) {
   return -1;
 }
 
-bool binHeaderImplausible(const uint8_t* header400, int row) {
+bool binHeaderImplausible(const uint8_t* header400, int row, bool bigEndian) {
   switch (row) {
-    case 5: return readInt16At(header400, 17) < 1;
-    case 7: return readUInt16At(header400, 21) == 0;
+    case 5: return readInt16At(header400, 17, bigEndian) < 1;
+    case 7: return readUInt16At(header400, 21, bigEndian) == 0;
     case 9: {
-      return !isPlausibleFormatCode(readInt16At(header400, 25));
+      return !isPlausibleFormatCode(readInt16At(header400, 25, bigEndian));
     }
     default: return false;
   }
@@ -211,11 +213,12 @@ bool binHeaderFieldDiffers(const uint8_t* a, const uint8_t* b, int row) {
   return false;
 }
 
-void BinHeaderEdit::load(const uint8_t* fileHeader400) {
+void BinHeaderEdit::load(const uint8_t* fileHeader400, bool bigEndian) {
+  bigEndian_ = bigEndian;
   std::copy(fileHeader400, fileHeader400 + file_.size(), file_.begin());
   work_ = file_;
   for (int row = 0; row < kBinHeaderFieldCount; ++row)
-    texts_[static_cast<size_t>(row)] = binHeaderValueText(work_.data(), row);
+    texts_[static_cast<size_t>(row)] = binHeaderValueText(work_.data(), row, bigEndian_);
   notParsed_.fill(false);
   changed_.fill(false);
   modified_ = hasErrors_ = false;
@@ -230,7 +233,7 @@ void BinHeaderEdit::setText(int row, const std::string& text) {
 void BinHeaderEdit::parse() {
   hasErrors_ = false;
   for (int row = 0; row < kBinHeaderFieldCount; ++row) {
-    const bool ok = parseBinHeaderValue(row, texts_[static_cast<size_t>(row)], work_.data());
+    const bool ok = parseBinHeaderValue(row, texts_[static_cast<size_t>(row)], work_.data(), bigEndian_);
     notParsed_[static_cast<size_t>(row)] = !ok;
     hasErrors_ = hasErrors_ || !ok;
   }
@@ -253,7 +256,7 @@ BinCellTone BinHeaderEdit::valueTone(int row, bool allowAll) const {
     tone = BinCellTone::Error;
   else if (changed(row))
     tone = BinCellTone::Changed;
-  if (binHeaderImplausible(work_.data(), row)) tone = BinCellTone::Error;
+  if (binHeaderImplausible(work_.data(), row, bigEndian_)) tone = BinCellTone::Error;
   return tone;
 }
 
@@ -263,7 +266,7 @@ bool BinHeaderEdit::descriptionAlarm(int row, bool allowAll) const {
 
 BinHeaderApplyResult applyBinHeaderAssignments(const uint8_t* header400,
                                                const std::vector<BinHeaderAssignment>& assignments,
-                                               bool allowAll, bool wholeTokens) {
+                                               bool allowAll, bool bigEndian, bool wholeTokens) {
   BinHeaderApplyResult result;
   std::copy(header400, header400 + result.header.size(), result.header.begin());
   for (const BinHeaderAssignment& a : assignments) {
@@ -277,7 +280,7 @@ BinHeaderApplyResult applyBinHeaderAssignments(const uint8_t* header400,
                        (row != kBinHeaderSamplesNumberRow && !allowAll ? " without --all" : "");
       return result;
     }
-    if (!parseBinHeaderValue(row, a.value, result.header.data(), wholeTokens)) {
+    if (!parseBinHeaderValue(row, a.value, result.header.data(), bigEndian, wholeTokens)) {
       result.message = "bad value for byte " + std::to_string(a.byte) + ": " + a.value;
       return result;
     }

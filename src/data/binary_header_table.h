@@ -9,7 +9,7 @@ namespace lumbra {
 
 // The 39 fields of the 400-byte binary header (the last eight those of revision 2) that the binary header
 // panel and `lumbra-cli binary-header` show and edit. Values are read and written in the file's byte order
-// (fileBigEndian()).
+// (SeisFile::isBigEndian()), given to each call.
 struct BinHeaderField {
   enum class Kind { Int32, Int16, UInt16, Revision, UInt64, Float64 };
   const char* description;  // begins with a two-character mark: "* ", "- " or two blanks
@@ -26,7 +26,7 @@ inline constexpr int kBinHeaderSamplesNumberRow = 27;
 // "%3d-%3d " of the field's first and last byte.
 std::string binHeaderBytesText(int row);
 // The value of a field as shown: "%d", or "%d.%d" of the two revision bytes.
-std::string binHeaderValueText(const uint8_t* header400, int row);
+std::string binHeaderValueText(const uint8_t* header400, int row, bool bigEndian);
 // Parses a value as typed (leading blanks and a sign allowed, reading stops at the first other
 // character; "%d.%d" for the revision) and stores it into the header. False, storing nothing, when
 // no number can be read or the value does not fit the field (signed 16-bit fields -32768..32767,
@@ -34,7 +34,8 @@ std::string binHeaderValueText(const uint8_t* header400, int row);
 // 8-byte counts and offsets 0 .. 2^40 - 1, the extended interval any finite double).
 // With wholeToken the text must be the number and nothing else: no blanks, no trailing
 // characters ("77x" is refused rather than read as 77), as the batch program wants it.
-bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400, bool wholeToken = false);
+bool parseBinHeaderValue(int row, const std::string& text, uint8_t* header400, bool bigEndian,
+                         bool wholeToken = false);
 // Whether a field's value may be edited: class 1, or class 0 or -1 while all items are allowed;
 // the samples-number row never.
 bool binHeaderEditable(int row, bool allowAll);
@@ -42,7 +43,7 @@ bool binHeaderEditable(int row, bool allowAll);
 int binHeaderRowOfByte(int byte);
 // Plausibility of the working copy: the sample interval read as signed 16-bit below 1, the
 // samples per trace equal to 0, a format code that is no known one are implausible.
-bool binHeaderImplausible(const uint8_t* header400, int row);
+bool binHeaderImplausible(const uint8_t* header400, int row, bool bigEndian);
 // Whether the field differs between two headers.
 bool binHeaderFieldDiffers(const uint8_t* a, const uint8_t* b, int row);
 
@@ -53,8 +54,8 @@ enum class BinCellTone { Plain, Grey, Error, Changed };
 // "&Update" writes, and the flags the grid is coloured by.
 class BinHeaderEdit {
  public:
-  // Takes the file's header: working copy, texts from the values, all flags cleared.
-  void load(const uint8_t* fileHeader400);
+  // Takes the file's header and byte order: working copy, texts from the values, all flags cleared.
+  void load(const uint8_t* fileHeader400, bool bigEndian);
   const uint8_t* fileHeader() const { return file_.data(); }
   const uint8_t* workingCopy() const { return work_.data(); }
 
@@ -83,6 +84,7 @@ class BinHeaderEdit {
   std::array<bool, kBinHeaderFieldCount> changed_{};
   bool modified_ = false;
   bool hasErrors_ = false;
+  bool bigEndian_ = true;
 };
 
 // One "BYTE=VALUE" assignment of `lumbra-cli binary-header --set`.
@@ -102,6 +104,6 @@ struct BinHeaderApplyResult {
 // With wholeTokens every value must be a whole number token (see parseBinHeaderValue).
 BinHeaderApplyResult applyBinHeaderAssignments(const uint8_t* header400,
                                                const std::vector<BinHeaderAssignment>& assignments,
-                                               bool allowAll, bool wholeTokens = false);
+                                               bool allowAll, bool bigEndian, bool wholeTokens = false);
 
 }  // namespace lumbra

@@ -91,7 +91,7 @@ bool CstFile::readBinaryHeader(int mode) {
     if (readAt(0, header, sizeof header) != kCstHeaderSize) return false;
     std::memset(binaryHeader_, 0, sizeof binaryHeader_);
     std::memcpy(binaryHeader_, header, sizeof header);
-    setFileBigEndian(false);
+    bigEndian_ = false;
     junkBytes_ = 0;
     extendedCount_ = false;
     ebcdic_ = false;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 
 #include "data/cst_file.h"
 #include "data/segy_file.h"
+#include "util/byte_source.h"
+#include "util/file_io.h"
 
 namespace lumbra {
 
@@ -25,11 +28,70 @@ bool hiddenName(const char* name) { return name[0] == '.' && std::strcmp(name, "
 
 }  // namespace
 
-int seismicFileKind(const std::string& path) {
-  if (isCstFile(path)) return kDirEntryCst;
-  if (isSegyCandidate(path)) return kDirEntrySegy;
-  if (isSuCandidate(path)) return kDirEntrySu;
+namespace {
+
+// A listed file opened once for the three tests of its kind: its size taken once, and its first
+// block read with one call and served from memory, since every test starts by reading there.
+class ListedFile : public ByteSource {
+ public:
+  ListedFile(int fd, int64_t size) : fd_(fd), size_(size) {
+    startBytes_ = readAt(start_, sizeof start_, 0);
+    startRead_ = true;
+  }
+  ~ListedFile() override { ::close(fd_); }
+  int64_t size() override { return size_; }
+  int64_t readAt(void* dst, size_t n, int64_t offset) override {
+    auto* out = static_cast<uint8_t*>(dst);
+    if (startRead_ && offset >= 0 && static_cast<uint64_t>(offset) + n <= sizeof start_) {
+      const int64_t got = std::clamp<int64_t>(startBytes_ - offset, 0, static_cast<int64_t>(n));
+      std::memcpy(out, start_ + offset, static_cast<size_t>(got));
+      return got;
+    }
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ioPread(fd_, out + done, n - done, offset + static_cast<int64_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+  }
+
+ private:
+  int fd_;
+  int64_t size_;
+  uint8_t start_[4096];
+  int64_t startBytes_ = 0;
+  bool startRead_ = false;
+};
+
+// The kind of the file name in the folder dirFd, which the folder listed as a regular file: opened
+// without waiting (so that a FIFO put there meanwhile cannot block) and looked at again before any
+// read: only a regular file that its owner may read is tested.
+int listedFileKind(int dirFd, const char* name) {
+  const int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return kDirEntryNone;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IRUSR)) {
+    ::close(fd);
+    return kDirEntryNone;
+  }
+  ListedFile file(fd, static_cast<int64_t>(st.st_size));
+  return seismicFileKind(file);
+}
+
+}  // namespace
+
+int seismicFileKind(ByteSource& source) {
+  if (isCstFile(source)) return kDirEntryCst;
+  if (isSegyCandidate(source)) return kDirEntrySegy;
+  if (isSuCandidate(source)) return kDirEntrySu;
   return kDirEntryNone;
+}
+
+int seismicFileKind(const std::string& path) {
+  const std::unique_ptr<LocalFileSource> source = LocalFileSource::openForReading(path);
+  return source ? seismicFileKind(*source) : kDirEntryNone;
 }
 
 DirListing listDirectory(const std::string& dir, const Progress& progress) {
@@ -82,7 +144,7 @@ DirListing listDirectory(const std::string& dir, const Progress& progress) {
       return out;
     }
     std::string& name = files[static_cast<size_t>(k - 1)];
-    const int kind = seismicFileKind(joinPath(dir, name));
+    const int kind = listedFileKind(fd, name.c_str());
     ++out.filesExamined;
     if (kind != kDirEntryNone) out.entries.push_back(DirEntry{std::move(name), kind});
   }

@@ -8,6 +8,8 @@
 
 namespace lumbra {
 
+class ByteSource;
+
 // What a listed entry is; also the image index the directory browser shows for it.
 enum DirEntryKind : int {
   kDirEntryNone = -1,  // not listed: no seismic file, or not a regular file
@@ -36,8 +38,10 @@ struct DirListing {
 };
 
 // The kind of the file at path by the file model's own tests, in this order: a CST file, a SEG-Y
-// file, an SU file; kDirEntryNone for anything else (or when a test fails).
+// file, an SU file; kDirEntryNone for anything else (or when a test fails). The second form tests
+// the bytes of source.
 int seismicFileKind(const std::string& path);
+int seismicFileKind(ByteSource& source);
 
 // Lists the folder dir: every sub-folder (and ".."; other names starting with "." are hidden
 // entries and left out) with kind kDirEntryDirectory, then every regular file whose kind

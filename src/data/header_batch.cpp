@@ -10,9 +10,10 @@ namespace lumbra {
 
 namespace {
 
-// Changed headers further apart than this on average are written one at a time: rewriting the
-// samples between them would cost more than the calls it saves.
-constexpr int64_t kDenseBytesPerHeader = int64_t{64} << 10;
+// A run's changed headers are written with one call when at most this many headers lie from its
+// first changed one to its last per changed one (the unchanged ones are written back as read);
+// sparser changes are written one header at a time.
+constexpr int64_t kDenseSpanPerChange = 4;
 
 }  // namespace
 
@@ -26,7 +27,7 @@ HeaderBatch::HeaderBatch(SeisFile& file)
   }
   // Room for a full batch and the run that fills it, or for every record of a small file.
   int64_t room = kBatchBytes + kRunBytes + headerSize_;
-  if (stride_ > 0) room = std::min(room, (traces_ - 1) * stride_ + headerSize_);
+  if (stride_ > 0) room = std::min(room, traces_ * headerSize_);
   capacity_ = static_cast<size_t>(room);
 }
 
@@ -51,23 +52,22 @@ uint8_t* HeaderBatch::Header(int64_t k) {
     Run& r = runs_.back();
     if (k >= r.first + r.next && k < r.first + r.count) {
       r.next = k - r.first + 1;
-      return bytes_.get() + r.at + static_cast<size_t>((k - r.first) * stride_);
+      return bytes_.get() + r.at + static_cast<size_t>((k - r.first) * headerSize_);
     }
   }
   const auto room = static_cast<int64_t>(capacity_ - held_);
   if (room < headerSize_) return nullptr;
   int64_t count = 1;
   if (stride_ > 0 && k == previous + 1) {
-    count = std::clamp<int64_t>(kRunBytes / stride_, 1, traces_ - k);
-    count = std::min(count, (room - headerSize_) / stride_ + 1);
+    count = std::clamp<int64_t>(kRunBytes / headerSize_, 1, traces_ - k);
+    count = std::min(count, room / headerSize_);
   }
   uint8_t* at = bytes_.get() + held_;
   int64_t records = 0;
   if (stride_ > 0) {
-    const int64_t span = (count - 1) * stride_ + headerSize_;
-    const int64_t got = file_.readRaw(file_.headerOffset(k), at, span);
+    records =
+        std::max<int64_t>(0, file_.readRawStrided(file_.headerOffset(k), stride_, headerSize_, count, at));
     ++reads_;
-    records = got >= headerSize_ ? std::min(count, (got - headerSize_) / stride_ + 1) : 0;
     // The file ends inside a record of a trace it held when it was opened.
     if (records < count) shortened_ = true;
   } else {
@@ -85,7 +85,7 @@ uint8_t* HeaderBatch::Header(int64_t k) {
   r.at = held_;
   r.next = 1;
   runs_.push_back(r);
-  held_ += static_cast<size_t>(stride_ > 0 ? (records - 1) * stride_ + headerSize_ : headerSize_);
+  held_ += static_cast<size_t>(records * headerSize_);
   return at;
 }
 
@@ -120,18 +120,29 @@ std::string HeaderBatch::FailedMessage() const {
          std::to_string(failed_ + failedCount_) + ": " + file_.fullPath();
 }
 
+int64_t HeaderBatch::FirstGone() const {
+  FileStamp now;
+  if (changed_.empty() || !file_.currentStamp(now) || now.size < 0) return -1;
+  int64_t gone = -1;
+  for (const Change& c : changed_) {
+    const int64_t at = file_.headerOffset(c.k);
+    if (at >= 0 && at + headerSize_ > now.size && (gone < 0 || c.k < gone)) gone = c.k;
+  }
+  return gone;
+}
+
 bool HeaderBatch::Write() {
   failed_ = -1;
   failedCount_ = 0;
   for (Run& r : runs_) {
     r.whole = false;
     if (r.changed < 2 || stride_ <= 0) continue;
-    const int64_t span = (r.lastChanged - r.firstChanged) * stride_ + headerSize_;
-    if (span > r.changed * kDenseBytesPerHeader) continue;
+    const int64_t span = r.lastChanged - r.firstChanged + 1;
+    if (span > r.changed * kDenseSpanPerChange) continue;
     r.whole = true;
-    const uint8_t* from = bytes_.get() + r.at + static_cast<size_t>((r.firstChanged - r.first) * stride_);
+    const uint8_t* from = bytes_.get() + r.at + static_cast<size_t>((r.firstChanged - r.first) * headerSize_);
     ++writes_;
-    if (!file_.writeTraceRun(r.firstChanged, r.lastChanged - r.firstChanged + 1, from)) {
+    if (!file_.writeHeaderRun(r.firstChanged, span, from)) {
       failed_ = r.firstChanged;
       failedCount_ = r.lastChanged - r.firstChanged + 1;
       return false;
@@ -140,7 +151,7 @@ bool HeaderBatch::Write() {
   for (const Change& c : changed_) {
     const Run& r = runs_[c.run];
     if (r.whole) continue;
-    const uint8_t* header = bytes_.get() + r.at + static_cast<size_t>((c.k - r.first) * stride_);
+    const uint8_t* header = bytes_.get() + r.at + static_cast<size_t>((c.k - r.first) * headerSize_);
     ++writes_;
     if (!file_.writeTraceHeader(c.k, header)) {
       failed_ = c.k;

@@ -11,15 +11,16 @@ class SeisFile;
 
 // Trace header records read for an in-place change (header update, import, undo) and written back
 // once the change's journal is safe on the disk. A trace that follows the one before in the file
-// is taken from a run of consecutive records read with one call; the changed headers of a run are
-// written back with one call too (the samples between them as they were read), or one write per
-// header where they lie far apart. Any other trace reads and writes its header record alone.
+// is taken from a run of consecutive header records read with one strided call (the header records
+// alone, never the samples between them: SeisFile::readRawStrided); the changed headers of a run
+// are written back with one strided call too (SeisFile::writeRawStrided), or one write per header
+// where they lie far apart. Any other trace reads and writes its header record alone.
 //
-// The records are read from the file object's handle with pread: a file that shrinks meanwhile
-// gives a read error (Shortened()), never a bus fault. The bytes held are bounded (Full()).
+// The records come through the file object's source: a file that shrinks meanwhile gives a read
+// error (Shortened()) or a failed write, never a bus fault. The bytes held are bounded (Full()).
 class HeaderBatch {
  public:
-  // The most file bytes one run covers; a batch holds at most kBatchBytes of runs.
+  // The most bytes of header records one run holds; a batch holds at most kBatchBytes of runs.
   static constexpr int64_t kRunBytes = int64_t{1} << 20;
   static constexpr int64_t kBatchBytes = int64_t{32} << 20;
 
@@ -37,6 +38,10 @@ class HeaderBatch {
   bool Full(int64_t next) const;
   int64_t Changed() const { return static_cast<int64_t>(changed_.size()); }
 
+  // The first changed trace whose header record the file no longer holds whole (it has become
+  // shorter since the batch was read); -1 when the file holds them all. Asked before the batch's
+  // journal lines are written, so that a batch that cannot go in is not journalled.
+  int64_t FirstGone() const;
   // Writes every changed header back into the file; false at the first write that fails, with
   // FailedTrace() the trace it held.
   bool Write();

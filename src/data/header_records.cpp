@@ -23,11 +23,11 @@ int64_t HeaderRecords::loadRun(int64_t first, int64_t count) {
   runCount_ = 0;
   const int64_t start = file_.headerOffset(first);
   if (start < 0) return 0;
-  const int64_t span = (count - 1) * stride_ + headerSize_;
-  if (static_cast<int64_t>(run_.size()) < span) run_.resize(static_cast<size_t>(span));
-  const int64_t got = file_.readRaw(start, run_.data(), span);
-  // Whole records only: a file that ends inside one has become shorter than the trace count says.
-  runCount_ = got >= headerSize_ ? std::min(count, (got - headerSize_) / (stride_ > 0 ? stride_ : 1) + 1) : 0;
+  const auto bytes = static_cast<size_t>(count * headerSize_);
+  if (run_.size() < bytes) run_.resize(bytes);
+  // The header records alone, one after the other: whole records only, so a file that ends inside
+  // one has become shorter than the trace count says.
+  runCount_ = std::max<int64_t>(0, file_.readRawStrided(start, stride_, headerSize_, count, run_.data()));
   if (runCount_ < count) shortened_ = true;
   return runCount_;
 }
@@ -36,7 +36,7 @@ const uint8_t* HeaderRecords::Record(int64_t k) {
   if (k < 0 || k >= traces_ || headerSize_ <= 0) return nullptr;
   const int64_t previous = last_;
   last_ = k;
-  if (k >= runFirst_ && k < runFirst_ + runCount_) return run_.data() + (k - runFirst_) * stride_;
+  if (k >= runFirst_ && k < runFirst_ + runCount_) return run_.data() + (k - runFirst_) * headerSize_;
   if (stride_ <= 0) {
     // Records at no fixed distance: the file object finds each one.
     run_.resize(static_cast<size_t>(headerSize_));
@@ -45,7 +45,7 @@ const uint8_t* HeaderRecords::Record(int64_t k) {
   }
   // The trace after the one before: the pass goes through the file in order, read a run of records.
   int64_t count = 1;
-  if (k == previous + 1) count = std::clamp<int64_t>(kRunBytes / stride_, 1, traces_ - k);
+  if (k == previous + 1) count = std::clamp<int64_t>(kRunBytes / headerSize_, 1, traces_ - k);
   if (loadRun(k, count) < 1) return nullptr;
   return run_.data();
 }

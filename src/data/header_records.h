@@ -8,16 +8,16 @@ namespace lumbra {
 class SeisFile;
 
 // The header records of a file's traces read for a pass over many traces (export, import, update,
-// search): straight from the file object's handle with pread, never through a mapping, so that a
-// file that another program truncates meanwhile gives a read error instead of a bus fault. Traces
-// visited one after the other are read a run of consecutive records at a time (one call for up to
-// kRunBytes of the file, samples included); any other trace reads its header record alone.
+// search): straight from the file object's source, so that a file that another program truncates
+// meanwhile gives a read error instead of a bus fault. Traces visited one after the other are read
+// a run of consecutive records at a time (one strided read of the header records alone, up to
+// kRunBytes of them: SeisFile::readRawStrided); any other trace reads its header record alone.
 //
 // Each record is read when it is asked for, so writes made through the file object before are
 // seen, except within the run already read: Refresh() forgets it.
 class HeaderRecords {
  public:
-  // The most file bytes one run read covers.
+  // The most bytes of header records one run read brings.
   static constexpr int64_t kRunBytes = int64_t{1} << 20;
 
   explicit HeaderRecords(SeisFile& file);
@@ -37,8 +37,8 @@ class HeaderRecords {
   void Refresh() { runCount_ = 0; }
 
  private:
-  // Reads count consecutive records starting with first into the run buffer; the number of
-  // records wholly read.
+  // Reads the header records of count consecutive traces starting with first into the run buffer,
+  // one after the other; the number of records wholly read.
   int64_t loadRun(int64_t first, int64_t count);
 
   SeisFile& file_;

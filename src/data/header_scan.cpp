@@ -41,7 +41,7 @@ bool HeaderScan::Run(SeisFile& file, const Progress& progress) {
         if (std::isfinite(x) && x == std::floor(x)) l.marks->Set(1, static_cast<int>(t));
       }
     }
-    const int delay = static_cast<int>(readField(2, header.data(), 109, recordSize));
+    const int delay = static_cast<int>(readField(2, header.data(), 109, recordSize, file.isBigEndian()));
     if (!delayFound_) {
       delayMin_ = delayMax_ = delay;
       delayFound_ = true;

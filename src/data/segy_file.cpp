@@ -139,13 +139,14 @@ SegyFile::SegyFile() {
   headerSize_ = kTraceHeaderSize;
 }
 
-double SegyFile::weightingExponent(const uint8_t* header) const { return readInt16At(header, 169); }
+double SegyFile::weightingExponent(const uint8_t* header) const {
+  return readInt16At(header, 169, bigEndian_);
+}
 
 void SegyFile::detectIbmSampleOrder() {
   ibmBigEndian_ = true;
   ibmReason_.clear();
   if (format_ != 1 || bigEndian_ || su_ || traceCount_ <= 0 || fileSamples_ <= 0) {
-    setIbmSamplesLittleEndian(false);
     return;
   }
   if (options_.ibmWordOrder != IbmWordOrder::Detect) {
@@ -168,7 +169,6 @@ void SegyFile::detectIbmSampleOrder() {
     ibmBigEndian_ = !vote.fileOrder;
     ibmReason_ = vote.reason;
   }
-  setIbmSamplesLittleEndian(!ibmBigEndian_);
 }
 
 int SegyFile::open(std::unique_ptr<ByteSource> source, const std::string& name) {
@@ -233,7 +233,6 @@ bool SegyFile::readSuBinaryHeader(int64_t size) {
     return false;
   }
   bigEndian_ = order == 1;
-  setFileBigEndian(bigEndian_);
   geometry_ = SegyGeometry();
   geometry_.bigEndian = bigEndian_;
   geometry_.byteOrderReason =
@@ -255,9 +254,9 @@ bool SegyFile::readSuBinaryHeader(int64_t size) {
   junkBytes_ = 0;
   extendedCount_ = false;
   traceStart_ = 0;
-  writeInt16At(binaryHeader_, 17, static_cast<int16_t>(intervalUs));
-  writeInt16At(binaryHeader_, 21, static_cast<int16_t>(ns));
-  writeInt16At(binaryHeader_, 25, 5);
+  writeInt16At(binaryHeader_, 17, static_cast<int16_t>(intervalUs), bigEndian_);
+  writeInt16At(binaryHeader_, 21, static_cast<int16_t>(ns), bigEndian_);
+  writeInt16At(binaryHeader_, 25, 5, bigEndian_);
   return true;
 }
 
@@ -281,7 +280,6 @@ bool SegyFile::readBinaryHeader(int mode) {
       const SegyGeometry& g = geometry_;
       warnings_ = g.warnings;
       bigEndian_ = g.bigEndian;
-      setFileBigEndian(g.bigEndian);
       extendedCount_ = g.extendedCount;
       interval_ = g.intervalUs * 1e-6;
       format_ = g.format;
@@ -400,7 +398,7 @@ int64_t SegyFile::readRecord(int64_t k, uint8_t* buffer, int64_t n) {
 bool SegyFile::readTraceHeader(int64_t k, uint8_t* buffer, bool reverse) {
   k = mapFileIndex(k, reverse);
   if (k < 0) return false;
-  return readRecord(k, buffer, kTraceHeaderSize) == kTraceHeaderSize;
+  return readHeaderForward(k, traceOffset(k), buffer, kTraceHeaderSize);
 }
 
 bool SegyFile::readTrace(int64_t k, uint8_t* buffer, bool reverse) {
@@ -423,7 +421,7 @@ void SegyFile::loadTrace(int64_t k) {
   int shift = 0;
   if (headerDelay_) {
     std::memset(samples, 0, sizeof(float) * static_cast<size_t>(samplesPerTrace_));
-    const int delayMs = readInt16At(record, 109);
+    const int delayMs = readInt16At(record, 109, bigEndian_);
     if (delayMs > 0) {
       const double s = delayMs / (interval_ * 1000.0) + 0.5;
       shift = s >= delayRoom_ ? delayRoom_ : static_cast<int>(s);

@@ -34,7 +34,7 @@ bool isSuCandidate(const std::string& path);
 // IBM samples of a little-endian file: traces sampled over the whole file vote whether their words
 // are stored most significant byte first or in the file's byte order (voteIbmWordOrder); without a
 // majority most significant byte first, or the file's order when its binary header carries the
-// byte-order constant. Opening sets ibmSamplesLittleEndian() accordingly.
+// byte-order constant. Opening sets samplesBigEndian() accordingly.
 //
 // SU files: traces only, whose headers all give the same sample count (and interval) in one byte
 // order; a file that also reads as SEG-Y is taken for SEG-Y unless its trace headers disagree

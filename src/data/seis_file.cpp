@@ -37,10 +37,59 @@ void SeisFile::close() {
   readAhead_.reset();
   aheadCapacity_ = aheadStart_ = aheadLength_ = 0;
   lastReadStart_ = lastReadEnd_ = -1;
+  forgetHeaderRun();
+  headerRun_.clear();
+  headerRun_.shrink_to_fit();
+}
+
+void SeisFile::forgetHeaderRun() {
+  headerRunCount_ = 0;
+  headerRunWant_ = kHeaderRunFirst;
+  headerRunLast_ = -2;
+}
+
+int64_t SeisFile::headerStride() const {
+  // Asked again at every run: the geometry may change while a file is opened.
+  if (traceCount_ < 2) return 0;
+  const int64_t a = headerOffset(0), b = headerOffset(1);
+  if (a >= 0 && b - a >= headerSize_ && headerOffset(traceCount_ - 1) == a + (traceCount_ - 1) * (b - a))
+    return b - a;
+  return 0;
+}
+
+bool SeisFile::readHeaderForward(int64_t k, int64_t offset, uint8_t* buffer, int n) {
+  if (offset < 0 || n <= 0) return false;
+  // Outside the traces (the first header of a file opened for repair): that record alone.
+  if (k < 0 || k >= traceCount_) return readAt(offset, buffer, n) == n;
+  const int64_t previous = headerRunLast_;
+  headerRunLast_ = k;
+  if (k >= headerRunFirst_ && k < headerRunFirst_ + headerRunCount_ && n <= headerRunPiece_) {
+    std::memcpy(buffer, headerRun_.data() + (k - headerRunFirst_) * headerRunPiece_, static_cast<size_t>(n));
+    return true;
+  }
+  const int64_t stride = headerStride();
+  if (k != previous + 1 || stride < n) {
+    headerRunCount_ = 0;
+    headerRunWant_ = kHeaderRunFirst;
+    return readAt(offset, buffer, n) == n;
+  }
+  // Forward one trace at a time: the next run, twice the last.
+  const int64_t count = std::min({headerRunWant_, kHeaderRunBytes / n, traceCount_ - k});
+  headerRunWant_ = std::min(headerRunWant_ * 2, kHeaderRunBytes / n);
+  headerRun_.resize(static_cast<size_t>(count * n));
+  headerRunFirst_ = k;
+  headerRunPiece_ = n;
+  headerRunStride_ = stride;
+  headerRunOffset_ = offset;
+  headerRunCount_ = std::max<int64_t>(0, readRawStrided(offset, stride, n, count, headerRun_.data()));
+  if (headerRunCount_ < 1) return readAt(offset, buffer, n) == n;
+  std::memcpy(buffer, headerRun_.data(), static_cast<size_t>(n));
+  return true;
 }
 
 int64_t SeisFile::heldBytes() const {
-  return static_cast<int64_t>(traceBuffer_.capacity()) + aheadCapacity_ + cache_.heldBytes();
+  return static_cast<int64_t>(traceBuffer_.capacity() + headerRun_.capacity()) + aheadCapacity_ +
+         cache_.heldBytes();
 }
 
 int64_t SeisFile::displayCount() const {
@@ -119,7 +168,7 @@ void SeisFile::resetCache() {
 // ----- header values ------------------------------------------------------------------------
 
 double SeisFile::evaluate(ExprEval& expr, const uint8_t* header, int64_t traceNumber) {
-  expr.setHdr(header, headerSize_);
+  expr.setHdr(header, headerSize_, bigEndian_);
   expr.setTraceNumber(traceNumber);
   expr.setTraceCount(traceCount_);
   return expr.Eval();
@@ -128,11 +177,12 @@ double SeisFile::evaluate(ExprEval& expr, const uint8_t* header, int64_t traceNu
 double SeisFile::catalogueValue(int f, const uint8_t* header, int64_t traceNumber) {
   SeisHdrDescr& descr = currentHdrDescr();
   if (header == nullptr || f < 0 || f >= descr.fieldCount()) return 0.0;
-  if (descr.headerLength() <= headerSize_) return descr.fieldValue(f, header, traceNumber, traceCount_);
+  if (descr.headerLength() <= headerSize_)
+    return descr.fieldValue(f, header, traceNumber, traceCount_, bigEndian_);
   // A catalogue of longer records than this file's: nothing beyond this file's record is read.
   if (!descr.expressionText(f).empty()) return evaluate(descr.expression(f), header, traceNumber);
   const int type = descr.typeCode(f);
-  if (type != 0) return readField(type, header, descr.position(f), headerSize_);
+  if (type != 0) return readField(type, header, descr.position(f), headerSize_, bigEndian_);
   return static_cast<double>(traceNumber);
 }
 
@@ -244,10 +294,10 @@ int SeisFile::updateFields(int64_t k, const uint8_t* current, const int* fields,
     const int position = descr.position(f);
     if (!fieldInside(type, position, length)) return false;
     if (!headerValueFits(type, value)) return fits = false;
-    if (!differs(readField(type, buffer, position, length), value)) return false;
-    if (length == descr.headerLength()) return descr.storeValue(f, buffer, value);
+    if (!differs(readField(type, buffer, position, length, bigEndian_), value)) return false;
+    if (length == descr.headerLength()) return descr.storeValue(f, buffer, value, bigEndian_);
     if (!fieldInside(type, position, length)) return false;
-    writeField(type, buffer, position, value, length);
+    writeField(type, buffer, position, value, length, bigEndian_);
     return true;
   };
   return updateHeader(k, current, fields ? values : nullptr, count, entry);
@@ -261,8 +311,8 @@ int SeisFile::updateRaw(int64_t k, const uint8_t* current, const int* positions,
     const int position = positions[i];
     if (type <= 0 || !fieldInside(type, position, length)) return false;
     if (!headerValueFits(type, value)) return fits = false;
-    if (!differs(readField(type, buffer, position, length), value)) return false;
-    writeField(type, buffer, position, value, length);
+    if (!differs(readField(type, buffer, position, length, bigEndian_), value)) return false;
+    writeField(type, buffer, position, value, length, bigEndian_);
     return true;
   };
   return updateHeader(k, current, positions && types ? values : nullptr, count, entry);
@@ -317,7 +367,6 @@ void SeisFile::setProcessing(const ProcessingParams& p) {
 // ----- opening --------------------------------------------------------------------------------
 
 void SeisFile::resetForOpen() {
-  setIbmSamplesLittleEndian(false);  // until a file's samples say otherwise
   ibmBigEndian_ = true;
   bigEndian_ = true;
   extensionBytes_ = 0;
@@ -329,6 +378,7 @@ void SeisFile::resetForOpen() {
   minDelay_ = 0;
   traceCount_ = 0;
   junkBytes_ = 0;
+  forgetHeaderRun();
   if (source_) close();
   selection_.Clear();
   std::memset(firstHeader_, 0, sizeof firstHeader_);
@@ -501,17 +551,24 @@ int64_t SeisFile::readRaw(int64_t offset, void* dst, int64_t n) {
   return source_->readAt(dst, static_cast<size_t>(n), offset);
 }
 
-bool SeisFile::writeTraceRun(int64_t first, int64_t count, const uint8_t* bytes) {
-  if (bytes == nullptr || count < 1 || !traceWritable(first) || !traceWritable(first + count - 1))
-    return false;
-  const int64_t start = headerOffset(first);
-  const int64_t last = headerOffset(first + count - 1);
-  if (start < 0 || last < start) return false;
-  return writeAt(start, bytes, last - start + headerSize_);
+int64_t SeisFile::readRawStrided(int64_t offset, int64_t stride, int piece, int64_t count, void* dst) {
+  if (!source_ || offset < 0 || piece <= 0 || count <= 0) return 0;
+  return source_->readStrided(dst, static_cast<size_t>(piece), stride, count, offset);
 }
 
-bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
-  if (!source_ || offset < 0 || n < 0 || offset > INT64_MAX - n) return false;
+bool SeisFile::writeHeaderRun(int64_t first, int64_t count, const uint8_t* headers) {
+  if (headers == nullptr || count < 1 || !traceWritable(first) || !traceWritable(first + count - 1))
+    return false;
+  const int64_t start = headerOffset(first);
+  const int64_t stride = count > 1 ? headerOffset(first + 1) - start : headerSize_;
+  if (start < 0 || stride < headerSize_ || headerOffset(first + count - 1) != start + (count - 1) * stride)
+    return false;
+  return writeRawStrided(start, stride, headerSize_, count, headers);
+}
+
+template <typename Put>
+bool SeisFile::writeRange(int64_t offset, int64_t span, Put put) {
+  if (!source_ || offset < 0 || span < 0 || offset > INT64_MAX - span) return false;
   // A write outside a locked operation locks for itself: it never mixes with another writer's.
   const bool ownLock = writeLocks_ == 0;
   if (ownLock && !lockForWriting()) return false;
@@ -527,27 +584,62 @@ bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
   FileStamp now;
   const int64_t size = currentStamp(now) ? now.size : source_->size();
   const int64_t opened = stamp_.size >= 0 ? stamp_.size : size;
-  if (size < 0 || offset + n > std::min(size, opened)) {
+  if (size < 0 || offset + span > std::min(size, opened)) {
     errno = ENOSPC;
     return false;
   }
   wrote_ = true;
-  const auto* in = static_cast<const uint8_t*>(src);
-  // The part of this range the read-ahead buffer holds.
-  const int64_t from = std::max(offset, aheadStart_);
-  const int64_t to = std::min(offset + n, aheadStart_ + aheadLength_);
-  const bool held = aheadLength_ > 0 && from < to;
-  if (!source_->writeAt(in, static_cast<size_t>(n), offset)) {
-    // What the file holds of the range now is not known: the buffer forgets it all.
-    if (held) aheadLength_ = 0;
+  if (!put()) {
+    // What the file holds of the range now is not known: the buffers forget it all.
+    if (aheadLength_ > 0 && offset < aheadStart_ + aheadLength_ && offset + span > aheadStart_)
+      aheadLength_ = 0;
+    headerRunCount_ = 0;
     return false;
   }
-  // The buffer takes the written bytes, so that reading on (as header updates do, a record at a
-  // time) goes on from it instead of reading the buffer's worth again after every write.
-  if (held)
+  return true;
+}
+
+void SeisFile::keepBuffersTrue(int64_t offset, const uint8_t* in, int64_t n) {
+  // The read-ahead buffer takes the written bytes, so that reading on (as header updates do, a
+  // record at a time) goes on from it instead of reading the buffer's worth again after every write.
+  const int64_t from = std::max(offset, aheadStart_);
+  const int64_t to = std::min(offset + n, aheadStart_ + aheadLength_);
+  if (aheadLength_ > 0 && from < to)
     std::memcpy(readAhead_.get() + (from - aheadStart_), in + (from - offset),
                 static_cast<size_t>(to - from));
-  return true;
+  // So do the header records of the run that the write reaches.
+  if (headerRunCount_ > 0) {
+    const int64_t stride = headerRunStride_, piece = headerRunPiece_;
+    const int64_t base = headerRunOffset_;
+    const int64_t first = std::max<int64_t>(0, (offset - base - piece) / stride);
+    const int64_t last = std::min(headerRunCount_ - 1, (offset + n - base) / stride);
+    for (int64_t i = first; i <= last; ++i) {
+      const int64_t lo = std::max(offset, base + i * stride),
+                    hi = std::min(offset + n, base + i * stride + piece);
+      if (lo < hi)
+        std::memcpy(headerRun_.data() + i * piece + (lo - base - i * stride), in + (lo - offset),
+                    static_cast<size_t>(hi - lo));
+    }
+  }
+}
+
+bool SeisFile::writeAt(int64_t offset, const void* src, int64_t n) {
+  const auto* in = static_cast<const uint8_t*>(src);
+  return writeRange(offset, n, [&] {
+    if (!source_->writeAt(in, static_cast<size_t>(n), offset)) return false;
+    keepBuffersTrue(offset, in, n);
+    return true;
+  });
+}
+
+bool SeisFile::writeRawStrided(int64_t offset, int64_t stride, int piece, int64_t count, const void* src) {
+  if (piece <= 0 || count < 1 || stride < piece || count - 1 > (INT64_MAX - piece) / stride) return false;
+  const auto* in = static_cast<const uint8_t*>(src);
+  return writeRange(offset, (count - 1) * stride + piece, [&] {
+    if (!source_->writeStrided(in, static_cast<size_t>(piece), stride, count, offset)) return false;
+    for (int64_t i = 0; i < count; ++i) keepBuffersTrue(offset + i * stride, in + i * piece, piece);
+    return true;
+  });
 }
 
 }  // namespace lumbra

@@ -188,11 +188,18 @@ class SeisFile {
   // Up to n bytes at a file offset, read straight from the handle (no read-ahead); the number of
   // bytes read, short at the end of the file, 0 on failure. Never faults on a file that shrank.
   int64_t readRaw(int64_t offset, void* dst, int64_t n);
-  // Writes the bytes of count consecutive trace records starting with the header record of file
-  // index first: from headerOffset(first) up to the end of the header record of first + count - 1
-  // (samples in between written back as given). The traces must lie in the file. True when every
-  // byte was written.
-  virtual bool writeTraceRun(int64_t first, int64_t count, const uint8_t* bytes);
+  // count pieces of `piece` bytes, the i-th at offset + i * stride, one after the other into dst,
+  // straight from the source (ByteSource::readStrided): the number of whole pieces read.
+  int64_t readRawStrided(int64_t offset, int64_t stride, int piece, int64_t count, void* dst);
+  // count pieces of `piece` bytes lying one after the other at src, the i-th written at
+  // offset + i * stride, through the source (ByteSource::writeStrided), with the rules of writeAt:
+  // locked, never past the end of the file, the buffers kept true. True when every piece was written.
+  bool writeRawStrided(int64_t offset, int64_t stride, int piece, int64_t count, const void* src);
+  // Writes the header records of count consecutive traces starting with file index first, given
+  // one after the other in headers (headerRecordSize() bytes each), each at its place in the file
+  // (writeRawStrided: the samples between them are not touched). The traces must lie in the file
+  // and their records at a fixed distance. True when every header was written.
+  virtual bool writeHeaderRun(int64_t first, int64_t count, const uint8_t* headers);
 
   // Traces shown: 0 when no file is open, else the selection's size, else the trace count.
   int64_t displayCount() const;
@@ -219,8 +226,11 @@ class SeisFile {
   // Where a trace's samples start in its record: after the header record and the header
   // extensions that follow it (0 of them unless the file declares some).
   int sampleOffset() const { return headerSize_ + extensionBytes_; }
-  // The byte order of the file's values as its detection found it, and that of its samples: IBM
-  // samples (format 1) may be stored in another order than the headers.
+  // The byte order of the file's multi-byte values as its detection found it (true: most
+  // significant byte first), and that of its samples: IBM samples (format 1) may be stored in
+  // another order than the headers. Decided when the file opens, big-endian until a file says
+  // otherwise (CST files are little-endian); every header field and sample of this file is read
+  // and written in them: callers pass them to the codecs.
   bool isBigEndian() const { return bigEndian_; }
   bool samplesBigEndian() const { return format_ == 1 ? ibmBigEndian_ : bigEndian_; }
   // What opening found doubtful or wrong in the headers, one sentence each naming the field and
@@ -263,6 +273,12 @@ class SeisFile {
   void attachSource(std::unique_ptr<ByteSource> source, const std::string& fullPath);
   // The size of the open file; -1 when it cannot be had.
   int64_t fileSize();
+  // The first n bytes of the header record of file index k, at offset, into buffer; false when
+  // fewer could be read. Reads that go forward one trace at a time are served from a run of the header
+  // records that follow, read in one strided call (samples between them never read): the run doubles with
+  // every refill, from kHeaderRunFirst records up to kHeaderRunBytes, so that a few rows cost a
+  // few headers and a pass over the file few calls. Writes through writeAt keep the run true.
+  bool readHeaderForward(int64_t k, int64_t offset, uint8_t* buffer, int n);
   // Up to n bytes at a file offset; returns the number of bytes read (0 on any failure).
   int64_t readAt(int64_t offset, void* dst, int64_t n);
   // The record of recordSize() bytes at a file offset, read as readAt reads, but without copying
@@ -361,6 +377,28 @@ class SeisFile {
   int64_t aheadLength_ = 0;
   int64_t lastReadStart_ = -1;
   int64_t lastReadEnd_ = -1;
+
+  // The run of header records of readHeaderForward: headerRunCount_ pieces of headerRunPiece_
+  // bytes, of file indexes headerRunFirst_ on.
+  static constexpr int64_t kHeaderRunFirst = 8;
+  static constexpr int64_t kHeaderRunBytes = int64_t{1} << 20;
+  // Bytes from one header record to the next; 0 when not regular.
+  int64_t headerStride() const;
+  // The checks and the lock of every write over [offset, offset + span), then put(); the buffers
+  // forget the range when put fails.
+  template <typename Put>
+  bool writeRange(int64_t offset, int64_t span, Put put);
+  // The read-ahead buffer and the header run take n bytes written at offset.
+  void keepBuffersTrue(int64_t offset, const uint8_t* in, int64_t n);
+  void forgetHeaderRun();
+  std::vector<uint8_t> headerRun_;
+  int64_t headerRunFirst_ = 0;
+  int64_t headerRunCount_ = 0;
+  int headerRunPiece_ = 0;
+  int64_t headerRunWant_ = kHeaderRunFirst;
+  int64_t headerRunLast_ = -2;  // the file index read last
+  int64_t headerRunStride_ = 0;
+  int64_t headerRunOffset_ = 0;  // where the run's first record lies in the file
 };
 
 }  // namespace lumbra

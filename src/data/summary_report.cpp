@@ -41,8 +41,9 @@ struct TraceNumbers {
   int32_t ffid = 0;
 };
 
-TraceNumbers numbersOf(const uint8_t* header) {
-  return {readInt32At(header, 17), readInt32At(header, 21), readInt32At(header, 9)};
+TraceNumbers numbersOf(const uint8_t* header, bool bigEndian) {
+  return {readInt32At(header, 17, bigEndian), readInt32At(header, 21, bigEndian),
+          readInt32At(header, 9, bigEndian)};
 }
 
 // The fields of a later revision the binary header sets, one line each.
@@ -107,8 +108,7 @@ std::vector<std::string> summaryReport(SeisFile& file) {
   out.push_back(" ");
 
   const auto* segy = dynamic_cast<const SegyFile*>(&file);
-  const bool big = segy ? segy->isBigEndian() : fileBigEndian();
-  const char* byteOrder = big ? "Big Endian byte order" : "Little Endian (PC) byte order";
+  const char* byteOrder = file.isBigEndian() ? "Big Endian byte order" : "Little Endian (PC) byte order";
   if (isCst) {
     out.push_back("CGG CST File");
   } else {
@@ -167,10 +167,10 @@ std::vector<std::string> summaryReport(SeisFile& file) {
   if (isSegy && shown > 0) {
     // The two headers live in cache slots; the first one's values are taken before the second read.
     const uint8_t* first = file.traceHeader(0);
-    const TraceNumbers a = first ? numbersOf(first) : TraceNumbers{};
+    const TraceNumbers a = first ? numbersOf(first, file.isBigEndian()) : TraceNumbers{};
     const uint8_t* last = first ? file.traceHeader(-1) : nullptr;
     if (last) {  // a trace that cannot be read leaves the block out
-      const TraceNumbers b = numbersOf(last);
+      const TraceNumbers b = numbersOf(last, file.isBigEndian());
       out.push_back("Header First trace Last trace");
       out.push_back(pairLine("SP", a.sp, b.sp));
       out.push_back(pairLine("CDP", a.cdp, b.cdp));

@@ -12,9 +12,8 @@ class SeisFile;
 // and last displayed trace, and a warning about bytes after the last whole trace.
 //
 // The lines come without line ends; the window joins them with "\r\n", the batch program with "\n".
-// The byte-order line reads the process-wide byte-order setting, so the report is built right
-// after the file was opened. Reading the first and last displayed trace header goes through the
-// file's trace cache, hence the non-const file.
+// The byte-order line is the file's own (SeisFile::isBigEndian()). Reading the first and last
+// displayed trace header goes through the file's trace cache, hence the non-const file.
 std::vector<std::string> summaryReport(SeisFile& file);
 
 // The name of a sample format code: SEG-Y names for a file whose type name is "SEG-Y", CST names

@@ -92,7 +92,7 @@ uint8_t* TSeisFile::getTb(int t) {
 }
 
 double TSeisFile::getTh(int t, int f) {
-  setFileBigEndian(byteOrder_ != 0);
+  const bool bigEndian = byteOrder_ != 0;
   if (f < 0 || f >= hdrDefs_.Count()) return 0.0;
   const uint8_t* header = getTb(t);
   if (header == nullptr) return 0.0;
@@ -102,13 +102,13 @@ double TSeisFile::getTh(int t, int f) {
       std::min<int64_t>(sampleOffset_ > 0 ? sampleOffset_ : slot, std::min<int64_t>(slot, 1 << 30)));
   if (!hdrDefs_.getE(f).empty()) {
     ExprEval& expression = hdrDefs_.getEval(f);
-    expression.setHdr(header, length);
+    expression.setHdr(header, length, bigEndian);
     expression.setTraceNumber(int64_t{t} + 1);
     expression.setTraceCount(nt_);
     return expression.Eval();
   }
   const int type = hdrDefs_.getF(f);
-  if (type != 0) return readField(type, header, hdrDefs_.getP(f), length);
+  if (type != 0) return readField(type, header, hdrDefs_.getP(f), length, bigEndian);
   return static_cast<double>(t) + 1;
 }
 

@@ -58,7 +58,7 @@ class TSeisFile {
   // The value of header field f (of this component's definitions) for trace t: 0.0 for a field
   // outside the definitions or a trace that cannot be had; else the field's expression (trace
   // number t + 1, the trace count), else the value stored at its position in its format, else
-  // t + 1. The byte-order setting is first set from the component's own byte-order value.
+  // t + 1. Multi-byte values are read in the component's own byte order (getByteOrder).
   virtual double getTh(int t, int f);
   // Clears the active flag and stores the absolute path of name.
   virtual void setFname(const std::string& name);
@@ -82,8 +82,8 @@ class TSeisFile {
   double getPo() const { return origin_; }
   double getPm() const { return step_; }
   bool getActive() const { return active_; }
-  // The byte-order value passed to the byte-order setting before header values are read (0 least
-  // significant byte first, anything else most significant byte first).
+  // The byte order in which header values are read (0 least significant byte first, anything else
+  // most significant byte first).
   int getByteOrder() const { return byteOrder_; }
   void setByteOrder(int order) { byteOrder_ = order; }
 

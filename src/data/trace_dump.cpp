@@ -45,9 +45,9 @@ std::string dumpBytesText(int first, int width, int row) {
   return text;
 }
 
-int32_t dumpValue(const uint8_t* header, int first, int width, int row) {
+int32_t dumpValue(const uint8_t* header, int first, int width, int row, bool bigEndian) {
   const int b = first + width * row;
-  return width == 2 ? readInt16At(header, b) : readInt32At(header, b);
+  return width == 2 ? readInt16At(header, b, bigEndian) : readInt32At(header, b, bigEndian);
 }
 
 std::string sampleValueText(double v) {
@@ -71,7 +71,7 @@ std::string sampleTimeText(int row, int delay, double interval) {
 int traceDelaySamples(const SeisFile& file, const uint8_t* record) {
   const double dt = file.sampleInterval();
   if (!file.headerDelayOn() || file.typeName() != "SEG-Y" || !(dt > 0)) return 0;
-  const double d = readInt16At(record, 109);
+  const double d = readInt16At(record, 109, file.isBigEndian());
   return static_cast<int>(std::trunc(d / (dt * 1000.0) + 0.5));
 }
 

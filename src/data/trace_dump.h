@@ -27,7 +27,7 @@ int dumpRowCount(int headerLength, int first, int width);
 // "%3d-%3d " of row r.
 std::string dumpBytesText(int first, int width, int row);
 // The signed integer of row r, in the file's byte order.
-int32_t dumpValue(const uint8_t* header, int first, int width, int row);
+int32_t dumpValue(const uint8_t* header, int first, int width, int row, bool bigEndian);
 
 // One sample as listed: "%g" below 0.000001 in magnitude (zero included), "%10.3f" from 0.001
 // on, "%10.7f" in between.

@@ -77,6 +77,7 @@ void ExprEval::Assign(const ExprEval& other) {
   const std::string text = other.getExp();
   const void* header = other.header_;
   const int length = other.headerLength_;
+  const bool bigEndian = other.headerBigEndian_;
   const int64_t number = other.traceNumber_;
   const int64_t count = other.traceCount_;
   // A copy of an object that never had a text stays without an evaluator, as the source.
@@ -86,6 +87,7 @@ void ExprEval::Assign(const ExprEval& other) {
     setExp(text);
   header_ = header;
   headerLength_ = length;
+  headerBigEndian_ = bigEndian;
   traceNumber_ = number;
   traceCount_ = count;
 }
@@ -100,6 +102,7 @@ void ExprEval::Clear() {
   error_.clear();
   header_ = nullptr;
   headerLength_ = kDefaultRecordLength;
+  headerBigEndian_ = true;
   namedHeaders_.clear();
   boundNames_ = nullptr;
   boundGeneration_ = 0;
@@ -185,9 +188,10 @@ std::string ExprEval::getExp() const {
   return text_;
 }
 
-void ExprEval::setHdr(const void* header, int recordLength) {
+void ExprEval::setHdr(const void* header, int recordLength, bool bigEndian) {
   header_ = header;
   headerLength_ = recordLength;
+  headerBigEndian_ = bigEndian;
 }
 
 double ExprEval::Eval() {
@@ -222,8 +226,8 @@ double ExprEval::Eval() {
     } depth;
     std::string why;
     for (const NamedHeader& h : namedHeaders_) {
-      if (!boundNames_->headerValue(h.index, header_, headerLength_, traceNumber_, traceCount_, *h.variable,
-                                    why)) {
+      if (!boundNames_->headerValue(h.index, header_, headerLength_, traceNumber_, traceCount_,
+                                    headerBigEndian_, *h.variable, why)) {
         error_ = "Eval Error: " + h.name + ": " + why;
         return 0.0;
       }
@@ -263,8 +267,8 @@ int ExprEval::headerFunction(ExprObj* obj, ExprNode* nodes, int nodecount, doubl
 
   switch (size) {
     case 1: *val = readInt8At(self->header_, pos); break;
-    case 2: *val = readInt16At(self->header_, pos); break;
-    default: *val = readInt32At(self->header_, pos); break;
+    case 2: *val = readInt16At(self->header_, pos, self->headerBigEndian_); break;
+    default: *val = readInt32At(self->header_, pos, self->headerBigEndian_); break;
   }
   return kExprOk;
 }

@@ -17,10 +17,11 @@ class HeaderNames {
   virtual ~HeaderNames() = default;
   // The field of that name, or -1 when no field has it.
   virtual int headerIndex(const std::string& name) const = 0;
-  // The value of field index in a header record (length bytes), for a trace number and count;
-  // false, with a message in error, when it cannot be had (a field's own expression failed).
+  // The value of field index in a header record (length bytes, multi-byte values in the given byte
+  // order), for a trace number and count; false, with a message in error, when it cannot be had (a
+  // field's own expression failed).
   virtual bool headerValue(int index, const void* header, int length, int64_t traceNumber, int64_t traceCount,
-                           double& value, std::string& error) = 0;
+                           bool bigEndian, double& value, std::string& error) = 0;
 };
 
 // The names expressions see when none were given to them: the current catalogue of the program,
@@ -76,8 +77,9 @@ class ExprEval {
   std::string getExp() const;
 
   // Binds the header record the next evaluations read. recordLength is the number of bytes that
-  // may be read from it (240 for SEG-Y and SU, 256 for CST); H never reads beyond it.
-  void setHdr(const void* header, int recordLength = kDefaultRecordLength);
+  // may be read from it (240 for SEG-Y and SU, 256 for CST); H never reads beyond it. H reads
+  // multi-byte values in the given byte order (the file's, SeisFile::bigEndian()).
+  void setHdr(const void* header, int recordLength, bool bigEndian);
   const void* getHdr() const { return header_; }
   int getHdrLength() const { return headerLength_; }
 
@@ -125,6 +127,7 @@ class ExprEval {
   std::vector<NamedHeader> namedHeaders_;
 
   const void* header_ = nullptr;
+  bool headerBigEndian_ = true;
   int headerLength_ = kDefaultRecordLength;
   std::string text_;
   std::string error_;

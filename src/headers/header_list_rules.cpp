@@ -88,7 +88,7 @@ CustomHeaderCheck checkCustomHeader(const SeisHdrDescr& catalogue, const CustomH
     eval.setExp(c.expression);
     if (eval.getErr().empty()) {
       const uint8_t zeros[kTraceHeaderBytes] = {};
-      eval.setHdr(zeros, kTraceHeaderBytes);
+      eval.setHdr(zeros, kTraceHeaderBytes, true);
       eval.setTraceNumber(1);
       eval.setTraceCount(1);
       eval.Eval();

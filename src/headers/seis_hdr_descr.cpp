@@ -162,22 +162,23 @@ void SeisHdrDescr::clearFields() {
   noteHeaderNamesChanged();
 }
 
-double SeisHdrDescr::fieldValue(int i, const void* header, int64_t traceNumber, int64_t traceCount) {
+double SeisHdrDescr::fieldValue(int i, const void* header, int64_t traceNumber, int64_t traceCount,
+                                bool bigEndian) {
   if (header == nullptr || i < 0 || i >= fieldCount()) return 0.0;
   Field& f = fields_[static_cast<size_t>(i)];
   if (!f.expression->getExp().empty()) {
-    f.expression->setHdr(header, headerLength_);
+    f.expression->setHdr(header, headerLength_, bigEndian);
     f.expression->setTraceNumber(traceNumber);
     f.expression->setTraceCount(traceCount);
     return f.expression->Eval();
   }
-  if (f.type != 0) return readField(f.type, header, f.position, headerLength_);
+  if (f.type != 0) return readField(f.type, header, f.position, headerLength_, bigEndian);
   return static_cast<double>(traceNumber);
 }
 
 bool SeisHdrDescr::headerValue(int index, const void* header, int length, int64_t traceNumber,
-                               int64_t traceCount, double& value, std::string& error) {
-  value = length < headerLength_ ? 0.0 : fieldValue(index, header, traceNumber, traceCount);
+                               int64_t traceCount, bool bigEndian, double& value, std::string& error) {
+  value = length < headerLength_ ? 0.0 : fieldValue(index, header, traceNumber, traceCount, bigEndian);
   if (index >= 0 && index < fieldCount() && !at(index).expression->getExp().empty() &&
       !at(index).expression->getErr().empty()) {
     error = at(index).expression->getErr();
@@ -186,12 +187,12 @@ bool SeisHdrDescr::headerValue(int index, const void* header, int length, int64_
   return true;
 }
 
-bool SeisHdrDescr::storeValue(int i, void* header, double value) const {
+bool SeisHdrDescr::storeValue(int i, void* header, double value, bool bigEndian) const {
   if (header == nullptr || i < 0 || i >= fieldCount()) return false;
   const Field& f = fields_[static_cast<size_t>(i)];
   if (f.type == 0 || !f.expression->getExp().empty()) return false;
   if (!insideRecord(f.type, f.position, headerLength_)) return false;
-  writeField(f.type, header, f.position, value, headerLength_);
+  writeField(f.type, header, f.position, value, headerLength_, bigEndian);
   return true;
 }
 

@@ -76,7 +76,7 @@ class SeisHdrDescr : public HeaderNames {
   // name the fields of this catalogue; any other expression those of the current catalogue.
   int headerIndex(const std::string& name) const override { return findByName(name); }
   bool headerValue(int index, const void* header, int length, int64_t traceNumber, int64_t traceCount,
-                   double& value, std::string& error) override;
+                   bool bigEndian, double& value, std::string& error) override;
 
   void addField(int type, int position, const std::string& description, const std::string& name,
                 const std::string& expression);
@@ -89,13 +89,14 @@ class SeisHdrDescr : public HeaderNames {
   // The value of field i in a header record of headerLength() bytes, for the given 1-based trace
   // number and trace count: the expression's result for an expression field, the stored value for
   // a stored field (0.0 when it does not lie inside the record), the trace number for the
-  // pseudo-field. A null header gives 0.0.
-  double fieldValue(int i, const void* header, int64_t traceNumber, int64_t traceCount);
+  // pseudo-field. A null header gives 0.0. Multi-byte values are in the given byte order (the
+  // file's, SeisFile::bigEndian()).
+  double fieldValue(int i, const void* header, int64_t traceNumber, int64_t traceCount, bool bigEndian);
 
   // Stores value into stored field i of a header record of headerLength() bytes. Expression
   // fields, the pseudo-field and fields that do not lie inside the record are left alone and give
   // false; a stored field gives true.
-  bool storeValue(int i, void* header, double value) const;
+  bool storeValue(int i, void* header, double value, bool bigEndian) const;
 
  protected:
   struct Field {

@@ -186,6 +186,7 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
   HeaderBatch batch(file);
   std::vector<double> before(count - 1), stored(count - 1);
   auto writeBatch = [&]() -> std::string {
+    if (const int64_t gone = batch.FirstGone(); gone >= 0) return shortenedMessage(file, gone);
     if (!journal.Flush()) return "Cannot write the undo journal: " + journalPath;
     const bool ok = batch.Write();
     batch.Clear();
@@ -219,10 +220,11 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
       bool changes = false;
       for (size_t c = 1; c < count; ++c) {
         const int type = columns[c].type;
-        before[c - 1] = stored[c - 1] = type > 0 ? readField(type, header, columns[c].position, length) : 0.0;
+        before[c - 1] = stored[c - 1] =
+            type > 0 ? readField(type, header, columns[c].position, length, file.isBigEndian()) : 0.0;
         if (type <= 0 || !(before[c - 1] < values[c] || before[c - 1] > values[c])) continue;
-        writeField(type, header, columns[c].position, values[c], length);
-        stored[c - 1] = readField(type, header, columns[c].position, length);
+        writeField(type, header, columns[c].position, values[c], length, file.isBigEndian());
+        stored[c - 1] = readField(type, header, columns[c].position, length, file.isBigEndian());
         changes = true;
       }
       if (!changes) {

@@ -166,7 +166,11 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   Status status = Status::Finished;
   std::string message = "Update has finished";
   auto writeBatch = [&] {
-    if (!journal.Flush()) {
+    if (const int64_t gone = batch.FirstGone(); gone >= 0) {
+      // The file has become shorter since the batch was read: none of it is journalled or written.
+      status = Status::Failed;
+      message = shortenedMessage(file, gone);
+    } else if (!journal.Flush()) {
       // None of this batch is written; the traces changed before it are reverted below.
       status = Status::Failed;
       message = journalMessage(journal_);
@@ -201,7 +205,7 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
     bool differs = false;
     for (int i = 0; i < count; ++i) {
       const TraceHeaderText::Column& c = columns[i];
-      oldValues[i] = readField(c.type, header, c.position, length);
+      oldValues[i] = readField(c.type, header, c.position, length, file.isBigEndian());
       stored[i] = oldValues[i];
       if (!(oldValues[i] < newValues[i] || oldValues[i] > newValues[i])) continue;
       // An expression that gives another value on the second evaluation (a random one) is checked
@@ -211,8 +215,8 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
         message = misfitMessage(f, descr.fieldName(headers[i]), c.type, newValues[i]);
         break;
       }
-      writeField(c.type, header, c.position, newValues[i], length);
-      stored[i] = readField(c.type, header, c.position, length);
+      writeField(c.type, header, c.position, newValues[i], length, file.isBigEndian());
+      stored[i] = readField(c.type, header, c.position, length, file.isBigEndian());
       differs = true;
     }
     if (status != Status::Finished) break;
@@ -390,7 +394,7 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
       for (size_t c = 0; c < count; ++c) {
         const auto& col = columns[c + 1];
         if (col.type <= 0) continue;
-        const double now = readField(col.type, header, col.position, length);
+        const double now = readField(col.type, header, col.position, length, file.isBigEndian());
         if (!same(now, values[1 + count + c])) {
           if (asStored) differing = c;
           asStored = false;
@@ -403,7 +407,7 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
         const auto& col = columns[differing + 1];
         refusal = "Trace " + std::to_string(k + 1) + ": the header at bytes " + std::to_string(col.position) +
                   "-" + std::to_string(col.position + headerTypeSize(col.type) - 1) + " holds " +
-                  exactNumber(readField(col.type, header, col.position, length)) +
+                  exactNumber(readField(col.type, header, col.position, length, file.isBigEndian())) +
                   ", not the value the change wrote (" + exactNumber(values[1 + count + differing]) +
                   "): the file has changed since; nothing was undone";
         break;
@@ -437,8 +441,10 @@ OutputResult TraceHeaderUpdate::Undo(SeisFile& file, const Progress& progress) {
     bool changed = false;
     for (size_t c = 0; c < count; ++c) {
       const auto& col = columns[c + 1];
-      if (col.type <= 0 || same(readField(col.type, header, col.position, length), values[1 + c])) continue;
-      writeField(col.type, header, col.position, values[1 + c], length);
+      if (col.type <= 0 ||
+          same(readField(col.type, header, col.position, length, file.isBigEndian()), values[1 + c]))
+        continue;
+      writeField(col.type, header, col.position, values[1 + c], length, file.isBigEndian());
       changed = true;
     }
     if (changed) batch.MarkChanged(k);

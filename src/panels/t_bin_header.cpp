@@ -98,7 +98,7 @@ void TBinHeader::Show(bool recovery) {
   allowEditPanel_->setVisible(true);
   recBox_->setVisible(recovery);
   recovery_ = recovery;
-  edit_.load(file->binaryHeader());
+  edit_.load(file->binaryHeader(), file->isBigEndian());
   filling_ = true;
   for (int row = 0; row < kBinHeaderFieldCount; ++row)
     grid_->item(row, 0)->setText(QString::fromStdString(edit_.text(row)));

@@ -197,7 +197,7 @@ void TEditTrcHdr::EdExprChange() {
   eval.setExp(text);
   if (eval.getErr().empty()) {
     const uint8_t zeros[ExprEval::kDefaultRecordLength] = {};
-    eval.setHdr(zeros, ExprEval::kDefaultRecordLength);
+    eval.setHdr(zeros, ExprEval::kDefaultRecordLength, true);
     eval.setTraceNumber(1);
     eval.setTraceCount(1);
     eval.Eval();

@@ -202,7 +202,8 @@ void TTrcHeader::ShowValues(bool recovery) {
     }
   }
   const int rows = std::min(dumpGrid_->rowCount(), dumpRowCount(length, b, w));
-  for (int r = 0; r < rows; ++r) dumpGrid_->item(r, 1)->setText(QString::number(dumpValue(header, b, w, r)));
+  for (int r = 0; r < rows; ++r)
+    dumpGrid_->item(r, 1)->setText(QString::number(dumpValue(header, b, w, r, file->isBigEndian())));
 }
 
 void TTrcHeader::ClearValues() {

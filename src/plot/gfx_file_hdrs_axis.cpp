@@ -117,8 +117,9 @@ double GfxFileHdrsAxis::HeaderValue(int64_t j, int i) {
   const uint8_t* header = file_->traceHeaderDir(j, false);
   if (!header) return static_cast<double>(j + 1);
   if (!row.hasExpression)
-    return readField(type, header, catalogue.position(row.id), catalogue.headerLength());
-  row.expression.setHdr(header, catalogue.headerLength());
+    return readField(type, header, catalogue.position(row.id), catalogue.headerLength(),
+                     file_->isBigEndian());
+  row.expression.setHdr(header, catalogue.headerLength(), file_->isBigEndian());
   row.expression.setTraceNumber(file_->fileTraceIndex(j) + 1);
   row.expression.setTraceCount(file_->traceCount());
   return row.expression.Eval();

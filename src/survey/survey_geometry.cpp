@@ -32,8 +32,8 @@ std::string keysName(const SurveyKeys& k) {
   return std::to_string(k.inlineKey.position) + "/" + std::to_string(k.crosslineKey.position);
 }
 
-int32_t keyValue(const SurveyKeyField& key, const uint8_t* rec, int recordSize) {
-  const double v = readField(key.type, rec, key.position, recordSize);
+int32_t keyValue(const SurveyKeyField& key, const uint8_t* rec, int recordSize, bool bigEndian) {
+  const double v = readField(key.type, rec, key.position, recordSize, bigEndian);
   if (!std::isfinite(v)) return 0;
   const double r = std::round(v);
   if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
@@ -279,8 +279,8 @@ bool readSurveyKeys(SeisFile& file, const SurveyKeys& keys, std::vector<int32_t>
     if (!steps.at(k)) return false;
     const uint8_t* rec = records.Record(k);
     if (!rec) continue;
-    inlines[static_cast<size_t>(k)] = keyValue(keys.inlineKey, rec, recordSize);
-    crosslines[static_cast<size_t>(k)] = keyValue(keys.crosslineKey, rec, recordSize);
+    inlines[static_cast<size_t>(k)] = keyValue(keys.inlineKey, rec, recordSize, file.isBigEndian());
+    crosslines[static_cast<size_t>(k)] = keyValue(keys.crosslineKey, rec, recordSize, file.isBigEndian());
   }
   return true;
 }
@@ -316,8 +316,8 @@ std::optional<SurveyGeometry> findSurveyGeometry(SeisFile& file, const SurveyGeo
       std::vector<int32_t> a, b;
       for (int64_t k : sample)
         if (const uint8_t* rec = records.Record(k)) {
-          a.push_back(keyValue(c.inlineKey, rec, recordSize));
-          b.push_back(keyValue(c.crosslineKey, rec, recordSize));
+          a.push_back(keyValue(c.inlineKey, rec, recordSize, file.isBigEndian()));
+          b.push_back(keyValue(c.crosslineKey, rec, recordSize, file.isBigEndian()));
         }
       if (std::string why = implausible(c, a, b, n); !why.empty())
         g.rejected.push_back({c, why});
@@ -371,7 +371,7 @@ std::optional<SurveyEnsembles> findSurveyEnsembles(SeisFile& file, const SurveyK
   for (int64_t k = 0; k < n; ++k) {
     if (!steps.at(k)) return std::nullopt;
     if (const uint8_t* rec = records.Record(k))
-      values[static_cast<size_t>(k)] = readField(key.type, rec, key.position, recordSize);
+      values[static_cast<size_t>(k)] = readField(key.type, rec, key.position, recordSize, file.isBigEndian());
   }
   return ensemblesOf(values);
 }

@@ -31,7 +31,7 @@ namespace {
 // The delay recording time of the first trace in milliseconds (SEG-Y and SU headers only).
 double firstDelayMs(const SeisFile& file) {
   if (!file.isOpen() || file.headerRecordSize() != 240) return 0;
-  return readField(2, file.firstTraceHeader(), 109, 240);
+  return readField(2, file.firstTraceHeader(), 109, 240, file.isBigEndian());
 }
 
 // The cells with a trace as (trace, cell), in file order.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace lumbra {
@@ -36,6 +37,12 @@ class ByteSource {
   // Up to n bytes from offset into dst: the number of bytes read, short at the end of the contents
   // or where a read fails (0 when nothing could be read). Interrupted reads are continued.
   virtual int64_t readAt(void* dst, size_t n, int64_t offset) = 0;
+  // count pieces of `piece` bytes, the i-th at offset + i * stride (stride >= piece), one after the
+  // other into dst: the number of whole pieces read, fewer at the end of the contents or where a
+  // read fails. This one reads runs of the contents (pieces and what lies between them) of at most
+  // kStridedRunBytes with readAt.
+  virtual int64_t readStrided(void* dst, size_t piece, int64_t stride, int64_t count, int64_t offset);
+  static constexpr int64_t kStridedRunBytes = int64_t{1} << 20;
 
   // Whether writeAt and the write lock can work at all. A source that cannot write says so here,
   // and its writeAt fails (errno EROFS) without writing.
@@ -43,6 +50,11 @@ class ByteSource {
   // All n bytes at offset (short writes continued, interruptions retried); false with errno set
   // when a write fails or moves nothing, and then what the range holds is not known.
   virtual bool writeAt(const void* src, size_t n, int64_t offset);
+  // count pieces of `piece` bytes lying one after the other at src, the i-th written at
+  // offset + i * stride (stride >= piece): true when every piece was written; false with errno set
+  // otherwise, and then what the pieces' ranges hold is not known. This one writes each piece with
+  // writeAt.
+  virtual bool writeStrided(const void* src, size_t piece, int64_t stride, int64_t count, int64_t offset);
   // An exclusive lock against other writers, never waited for: false when another holds it or
   // the source cannot write. unlockForWriting releases it.
   virtual bool tryLockForWriting();
@@ -65,8 +77,19 @@ class LocalFileSource : public ByteSource {
 
   int64_t size() override;
   int64_t readAt(void* dst, size_t n, int64_t offset) override;
+  // Pieces far apart (header records between samples) are copied from a read-only shared mapping
+  // of a window of the file instead, so that the bytes between them are never read; the window
+  // moves along with the reads (at most kWindowBytes mapped at a time). A file that another
+  // program shortens meanwhile gives fewer pieces, never a bus fault (ioCopyFromMapping), and
+  // pieces are counted only when they end inside the file's size after the copy.
+  int64_t readStrided(void* dst, size_t piece, int64_t stride, int64_t count, int64_t offset) override;
+  static constexpr int64_t kWindowBytes = int64_t{64} << 20;
   bool writable() const override { return writable_; }
   bool writeAt(const void* src, size_t n, int64_t offset) override;
+  // Pieces far apart go through the mapped window (made writable for a writable file) as
+  // readStrided reads them: never past the file's end (ENOSPC before anything is written when the
+  // last piece would end past it), and a bus fault is a failed write, not the end of the process.
+  bool writeStrided(const void* src, size_t piece, int64_t stride, int64_t count, int64_t offset) override;
   // An advisory flock on the open file: held by the open file description, so that a second
   // object opening the same file is refused as another program would be.
   bool tryLockForWriting() override;
@@ -76,8 +99,15 @@ class LocalFileSource : public ByteSource {
 
  private:
   LocalFileSource(int fd, bool writable) : fd_(fd), writable_(writable) {}
+  // Maps the window that holds [at, at + n); false when the file cannot be mapped.
+  bool mapWindow(int64_t at, int64_t n);
   int fd_;
   bool writable_;
+  std::mutex windowLock_;  // readStrided may be called from several threads
+  uint8_t* window_ = nullptr;
+  int64_t windowStart_ = 0;
+  int64_t windowLength_ = 0;
+  bool unmappable_ = false;
 };
 
 }  // namespace lumbra

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csetjmp>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -118,6 +119,120 @@ size_t ioFwrite(const void* data, size_t n, std::FILE* file) {
     return 0;
   }
   return std::fwrite(data, 1, n, file);
+}
+
+// ----- copies from a mapping, guarded against bus faults --------------------------------------
+
+namespace {
+
+// The calling thread's guarded copy: where to jump on a bus fault and the range it covers. Plain
+// thread-locals of trivial types: the handler reads them without any lock or allocation.
+thread_local sigjmp_buf* tBusJump = nullptr;
+thread_local const uint8_t* tBusLow = nullptr;
+thread_local const uint8_t* tBusHigh = nullptr;
+
+struct sigaction gBusBefore {};
+
+void onBusFault(int sig, siginfo_t* info, void* context) {
+  sigjmp_buf* jump = tBusJump;
+  const auto* at = static_cast<const uint8_t*>(info->si_addr);
+  if (jump != nullptr && at >= tBusLow && at < tBusHigh) {
+    tBusJump = nullptr;
+    siglongjmp(*jump, 1);
+  }
+  // Not a guarded copy: the action there was before.
+  if ((gBusBefore.sa_flags & SA_SIGINFO) != 0 && gBusBefore.sa_sigaction != nullptr) {
+    gBusBefore.sa_sigaction(sig, info, context);
+  } else if (gBusBefore.sa_handler != SIG_DFL && gBusBefore.sa_handler != SIG_IGN) {
+    gBusBefore.sa_handler(sig);
+  } else {
+    // The default action: returning makes the faulting access run again, and it ends the process
+    // as it would have without this handler.
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    ::sigaction(SIGBUS, &plain, nullptr);
+  }
+}
+
+bool installBusGuard() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = onBusFault;
+    sigemptyset(&action.sa_mask);
+    // Not deferred: the jump out of the handler then needs no signal mask restored, so the copy
+    // saves none (sigsetjmp without a system call).
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+    return ::sigaction(SIGBUS, &action, &gBusBefore) == 0;
+  }();
+  return installed;
+}
+
+// The copy itself, alone in its frame: nothing but loads and stores between the jump's setting and
+// a fault, so that leaving it by the jump leaves nothing half done. Piece i goes from
+// src + i * srcStride to dst + i * dstStride; faults in [low, high) are caught.
+__attribute__((noinline)) int64_t guardedCopy(uint8_t* dst, int64_t dstStride, const uint8_t* src,
+                                              int64_t srcStride, size_t piece, int64_t count,
+                                              const uint8_t* low, const uint8_t* high) {
+  sigjmp_buf jump;
+  volatile int64_t done = 0;
+  tBusLow = low;
+  tBusHigh = high;
+  if (sigsetjmp(jump, 0) != 0) {
+    tBusJump = nullptr;
+    errno = EFAULT;
+    return done;
+  }
+  tBusJump = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  for (int64_t i = 0; i < count; ++i) {
+    std::memcpy(dst + i * dstStride, src + i * srcStride, piece);
+    done = i + 1;
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  tBusJump = nullptr;
+  return done;
+}
+
+// The pieces a call of the fault seam lets through: count, or -1 with errno for a failing call,
+// or half of them for a short one (*shortened set).
+int64_t piecesLetThrough(IoKind kind, int64_t count, bool* shortened) {
+  *shortened = false;
+  if (!strikes(kind)) return count;
+  if (armedFault() != IoFault::Short) {
+    errno = armedFault() == IoFault::NoSpace ? ENOSPC : EIO;
+    return -1;
+  }
+  *shortened = true;
+  return count / 2;
+}
+
+}  // namespace
+
+int64_t ioCopyFromMapping(void* dst, const void* src, size_t piece, int64_t stride, int64_t count) {
+  if (count <= 0 || piece == 0) return 0;
+  bool shortened = false;
+  const int64_t allowed = piecesLetThrough(IoKind::Read, count, &shortened);
+  if (allowed < 0 || !installBusGuard()) return -1;
+  const auto* from = static_cast<const uint8_t*>(src);
+  const int64_t copied =
+      guardedCopy(static_cast<uint8_t*>(dst), static_cast<int64_t>(piece), from, stride, piece, allowed, from,
+                  from + (count - 1) * stride + static_cast<int64_t>(piece));
+  if (shortened) errno = EIO;
+  return copied;
+}
+
+int64_t ioCopyToMapping(void* dst, const void* src, size_t piece, int64_t stride, int64_t count) {
+  if (count <= 0 || piece == 0) return 0;
+  bool shortened = false;
+  const int64_t allowed = piecesLetThrough(IoKind::Write, count, &shortened);
+  if (allowed < 0 || !installBusGuard()) return -1;
+  auto* to = static_cast<uint8_t*>(dst);
+  const int64_t copied =
+      guardedCopy(to, stride, static_cast<const uint8_t*>(src), static_cast<int64_t>(piece), piece, allowed,
+                  to, to + (count - 1) * stride + static_cast<int64_t>(piece));
+  if (shortened) errno = ENOSPC;
+  return copied;
 }
 
 namespace {

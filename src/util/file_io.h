@@ -39,6 +39,19 @@ int ioFsync(int fd);
 // not set: callers check the count).
 size_t ioFwrite(const void* data, size_t n, std::FILE* file);
 
+// Copies count pieces of `piece` bytes, the i-th from src + i * stride, one after the other into
+// dst, where src points into a read-only shared mapping of a file. Counts as one read call of the
+// layer. A bus fault while copying (a page past the end of a file that another program shortened)
+// stops the copy instead of ending the process: only the calling thread's faults inside
+// [src, src + (count - 1) * stride + piece) are caught, any other goes to the action there was
+// before. Returns the number of whole pieces copied; fewer than count with errno set (EFAULT for a
+// bus fault), -1 with errno when the call fails before copying.
+int64_t ioCopyFromMapping(void* dst, const void* src, size_t piece, int64_t stride, int64_t count);
+// The other way: pieces one after the other at src into a writable shared mapping of a file, the
+// i-th to dst + i * stride. Counts as one write call of the layer; a bus fault there (a page past the
+// end of the file, or no room on the disk for a page of a hole) stops the copy the same way.
+int64_t ioCopyToMapping(void* dst, const void* src, size_t piece, int64_t stride, int64_t count);
+
 // All n bytes at the file's position (short counts continued, EINTR retried); false with errno
 // set when a call fails or writes nothing.
 bool ioWriteAll(int fd, const void* data, size_t n);

@@ -28,12 +28,10 @@ class MainWindowFixture : public ::testing::Test, public WithQtApp {
     const char* old = std::getenv("LUMBRA_SETTINGS");
     oldSettings_ = old ? old : "";
     useStore("settings.json");
-    setFileBigEndian(true);
   }
   void TearDown() override {
     window.reset();
     setenv("LUMBRA_SETTINGS", oldSettings_.c_str(), 1);
-    setFileBigEndian(true);
   }
 
   // Points the program at a settings file in the temporary folder.

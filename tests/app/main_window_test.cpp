@@ -291,7 +291,6 @@ TEST_F(MainWindowTest, CaptionSuffixesByLayout) {
     f.traces = 5;
     f.samples = 30;
     const std::string path = write(f, c.name);
-    setFileBigEndian(true);  // framing is looked for in the byte order in force
     open(path);
     EXPECT_EQ(caption(), path + c.suffix);
     std::vector<std::string> pages = kAllPages;

@@ -9,38 +9,15 @@
 namespace lumbra {
 namespace {
 
-// Read during static initialisation, before any test can change the setting.
-const bool initialFileBigEndian = fileBigEndian();
-
-// Restores the process-wide byte order when a test ends.
-class ByteOrderTest : public ::testing::Test {
- protected:
-  void TearDown() override { setFileBigEndian(saved_); }
-
- private:
-  bool saved_ = fileBigEndian();
-};
-
-TEST(ByteOrderSetting, StartsBigEndian) { EXPECT_TRUE(initialFileBigEndian); }
-
-TEST_F(ByteOrderTest, SettingIsKeptUntilChanged) {
-  setFileBigEndian(false);
-  EXPECT_FALSE(fileBigEndian());
-  setFileBigEndian(true);
-  EXPECT_TRUE(fileBigEndian());
-}
-
-TEST_F(ByteOrderTest, SwapInFileOrderReversesOnlyForBigEndianFiles) {
+TEST(ByteOrder, SwapInFileOrderReversesOnlyForBigEndianFiles) {
   static_assert(!kHostBigEndian, "the expectations below are written for a little-endian machine");
-  setFileBigEndian(true);
-  EXPECT_EQ(swap32InFileOrder(0x11223344u), 0x44332211u);
-  EXPECT_EQ(swap16InFileOrder(0x1122u), 0x2211u);
-  setFileBigEndian(false);
-  EXPECT_EQ(swap32InFileOrder(0x11223344u), 0x11223344u);
-  EXPECT_EQ(swap16InFileOrder(0x1122u), 0x1122u);
+  EXPECT_EQ(swap32InFileOrder(0x11223344u, true), 0x44332211u);
+  EXPECT_EQ(swap16InFileOrder(0x1122u, true), 0x2211u);
+  EXPECT_EQ(swap32InFileOrder(0x11223344u, false), 0x11223344u);
+  EXPECT_EQ(swap16InFileOrder(0x1122u, false), 0x1122u);
 }
 
-TEST_F(ByteOrderTest, ReadsFieldsAtOneBasedPositions) {
+TEST(ByteOrder, ReadsFieldsAtOneBasedPositions) {
   // Byte 1 of the record is a marker that no read may include.
   const std::array<uint8_t, 9> rec = {0x99, 0xFF, 0xFE, 0x12, 0x34, 0x3F, 0x80, 0x00, 0x00};
   struct Case {
@@ -55,29 +32,27 @@ TEST_F(ByteOrderTest, ReadsFieldsAtOneBasedPositions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.big ? "big-endian" : "little-endian");
-    setFileBigEndian(c.big);
-    EXPECT_EQ(readInt16At(rec.data(), 2), c.i16);
-    EXPECT_EQ(readUInt16At(rec.data(), 2), c.u16);
-    EXPECT_EQ(readInt32At(rec.data(), 2), c.i32);
+    EXPECT_EQ(readInt16At(rec.data(), 2, c.big), c.i16);
+    EXPECT_EQ(readUInt16At(rec.data(), 2, c.big), c.u16);
+    EXPECT_EQ(readInt32At(rec.data(), 2, c.big), c.i32);
     EXPECT_EQ(readInt8At(rec.data(), 2), -1);
     EXPECT_EQ(readInt8At(rec.data(), 4), 0x12);
-    EXPECT_EQ(std::bit_cast<uint32_t>(readFloatAt(rec.data(), 6)), c.floatBits);
+    EXPECT_EQ(std::bit_cast<uint32_t>(readFloatAt(rec.data(), 6, c.big)), c.floatBits);
   }
 }
 
-TEST_F(ByteOrderTest, WritesFieldsInFileOrder) {
+TEST(ByteOrder, WritesFieldsInFileOrder) {
   for (bool big : {true, false}) {
     SCOPED_TRACE(big ? "big-endian" : "little-endian");
-    setFileBigEndian(big);
     std::array<uint8_t, 8> rec{};
-    writeInt16At(rec.data(), 2, -2);
-    writeInt32At(rec.data(), 4, 0x01020304);
+    writeInt16At(rec.data(), 2, -2, big);
+    writeInt32At(rec.data(), 4, 0x01020304, big);
     const std::array<uint8_t, 8> expected =
         big ? std::array<uint8_t, 8>{0, 0xFF, 0xFE, 0x01, 0x02, 0x03, 0x04, 0}
             : std::array<uint8_t, 8>{0, 0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01, 0};
     EXPECT_EQ(rec, expected);
-    EXPECT_EQ(readInt16At(rec.data(), 2), -2);
-    EXPECT_EQ(readInt32At(rec.data(), 4), 0x01020304);
+    EXPECT_EQ(readInt16At(rec.data(), 2, big), -2);
+    EXPECT_EQ(readInt32At(rec.data(), 4, big), 0x01020304);
   }
 }
 

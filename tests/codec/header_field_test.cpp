@@ -18,13 +18,9 @@ namespace {
 
 class HeaderFieldTest : public ::testing::Test {
  protected:
-  void TearDown() override { setFileBigEndian(saved_); }
-
   // A 240-byte trace header filled with a marker so that stray writes show.
   std::vector<uint8_t> record_ = std::vector<uint8_t>(240, 0xA5);
-
- private:
-  bool saved_ = fileBigEndian();
+  bool big_ = true;  // the byte order the reads and writes are made in
 };
 
 TEST(HeaderTypes, NamesCodesAndSizesGoTogether) {
@@ -48,14 +44,14 @@ TEST(HeaderTypes, NamesCodesAndSizesGoTogether) {
 }
 
 TEST_F(HeaderFieldTest, ReadsSignedAndUnsignedSixteenBits) {
-  setFileBigEndian(true);
+  big_ = true;
   record_[114] = 0xFF;
   record_[115] = 0xFE;
-  EXPECT_EQ(readField(12, record_.data(), 115, 240), 65534.0);
-  EXPECT_EQ(readField(2, record_.data(), 115, 240), -2.0);
-  setFileBigEndian(false);
-  EXPECT_EQ(readField(12, record_.data(), 115, 240), 65279.0);
-  EXPECT_EQ(readField(2, record_.data(), 115, 240), -257.0);
+  EXPECT_EQ(readField(12, record_.data(), 115, 240, big_), 65534.0);
+  EXPECT_EQ(readField(2, record_.data(), 115, 240, big_), -2.0);
+  big_ = false;
+  EXPECT_EQ(readField(12, record_.data(), 115, 240, big_), 65279.0);
+  EXPECT_EQ(readField(2, record_.data(), 115, 240, big_), -257.0);
 }
 
 TEST_F(HeaderFieldTest, WritesTruncateAndKeepLowOrderBits) {
@@ -83,37 +79,37 @@ TEST_F(HeaderFieldTest, WritesTruncateAndKeepLowOrderBits) {
       {4, 2147483647.9, 2147483647},
   };
   for (bool big : {true, false}) {
-    setFileBigEndian(big);
+    big_ = big;
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << "code " << c.code << " value " << c.value << " big " << big);
-      writeField(c.code, record_.data(), 21, c.value, 240);
-      EXPECT_EQ(readField(c.code, record_.data(), 21, 240), c.readBack);
+      writeField(c.code, record_.data(), 21, c.value, 240, big_);
+      EXPECT_EQ(readField(c.code, record_.data(), 21, 240, big_), c.readBack);
     }
   }
 }
 
 TEST_F(HeaderFieldTest, IntegerBytesAreInFileOrder) {
-  setFileBigEndian(true);
-  writeField(4, record_.data(), 1, 0x01020304, 240);
-  writeField(2, record_.data(), 5, -2, 240);
+  big_ = true;
+  writeField(4, record_.data(), 1, 0x01020304, 240, big_);
+  writeField(2, record_.data(), 5, -2, 240, big_);
   const uint8_t big[] = {1, 2, 3, 4, 0xFF, 0xFE};
   EXPECT_EQ(std::memcmp(record_.data(), big, sizeof big), 0);
-  setFileBigEndian(false);
-  writeField(4, record_.data(), 1, 0x01020304, 240);
-  writeField(2, record_.data(), 5, -2, 240);
+  big_ = false;
+  writeField(4, record_.data(), 1, 0x01020304, 240, big_);
+  writeField(2, record_.data(), 5, -2, 240, big_);
   const uint8_t little[] = {4, 3, 2, 1, 0xFE, 0xFF};
   EXPECT_EQ(std::memcmp(record_.data(), little, sizeof little), 0);
 }
 
 TEST_F(HeaderFieldTest, FloatTypesUseExactlyFourBytes) {
   for (bool big : {true, false}) {
-    setFileBigEndian(big);
+    big_ = big;
     for (int code : {14, 18, 24}) {
       SCOPED_TRACE(::testing::Message() << "code " << code << " big " << big);
       std::vector<uint8_t> rec(12, 0xA5);
-      writeField(code, rec.data(), 5, -118.0, 12);
+      writeField(code, rec.data(), 5, -118.0, 12, big_);
       for (int i : {0, 1, 2, 3, 8, 9, 10, 11}) EXPECT_EQ(rec[i], 0xA5) << "byte " << i;
-      EXPECT_EQ(readField(code, rec.data(), 5, 12), -118.0);
+      EXPECT_EQ(readField(code, rec.data(), 5, 12, big_), -118.0);
       const uint32_t word = loadUInt32(rec.data() + 4, big);
       EXPECT_EQ(word, code == 24 ? 0xC2760000u : 0xC2EC0000u);
     }
@@ -123,11 +119,11 @@ TEST_F(HeaderFieldTest, FloatTypesUseExactlyFourBytes) {
 TEST_F(HeaderFieldTest, IbmWriteReadsBackToIbmPrecision) {
   const double values[] = {0.0, 1.0, -118.0, 0.1, 3.14159, -2.5e-30, 6.02e23, 1e-5, 12345678.9};
   for (bool big : {true, false}) {
-    setFileBigEndian(big);
+    big_ = big;
     for (double v : values) {
       SCOPED_TRACE(::testing::Message() << v << " big " << big);
-      writeField(24, record_.data(), 181, v, 240);
-      const double back = readField(24, record_.data(), 181, 240);
+      writeField(24, record_.data(), 181, v, 240, big_);
+      const double back = readField(24, record_.data(), 181, 240, big_);
       EXPECT_LE(std::fabs(back - v), std::fabs(v) * std::ldexp(1.0, -20));
       EXPECT_LE(std::fabs(back), std::fabs(v)) << "IBM writes truncate";
     }
@@ -135,11 +131,11 @@ TEST_F(HeaderFieldTest, IbmWriteReadsBackToIbmPrecision) {
 }
 
 TEST_F(HeaderFieldTest, IeeeWriteRoundsToSingle) {
-  setFileBigEndian(true);
-  writeField(14, record_.data(), 1, 0.1, 240);
-  EXPECT_EQ(readField(14, record_.data(), 1, 240), static_cast<double>(0.1f));
-  writeField(14, record_.data(), 1, 1e300, 240);
-  EXPECT_EQ(readField(14, record_.data(), 1, 240), INFINITY);
+  big_ = true;
+  writeField(14, record_.data(), 1, 0.1, 240, big_);
+  EXPECT_EQ(readField(14, record_.data(), 1, 240, big_), static_cast<double>(0.1f));
+  writeField(14, record_.data(), 1, 1e300, 240, big_);
+  EXPECT_EQ(readField(14, record_.data(), 1, 240, big_), INFINITY);
 }
 
 TEST_F(HeaderFieldTest, FieldsOutsideTheRecordAreIgnored) {
@@ -148,24 +144,24 @@ TEST_F(HeaderFieldTest, FieldsOutsideTheRecordAreIgnored) {
     SCOPED_TRACE(::testing::Message() << "code " << code);
     // The last position that fits reads and writes normally.
     const int last = 240 - size + 1;
-    writeField(code, record_.data(), last, 7.0, 240);
-    EXPECT_EQ(readField(code, record_.data(), last, 240), 7.0);
+    writeField(code, record_.data(), last, 7.0, 240, big_);
+    EXPECT_EQ(readField(code, record_.data(), last, 240, big_), 7.0);
     const std::vector<uint8_t> before = record_;
     for (int pos : {last + 1, 241, 0, -1, INT_MIN, INT_MAX}) {
-      EXPECT_EQ(readField(code, record_.data(), pos, 240), 0.0) << "position " << pos;
-      writeField(code, record_.data(), pos, 7.0, 240);
+      EXPECT_EQ(readField(code, record_.data(), pos, 240, big_), 0.0) << "position " << pos;
+      writeField(code, record_.data(), pos, 7.0, 240, big_);
       EXPECT_EQ(record_, before) << "position " << pos;
     }
-    EXPECT_EQ(readField(code, record_.data(), 1, 0), 0.0);
-    EXPECT_EQ(readField(code, record_.data(), 1, -5), 0.0);
+    EXPECT_EQ(readField(code, record_.data(), 1, 0, big_), 0.0);
+    EXPECT_EQ(readField(code, record_.data(), 1, -5, big_), 0.0);
   }
 }
 
 TEST_F(HeaderFieldTest, UnknownTypesReadZeroAndWriteNothing) {
   const std::vector<uint8_t> before = record_;
   for (int code : {0, 3, 8, 16, 99}) {
-    EXPECT_EQ(readField(code, record_.data(), 1, 240), 0.0);
-    writeField(code, record_.data(), 1, 123.0, 240);
+    EXPECT_EQ(readField(code, record_.data(), 1, 240, big_), 0.0);
+    writeField(code, record_.data(), 1, 123.0, 240, big_);
   }
   EXPECT_EQ(record_, before);
 }

@@ -18,13 +18,7 @@
 namespace lumbra {
 namespace {
 
-class SampleCodecTest : public ::testing::Test {
- protected:
-  void TearDown() override { setFileBigEndian(saved_); }
-
- private:
-  bool saved_ = fileBigEndian();
-};
+class SampleCodecTest : public ::testing::Test {};
 
 uint32_t bitsOf(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -93,7 +87,6 @@ TEST_F(SampleCodecTest, DecodesOneSampleByFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "format " << c.code << (c.big ? " big" : " little"));
-    setFileBigEndian(!c.big);  // the explicit order counts, not the process-wide one
     EXPECT_EQ(decodeSample(c.code, c.big, c.bytes.data(), 1), c.expected);
     float out[2] = {-7.0f, -7.0f};
     decodeSamples(c.code, c.big, c.bytes.data(), out, 2);
@@ -111,7 +104,6 @@ void expectWholeTraceDecodersMatchOneSampleDecoding(Pick pick) {
   for (auto& b : random) b = static_cast<uint8_t>(rng());
   for (int code = -1; code <= 17; ++code) {
     for (bool big : {true, false}) {
-      setFileBigEndian(big);
       const SampleDecoder decoder = pick(code, big);
       ASSERT_NE(decoder, nullptr);
       for (int64_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 15, 16, 17, 64, 5003}) {
@@ -146,10 +138,6 @@ class SampleKernelTest : public ::testing::TestWithParam<SampleKernel> {
   void SetUp() override {
     if (!sampleKernelAvailable(GetParam())) GTEST_SKIP() << "this processor cannot run this implementation";
   }
-  void TearDown() override { setFileBigEndian(saved_); }
-
- private:
-  bool saved_ = fileBigEndian();
 };
 
 TEST_P(SampleKernelTest, WholeTraceDecodersMatchOneSampleDecoding) {
@@ -165,7 +153,6 @@ TEST_P(SampleKernelTest, IntegerExtremesAtEveryPosition) {
                             0x00FFFFFFu, 0x7F800000u, 0xFFC00001u, 0x00000001u, 0x80000001u};
   for (int code : {2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16}) {
     for (bool big : {true, false}) {
-      setFileBigEndian(big);
       const int bytes = bytesPerSample(code);
       for (uint32_t word : words) {
         for (int position = 0; position < 17; ++position) {
@@ -224,6 +211,32 @@ TEST_P(SampleKernelTest, LongIntegersRoundedAsOneSampleDecoding) {
   }
 }
 
+// Fixed point with gain around the gains whose products leave the normal singles (2^-126 and
+// below), in blocks of one gain and in blocks that mix them.
+TEST_P(SampleKernelTest, FixedPointGainsAtTheEdgeOfTheNormalSingles) {
+  const SampleKernel kernel = GetParam();
+  const int gains[] = {0, 1, 100, 125, 126, 127, 128, 140, 149, 150, 255};
+  const int mantissas[] = {1, -1, 0, 3, 32767, -32768, 12345, -77};
+  for (bool big : {true, false}) {
+    std::vector<uint8_t> src;
+    auto put = [&](int gain, int mantissa) {
+      const uint32_t w =
+          (static_cast<uint32_t>(gain) << 16) | static_cast<uint16_t>(static_cast<int16_t>(mantissa));
+      for (int k = 0; k < 4; ++k) src.push_back(static_cast<uint8_t>(w >> (8 * (big ? 3 - k : k))));
+    };
+    for (int g : gains)  // a block of one gain
+      for (int m : mantissas) put(g, m);
+    for (int m : mantissas)  // blocks of every gain
+      for (int g : gains) put(g, m);
+    const int64_t n = static_cast<int64_t>(src.size() / 4);
+    std::vector<float> dst(static_cast<size_t>(n));
+    sampleDecoderWith(kernel, 4, big)(src.data(), dst.data(), n);
+    for (int64_t i = 0; i < n; ++i)
+      ASSERT_EQ(bitsOf(dst[static_cast<size_t>(i)]), bitsOf(decodeSample(4, big, src.data(), i)))
+          << "big " << big << " sample " << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, SampleKernelTest,
                          ::testing::Values(SampleKernel::kBaseline, SampleKernel::kAvx2),
                          [](const ::testing::TestParamInfo<SampleKernel>& info) {
@@ -251,18 +264,20 @@ TEST_F(SampleCodecTest, IeeeEncodingRoundTripsInEitherOrder) {
   }
 }
 
-TEST_F(SampleCodecTest, IbmEncodingIsBigEndianAndDecodesBack) {
+TEST_F(SampleCodecTest, IbmEncodingInEitherWordOrderDecodesBack) {
   const std::vector<float> values = {1.0f, -118.0f, 0.1f, 0.0f, -0.0f, 3.0e38f, -1.0e-40f, INFINITY, NAN};
-  std::vector<uint8_t> bytes(4 * values.size());
-  encodeIbmSamples(values.data(), bytes.data(), static_cast<int64_t>(values.size()));
+  const int64_t n = static_cast<int64_t>(values.size());
+  std::vector<uint8_t> big(4 * values.size()), little(4 * values.size());
+  encodeIbmSamples(values.data(), big.data(), n, true);
+  encodeIbmSamples(values.data(), little.data(), n, false);
   const uint8_t first[] = {0x41, 0x10, 0x00, 0x00, 0xC2, 0x76, 0x00, 0x00};
-  EXPECT_EQ(std::memcmp(bytes.data(), first, sizeof first), 0);
-  for (bool big : {true, false}) {
-    setFileBigEndian(big);
-    for (size_t i = 0; i < values.size(); ++i) {
-      SCOPED_TRACE(values[i]);
-      EXPECT_EQ(loadUInt32(bytes.data() + 4 * i, true), ieeeToIbmWord(values[i]));
-      const float back = decodeSample(1, bytes.data(), static_cast<int64_t>(i));
+  EXPECT_EQ(std::memcmp(big.data(), first, sizeof first), 0);
+  for (size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE(values[i]);
+    EXPECT_EQ(loadUInt32(big.data() + 4 * i, true), ieeeToIbmWord(values[i]));
+    EXPECT_EQ(loadUInt32(little.data() + 4 * i, false), ieeeToIbmWord(values[i]));
+    for (const bool order : {true, false}) {
+      const float back = decodeSample(1, order, (order ? big : little).data(), static_cast<int64_t>(i));
       if (std::isnan(values[i])) {
         EXPECT_EQ(back, 0.0f);
       } else if (std::isinf(values[i])) {

@@ -14,20 +14,15 @@
 namespace lumbra {
 namespace {
 
-struct OrderGuard {
-  bool saved = fileBigEndian();
-  ~OrderGuard() { setFileBigEndian(saved); }
-};
-
-std::array<uint8_t, 400> sampleHeader() {
+std::array<uint8_t, 400> sampleHeader(bool big) {
   std::array<uint8_t, 400> h{};
-  writeInt32At(h.data(), 1, 77);
-  writeInt32At(h.data(), 5, -5);
-  writeInt16At(h.data(), 13, 24);
-  writeInt16At(h.data(), 17, static_cast<int16_t>(static_cast<uint16_t>(40000)));  // unsigned field
-  writeInt16At(h.data(), 21, 1500);
-  writeInt16At(h.data(), 25, 1);
-  writeInt32At(h.data(), 63, 123456);
+  writeInt32At(h.data(), 1, 77, big);
+  writeInt32At(h.data(), 5, -5, big);
+  writeInt16At(h.data(), 13, 24, big);
+  writeInt16At(h.data(), 17, static_cast<int16_t>(static_cast<uint16_t>(40000)), big);  // unsigned field
+  writeInt16At(h.data(), 21, 1500, big);
+  writeInt16At(h.data(), 25, 1, big);
+  writeInt32At(h.data(), 63, 123456, big);
   h[300] = 1;  // revision 1.0
   h[301] = 0;
   return h;
@@ -48,21 +43,18 @@ TEST(BinaryHeaderTable, TableShapeAndBytesTexts) {
 }
 
 TEST(BinaryHeaderTable, ValuesInBothByteOrders) {
-  OrderGuard guard;
   for (bool big : {true, false}) {
-    setFileBigEndian(big);
-    const auto h = sampleHeader();
-    EXPECT_EQ(binHeaderValueText(h.data(), 0), "77");
-    EXPECT_EQ(binHeaderValueText(h.data(), 1), "-5");
-    EXPECT_EQ(binHeaderValueText(h.data(), 5), "40000");  // unsigned 16-bit
-    EXPECT_EQ(binHeaderValueText(h.data(), 27), "123456");
-    EXPECT_EQ(binHeaderValueText(h.data(), 28), "1.0");
+    const auto h = sampleHeader(big);
+    EXPECT_EQ(binHeaderValueText(h.data(), 0, big), "77");
+    EXPECT_EQ(binHeaderValueText(h.data(), 1, big), "-5");
+    EXPECT_EQ(binHeaderValueText(h.data(), 5, big), "40000");  // unsigned 16-bit
+    EXPECT_EQ(binHeaderValueText(h.data(), 27, big), "123456");
+    EXPECT_EQ(binHeaderValueText(h.data(), 28, big), "1.0");
   }
 }
 
 TEST(BinaryHeaderTable, ParsingAndRanges) {
-  OrderGuard guard;
-  setFileBigEndian(true);
+  const bool big = true;
   // As typed into the panel, and as a whole token (the batch program's rule): the same value, or
   // refused because something other than the number is in the text.
   struct Case {
@@ -100,13 +92,13 @@ TEST(BinaryHeaderTable, ParsingAndRanges) {
   };
   for (const Case& c : cases) {
     for (const bool token : {false, true}) {
-      auto h = sampleHeader();
+      auto h = sampleHeader(big);
       const auto before = h;
       const bool ok = token ? c.tokenOk : c.ok;
-      EXPECT_EQ(parseBinHeaderValue(c.row, c.text, h.data(), token), ok)
+      EXPECT_EQ(parseBinHeaderValue(c.row, c.text, h.data(), big, token), ok)
           << c.row << " '" << c.text << "' token " << token;
       if (ok)
-        EXPECT_EQ(binHeaderValueText(h.data(), c.row), c.shown) << c.text;
+        EXPECT_EQ(binHeaderValueText(h.data(), c.row, big), c.shown) << c.text;
       else
         EXPECT_EQ(h, before) << "a refused value writes nothing: " << c.text;
     }
@@ -114,8 +106,6 @@ TEST(BinaryHeaderTable, ParsingAndRanges) {
 }
 
 TEST(BinaryHeaderTable, EditClassesAndPlausibility) {
-  OrderGuard guard;
-  setFileBigEndian(true);
   // sample interval, samples per trace and format code only with all items allowed
   for (int row : {5, 7, 9}) {
     EXPECT_FALSE(binHeaderEditable(row, false)) << row;
@@ -127,29 +117,32 @@ TEST(BinaryHeaderTable, EditClassesAndPlausibility) {
   EXPECT_FALSE(binHeaderEditable(27, true));  // never
   EXPECT_FALSE(binHeaderEditable(39, true));
 
-  auto h = sampleHeader();
-  EXPECT_TRUE(binHeaderImplausible(h.data(), 5));  // 40000 reads as a negative signed interval
-  writeInt16At(h.data(), 17, 2000);
-  EXPECT_FALSE(binHeaderImplausible(h.data(), 5));
-  writeInt16At(h.data(), 21, 0);
-  EXPECT_TRUE(binHeaderImplausible(h.data(), 7));
-  for (int code : {0, 13, 14, 17, -1}) {
-    writeInt16At(h.data(), 25, static_cast<int16_t>(code));
-    EXPECT_TRUE(binHeaderImplausible(h.data(), 9)) << code;
-  }
-  for (int code : {8, 9, 12, 15, 16}) {
-    writeInt16At(h.data(), 25, static_cast<int16_t>(code));
-    EXPECT_FALSE(binHeaderImplausible(h.data(), 9)) << code;
+  for (const bool big : {true, false}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    auto h = sampleHeader(big);
+    EXPECT_TRUE(binHeaderImplausible(h.data(), 5, big));  // 40000 reads as a negative signed interval
+    writeInt16At(h.data(), 17, 2000, big);
+    EXPECT_FALSE(binHeaderImplausible(h.data(), 5, big));
+    EXPECT_TRUE(binHeaderImplausible(h.data(), 5, !big));  // 2000 in the other order: negative
+    writeInt16At(h.data(), 21, 0, big);
+    EXPECT_TRUE(binHeaderImplausible(h.data(), 7, big));
+    for (int code : {0, 13, 14, 17, -1}) {
+      writeInt16At(h.data(), 25, static_cast<int16_t>(code), big);
+      EXPECT_TRUE(binHeaderImplausible(h.data(), 9, big)) << code;
+    }
+    for (int code : {8, 9, 12, 15, 16}) {
+      writeInt16At(h.data(), 25, static_cast<int16_t>(code), big);
+      EXPECT_FALSE(binHeaderImplausible(h.data(), 9, big)) << code;
+    }
   }
 }
 
 TEST(BinaryHeaderTable, EditStateFollowsTheTexts) {
-  OrderGuard guard;
-  setFileBigEndian(false);
-  auto file = sampleHeader();
-  writeInt16At(file.data(), 17, 2000);
+  const bool big = false;
+  auto file = sampleHeader(big);
+  writeInt16At(file.data(), 17, 2000, big);
   BinHeaderEdit edit;
-  edit.load(file.data());
+  edit.load(file.data(), big);
   EXPECT_FALSE(edit.modified());
   EXPECT_EQ(edit.text(5), "2000");
 
@@ -157,7 +150,7 @@ TEST(BinaryHeaderTable, EditStateFollowsTheTexts) {
   EXPECT_TRUE(edit.changed(3));
   EXPECT_TRUE(edit.modified());
   EXPECT_FALSE(edit.hasErrors());
-  EXPECT_EQ(readInt16At(edit.workingCopy(), 13), 12);
+  EXPECT_EQ(readInt16At(edit.workingCopy(), 13, big), 12);
   EXPECT_EQ(edit.valueTone(3, false), BinCellTone::Changed);
 
   edit.setText(4, "many");
@@ -187,13 +180,12 @@ TEST(BinaryHeaderTable, EditStateFollowsTheTexts) {
   edit.setText(9, "13");  // implausible, but writable
   EXPECT_EQ(edit.valueTone(9, true), BinCellTone::Error);
   EXPECT_FALSE(edit.hasErrors());
-  EXPECT_EQ(readInt16At(edit.workingCopy(), 25), 13);
+  EXPECT_EQ(readInt16At(edit.workingCopy(), 25, big), 13);
 }
 
 TEST(BinaryHeaderTable, AssignmentsAreAllOrNothing) {
-  OrderGuard guard;
-  setFileBigEndian(true);
-  const auto h = sampleHeader();
+  const bool big = true;
+  const auto h = sampleHeader(big);
   struct Case {
     std::vector<BinHeaderAssignment> set;
     bool all;
@@ -209,13 +201,13 @@ TEST(BinaryHeaderTable, AssignmentsAreAllOrNothing) {
       {{{301, "1.0"}}, true, true, ""},
   };
   for (const Case& c : cases) {
-    const BinHeaderApplyResult r = applyBinHeaderAssignments(h.data(), c.set, c.all);
+    const BinHeaderApplyResult r = applyBinHeaderAssignments(h.data(), c.set, c.all, big);
     EXPECT_EQ(r.ok, c.ok) << c.message;
     EXPECT_EQ(r.message, c.message);
   }
-  const BinHeaderApplyResult r = applyBinHeaderAssignments(h.data(), {{13, "30"}, {17, "2000"}}, true);
-  EXPECT_EQ(readInt16At(r.header.data(), 13), 30);
-  EXPECT_EQ(readUInt16At(r.header.data(), 17), 2000);
+  const BinHeaderApplyResult r = applyBinHeaderAssignments(h.data(), {{13, "30"}, {17, "2000"}}, true, big);
+  EXPECT_EQ(readInt16At(r.header.data(), 13, big), 30);
+  EXPECT_EQ(readUInt16At(r.header.data(), 17, big), 2000);
   EXPECT_EQ(std::memcmp(r.header.data() + 24, h.data() + 24, 376), 0);
 }
 
@@ -228,21 +220,19 @@ namespace {
 TEST(BinaryHeaderTable, RevisionTwoFieldsInBothByteOrders) {
   for (const bool big : {true, false}) {
     SCOPED_TRACE(big ? "big-endian" : "little-endian");
-    setFileBigEndian(big);
     std::vector<uint8_t> h(400, 0);
-    ASSERT_TRUE(parseBinHeaderValue(36, "5000000000", h.data()));  // trace count, 8 bytes
-    EXPECT_EQ(binHeaderValueText(h.data(), 36), "5000000000");
-    EXPECT_EQ(h[big ? 312 + 3 : 312 + 4], 0x01);              // 0x12A05F200: the byte of 2^32
-    ASSERT_TRUE(parseBinHeaderValue(32, "312.5", h.data()));  // extended interval, a double
-    EXPECT_EQ(binHeaderValueText(h.data(), 32), "312.5");
-    EXPECT_FALSE(parseBinHeaderValue(32, "fast", h.data()));
-    EXPECT_FALSE(parseBinHeaderValue(37, "-1", h.data()));       // an offset is not negative
-    ASSERT_TRUE(parseBinHeaderValue(33, "16909060", h.data()));  // the byte-order constant
+    ASSERT_TRUE(parseBinHeaderValue(36, "5000000000", h.data(), big));  // trace count, 8 bytes
+    EXPECT_EQ(binHeaderValueText(h.data(), 36, big), "5000000000");
+    EXPECT_EQ(h[big ? 312 + 3 : 312 + 4], 0x01);                   // 0x12A05F200: the byte of 2^32
+    ASSERT_TRUE(parseBinHeaderValue(32, "312.5", h.data(), big));  // extended interval, a double
+    EXPECT_EQ(binHeaderValueText(h.data(), 32, big), "312.5");
+    EXPECT_FALSE(parseBinHeaderValue(32, "fast", h.data(), big));
+    EXPECT_FALSE(parseBinHeaderValue(37, "-1", h.data(), big));       // an offset is not negative
+    ASSERT_TRUE(parseBinHeaderValue(33, "16909060", h.data(), big));  // the byte-order constant
     const uint8_t want[4] = {1, 2, 3, 4};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(h[static_cast<size_t>(96 + i)], big ? want[i] : want[3 - i]);
     EXPECT_EQ(binHeaderRowOfByte(307), 34);
   }
-  setFileBigEndian(true);
 }
 
 }  // namespace

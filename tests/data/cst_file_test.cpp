@@ -21,9 +21,6 @@ using test::SeismicFixture;
 
 class CstFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { setFileBigEndian(true); }
-  void TearDown() override { setFileBigEndian(true); }
-
   static SeismicFixture cst(int format, int64_t traces = 10, int samples = 2000, int intervalUs = 2000) {
     SeismicFixture f;
     f.layout = FixtureLayout::Cst;
@@ -52,7 +49,7 @@ TEST_F(CstFileTest, GeometryOfTheFirstHeaderAndTheFileSize) {
 
   CstFile file;
   ASSERT_EQ(file.open(path), kOpenWritable + kOpenLittleEndian);
-  EXPECT_FALSE(fileBigEndian());
+  EXPECT_FALSE(file.isBigEndian());
   EXPECT_EQ(file.typeName(), "CST");
   EXPECT_EQ(file.traceCount(), 10);
   EXPECT_EQ(file.sampleCount(), 2000);
@@ -118,7 +115,6 @@ TEST_P(CstFormatTest, SamplesAreDecodedAndScaled) {
   f.value = [](int64_t k, int i) { return (i % 3 - 1) * (i * 17.0 + k * 0.5) / 4.0; };
   const std::string path = write(f);
   ASSERT_TRUE(isCstFile(path));
-  setFileBigEndian(true);
   CstFile file;
   ASSERT_EQ(file.open(path), kOpenWritable + kOpenLittleEndian);
   std::vector<uint8_t> record(file.recordSize());

@@ -69,7 +69,7 @@ TEST(HeaderWriteBack, WritesBothHeadersInTheFileEncodingAndLayout) {
       ASSERT_GE(file.open(path), 0);
       const auto text = textBytes("C 1 EDITED");
       std::vector<uint8_t> bin(file.binaryHeader(), file.binaryHeader() + 400);
-      writeInt16At(bin.data(), 13, 31);
+      writeInt16At(bin.data(), 13, 31, file.isBigEndian());
       EXPECT_TRUE(writeHeadersBack(file, text.data(), bin.data()).empty());
 
       const auto after = test::readFileBytes(path);

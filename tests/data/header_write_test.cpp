@@ -102,10 +102,7 @@ std::vector<uint8_t> withFields(std::vector<uint8_t> bytes, const SeismicFixture
 
 class HeaderWriteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setFileBigEndian(true);
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  }
+  void SetUp() override { setCurrentHdrDescr(std::make_unique<SegyHdrDescr>()); }
   void TearDown() override { setCurrentHdrDescr(std::make_unique<SegyHdrDescr>()); }
 
   std::string write(const SeismicFixture& f, const std::string& name = "f.sgy") {
@@ -576,7 +573,7 @@ TEST_P(TextHeaderWriteTest, HeadersGoBackWhereTheyCameFromInTheirEncoding) {
     // The header in memory stays ASCII.
     EXPECT_EQ(0, std::memcmp(file.textHeader(), text.data(), text.size()));
 
-    writeInt16At(file.binaryHeader(), 13, 4321);  // auxiliary traces per ensemble
+    writeInt16At(file.binaryHeader(), 13, 4321, file.isBigEndian());  // auxiliary traces per ensemble
     ASSERT_TRUE(file.writeBinaryHeader());
     expected[static_cast<size_t>(c.binaryAt) + 12] = f.bigEndian ? 0x10 : 0xE1;
     expected[static_cast<size_t>(c.binaryAt) + 13] = f.bigEndian ? 0xE1 : 0x10;
@@ -586,7 +583,7 @@ TEST_P(TextHeaderWriteTest, HeadersGoBackWhereTheyCameFromInTheirEncoding) {
   ASSERT_GE(again.open(path), 0);
   EXPECT_EQ(again.isEbcdic(), c.ebcdic);
   for (int i = 0; i < 3200; ++i) ASSERT_EQ(again.textHeader()[i], 0x20 + i % 95) << i;
-  EXPECT_EQ(readInt16At(again.binaryHeader(), 13), 4321);
+  EXPECT_EQ(readInt16At(again.binaryHeader(), 13, again.isBigEndian()), 4321);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TextHeaderWriteTest,

@@ -24,7 +24,6 @@ using test::SeismicFixture;
 
 class HostileFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { setFileBigEndian(true); }
   test::TempDir dir;
 };
 
@@ -113,7 +112,6 @@ TEST_F(HostileFileTest, GarbageBinaryHeadersNeverCrash) {
           f.binaryFields = {{17, 12, interval}, {21, 12, ns}, {63, 4, ns}, {25, 2, format}};
           const std::string path = dir.file("g.sgy");
           f.write(path);
-          setFileBigEndian(true);
           SegyFile file;
           const int r = file.open(path);
           ASSERT_GE(r, kOpenRecovery);

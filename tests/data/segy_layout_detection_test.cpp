@@ -31,8 +31,18 @@ bool summaryHas(SegyFile& file, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST(SegyLayoutDetectionTest, FramedFilesAreFoundWhateverByteOrderWasInForce) {
+TEST(SegyLayoutDetectionTest, FramedFilesAreFoundWhateverFileIsOpenBeside) {
   test::TempDir dir;
+  // A plain file of each byte order, open while the framed files are detected and read.
+  SeismicFixture plain[2];
+  SegyFile beside[2];
+  for (const bool big : {true, false}) {
+    plain[big].bigEndian = big;
+    plain[big].traces = 3;
+    const std::string path = dir.file(big ? "plain-be.sgy" : "plain-le.sgy");
+    plain[big].write(path);
+    ASSERT_GE(beside[big].open(path), 0);
+  }
   for (const bool fileBig : {true, false}) {
     SeismicFixture f;
     f.layout = FixtureLayout::CggStage;
@@ -44,8 +54,9 @@ TEST(SegyLayoutDetectionTest, FramedFilesAreFoundWhateverByteOrderWasInForce) {
     f.write(path);
     for (const bool before : {true, false}) {
       SCOPED_TRACE(std::string(fileBig ? "big-endian file" : "little-endian file") +
-                   (before ? ", big-endian before" : ", little-endian before"));
-      setFileBigEndian(before);
+                   (before ? ", big-endian beside" : ", little-endian beside"));
+      SegyFile& other = beside[before];
+      ASSERT_NE(other.traceSamples(0), nullptr);
       EXPECT_TRUE(isSegyCandidate(path));
       SegyFile file;
       const int result = file.open(path);
@@ -56,6 +67,11 @@ TEST(SegyLayoutDetectionTest, FramedFilesAreFoundWhateverByteOrderWasInForce) {
       const float* s = file.traceSamples(5);
       ASSERT_NE(s, nullptr);
       EXPECT_FLOAT_EQ(s[7], static_cast<float>(f.stored(5, 7)));
+      other.resetCache();
+      const float* o = other.traceSamples(2);
+      ASSERT_NE(o, nullptr);
+      EXPECT_FLOAT_EQ(o[3], static_cast<float>(plain[before].stored(2, 3)));
+      EXPECT_EQ(other.isBigEndian(), before);
     }
   }
 }
@@ -98,7 +114,6 @@ TEST(SegyLayoutDetectionTest, ExtendedTextHeadersAreSkippedWhenTheSizeFitsThem) 
     f.value = varied;
     const std::string path = dir.file(std::string(c.name) + ".sgy");
     test::writeFileBytes(path, withExtendedHeaders(f, c.declared, c.present));
-    setFileBigEndian(!c.bigEndian);
     SegyFile file;
     ASSERT_GE(file.open(path), 0);
     EXPECT_EQ(file.extendedTextHeaders(), c.skipped ? c.present : 0);
@@ -111,7 +126,7 @@ TEST(SegyLayoutDetectionTest, ExtendedTextHeadersAreSkippedWhenTheSizeFitsThem) 
     EXPECT_FLOAT_EQ(s[0], static_cast<float>(f.stored(last, 0)));
     uint8_t header[240];
     ASSERT_TRUE(file.readTraceHeader(last, header));
-    EXPECT_EQ(readInt32At(header, 1), last + 1);
+    EXPECT_EQ(readInt32At(header, 1, file.isBigEndian()), last + 1);
     EXPECT_EQ(summaryHas(file, "Extended Text Headers: " + std::to_string(c.present)), c.skipped);
   }
 }
@@ -148,10 +163,9 @@ TEST(SegyLayoutDetectionTest, IbmSamplesOfLittleEndianFilesFollowTheirWriter) {
         }
     const std::string path = dir.file(std::string(c.name) + ".sgy");
     test::writeFileBytes(path, bytes);
-    setIbmSamplesLittleEndian(!c.wantLittle);  // whatever a file before left behind
     SegyFile file;
     ASSERT_GE(file.open(path), 0);
-    EXPECT_EQ(ibmSamplesLittleEndian(), c.wantLittle);
+    EXPECT_EQ(!file.samplesBigEndian(), c.wantLittle);
     for (const int64_t k : {int64_t{0}, int64_t{19}}) {
       const float* s = file.traceSamples(k);
       ASSERT_NE(s, nullptr);
@@ -165,14 +179,13 @@ TEST(SegyLayoutDetectionTest, IbmSamplesOfLittleEndianFilesFollowTheirWriter) {
     // Written back as IBM, the words take the order the file was read in.
     const float one = 1.0f;
     uint8_t word[4];
-    encodeIbmSamples(&one, word, 1);
+    encodeIbmSamples(&one, word, 1, file.samplesBigEndian());
     EXPECT_EQ(loadUInt32(word, !c.wantLittle), 0x41100000u);
     if (!c.bigEndian) {
       EXPECT_TRUE(summaryHas(file, std::string("                    : IBM words ") +
                                        (c.wantLittle ? "least" : "most") + " significant byte first"));
     }
   }
-  setIbmSamplesLittleEndian(false);
 }
 
 }  // namespace

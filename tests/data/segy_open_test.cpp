@@ -25,9 +25,6 @@ using test::SeismicFixture;
 
 class SegyOpenTest : public ::testing::Test {
  protected:
-  void SetUp() override { setFileBigEndian(true); }
-  void TearDown() override { setFileBigEndian(true); }
-
   std::string write(const SeismicFixture& f, const std::string& name = "f.sgy") {
     const std::string path = dir.file(name);
     f.write(path);
@@ -75,8 +72,6 @@ TEST_P(SegyLayoutTest, OpensWithGeometryHeadersAndSamples) {
   f.value = [](int64_t k, int i) { return (i % 2 ? -1.0 : 1.0) * (k * 13 + i) + (i % 4) * 0.25; };
   if (c.format == 8 || c.format == 16)
     f.value = [](int64_t k, int i) { return static_cast<double>((k * 13 + i) % 250 - 125); };
-  // Framed little-endian files are found when the byte-order setting is already little-endian.
-  if (c.layout == FixtureLayout::CggStage && !c.bigEndian) setFileBigEndian(false);
   const std::string path = write(f);
 
   SegyFile file;
@@ -91,7 +86,7 @@ TEST_P(SegyLayoutTest, OpensWithGeometryHeadersAndSamples) {
   EXPECT_EQ(file.displayCount(), 7);
   EXPECT_EQ(file.isSu(), c.layout == FixtureLayout::Su);
   EXPECT_EQ(file.isCggStage(), c.layout == FixtureLayout::CggStage);
-  EXPECT_EQ(fileBigEndian(), c.bigEndian);
+  EXPECT_EQ(file.isBigEndian(), c.bigEndian);
   EXPECT_EQ(file.junkBytes(), 0);
   EXPECT_FALSE(file.isReadOnly());
   EXPECT_EQ(file.fullPath(), path);
@@ -106,9 +101,9 @@ TEST_P(SegyLayoutTest, OpensWithGeometryHeadersAndSamples) {
                           f.leadBytes().data() + (c.layout == FixtureLayout::CggStage ? 3212 : 3200), 400));
   } else {
     // The synthesised binary header: interval, samples and format 5 in the file's byte order.
-    EXPECT_EQ(readUInt16At(file.binaryHeader(), 17), 2000);
-    EXPECT_EQ(readUInt16At(file.binaryHeader(), 21), 33);
-    EXPECT_EQ(readInt16At(file.binaryHeader(), 25), 5);
+    EXPECT_EQ(readUInt16At(file.binaryHeader(), 17, file.isBigEndian()), 2000);
+    EXPECT_EQ(readUInt16At(file.binaryHeader(), 21, file.isBigEndian()), 33);
+    EXPECT_EQ(readInt16At(file.binaryHeader(), 25, file.isBigEndian()), 5);
     EXPECT_FALSE(file.isEbcdic());
     EXPECT_EQ(file.textHeader()[0], ' ');
   }
@@ -259,10 +254,8 @@ TEST_F(SegyOpenTest, ImplausibleBinaryHeaderIsReadBigEndianAsItStands) {
   f.traces = 3;
   const std::string path = write(f);
   EXPECT_FALSE(isSegyCandidate(path));
-  setFileBigEndian(false);
   SegyFile file;
   ASSERT_EQ(file.open(path), kOpenRecovery);
-  EXPECT_TRUE(fileBigEndian());
   EXPECT_TRUE(file.isBigEndian());
   EXPECT_EQ(file.formatCode(), 13);
   ASSERT_FALSE(file.openWarnings().empty());
@@ -298,14 +291,14 @@ TEST_F(SegyOpenTest, ByteOrderModesOfTheBinaryHeader) {
   ASSERT_EQ(file.open(path), kOpenWritable + kOpenLittleEndian);
   // Big-endian only: the values are taken as they read big-endian: format 256, no known code.
   EXPECT_FALSE(file.readBinaryHeader(1));
-  EXPECT_TRUE(fileBigEndian());
+  EXPECT_TRUE(file.isBigEndian());
   EXPECT_EQ(file.formatCode(), 256);
   EXPECT_EQ(file.traceCount(), 0);
   EXPECT_EQ(file.traceSamples(0), nullptr);
   ASSERT_FALSE(file.openWarnings().empty());
   EXPECT_EQ(file.openWarnings()[0], "Unknown sample format code 256 (bytes 3225-3226)");
   ASSERT_TRUE(file.readBinaryHeader(2));
-  EXPECT_FALSE(fileBigEndian());
+  EXPECT_FALSE(file.isBigEndian());
   expectTraces(file, f);
 }
 
@@ -344,7 +337,8 @@ TEST_F(SegyOpenTest, SuFiles) {
   EXPECT_FALSE(isSuCandidate(write(j, "c.su")));
 }
 
-TEST_F(SegyOpenTest, DetectionLeavesTheByteOrderAlone) {
+// Files of both byte orders open at once, read in turn: each keeps the order it was opened with.
+TEST_F(SegyOpenTest, EachOpenFileKeepsItsOwnByteOrder) {
   SeismicFixture big;
   SeismicFixture little;
   little.bigEndian = false;
@@ -354,15 +348,24 @@ TEST_F(SegyOpenTest, DetectionLeavesTheByteOrderAlone) {
   SeismicFixture suLittle = su;
   suLittle.bigEndian = false;
   const std::string paths[] = {write(big, "a"), write(little, "b"), write(su, "c"), write(suLittle, "d")};
-  for (const bool order : {true, false}) {
-    for (const auto& p : paths) {
-      setFileBigEndian(order);
-      isSegyCandidate(p);
-      EXPECT_EQ(fileBigEndian(), order);
-      isSuCandidate(p);
-      EXPECT_EQ(fileBigEndian(), order);
-    }
+  const SeismicFixture* fixtures[] = {&big, &little, &su, &suLittle};
+  SegyFile files[4];
+  for (int i = 0; i < 4; ++i) ASSERT_GE(files[i].open(paths[i]), 0) << paths[i];
+  for (int i = 3; i >= 0; --i) {
+    SCOPED_TRACE(paths[i]);
+    EXPECT_EQ(files[i].isBigEndian(), fixtures[i]->bigEndian);
+    expectTraces(files[i], *fixtures[i]);
   }
+  // Opening again, and re-reading one file's binary header in the other order, change nothing for
+  // the others.
+  ASSERT_GE(files[0].open(paths[1]), 0);
+  EXPECT_FALSE(files[0].isBigEndian());
+  EXPECT_FALSE(files[1].readBinaryHeader(1));  // read big-endian, its format code is no known one
+  EXPECT_TRUE(files[1].isBigEndian());
+  expectTraces(files[0], little);
+  expectTraces(files[3], suLittle);
+  EXPECT_FALSE(files[3].isBigEndian());
+  EXPECT_TRUE(files[2].isBigEndian());
   EXPECT_TRUE(isSegyCandidate(paths[0]));
   EXPECT_TRUE(isSegyCandidate(paths[1]));
   EXPECT_TRUE(isSuCandidate(paths[2]));

@@ -127,7 +127,6 @@ bool anyWarningHas(const SeisFile& file, const std::string& part) {
 
 class SegyRev2Test : public ::testing::Test {
  protected:
-  void TearDown() override { setFileBigEndian(true); }
   test::TempDir dir_;
   std::string write(const Rev2File& f, const std::string& name = "f.sgy") {
     const std::string path = dir_.file(name);
@@ -148,7 +147,6 @@ TEST_F(SegyRev2Test, EverySampleFormatInBothByteOrders) {
       f.traces = 7;
       f.samples = 37;  // odd, so that every decoder's last block is a partial one
       const std::string path = write(f);
-      setFileBigEndian(!big);  // whatever a file before left behind
       SegyFile file;
       const int result = file.open(path);
       ASSERT_GE(result, 0);

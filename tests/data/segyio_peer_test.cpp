@@ -119,12 +119,12 @@ PeerTraces readWithSegyio(const std::string& path, bool su = false, bool lsb = f
 #endif
 
 // A trace header field of an open file, read as segyio's field table sizes it.
-int32_t ourField(const uint8_t* header, int pos) {
+int32_t ourField(const uint8_t* header, int pos, bool bigEndian) {
   switch (pos) {
     case 109:
     case 115:
-    case 117: return readInt16At(header, pos);
-    default: return readInt32At(header, pos);
+    case 117: return readInt16At(header, pos, bigEndian);
+    default: return readInt32At(header, pos, bigEndian);
   }
 }
 
@@ -142,7 +142,8 @@ void expectSameAsPeer(SeisFile& file, const PeerTraces& peer, bool compareSample
     ASSERT_NE(s, nullptr) << what << " trace " << k;
     const uint8_t* h = file.traceHeader(k);
     for (const int f : kPeerFields)
-      ASSERT_EQ(ourField(h, f), peer.fields[k].at(f)) << what << " trace " << k << " field " << f;
+      ASSERT_EQ(ourField(h, f, file.isBigEndian()), peer.fields[k].at(f))
+          << what << " trace " << k << " field " << f;
     if (!compareSamples) continue;
     for (int i = 0; i < peer.samples; ++i)
       ASSERT_EQ(s[i], peer.data[k][i]) << what << " trace " << k << " sample " << i;
@@ -155,9 +156,7 @@ class SegyioPeerTest : public ::testing::Test {
 #ifndef LUMBRA_HAVE_SEGYIO
     GTEST_SKIP() << "segyio is not installed";
 #endif
-    setFileBigEndian(true);
   }
-  void TearDown() override { setFileBigEndian(true); }
 };
 
 // The results the reader must give for segyio's own test files (derived from their headers).
@@ -207,7 +206,6 @@ TEST_F(SegyioPeerTest, TestDataOfTheOtherLibrary) {
     const std::string name = p.filename().string();
     const std::string path = p.string();
     SCOPED_TRACE(name);
-    setFileBigEndian(true);
     std::unique_ptr<SeisFile> file;
     if (isCstFile(path))
       file = std::make_unique<CstFile>();
@@ -231,14 +229,12 @@ TEST_F(SegyioPeerTest, TestDataOfTheOtherLibrary) {
       }
     }
     if (result < 0 || file->isSu() || file->typeName() != "SEG-Y") continue;
-    const bool bigEndian = fileBigEndian();
 #ifdef LUMBRA_HAVE_SEGYIO
     const PeerTraces peer = readWithSegyio(path);
 #else
     const PeerTraces peer;
 #endif
     if (!peer.ok) continue;  // segyio refuses it (e.g. a size that is not whole traces)
-    setFileBigEndian(bigEndian);
     // IBM samples of little-endian files: segyio reads them in the file's byte order, and so does
     // this reader once the first traces show them stored so.
     const bool sameSamples = true;
@@ -293,7 +289,6 @@ TEST_F(SegyioPeerTest, FixtureFilesReadAlikeInBothPrograms) {
     for (int64_t k = 0; k < 9; ++k)
       for (int i = 0; i < 41; ++i) ASSERT_EQ(peer.data[k][i], static_cast<float>(f.stored(k, i)));
     // ... and so does the reader.
-    setFileBigEndian(true);
     SegyFile file;
     ASSERT_GE(file.open(path), 0);
     expectSameAsPeer(file, peer, true, what);

@@ -111,7 +111,6 @@ TEST(SegyioRev2PeerTest, EveryFileOpensWithItsGeometryAndSamples) {
     ASSERT_NE(want, expected().end()) << "a file this test does not know";
     const Expected& x = want->second;
     ++seen;
-    setFileBigEndian(x.result & kOpenLittleEndian);  // the other order than the file's
     SegyFile file;
     const int result = file.open(e.path().string());
     ASSERT_GE(result, 0);

@@ -25,9 +25,6 @@ using test::SeismicFixture;
 
 class SeisFileOpenerTest : public ::testing::Test {
  protected:
-  void SetUp() override { setFileBigEndian(true); }
-  void TearDown() override { setFileBigEndian(true); }
-
   std::string write(FixtureLayout layout, const std::string& name) {
     SeismicFixture f;
     f.layout = layout;

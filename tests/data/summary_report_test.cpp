@@ -27,9 +27,6 @@ using Lines = std::vector<std::string>;
 
 class SummaryReportTest : public ::testing::Test {
  protected:
-  void SetUp() override { setFileBigEndian(true); }
-  void TearDown() override { setFileBigEndian(true); }
-
   std::string write(const SeismicFixture& f, const std::string& name) {
     const std::string path = dir.file(name);
     f.write(path);
@@ -150,7 +147,6 @@ TEST_F(SummaryReportTest, KindLinesFollowLayoutEncodingAndByteOrder) {
     f.traces = 4;
     f.samples = 20;
     f.text = "C 1 SUMMARY";
-    setFileBigEndian(true);
     SegyFile file;
     ASSERT_GE(file.open(write(f, c.name)), 0);
     const Lines report = summaryReport(file);

@@ -144,18 +144,15 @@ TEST(TSeisFileTest, HeaderValuesFromTheDefinitions) {
   f.HdrDefs().Init(formats, positions, descriptions, names, 4);
   f.HdrDefs().setE(3, "H(1,4) * 2 + L");
   f.setByteOrder(0);
-  setFileBigEndian(true);       // getTh sets the order from the component's own value
   EXPECT_EQ(f.getTh(2, 0), 3);  // the trace number
   EXPECT_EQ(f.getTh(2, 1), 3);  // stored, least significant byte first
   EXPECT_EQ(f.getTh(2, 2), 0);
   EXPECT_EQ(f.getTh(2, 3), 3 * 2 + 4);
-  EXPECT_FALSE(fileBigEndian());
   EXPECT_EQ(f.getTh(2, 4), 0.0);   // no such field
   EXPECT_EQ(f.getTh(-1, 1), 0.0);  // no such trace
   EXPECT_EQ(f.getTh(4, 1), 0.0);
   f.setByteOrder(1);
   EXPECT_EQ(f.getTh(0, 1), 16777216);  // the same bytes read most significant first
-  setFileBigEndian(true);
   f.SetDefaultHdrDefs();
   EXPECT_EQ(f.HdrDefs().Count(), 0);
   EXPECT_EQ(f.getTh(0, 0), 0.0);

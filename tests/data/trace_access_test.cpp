@@ -37,8 +37,6 @@ void patchFile(const std::string& path, int64_t offset, const std::vector<uint8_
 
 class TraceAccessTest : public ::testing::Test {
  protected:
-  void SetUp() override { setFileBigEndian(true); }
-
   // A file whose trace k holds the value 1000 k + i at sample i.
   std::string writeNumbered(SeismicFixture& f, const std::string& name = "f.sgy") {
     f.format = 5;
@@ -76,17 +74,17 @@ TEST_F(TraceAccessTest, SelectionAndReverseOrderMapDisplayToFile) {
   EXPECT_EQ(file.fileTraceIndex(7), 9);  // limited to the last selected trace
   EXPECT_EQ(file.traceHeader(3), nullptr);
   EXPECT_EQ(file.traceSamples(3), nullptr);
-  EXPECT_EQ(readInt32At(file.traceHeader(1), 1), 3);    // trace number of file index 2
-  EXPECT_EQ(readInt32At(file.traceHeader(-1), 1), 10);  // last displayed: file index 9
+  EXPECT_EQ(readInt32At(file.traceHeader(1), 1, file.isBigEndian()), 3);    // trace number of file index 2
+  EXPECT_EQ(readInt32At(file.traceHeader(-1), 1, file.isBigEndian()), 10);  // last displayed: file index 9
   EXPECT_EQ(file.traceSamples(0)[7], 5007.0f);
   EXPECT_EQ(file.traceSamples(2, true)[7], 5007.0f);
-  EXPECT_EQ(readInt32At(file.traceHeaderDir(0, true), 1), 10);
+  EXPECT_EQ(readInt32At(file.traceHeaderDir(0, true), 1, file.isBigEndian()), 10);
 
   file.setReverseOrder(true);
   EXPECT_EQ(file.fileTraceIndex(0), 9);
   EXPECT_EQ(file.fileTraceIndex(2), 5);
   EXPECT_EQ(file.traceSamples(0)[1], 9001.0f);
-  EXPECT_EQ(readInt32At(file.traceHeader(-1), 1), 6);  // last displayed is file index 5
+  EXPECT_EQ(readInt32At(file.traceHeader(-1), 1, file.isBigEndian()), 6);  // last displayed is file index 5
 
   // The selection is copied.
   intArray other(list, 3);
@@ -381,11 +379,11 @@ TEST_F(TraceAccessTest, RecordsReadInAnyOrderMatchTheFile) {
 
   // readTrace and readTraceHeader: negative is the last trace, reverse counts from the end.
   ASSERT_TRUE(file.readTrace(-1, record.data()));
-  EXPECT_EQ(readInt32At(record.data(), 1), 3000);
+  EXPECT_EQ(readInt32At(record.data(), 1, file.isBigEndian()), 3000);
   ASSERT_TRUE(file.readTrace(0, record.data(), true));
-  EXPECT_EQ(readInt32At(record.data(), 1), 3000);
+  EXPECT_EQ(readInt32At(record.data(), 1, file.isBigEndian()), 3000);
   ASSERT_TRUE(file.readTraceHeader(2, record.data(), true));
-  EXPECT_EQ(readInt32At(record.data(), 1), 2998);
+  EXPECT_EQ(readInt32At(record.data(), 1, file.isBigEndian()), 2998);
   EXPECT_FALSE(file.readTrace(3000, record.data()));
   EXPECT_FALSE(file.readTraceHeader(int64_t{1} << 62, record.data()));
 }
@@ -431,7 +429,7 @@ TEST_F(TraceAccessTest, ShortReadLeavesZerosNotAnotherTrace) {
   ASSERT_NE(s, nullptr);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(s[i], 10.0f) << i;
   for (int i = 20; i < 60; ++i) EXPECT_EQ(s[i], 0.0f) << i;
-  EXPECT_EQ(readInt32At(file.traceHeader(3), 1), 4);
+  EXPECT_EQ(readInt32At(file.traceHeader(3), 1, file.isBigEndian()), 4);
   std::vector<uint8_t> record(file.recordSize());
   EXPECT_FALSE(file.readTrace(3, record.data()));
   EXPECT_TRUE(file.readTraceHeader(3, record.data()));
@@ -443,8 +441,8 @@ TEST_F(TraceAccessTest, ShortReadLeavesZerosNotAnotherTrace) {
   s = file.traceSamples(2);
   ASSERT_NE(s, nullptr);
   for (int i = 0; i < 60; ++i) ASSERT_EQ(s[i], 0.0f);
-  EXPECT_EQ(readInt32At(file.traceHeader(2), 1), 3);   // within the 10 bytes left
-  EXPECT_EQ(readInt32At(file.traceHeader(2), 21), 0);  // beyond them
+  EXPECT_EQ(readInt32At(file.traceHeader(2), 1, file.isBigEndian()), 3);   // within the 10 bytes left
+  EXPECT_EQ(readInt32At(file.traceHeader(2), 21, file.isBigEndian()), 0);  // beyond them
 }
 
 // Gives the tests the write path the header writers use.
@@ -467,14 +465,15 @@ TEST_F(TraceAccessTest, WritesThroughTheObjectAreReadBack) {
   test::fixtureStore32(number.data(), 777, true);
   ASSERT_TRUE(file.writeAt(file.traceOffset(20), number.data(), 4));
   ASSERT_TRUE(file.readTraceHeader(20, header));
-  EXPECT_EQ(readInt32At(header, 1), 777);
-  EXPECT_EQ(readInt32At(file.traceHeader(20), 1), 777);
+  EXPECT_EQ(readInt32At(header, 1, file.isBigEndian()), 777);
+  EXPECT_EQ(readInt32At(file.traceHeader(20), 1, file.isBigEndian()), 777);
   EXPECT_EQ(test::readFileBytes(path)[f.traceOffset(20) + 3], 777 & 0xFF);
 }
 
 // Writes inside, across either end of and beyond the bytes the read-ahead buffer holds: whatever
 // is read afterwards, record by record, equals the file. The file is larger than the buffer, so
-// that reading 150 headers on from trace s moves the buffer along the file.
+// that reading 150 headers on from trace s (read at their offsets, as records are: header passes
+// read ahead on their own) moves the buffer along the file.
 TEST_F(TraceAccessTest, ReadsAfterWritesEqualTheFile) {
   SeismicFixture f;
   f.traces = 300;
@@ -495,7 +494,7 @@ TEST_F(TraceAccessTest, ReadsAfterWritesEqualTheFile) {
       WritableSegyFile file;
       ASSERT_EQ(file.open(path), kOpenWritable);
       uint8_t header[240];
-      for (int64_t k = s; k < s + 150; ++k) ASSERT_TRUE(file.readTraceHeader(k, header));
+      for (int64_t k = s; k < s + 150; ++k) ASSERT_EQ(file.readAt(f.traceOffset(k), header, 240), 240);
       const auto [start, end] = file.readAheadSpan();
       ASSERT_LT(start, end);
       moved += start > 0;

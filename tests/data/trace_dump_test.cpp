@@ -27,16 +27,13 @@ TEST(TraceDump, DumpRowsAndPositions) {
   EXPECT_EQ(dumpRowCount(240, 241, 2), 0);
   EXPECT_EQ(dumpRowCount(256, 253, 4), 1);
 
-  const bool saved = fileBigEndian();
   uint8_t h[240] = {};
   for (bool big : {true, false}) {
-    setFileBigEndian(big);
-    writeInt32At(h, 5, -70000);
-    writeInt16At(h, 9, -3);
-    EXPECT_EQ(dumpValue(h, 1, 4, 1), -70000);
-    EXPECT_EQ(dumpValue(h, 9, 2, 0), -3);
+    writeInt32At(h, 5, -70000, big);
+    writeInt16At(h, 9, -3, big);
+    EXPECT_EQ(dumpValue(h, 1, 4, 1, big), -70000);
+    EXPECT_EQ(dumpValue(h, 9, 2, 0, big), -3);
   }
-  setFileBigEndian(saved);
 }
 
 TEST(TraceDump, ValueAndSampleTexts) {

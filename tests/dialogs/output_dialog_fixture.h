@@ -30,7 +30,6 @@ class OutputDialogTest : public ::testing::Test, public WithQtApp {
     const char* old = std::getenv("LUMBRA_SETTINGS");
     oldSettings_ = old ? old : "";
     setenv("LUMBRA_SETTINGS", dir.file("settings.json").c_str(), 1);
-    setFileBigEndian(true);
     setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     fixture.traces = 12;
     fixture.samples = 30;
@@ -48,7 +47,6 @@ class OutputDialogTest : public ::testing::Test, public WithQtApp {
   void TearDown() override {
     file.reset();
     setenv("LUMBRA_SETTINGS", oldSettings_.c_str(), 1);
-    setFileBigEndian(true);
   }
 
   void open() {

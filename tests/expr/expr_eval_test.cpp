@@ -15,15 +15,6 @@ namespace {
 
 const std::string kRangeError = "Eval Error: A parameter passed was out of range or result to big ";
 
-class ByteOrderGuard {
- public:
-  explicit ByteOrderGuard(bool bigEndian) : saved_(fileBigEndian()) { setFileBigEndian(bigEndian); }
-  ~ByteOrderGuard() { setFileBigEndian(saved_); }
-
- private:
-  bool saved_;
-};
-
 // A small trace header in a given byte order: bytes 9-12 hold 1001, bytes 29-30 hold -2, byte 1
 // holds -3, byte 240 holds 7 and bytes 237-240 as a whole 0x01020307 in big-endian order.
 std::vector<uint8_t> sampleHeader(bool bigEndian, size_t length = 240) {
@@ -89,13 +80,12 @@ TEST(ExprEvalTest, EvaluatesOverTheBoundHeader) {
       {"", 0, "Empty Expression"},
   };
   for (bool big : {true, false}) {
-    ByteOrderGuard order(big);
     const std::vector<uint8_t> header = sampleHeader(big);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.text + (big ? " big-endian" : " little-endian"));
       ExprEval e;
       e.setExp(c.text);
-      e.setHdr(header.data());
+      e.setHdr(header.data(), ExprEval::kDefaultRecordLength, big);
       e.setTraceNumber(5);
       e.setTraceCount(1200);
       EXPECT_EQ(e.Eval(), c.value);
@@ -105,22 +95,22 @@ TEST(ExprEvalTest, EvaluatesOverTheBoundHeader) {
 }
 
 TEST(ExprEvalTest, RecordLengthBoundsTheHeaderFunction) {
-  ByteOrderGuard order(true);
+  const bool big = true;
   const std::vector<uint8_t> header = sampleHeader(true, 256);
   ExprEval e;
   e.setExp("H(237,4)");
-  e.setHdr(header.data(), 256);
+  e.setHdr(header.data(), 256, big);
   EXPECT_EQ(e.Eval(), double(0x01020307));
   e.setExp("H(240,4)");  // inside a 256-byte record
-  e.setHdr(header.data(), 256);
+  e.setHdr(header.data(), 256, big);
   EXPECT_EQ(e.Eval(), double(0x07000000));
   EXPECT_EQ(e.getErr(), "");
   e.setExp("H(241,1)");  // the first byte stays within 1 .. 240 whatever the record
-  e.setHdr(header.data(), 256);
+  e.setHdr(header.data(), 256, big);
   EXPECT_EQ(e.Eval(), 0.0);
   EXPECT_EQ(e.getErr(), kRangeError);
   e.setExp("H(9,4)");
-  e.setHdr(header.data(), 10);
+  e.setHdr(header.data(), 10, big);
   EXPECT_EQ(e.Eval(), 0.0);
   EXPECT_EQ(e.getErr(), kRangeError);
 }
@@ -139,11 +129,11 @@ TEST(ExprEvalTest, WithoutAHeaderTheHeaderFunctionFails) {
 }
 
 TEST(ExprEvalTest, ErrorsStickUntilTheNextText) {
-  ByteOrderGuard order(true);
+  const bool big = true;
   const std::vector<uint8_t> header = sampleHeader(true);
   ExprEval e;
   e.setExp("H(N,4)");
-  e.setHdr(header.data());
+  e.setHdr(header.data(), ExprEval::kDefaultRecordLength, big);
   e.setTraceNumber(300);
   EXPECT_EQ(e.Eval(), 0.0);
   EXPECT_EQ(e.getErr(), kRangeError);
@@ -151,7 +141,7 @@ TEST(ExprEvalTest, ErrorsStickUntilTheNextText) {
   EXPECT_EQ(e.Eval(), 0.0);
   EXPECT_EQ(e.getErr(), kRangeError);
   e.setExp("H(N,4)");
-  e.setHdr(header.data());
+  e.setHdr(header.data(), ExprEval::kDefaultRecordLength, big);
   EXPECT_EQ(e.Eval(), 1001.0);
 
   ExprEval bad;
@@ -168,14 +158,14 @@ TEST(ExprEvalTest, ErrorsStickUntilTheNextText) {
 }
 
 TEST(ExprEvalTest, VariablesLastUntilTheNextText) {
-  ByteOrderGuard order(true);
+  const bool big = true;
   ExprEval e;
   e.setExp("s = s + H(1,4)");
   std::vector<double> results;
   for (uint32_t v : {1u, 2u, 3u}) {
     std::vector<uint8_t> h(240, 0);
     storeUInt32(&h[0], v, true);
-    e.setHdr(h.data());
+    e.setHdr(h.data(), ExprEval::kDefaultRecordLength, big);
     results.push_back(e.Eval());
   }
   EXPECT_EQ(results, (std::vector<double>{1, 3, 6}));
@@ -194,17 +184,17 @@ TEST(ExprEvalTest, VariablesLastUntilTheNextText) {
   std::vector<uint8_t> h = sampleHeader(true);
   ExprEval t;
   t.setExp("trc_hdr_addr = 123456789; H(9,4)");
-  t.setHdr(h.data());
+  t.setHdr(h.data(), ExprEval::kDefaultRecordLength, big);
   EXPECT_EQ(t.Eval(), 1001.0);
   EXPECT_EQ(t.Eval(), 1001.0);
 }
 
 TEST(ExprEvalTest, CopiesAndClear) {
-  ByteOrderGuard order(true);
+  const bool big = true;
   const std::vector<uint8_t> header = sampleHeader(true);
   ExprEval a;
   a.setExp("c = c + 1; c * 10000 + H(9,4) + N");
-  a.setHdr(header.data());
+  a.setHdr(header.data(), ExprEval::kDefaultRecordLength, big);
   a.setTraceNumber(4);
   a.setTraceCount(9);
   EXPECT_EQ(a.Eval(), 11005.0);

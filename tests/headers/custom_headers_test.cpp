@@ -94,17 +94,15 @@ TEST_F(CustomHeadersTest, SaveWritesOneSubkeyPerHeaderAndLoadReadsThemBack) {
   }
 
   // the stored header reads the record, the expression header computes over it
-  const bool saved = fileBigEndian();
-  setFileBigEndian(true);
+  const bool big = true;
   std::vector<uint8_t> h(240, 0);
   storeUInt32(&h[8], 1001u, true);
   storeUInt16(&h[180], 77u, true);
   EXPECT_EQ(e.expressionText(77), "");
-  EXPECT_EQ(e.fieldValue(77, h.data(), 1, 1), 77.0);
+  EXPECT_EQ(e.fieldValue(77, h.data(), 1, 1, big), 77.0);
   EXPECT_EQ(e.expressionText(78), "H(9,4) * 2");
   EXPECT_EQ(e.expression(78).getErr(), "");
-  EXPECT_EQ(e.fieldValue(78, h.data(), 1, 1), 2002.0);
-  setFileBigEndian(saved);
+  EXPECT_EQ(e.fieldValue(78, h.data(), 1, 1, big), 2002.0);
 }
 
 TEST_F(CustomHeadersTest, SavingReplacesTheWholeSet) {
@@ -179,8 +177,8 @@ TEST_F(CustomHeadersTest, MissingValuesTakeTheDefaultsAndStayHarmless) {
   std::vector<uint8_t> h(240, 0x33);
   const std::vector<uint8_t> before = h;
   for (int i : {77, 78}) {
-    EXPECT_EQ(d.fieldValue(i, h.data(), 1, 1), 0.0);
-    EXPECT_FALSE(d.storeValue(i, h.data(), 5.0));
+    EXPECT_EQ(d.fieldValue(i, h.data(), 1, 1, true), 0.0);
+    EXPECT_FALSE(d.storeValue(i, h.data(), 5.0, true));
   }
   EXPECT_EQ(h, before);
 }

@@ -20,16 +20,7 @@ namespace {
 
 constexpr const char* kIndexError = "SegyHdrDecl: index error";
 
-// Restores the process-wide byte order when a test ends.
-class ByteOrderGuard {
- public:
-  explicit ByteOrderGuard(bool bigEndian) : saved_(fileBigEndian()) { setFileBigEndian(bigEndian); }
-  ~ByteOrderGuard() { setFileBigEndian(saved_); }
-
- private:
-  bool saved_;
-};
-
+// The message of the error f raises, or "(nothing raised)".
 std::string raisedMessage(const std::function<void()>& f) {
   try {
     f();
@@ -336,7 +327,7 @@ struct GuardedRecord {
 };
 
 TEST(HdrDescrTest, FieldValueByKind) {
-  ByteOrderGuard order(true);
+  const bool big = true;
   SegyHdrDescr d;
   d.addField(0, 0, "computed", "TWICE", "H(9,4) * 2 + N / 10 + L");
   d.addField(24, 181, "ibm", "IBMV", "");
@@ -348,30 +339,30 @@ TEST(HdrDescrTest, FieldValueByKind) {
   const uint8_t ibmOne[4] = {0x41, 0x10, 0x00, 0x00};
   std::memcpy(&r.bytes[180], ibmOne, 4);
 
-  EXPECT_EQ(d.fieldValue(3, r.bytes.data(), 5, 1200), 1001.0);
-  EXPECT_EQ(d.fieldValue(39, r.bytes.data(), 5, 1200), 65534.0);
-  EXPECT_EQ(d.fieldValue(0, r.bytes.data(), 5, 1200), 5.0);
-  EXPECT_EQ(d.fieldValue(77, r.bytes.data(), 5, 1200), 2002.0 + 0.5 + 1200.0);
-  EXPECT_EQ(d.fieldValue(78, r.bytes.data(), 5, 1200), 1.0);
-  EXPECT_EQ(d.fieldValue(-1, r.bytes.data(), 5, 1200), 0.0);
-  EXPECT_EQ(d.fieldValue(79, r.bytes.data(), 5, 1200), 0.0);
-  EXPECT_EQ(d.fieldValue(3, nullptr, 5, 1200), 0.0);
+  EXPECT_EQ(d.fieldValue(3, r.bytes.data(), 5, 1200, big), 1001.0);
+  EXPECT_EQ(d.fieldValue(39, r.bytes.data(), 5, 1200, big), 65534.0);
+  EXPECT_EQ(d.fieldValue(0, r.bytes.data(), 5, 1200, big), 5.0);
+  EXPECT_EQ(d.fieldValue(77, r.bytes.data(), 5, 1200, big), 2002.0 + 0.5 + 1200.0);
+  EXPECT_EQ(d.fieldValue(78, r.bytes.data(), 5, 1200, big), 1.0);
+  EXPECT_EQ(d.fieldValue(-1, r.bytes.data(), 5, 1200, big), 0.0);
+  EXPECT_EQ(d.fieldValue(79, r.bytes.data(), 5, 1200, big), 0.0);
+  EXPECT_EQ(d.fieldValue(3, nullptr, 5, 1200, big), 0.0);
 
   // Only stored fields are written.
   const std::vector<uint8_t> before = r.bytes;
-  EXPECT_FALSE(d.storeValue(0, r.bytes.data(), 7));
-  EXPECT_FALSE(d.storeValue(77, r.bytes.data(), 7));
+  EXPECT_FALSE(d.storeValue(0, r.bytes.data(), 7, big));
+  EXPECT_FALSE(d.storeValue(77, r.bytes.data(), 7, big));
   EXPECT_EQ(r.bytes, before);
-  EXPECT_TRUE(d.storeValue(8, r.bytes.data(), 32768));  // low 16 bits kept
-  EXPECT_EQ(d.fieldValue(8, r.bytes.data(), 1, 1), -32768.0);
-  EXPECT_TRUE(d.storeValue(78, r.bytes.data(), -118.0));
-  EXPECT_EQ(d.fieldValue(78, r.bytes.data(), 1, 1), -118.0);
+  EXPECT_TRUE(d.storeValue(8, r.bytes.data(), 32768, big));  // low 16 bits kept
+  EXPECT_EQ(d.fieldValue(8, r.bytes.data(), 1, 1, big), -32768.0);
+  EXPECT_TRUE(d.storeValue(78, r.bytes.data(), -118.0, big));
+  EXPECT_EQ(d.fieldValue(78, r.bytes.data(), 1, 1, big), -118.0);
 }
 
 // Custom header positions and types come from the settings store and may be anything: a field
 // that does not lie wholly inside the header record reads 0 and is never written.
 TEST(HdrDescrTest, FieldsOutsideTheRecordReadZeroAndAreNeverWritten) {
-  ByteOrderGuard order(false);
+  const bool big = false;
   struct Case {
     bool cst;
     int type;
@@ -400,13 +391,13 @@ TEST(HdrDescrTest, FieldsOutsideTheRecordReadZeroAndAreNeverWritten) {
     std::memset(r.bytes.data(), 0x11, static_cast<size_t>(r.length));
     const std::vector<uint8_t> before = r.bytes;
 
-    const double read = d->fieldValue(i, r.bytes.data(), 3, 10);
-    const bool stored = d->storeValue(i, r.bytes.data(), 7.0);
+    const double read = d->fieldValue(i, r.bytes.data(), 3, 10, big);
+    const bool stored = d->storeValue(i, r.bytes.data(), 7.0, big);
     EXPECT_TRUE(r.guardIntact());
     EXPECT_EQ(stored, c.inside);
     if (c.inside) {
       EXPECT_NE(read, 0.0);
-      EXPECT_EQ(d->fieldValue(i, r.bytes.data(), 3, 10), 7.0);
+      EXPECT_EQ(d->fieldValue(i, r.bytes.data(), 3, 10, big), 7.0);
     } else {
       EXPECT_EQ(read, 0.0);
       EXPECT_EQ(r.bytes, before);

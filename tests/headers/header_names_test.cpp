@@ -18,7 +18,6 @@ namespace {
 class HeaderNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setFileBigEndian(true);
     auto descr = std::make_unique<SegyHdrDescr>();
     descr->addField(4, 181, "Scaled CDP", "CDP10", "CDP*10");  // an expression field
     descr->addField(4, 37, "Offset again", "OFFS", "");        // a stored custom field
@@ -31,7 +30,7 @@ class HeaderNamesTest : public ::testing::Test {
   void TearDown() override { setCurrentHdrDescr(nullptr); }
 
   double eval(ExprEval& e, int64_t trace = 7) {
-    e.setHdr(header_.data());
+    e.setHdr(header_.data(), 240, true);
     e.setTraceNumber(trace);
     e.setTraceCount(100);
     return e.Eval();
@@ -68,6 +67,24 @@ TEST_F(HeaderNamesTest, NamesReadTheBoundHeader) {
     EXPECT_EQ(e.getErr(), c.error);
     EXPECT_EQ(eval(e), c.value);
     EXPECT_EQ(e.getErr(), c.error);
+  }
+}
+
+// Names, and the expressions of expression fields they reach, read in the order bound with the
+// header.
+TEST_F(HeaderNamesTest, NamesReadInTheBoundByteOrder) {
+  std::vector<uint8_t> little(240, 0);
+  storeUInt32(little.data() + 20, 875, false);
+  storeUInt32(little.data() + 8, 12, false);
+  for (const char* text : {"FFID*1000+CDP", "CDP10 / 10 + FFID*1000", "H(21,4) + FFID*1000"}) {
+    SCOPED_TRACE(text);
+    ExprEval e;
+    e.setExp(text);
+    ASSERT_EQ(e.getErr(), "");
+    e.setHdr(little.data(), 240, false);
+    EXPECT_EQ(e.Eval(), 12875);
+    e.setHdr(little.data(), 240, true);
+    EXPECT_NE(e.Eval(), 12875);
   }
 }
 

@@ -145,15 +145,14 @@ TEST(THdrDefTest, IndexedAccessOutsideTheTableRaises) {
 }
 
 TEST(THdrDefTest, ExpressionsEvaluateAndCopiesAreDeep) {
-  const bool saved = fileBigEndian();
-  setFileBigEndian(true);
+  const bool big = true;
   std::vector<uint8_t> h(240, 0);
   storeUInt32(&h[8], 1001u, true);
 
   THdrDef a;
   a.Add(0, 0, "", "TWICE", "H(9,4) * 2 + N");
   ExprEval& e = a.getEval(0);
-  e.setHdr(h.data());
+  e.setHdr(h.data(), ExprEval::kDefaultRecordLength, big);
   e.setTraceNumber(3);
   EXPECT_EQ(e.Eval(), 2005.0);
 
@@ -162,7 +161,6 @@ TEST(THdrDefTest, ExpressionsEvaluateAndCopiesAreDeep) {
   EXPECT_EQ(b.getE(0), "H(9,4) * 2 + N");
   EXPECT_NE(&a.getEval(0), &b.getEval(0));
   EXPECT_EQ(b.getEval(0).Eval(), 2005.0);  // the binding comes along
-  setFileBigEndian(saved);
 }
 
 }  // namespace

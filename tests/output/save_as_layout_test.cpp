@@ -61,7 +61,7 @@ TEST(SaveAsLayoutTest, CopiesOfExtendedAndLittleEndianIbmFilesReadBackAlike) {
     SegyFile in;
     ASSERT_GE(in.open(source), 0);
     ASSERT_EQ(in.extendedTextHeaders(), c.extended);
-    ASSERT_EQ(ibmSamplesLittleEndian(), c.swapWords);
+    ASSERT_EQ(in.formatCode() == 1 && !in.samplesBigEndian(), c.swapWords);
     SaveAsParams p;
     p.kind = c.kind;
     p.path = copy;
@@ -70,24 +70,22 @@ TEST(SaveAsLayoutTest, CopiesOfExtendedAndLittleEndianIbmFilesReadBackAlike) {
     SegyFile out;
     ASSERT_GE(out.open(copy), 0);
     EXPECT_EQ(out.extendedTextHeaders(), 0);
-    EXPECT_EQ(readInt16At(out.binaryHeader(), 305), 0);
+    EXPECT_EQ(readInt16At(out.binaryHeader(), 305, out.isBigEndian()), 0);
     EXPECT_EQ(out.traceCount(), f.traces);
     // The copy's IBM words keep the source's order; IEEE copies have none to decide.
-    EXPECT_EQ(ibmSamplesLittleEndian(), c.swapWords && c.kind == SaveKind::IbmSegy);
-    // The source is read again under its own setting, then compared with the copy's.
-    SegyFile again;
-    ASSERT_GE(again.open(source), 0);
-    std::vector<std::vector<float>> want;
-    for (int64_t k = 0; k < f.traces; ++k)
-      want.emplace_back(again.traceSamples(k), again.traceSamples(k) + again.sampleCount());
-    ASSERT_GE(out.open(copy), 0);
-    for (int64_t k = 0; k < f.traces; ++k)
+    EXPECT_EQ(out.formatCode() == 1 && !out.samplesBigEndian(), c.swapWords && c.kind == SaveKind::IbmSegy);
+    // Source and copy open side by side, read trace by trace in turn: each in its own order.
+    for (int64_t k = 0; k < f.traces; ++k) {
+      const float* want = in.traceSamples(k);
+      const float* got = out.traceSamples(k);
+      ASSERT_NE(want, nullptr);
+      ASSERT_NE(got, nullptr);
       for (int i = 0; i < f.samples; ++i) {
-        ASSERT_FLOAT_EQ(want[k][i], static_cast<float>(f.stored(k, i)));
-        ASSERT_FLOAT_EQ(out.traceSamples(k)[i], want[k][i]) << "trace " << k << " sample " << i;
+        ASSERT_FLOAT_EQ(want[i], static_cast<float>(f.stored(k, i)));
+        ASSERT_FLOAT_EQ(got[i], want[i]) << "trace " << k << " sample " << i;
       }
+    }
   }
-  setIbmSamplesLittleEndian(false);
 }
 
 }  // namespace

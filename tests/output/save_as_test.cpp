@@ -136,11 +136,7 @@ Peer readWithSegyio(const std::string& path, bool su, bool lsb, int suSamples = 
 
 class SaveAsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setFileBigEndian(true);
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  }
-  void TearDown() override { setFileBigEndian(true); }
+  void SetUp() override { setCurrentHdrDescr(std::make_unique<SegyHdrDescr>()); }
 
   // Writes the fixture and opens it.
   void open(const SeismicFixture& f, const std::string& name = "in.sgy") {

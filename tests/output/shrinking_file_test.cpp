@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,7 +25,9 @@
 namespace lumbra {
 namespace {
 
-constexpr int64_t kTraces = 3000;
+// More traces than one run of header records reads (kRunBytes of 240-byte headers), so that the cut
+// falls on records read after it.
+constexpr int64_t kTraces = 12000;
 constexpr int kSamples = 100;
 constexpr int64_t kRecord = 240 + 4 * kSamples;
 
@@ -36,7 +39,6 @@ int64_t sizeOf(const std::string& path) {
 class ShrinkingFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setFileBigEndian(true);
     setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     test::SeismicFixture f;
     f.traces = kTraces;
@@ -45,7 +47,7 @@ class ShrinkingFileTest : public ::testing::Test {
     f.write(path_);
     ASSERT_GE(file_.open(path_), 0);
   }
-  // A progress callback that cuts the file inside the header of trace 2001 when the pass is half
+  // A progress callback that cuts the file inside the header of trace 10001 when the pass is half
   // way through, as another program would.
   Progress cutAtHalf() {
     return Progress{[this](int percent) {
@@ -56,7 +58,29 @@ class ShrinkingFileTest : public ::testing::Test {
       return true;
     }};
   }
-  static int64_t cutSize() { return 3600 + 2000 * kRecord + 100; }
+  static int64_t cutSize() { return 3600 + 10000 * kRecord + 100; }
+  // An import of the text lines for traces first ... last (CDP = -k) that cuts the file once its
+  // writing pass is `at` per cent through.
+  ImportResult importCutWhileWriting(int64_t first, int64_t last, int at, const std::string& journal = {}) {
+    const std::string text = dir_.file("import.txt");
+    {
+      std::ofstream out(text, std::ios::binary);
+      out << "P  0 F 0 Trace index in file\nP 21 F 4 CDP\n+----------+----------\n";
+      for (int64_t k = first; k <= last; ++k) out << k << " " << -k << "\n";
+    }
+    ImportParams p;
+    p.path = text;
+    p.journalPath = journal;
+    bool writing = false;
+    p.status = [&writing](const std::string& s) { writing = s == "Updating ..."; };
+    return TraceHeaderImport::Import(file_, p, Progress{[&](int percent) {
+                                       if (writing && percent >= at && !cut_) {
+                                         cut_ = true;
+                                         EXPECT_EQ(::truncate(path_.c_str(), cutSize()), 0);
+                                       }
+                                       return true;
+                                     }});
+  }
 
   test::TempDir dir_;
   std::string path_;
@@ -72,7 +96,7 @@ TEST_F(ShrinkingFileTest, ExportEndsWithAnErrorAndKeepsNoFile) {
   ASSERT_TRUE(cut_);
   EXPECT_EQ(r.status, OutputResult::Status::Failed);
   EXPECT_EQ(r.message,
-            "The file has become shorter than when it was opened: trace 2001 is no longer in it: " +
+            "The file has become shorter than when it was opened: trace 10001 is no longer in it: " +
                 file_.fullPath());
   EXPECT_FALSE(std::filesystem::exists(p.path));
   EXPECT_EQ(sizeOf(path_), cutSize());
@@ -85,7 +109,7 @@ TEST_F(ShrinkingFileTest, UpdateEndsWithAnErrorAndNeverGrowsTheFile) {
   ASSERT_TRUE(cut_);
   EXPECT_EQ(r.status, OutputResult::Status::Failed);
   // The checking pass reads every header before anything is written: the cut is met there.
-  EXPECT_EQ(r.message.rfind("The file has become shorter than when it was opened: trace 2001", 0), 0u)
+  EXPECT_EQ(r.message.rfind("The file has become shorter than when it was opened: trace 10001", 0), 0u)
       << r.message;
   EXPECT_EQ(sizeOf(path_), cutSize());
 }
@@ -95,14 +119,14 @@ TEST_F(ShrinkingFileTest, AWritePastTheNewEndIsRefused) {
   // holds would make it longer again.
   // The cut comes while an operation holds the write lock.
   uint8_t h[240];
-  ASSERT_TRUE(file_.readTraceHeader(2500, h));
+  ASSERT_TRUE(file_.readTraceHeader(11000, h));
   ASSERT_TRUE(file_.lockForWriting());
   ASSERT_EQ(::truncate(path_.c_str(), cutSize()), 0);
-  EXPECT_FALSE(file_.writeTraceHeader(2500, h));
-  EXPECT_FALSE(file_.writeTraceHeader(2000, h));  // the cut runs through this header
+  EXPECT_FALSE(file_.writeTraceHeader(11000, h));
+  EXPECT_FALSE(file_.writeTraceHeader(10000, h));  // the cut runs through this header
   EXPECT_EQ(sizeOf(path_), cutSize());
-  std::vector<uint8_t> run(static_cast<size_t>(kRecord + 240));
-  EXPECT_FALSE(file_.writeTraceRun(1999, 2, run.data()));
+  std::vector<uint8_t> run(2 * 240);
+  EXPECT_FALSE(file_.writeHeaderRun(9999, 2, run.data()));
   EXPECT_EQ(sizeOf(path_), cutSize());
   file_.unlockForWriting();
   // Afterwards the file is known to have changed: nothing is written until it is opened again.
@@ -113,27 +137,25 @@ TEST_F(ShrinkingFileTest, AWritePastTheNewEndIsRefused) {
 }
 
 TEST_F(ShrinkingFileTest, ImportEndsWithAnError) {
-  const std::string text = dir_.file("import.txt");
-  {
-    std::ofstream out(text, std::ios::binary);
-    out << "P  0 F 0 Trace index in file\nP 21 F 4 CDP\n+----------+----------\n";
-    for (int64_t k = 1; k <= kTraces; ++k) out << k << " " << -k << "\n";
-  }
-  ImportParams p;
-  p.path = text;
-  bool writing = false;
-  p.status = [&writing](const std::string& s) { writing = s == "Updating ..."; };
-  const auto r = TraceHeaderImport::Import(file_, p, Progress{[&](int percent) {
-                                             if (writing && percent >= 50 && !cut_) {
-                                               cut_ = true;
-                                               EXPECT_EQ(::truncate(path_.c_str(), cutSize()), 0);
-                                             }
-                                             return true;
-                                           }});
+  const auto r = importCutWhileWriting(1, kTraces, 50);
   ASSERT_TRUE(cut_);
   EXPECT_EQ(r.status, OutputResult::Status::Failed);
-  EXPECT_NE(r.message.find("trace 2001"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("trace 10001"), std::string::npos) << r.message;
   EXPECT_EQ(sizeOf(path_), cutSize());
+}
+
+// The cut comes after the batch's headers were read, before they are written: the batch is neither
+// journalled nor written, and the error names the first trace the file lost.
+TEST_F(ShrinkingFileTest, ACutAfterABatchWasReadWritesNothingOfIt) {
+  const std::vector<uint8_t> before = test::readFileBytes(path_);
+  const auto r = importCutWhileWriting(9990, 10010, 90, dir_.file("journal.txt"));
+  ASSERT_TRUE(cut_);
+  EXPECT_EQ(r.status, OutputResult::Status::Failed);
+  EXPECT_NE(r.message.find("trace 10001 is no longer in it"), std::string::npos) << r.message;
+  EXPECT_EQ(sizeOf(path_), cutSize());
+  // The traces before the cut keep their headers.
+  const std::vector<uint8_t> after = test::readFileBytes(path_);
+  EXPECT_TRUE(std::equal(after.begin(), after.end(), before.begin()));
 }
 
 }  // namespace

@@ -32,10 +32,7 @@ using test::SeismicFixture;
 
 class ExportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setFileBigEndian(true);
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  }
+  void SetUp() override { setCurrentHdrDescr(std::make_unique<SegyHdrDescr>()); }
   void open(const SeismicFixture& f) {
     source_ = dir_.file("in.sgy");
     f.write(source_);

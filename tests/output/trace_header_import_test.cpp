@@ -41,7 +41,6 @@ constexpr const char* kBlock =
 class ImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setFileBigEndian(true);
     setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     fixture_.traces = 8;
     fixture_.samples = 6;
@@ -56,7 +55,6 @@ class ImportTest : public ::testing::Test {
     fixture_.write(source_);
     reopen();
   }
-  void TearDown() override { setFileBigEndian(true); }
 
   void reopen() {
     file_ = std::make_unique<SegyFile>();
@@ -72,7 +70,7 @@ class ImportTest : public ::testing::Test {
   double value(int64_t k, int type, int position) {
     uint8_t h[240];
     EXPECT_TRUE(file_->readTraceHeader(k, h));
-    return readField(type, h, position, 240);
+    return readField(type, h, position, 240, file_->isBigEndian());
   }
 
   test::TempDir dir_;
@@ -145,9 +143,9 @@ TEST_F(ImportTest, RecordsAreReadInRunsAndATraceNamedTwiceTakesItsLastLine) {
   reopen();
   uint8_t h[240];
   ASSERT_TRUE(file_->readTraceHeader(2, h));
-  EXPECT_EQ(readField(4, h, 189, 240), -8);
+  EXPECT_EQ(readField(4, h, 189, 240, file_->isBigEndian()), -8);
   ASSERT_TRUE(file_->readTraceHeader(4, h));
-  EXPECT_EQ(readField(4, h, 189, 240), 11);
+  EXPECT_EQ(readField(4, h, 189, 240, file_->isBigEndian()), 11);
 }
 
 TEST_F(ImportTest, LinesAddressTracesByNumberInAnyOrder) {

@@ -34,7 +34,6 @@ using test::SeismicFixture;
 class UpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setFileBigEndian(true);
     setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     SeisHdrDescr& d = currentHdrDescr();
     d.addField(14, 181, "IEEE value", "FIEEE", "");
@@ -52,7 +51,6 @@ class UpdateTest : public ::testing::Test {
     original_ = test::readFileBytes(source_);
     reopen();
   }
-  void TearDown() override { setFileBigEndian(true); }
 
   void reopen() {
     file_ = std::make_unique<SegyFile>();
@@ -62,7 +60,7 @@ class UpdateTest : public ::testing::Test {
   double value(int64_t k, int type, int position) {
     uint8_t h[240];
     EXPECT_TRUE(file_->readTraceHeader(k, h));
-    return readField(type, h, position, 240);
+    return readField(type, h, position, 240, file_->isBigEndian());
   }
 
   test::TempDir dir_;
@@ -314,11 +312,11 @@ class FailingSegyFile : public SegyFile {
     }
     return SegyFile::writeTraceHeader(k, header);
   }
-  // Runs of records fail in the same place: the headers before it are written, one at a time.
-  bool writeTraceRun(int64_t first, int64_t count, const uint8_t* bytes) override {
-    if (failFrom < 0 || first + count <= failFrom) return SegyFile::writeTraceRun(first, count, bytes);
+  // Runs of headers fail in the same place: the headers before it are written, one at a time.
+  bool writeHeaderRun(int64_t first, int64_t count, const uint8_t* headers) override {
+    if (failFrom < 0 || first + count <= failFrom) return SegyFile::writeHeaderRun(first, count, headers);
     for (int64_t k = first; k < first + count; ++k)
-      if (!writeTraceHeader(k, bytes + (headerOffset(k) - headerOffset(first)))) return false;
+      if (!writeTraceHeader(k, headers + (k - first) * 240)) return false;
     return true;
   }
 };

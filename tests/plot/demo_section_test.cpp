@@ -127,9 +127,9 @@ TEST_F(DemoSectionTest, TraceHeadersAreConsistent) {
       previousX = x, previousY = y;
     }
   }
-  // The program's own header reading agrees (the file set the byte order to big-endian).
+  // The program's own header reading agrees, in the byte order the file was opened with.
   ASSERT_TRUE(file.readTraceHeader(42, h.data()));
-  EXPECT_EQ(readInt32At(h.data(), 21), 1043);
+  EXPECT_EQ(readInt32At(h.data(), 21, file.isBigEndian()), 1043);
 }
 
 TEST_F(DemoSectionTest, SamplesAreTheGeneratorsInIbmPrecision) {

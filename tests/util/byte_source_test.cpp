@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <fstream>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ std::vector<uint8_t> counting(size_t n) {
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A file of n counting bytes in dir, opened as a source.
@@ -155,6 +161,161 @@ TEST(ByteSource, ASourceThatCannotWriteSaysSo) {
   EXPECT_FALSE(source.writeAt(&put, 1, 0));
   EXPECT_EQ(errno, EROFS);
   EXPECT_FALSE(source.tryLockForWriting());
+}
+
+// A file of n bytes where byte i holds (i * 7 + i / 251) & 0xFF, so that pieces at any offset
+// differ; written sparse except near the given places when n is large.
+uint8_t patternByte(int64_t i) { return static_cast<uint8_t>((i * 7 + i / 251) & 0xFF); }
+
+std::vector<uint8_t> pattern(int64_t from, int64_t n) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) bytes[static_cast<size_t>(i)] = patternByte(from + i);
+  return bytes;
+}
+
+// count pieces of `piece` bytes, stride apart, from offset on.
+struct Pieces {
+  size_t piece;
+  int64_t stride;
+  int64_t count;
+  int64_t offset;
+};
+
+// What readStrided must give: each piece read alone with readAt, whole pieces up to the first that
+// is not whole.
+std::vector<uint8_t> piecesOneByOne(ByteSource& source, size_t piece, int64_t stride, int64_t count,
+                                    int64_t offset) {
+  std::vector<uint8_t> all, one(piece);
+  for (int64_t i = 0; i < count; ++i) {
+    if (source.readAt(one.data(), piece, offset + i * stride) != static_cast<int64_t>(piece)) break;
+    all.insert(all.end(), one.begin(), one.end());
+  }
+  return all;
+}
+
+TEST(LocalFileSource, StridedReadsGiveThePiecesAPieceAtATimeWouldGive) {
+  test::TempDir dir;
+  const int64_t size = 3 * 1024 * 1024 + 123;
+  writeFile(dir.file("a.bin"), pattern(0, size));
+  auto source = LocalFileSource::open(dir.file("a.bin"));
+  ASSERT_NE(source, nullptr);
+  // Far apart (read from the mapping), close together (read in runs), touching, across the end,
+  // beyond the end, a single piece, more pieces than the file holds.
+  for (const Pieces c : {Pieces{240, 8240, 300, 3600}, Pieces{240, 640, 3000, 3600}, Pieces{240, 240, 50, 17},
+                         Pieces{240, 8240, 400, 3600}, Pieces{100, 5000, 10, size - 100 - 9 * 5000},
+                         Pieces{100, 5000, 10, size - 99 - 9 * 5000}, Pieces{240, 8240, 5, size + 10},
+                         Pieces{7, 1 << 20, 1, 5}, Pieces{240, 8240, int64_t{1} << 40, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.piece << " every " << c.stride << " x " << c.count << " at "
+                                    << c.offset);
+    const std::vector<uint8_t> want =
+        piecesOneByOne(*source, c.piece, c.stride, std::min<int64_t>(c.count, 100000), c.offset);
+    std::vector<uint8_t> got(want.size() + c.piece, 0xEE);
+    const int64_t pieces = source->readStrided(got.data(), c.piece, c.stride, c.count, c.offset);
+    ASSERT_EQ(pieces, static_cast<int64_t>(want.size() / c.piece));
+    got.resize(want.size());
+    EXPECT_EQ(got, want);
+  }
+  // The pieces are the file's bytes, not merely what a readAt gives.
+  std::vector<uint8_t> two(480);
+  ASSERT_EQ(source->readStrided(two.data(), 240, 8240, 2, 3600), 2);
+  EXPECT_EQ(std::vector<uint8_t>(two.begin() + 240, two.end()), pattern(3600 + 8240, 240));
+}
+
+TEST(LocalFileSource, StridedReadsCrossMappingWindowsAndSeeWrites) {
+  test::TempDir dir;
+  const std::string path = dir.file("big.bin");
+  // A sparse file over three mapping windows: pieces at every 1 MiB + 3 carry their number.
+  const int64_t size = 3 * LocalFileSource::kWindowBytes + 5000;
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.seekp(size - 1);
+    out.put('\0');
+  }
+  auto source = LocalFileSource::open(path);
+  ASSERT_NE(source, nullptr);
+  const int64_t stride = int64_t{1} << 20, count = size / stride;
+  for (int64_t i = 0; i < count; ++i) {
+    const uint8_t tag[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0xA5, 0x5A};
+    ASSERT_TRUE(source->writeAt(tag, 4, 3 + i * stride));
+  }
+  std::vector<uint8_t> got(static_cast<size_t>(count * 4));
+  ASSERT_EQ(source->readStrided(got.data(), 4, stride, count, 3), count);
+  for (int64_t i = 0; i < count; ++i) {
+    EXPECT_EQ(got[i * 4], static_cast<uint8_t>(i)) << i;
+    EXPECT_EQ(got[i * 4 + 1], static_cast<uint8_t>(i >> 8)) << i;
+    EXPECT_EQ(got[i * 4 + 2], 0xA5) << i;
+  }
+  // A write after the window was mapped is seen by the next strided read.
+  const uint8_t put = 0x77;
+  ASSERT_TRUE(source->writeAt(&put, 1, 3 + 100 * stride));
+  ASSERT_EQ(source->readStrided(got.data(), 4, stride, 2, 3 + 99 * stride), 2);
+  EXPECT_EQ(got[4], 0x77);
+}
+
+TEST(LocalFileSource, StridedReadsOfAShortenedFileStopAtItsEndAndGoThroughTheFaultSeam) {
+  test::TempDir dir;
+  const std::string path = dir.file("a.bin");
+  writeFile(path, pattern(0, 400000));
+  auto source = LocalFileSource::open(path);
+  ASSERT_NE(source, nullptr);
+  std::vector<uint8_t> got(240 * 50);
+  ASSERT_EQ(source->readStrided(got.data(), 240, 8000, 50, 0), 50);  // maps the window
+  // Shortened after the mapping, inside piece 20 and inside a page: piece 20 would read zeros past
+  // the end, the pages after it would fault.
+  ASSERT_EQ(::truncate(path.c_str(), 20 * 8000 + 100), 0);
+  EXPECT_EQ(source->readStrided(got.data(), 240, 8000, 50, 0), 20);
+  EXPECT_EQ(std::vector<uint8_t>(got.begin() + 19 * 240, got.begin() + 20 * 240), pattern(19 * 8000, 240));
+
+  FaultGuard guard;
+  ioArmFault(IoKind::Read, 1, IoFault::IoError);
+  EXPECT_EQ(source->readStrided(got.data(), 240, 8000, 10, 0), 0);
+  EXPECT_TRUE(ioFaultStruck());
+  ioArmFault(IoKind::Read, 1, IoFault::Short);
+  EXPECT_EQ(source->readStrided(got.data(), 240, 8000, 10, 0), 5);
+  EXPECT_TRUE(ioFaultStruck());
+}
+
+// Strided writes put each piece at its place and nothing else, never past the end of the file (not
+// even after it was shortened), and go through the fault seam.
+TEST(LocalFileSource, StridedWritesPutThePiecesAndNeverGrowTheFile) {
+  test::TempDir dir;
+  const std::string path = dir.file("a.bin");
+  const int64_t size = 2 * 1024 * 1024;
+  writeFile(path, pattern(0, size));
+  auto source = LocalFileSource::open(path);
+  ASSERT_NE(source, nullptr);
+  // Far apart (through the mapping) up to the last byte of the file, close together (one write each).
+  for (const Pieces c : {Pieces{240, 8240, 254, size - 240 - 253 * 8240}, Pieces{240, 640, 100, 17}}) {
+    SCOPED_TRACE(c.stride);
+    std::vector<uint8_t> want = readAll(path), pieces(c.piece * static_cast<size_t>(c.count));
+    for (size_t i = 0; i < pieces.size(); ++i) pieces[i] = static_cast<uint8_t>(0x80 + i % 97);
+    for (int64_t i = 0; i < c.count; ++i)
+      std::copy_n(pieces.begin() + i * static_cast<int64_t>(c.piece), c.piece,
+                  want.begin() + c.offset + i * c.stride);
+    ASSERT_TRUE(source->writeStrided(pieces.data(), c.piece, c.stride, c.count, c.offset));
+    EXPECT_EQ(readAll(path), want);
+  }
+  const std::vector<uint8_t> before = readAll(path);
+  const std::vector<uint8_t> pieces(240 * 10, 0x11);
+  // The last piece would end one byte past the end: nothing is written.
+  errno = 0;
+  EXPECT_FALSE(source->writeStrided(pieces.data(), 240, 8240, 10, size - 239 - 9 * 8240));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(readAll(path), before);
+  {
+    FaultGuard guard;
+    ioArmFault(IoKind::Write, 1, IoFault::IoError);
+    EXPECT_FALSE(source->writeStrided(pieces.data(), 240, 8240, 10, 0));
+    EXPECT_TRUE(ioFaultStruck());
+    EXPECT_EQ(readAll(path), before);
+  }
+  // Shortened after the window was mapped: a write reaching past the new end fails, and the file
+  // keeps its new size.
+  ASSERT_EQ(::truncate(path.c_str(), 5 * 8240), 0);
+  EXPECT_FALSE(source->writeStrided(pieces.data(), 240, 8240, 10, 0));
+  EXPECT_EQ(source->size(), 5 * 8240);
+  EXPECT_TRUE(source->writeStrided(pieces.data(), 240, 8240, 5, 0));
+  EXPECT_EQ(source->size(), 5 * 8240);
 }
 
 }  // namespace

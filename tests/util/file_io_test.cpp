@@ -1,8 +1,10 @@
-// Replacement files (a temporary file beside the target, renamed over it when complete) and the
-// openers that refuse anything but a regular file.
+// Replacement files (a temporary file beside the target, renamed over it when complete), the
+// openers that refuse anything but a regular file, and copies from a mapping guarded against bus
+// faults.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/test_paths.h"
 #include "util/file_io.h"
@@ -139,6 +143,74 @@ TEST(RegularFileTest, OnlyRegularFilesAreOpened) {
   }
   std::FILE* f = fopenRegularForReading(fifo);
   EXPECT_EQ(f, nullptr);
+}
+
+}  // namespace
+}  // namespace lumbra
+
+namespace lumbra {
+namespace {
+
+// A mapping of a file that another program shortened after it was mapped: a copy across the pages
+// past the new end stops at the fault and the process goes on; a fault anywhere else still ends it.
+TEST(MappedCopyTest, ABusFaultStopsTheCopyInsteadOfTheProcess) {
+  test::TempDir dir;
+  const std::string path = dir.file("m.bin");
+  const long page = ::sysconf(_SC_PAGESIZE);
+  {
+    std::vector<uint8_t> bytes(static_cast<size_t>(4 * page), 0x3C);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  void* map = ::mmap(nullptr, static_cast<size_t>(4 * page), PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  ASSERT_NE(map, MAP_FAILED);
+  const auto* bytes = static_cast<const uint8_t*>(map);
+  ASSERT_EQ(::truncate(path.c_str(), page), 0);
+
+  // Pieces of 100 bytes every 1000: those that end in the first page are copied (the rest of that
+  // page past the end reads as zeros), the one that reaches the second page faults.
+  const int64_t whole = (page - 100) / 1000 + 1;
+  std::vector<uint8_t> out(100 * 20, 0xEE);
+  errno = 0;
+  EXPECT_EQ(ioCopyFromMapping(out.data(), bytes, 100, 1000, 20), whole);
+  EXPECT_EQ(errno, EFAULT);
+  EXPECT_EQ(out[0], 0x3C);
+  EXPECT_EQ(out[static_cast<size_t>(whole * 100)], 0xEE);  // nothing of the faulting piece counted
+  // Again, and from another thread: each copy has its own guard.
+  EXPECT_EQ(ioCopyFromMapping(out.data(), bytes + 2 * page, 100, 1000, 3), 0);
+  int64_t inThread = -1;
+  std::thread([&] { inThread = ioCopyFromMapping(out.data(), bytes, 100, 1000, 20); }).join();
+  EXPECT_EQ(inThread, whole);
+
+  // Writes into a writable mapping of the shortened file stop the same way, and never grow it.
+  {
+    const int rw = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(rw, 0);
+    void* wmap = ::mmap(nullptr, static_cast<size_t>(4 * page), PROT_READ | PROT_WRITE, MAP_SHARED, rw, 0);
+    ::close(rw);
+    ASSERT_NE(wmap, MAP_FAILED);
+    const std::vector<uint8_t> pieces(100 * 20, 0x5A);
+    errno = 0;
+    EXPECT_EQ(ioCopyToMapping(wmap, pieces.data(), 100, 1000, 20), whole);
+    EXPECT_EQ(errno, EFAULT);
+    ::munmap(wmap, static_cast<size_t>(4 * page));
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(page));
+    EXPECT_EQ(contentOf(path)[0], '\x5A');
+  }
+
+  // An unguarded read of the same page is a bus fault as before.
+  EXPECT_DEATH(
+      {
+        volatile uint8_t v = bytes[2 * page];
+        (void)v;
+      },
+      "");
+  ::munmap(map, static_cast<size_t>(4 * page));
 }
 
 }  // namespace
