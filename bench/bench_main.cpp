@@ -39,6 +39,7 @@
 #include "bench_hdr_list.h"
 #include "bench_hdr_write.h"
 #include "bench_process.h"
+#include "bench_remote.h"
 #include "bench_render.h"
 #include "bench_spectrum.h"
 #include "segyio_peer.h"
@@ -410,7 +411,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats|data|process|dir]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats|data|process|dir|remote]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -442,7 +443,8 @@ int run(int argc, char** argv) {
   const bool knownPart = c.only.empty() || c.only == "decode" || c.only == "headers" || c.only == "saveas" ||
                          c.only == "render" || c.only == "open" || c.only == "spectrum" ||
                          c.only == "output" || c.only == "hardcopy" || c.only == "hdrlist" ||
-                         c.only == "formats" || c.only == "data" || c.only == "process" || c.only == "dir";
+                         c.only == "formats" || c.only == "data" || c.only == "process" || c.only == "dir" ||
+                         c.only == "remote";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -482,6 +484,7 @@ int run(int argc, char** argv) {
   if (wanted("formats")) measureFormats(c.dir, c.reps);
   if (wanted("dir")) measureDirListing(c.dir, c.reps);
   if (wanted("process")) measureProcesses(c.dir, path, c.section, std::min(c.reps, 5));
+  if (wanted("remote")) measureRemote(c.dir, path, c.section, c.reps);
   ::unlink(path.c_str());
   return 0;
 }

@@ -89,12 +89,6 @@ struct Sample {
 
 std::string sampleText(const Sample& s) { return fmt("%9.2f ms  %7.1f MB peak", s.ms(), s.rssKb / 1024.0); }
 
-// Runs the sides in turn, rotating which goes first.
-void alternate(int reps, const std::vector<std::function<void()>>& sides) {
-  for (int r = 0; r < reps; ++r)
-    for (size_t i = 0; i < sides.size(); ++i) sides[(i + static_cast<size_t>(r)) % sides.size()]();
-}
-
 }  // namespace
 
 void measureProcesses(const std::string& dir, const std::string& sectionPath, const SectionGeometry& g,
@@ -109,15 +103,15 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
     writeIbmSection(small, SectionGeometry{100, g.samples, g.intervalUs});
     const int64_t traces = writeSparseSection(sparse, int64_t{100} << 30, g.samples, g.intervalUs);
     Sample a, b, p;
-    alternate(std::max(reps, 11), {[&] {
-                                     a.add(runProcess({cli, "info", small}));
-                                   },
-                                   [&] {
-                                     b.add(runProcess({cli, "info", sparse}));
-                                   },
-                                   [&] {
-                                     p.add(runProcess({peer, "open", sparse}));
-                                   }});
+    rotateSides(std::max(reps, 11), {[&] {
+                                       a.add(runProcess({cli, "info", small}));
+                                     },
+                                     [&] {
+                                       b.add(runProcess({cli, "info", sparse}));
+                                     },
+                                     [&] {
+                                       p.add(runProcess({peer, "open", sparse}));
+                                     }});
     line("lumbra-cli info, small file (100 traces)", "ours   " + sampleText(a));
     line(fmt("lumbra-cli info, sparse 100 GiB file (%.0f traces)", double(traces)),
          "ours   " + sampleText(b));
@@ -135,7 +129,7 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
     int N = 1;
     while (N < g.samples) N *= 2;
     Sample ours, np, read;
-    alternate(
+    rotateSides(
         reps,
         {[&] {
            ours.add(runProcess({cli, "spectrum", sectionPath}));
@@ -157,17 +151,17 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
   // Save As to IEEE samples against segyio, copying the file as the limit.
   {
     Sample ours, seg, copy;
-    alternate(reps, {[&] {
-                       ::unlink(out.c_str());
-                       ours.add(runProcess({cli, "save-as", sectionPath, out, "--format", "ieee"}));
-                     },
-                     [&] {
-                       ::unlink(out2.c_str());
-                       seg.add(runProcess({peer, "saveas", sectionPath, out2}));
-                     },
-                     [&] {
-                       copy.add(runProcess({"/bin/dd", "if=" + sectionPath, "of=" + out2, "bs=2M"}));
-                     }});
+    rotateSides(reps, {[&] {
+                         ::unlink(out.c_str());
+                         ours.add(runProcess({cli, "save-as", sectionPath, out, "--format", "ieee"}));
+                       },
+                       [&] {
+                         ::unlink(out2.c_str());
+                         seg.add(runProcess({peer, "saveas", sectionPath, out2}));
+                       },
+                       [&] {
+                         copy.add(runProcess({"/bin/dd", "if=" + sectionPath, "of=" + out2, "bs=2M"}));
+                       }});
     line("lumbra-cli save-as --format ieee", "ours   " + sampleText(ours));
     line("segyio read, convert, write loop", "segyio " + sampleText(seg));
     line("dd of the file to a new one (read + write limit)", "dd     " + sampleText(copy));
@@ -179,13 +173,13 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
   // A header pass written out: one column of every trace.
   {
     Sample ours, seg;
-    alternate(reps,
-              {[&] {
-                 ours.add(runProcess({cli, "export-headers", sectionPath, "-o", out, "--columns", "CDP"}));
-               },
-               [&] {
-                 seg.add(runProcess({peer, "scan", sectionPath, "21", out2}));
-               }});
+    rotateSides(reps,
+                {[&] {
+                   ours.add(runProcess({cli, "export-headers", sectionPath, "-o", out, "--columns", "CDP"}));
+                 },
+                 [&] {
+                   seg.add(runProcess({peer, "scan", sectionPath, "21", out2}));
+                 }});
     line("lumbra-cli export-headers --columns CDP", "ours   " + sampleText(ours));
     line("segyio segy_field_forall + one line per trace", "segyio " + sampleText(seg));
     line("export-headers: segyio / ours", fmt("%.2fx faster   target >= 4x: ", seg.ms() / ours.ms()) +
@@ -196,20 +190,20 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
   {
     Sample ours, dd;
     int64_t bytes = 0;
-    alternate(std::min(reps, 3),
-              {[&] {
-                 ::unlink((out + ".bmp").c_str());
-                 ours.add(runProcess({cli, "render", sectionPath, "-o", out + ".bmp", "--dpi", "300",
-                                      "--traces-per-cm", "10", "--cm-per-sec", "5", "--gain", "1"}));
-                 struct stat st {};
-                 if (::stat((out + ".bmp").c_str(), &st) == 0) bytes = st.st_size;
-               },
-               [&] {
-                 if (bytes <= 0) return;
-                 const int64_t mib = (bytes + (1 << 20) - 1) >> 20;
-                 dd.add(runProcess(
-                     {"/bin/dd", "if=/dev/zero", "of=" + out2, "bs=1M", "count=" + std::to_string(mib)}));
-               }});
+    rotateSides(std::min(reps, 3),
+                {[&] {
+                   ::unlink((out + ".bmp").c_str());
+                   ours.add(runProcess({cli, "render", sectionPath, "-o", out + ".bmp", "--dpi", "300",
+                                        "--traces-per-cm", "10", "--cm-per-sec", "5", "--gain", "1"}));
+                   struct stat st {};
+                   if (::stat((out + ".bmp").c_str(), &st) == 0) bytes = st.st_size;
+                 },
+                 [&] {
+                   if (bytes <= 0) return;
+                   const int64_t mib = (bytes + (1 << 20) - 1) >> 20;
+                   dd.add(runProcess(
+                       {"/bin/dd", "if=/dev/zero", "of=" + out2, "bs=1M", "count=" + std::to_string(mib)}));
+                 }});
     line(fmt("lumbra-cli render, 300 dpi BMP (%.1f MB)", bytes / 1e6), "ours   " + sampleText(ours));
     line("dd of as many bytes (the write limit)", "dd     " + sampleText(dd));
     line("render: ours / dd", fmt("%.2fx the write limit   target <= 3x: ", ours.ms() / dd.ms()) +

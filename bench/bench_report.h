@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "bench_clock.h"
 
@@ -29,6 +31,12 @@ inline std::string verdict(bool met, bool metOnCpu) {
 inline void line(const std::string& label, const std::string& rest) {
   std::printf("  %-50s %s\n", label.c_str(), rest.c_str());
   std::fflush(stdout);
+}
+
+// Runs the sides of a measurement reps times in turn, rotating which goes first.
+inline void rotateSides(int reps, const std::vector<std::function<void()>>& sides) {
+  for (int r = 0; r < reps; ++r)
+    for (size_t i = 0; i < sides.size(); ++i) sides[(i + static_cast<size_t>(r)) % sides.size()]();
 }
 
 }  // namespace lumbra::bench

@@ -120,6 +120,8 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(set(lines), set(module.SRC_LAYERS))
         self.assertEqual(lines["util"], "core -")
         self.assertEqual(lines["expr"], "core util,codec")
+        self.assertEqual(lines["remote"], "core util,platform")
+        self.assertEqual(lines["data"], "core util,codec,platform,expr,headers,remote")
         self.assertEqual(lines["cli"], "program output,plot,survey")
         self.assertEqual(lines["app"], "qt panels,dialogs,hardcopy")
 

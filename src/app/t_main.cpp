@@ -52,6 +52,7 @@
 #include "graphics/palette_store.h"
 #include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"
+#include "remote/remote_address.h"
 #include "util/guide_location.h"
 #include "util/readout_text.h"
 #include "util/text_util.h"
@@ -139,6 +140,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   }
 
   settings_ = std::make_unique<TMainSettings>(*this);
+  InstallRemoteReading();
   CreateMenus();
   CreateStatusBar();
 
@@ -206,6 +208,8 @@ void TMain::CreateMenus() {
   fileMenu_ = bar->addMenu(QStringLiteral("&File"));
   fileMenu_->setObjectName(QStringLiteral("MnFile"));
   mnOpen_ = action(fileMenu_, "MnOpen", QStringLiteral("&Open"));
+  mnOpenUrl_ = action(fileMenu_, "MnOpenUrl", QStringLiteral("Open &URL..."));
+  mnOpenUrl_->setStatusTip(QStringLiteral("Open a file on a web server (http:// or https://)"));
   mnReopen_ = fileMenu_->addMenu(QStringLiteral("&Reopen"));
   mnReopen_->setObjectName(QStringLiteral("MnReopen"));
   mnReopen_->menuAction()->setObjectName(QStringLiteral("MnReopenItem"));
@@ -251,6 +255,7 @@ void TMain::CreateMenus() {
   mnHomePg_ = action(helpMenu_, "MnHomePg", QStringLiteral("Internet &Home Page"));
 
   connect(mnOpen_, &QAction::triggered, this, [this] { MnOpenClick(); });
+  connect(mnOpenUrl_, &QAction::triggered, this, [this] { MnOpenUrlClick(); });
   connect(mnExit_, &QAction::triggered, this, &QWidget::close);
   connect(mnHdrs_, &QAction::triggered, this, [this] {
     ShowHeaderPanel(hdrPanel_->isHidden());
@@ -732,7 +737,19 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     ~CursorRestore() { QApplication::restoreOverrideCursor(); }
   } restore;
 
-  const QString path = givenPath.isEmpty() ? givenPath : QFileInfo(givenPath).absoluteFilePath();
+  // A web address is named without its credentials everywhere (caption, recent files, settings);
+  // the address as given stays in memory only, for opening.
+  const bool remote = isRemoteAddress(givenPath.toStdString());
+  const QString path = remote ? QString::fromStdString(addressWithoutCredentials(givenPath.toStdString()))
+                       : givenPath.isEmpty() ? givenPath
+                                             : QFileInfo(givenPath).absoluteFilePath();
+  // The same file opened again by its clean name (Reopen, the Summary page's "Re&open") keeps the
+  // credentials it was opened with in this session.
+  const bool again =
+      remote && !remoteAddress_.isEmpty() &&
+      QString::fromStdString(addressWithoutCredentials(remoteAddress_.toStdString())) == givenPath;
+  if (!again) remoteAddress_ = remote ? givenPath : QString();
+  remoteFaultShown_.clear();
 
   // The current catalogue's custom headers, checked headers and header labels are kept before the
   // catalogue may be replaced.
@@ -779,7 +796,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
                 QString::number(static_cast<qlonglong>(File()->displayCount())))
                    .toStdString());
     info_->ShowSummary(File(), false);
-    openDialogDir_ = QFileInfo(path).absolutePath();
+    if (!remote) openDialogDir_ = QFileInfo(path).absolutePath();
     updatePan_->setVisible(false);
     updateBtn_->setVisible(false);
   }
@@ -805,7 +822,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     AddRecentFile(path);
     FitReadoutPanels();
     if (!FitFirstFile()) FitSmallSection();
-    if (syncDirectory) {
+    if (syncDirectory && !remote) {
       const QString dir = withoutTrailingSeparator(QFileInfo(path).absolutePath());
       if (dir != withoutTrailingSeparator(dirDialogDir_)) {
         dirDialogDir_ = dir;
@@ -817,8 +834,9 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
 }
 
 int TMain::LoadIntoView(const QString& path) {
-  OpenedSeisFile opened = openSeisFile(QFile::encodeName(path).toStdString(), CatalogueUse::OfKindAndCustom,
-                                       File(), openOptions_);
+  const std::string address =
+      !remoteAddress_.isEmpty() ? remoteAddress_.toStdString() : QFile::encodeName(path).toStdString();
+  OpenedSeisFile opened = openSeisFile(address, CatalogueUse::OfKindAndCustom, File(), openOptions_);
   // A new catalogue brings the checked headers and labels stored for its kind; the view takes the
   // labels as it shows the file.
   std::optional<std::vector<HeaderLabel>> labels;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QString>
@@ -16,6 +17,8 @@
 #include "util/message_services.h"
 
 class QAction;
+
+class QProgressDialog;
 class QUrl;
 class QCheckBox;
 class QComboBox;
@@ -338,6 +341,18 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   void FormShow();
   void MnOpenClick();
   void RebuildReopenMenu();
+
+  // ----- files on web servers (t_main_remote.cpp) -----
+  // File > "Open &URL...": asks for an address and opens it.
+  void MnOpenUrlClick();
+  // Hands the core the window's wait (a box with progress and "&Stop") and fault report.
+  void InstallRemoteReading();
+  // One wait of a read from a web server: false stops it.
+  bool RemoteWait(int64_t received, int64_t wanted);
+  // A read from a web server failed: the status bar, and the message box once per new message.
+  void RemoteFault(const std::string& message);
+  // Runs work from the event loop once no read from a web server is in progress.
+  void AfterRemoteReads(std::function<void()> work);
   void OpenHelpFile(const QString& name);
 
  public:
@@ -426,7 +441,16 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   int TraceStep() const;
   // The zoom mode of a tool-panel zoom button by the scaling radios (both, horizontal, vertical).
   int ScalingMode(int both, int horizontal, int vertical) const;
-  QString fileName_;  // empty when no file is open
+  QString fileName_;       // empty when no file is open; an address without its credentials
+  QString remoteAddress_;  // the address of an open remote file as given (credentials kept in memory only)
+  QProgressDialog* remoteWait_ = nullptr;
+  std::unique_ptr<QElapsedTimer> remoteWaitClock_;
+  int64_t remoteWaitLast_ = 0;  // ms on remoteWaitClock_ of the last wait call
+  int64_t remoteWaitStart_ = 0;
+  std::string remoteFaultShown_;  // the last fault the message box showed
+  bool remoteFaultPending_ = false;
+  bool remoteWaitNested_ = false;  // the wait runs the window's events now
+  bool remoteResetPending_ = false;
   SeisFileKind fileKind_ = SeisFileKind::None;
   QString openMessage_;  // the opener's message for the last opening
   bool readOnly_ = false;
@@ -481,6 +505,7 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   QMenu* helpMenu_ = nullptr;
   QMenu* mnReopen_ = nullptr;
   QAction* mnOpen_ = nullptr;
+  QAction* mnOpenUrl_ = nullptr;
   QAction* mnOpenDirectory_ = nullptr;
   QAction* mnSaveAs_ = nullptr;
   QAction* traceSelection1_ = nullptr;

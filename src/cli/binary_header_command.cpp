@@ -38,7 +38,7 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
   SeisFile& file = *opened.file;
   const int done = opened.recovery() ? kExitRecovery : kExitOk;
   if (opened.kind != SeisFileKind::Segy && opened.kind != SeisFileKind::Su) {
-    std::fprintf(stderr, "lumbra-cli binary-header: %s has no binary header\n", path.c_str());
+    std::fprintf(stderr, "lumbra-cli binary-header: %s has no binary header\n", shownName(path).c_str());
     return kExitFailed;
   }
 
@@ -49,9 +49,14 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
       std::fprintf(stderr, "lumbra-cli binary-header: %s; nothing written\n", applied.message.c_str());
       return kExitFailed;
     }
+    if (file.isRemote()) {
+      std::fprintf(stderr, "Cannot Save Bin Header\nlumbra-cli binary-header: %s\n",
+                   file.readOnlyMessage().c_str());
+      return kExitFailed;
+    }
     if (file.isReadOnly() || file.isSu()) {
-      std::fprintf(stderr, "Cannot Save Bin Header\nlumbra-cli binary-header: %s is %s\n", path.c_str(),
-                   file.isSu() ? "an SU file" : "read-only");
+      std::fprintf(stderr, "Cannot Save Bin Header\nlumbra-cli binary-header: %s is %s\n",
+                   shownName(path).c_str(), file.isSu() ? "an SU file" : "read-only");
       return kExitFailed;
     }
     for (const std::string& failure : writeHeadersBack(file, nullptr, applied.header.data())) {
@@ -86,7 +91,7 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
       fields.push_back(std::move(field));
     }
     nlohmann::ordered_json doc;
-    doc["file"] = path;
+    doc["file"] = shownName(path);
     doc["byte_order"] = file.isBigEndian() ? "big-endian" : "little-endian";
     doc["fields"] = std::move(fields);
     out = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

@@ -9,6 +9,7 @@
 #include "cli/cli_command.h"
 #include "data/open_option_text.h"
 #include "output/trace_choice_text.h"
+#include "remote/remote_address.h"
 #include "util/error.h"
 
 namespace lumbra::cli {
@@ -19,6 +20,7 @@ bool doubtful = false;
 }  // namespace
 
 const SegyOpenOptions& cliOpenOptions() { return openOptions; }
+std::string shownName(const std::string& path) { return addressWithoutCredentials(path); }
 bool cliOpenedDoubtfulFile() { return doubtful; }
 
 void takeOpenOptions(std::vector<std::string>& args) {

@@ -32,6 +32,10 @@ struct CliFile {
 CliFile openCliFile(const std::string& command, const std::string& path, CatalogueUse catalogue,
                     bool acceptRecovery = false);
 
+// How a command names its file in what it prints: a web address without its credentials
+// (user name, password, the signature of a pre-signed address), any other path as given.
+std::string shownName(const std::string& path);
+
 // The options of every command that reach the file before it opens: --ibm-order auto|msb|lsb (the
 // byte order of IBM samples in little-endian files) and --su-interval MS (the sample interval of
 // SU files whose traces give none). takeOpenOptions removes them from args (up to a "--"); a

@@ -49,7 +49,7 @@ void printList(const char* what, size_t count, F item) {
 int printEnsembles(const std::string& path, const SurveyKeyField& key, const SurveyEnsembles& e, bool json) {
   if (json) {
     nlohmann::ordered_json doc;
-    doc["file"] = path;
+    doc["file"] = shownName(path);
     doc["key"] = keyJson(key);
     doc["ensembles"] = e.runs.size();
     doc["split_values"] = e.splitValues;
@@ -123,7 +123,7 @@ int runGeometry(const std::vector<std::string>& argv) {
 
   if (json) {
     nlohmann::ordered_json doc;
-    doc["file"] = path;
+    doc["file"] = shownName(path);
     doc["found"] = g.found;
     doc["summary"] = g.summary();
     if (g.found) {

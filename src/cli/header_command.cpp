@@ -48,7 +48,7 @@ int runHeader(const std::vector<std::string>& argv) {
   uint8_t header[SeisFile::kHeaderCopySize] = {};
   if (!file->readTraceHeader(number - 1, header)) {
     std::fprintf(stderr, "lumbra-cli header: cannot read the header of trace %lld of %s\n", number,
-                 path.c_str());
+                 shownName(path).c_str());
     return recovery ? kExitRecovery : kExitFailed;
   }
 
@@ -89,7 +89,7 @@ int runHeader(const std::vector<std::string>& argv) {
       fields.push_back(std::move(f));
     }
     nlohmann::ordered_json doc;
-    doc["file"] = path;
+    doc["file"] = shownName(path);
     doc["trace"] = number;
     doc["catalogue"] = descr.catalogueName();
     doc["fields"] = std::move(fields);

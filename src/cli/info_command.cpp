@@ -32,7 +32,7 @@ int runInfo(const std::vector<std::string>& argv) {
     // The facts a script needs, and the report's lines as the page shows them.
     const SeisFile& f = *opened.file;
     nlohmann::ordered_json doc;
-    doc["file"] = path;
+    doc["file"] = shownName(path);
     doc["type"] = f.typeName();
     doc["recovery_mode"] = opened.recovery();
     doc["read_only"] = f.isReadOnly();

@@ -23,7 +23,11 @@ static void printHelp(FILE* out) {
                "  --ibm-order auto|msb|lsb   byte order of IBM samples in little-endian files\n"
                "                             (auto: decided from the samples)\n"
                "  --su-interval MS           sample interval of SU files whose traces give none\n"
-               "                             (default 1 ms)\n\n"
+               "                             (default 1 ms)\n"
+               "FILE may be an http:// or https:// address of a file on a web server, read in\n"
+               "place through byte ranges (never written). $LUMBRA_HTTP_CACHE_MB sets its memory\n"
+               "cache (64), $LUMBRA_HTTP_DISK_CACHE_MB an on-disk cache in the user cache folder\n"
+               "(0: none), $LUMBRA_HTTP_TIMEOUT_S how long a silent server is waited for (20).\n\n"
                "Exit status: 0 success, 1 the operation failed or was refused, 2 bad usage or a\n"
                "file that cannot be opened, 3 a file opened in recovery mode or with headers that\n"
                "do not fit its data (the warnings go to stderr).\n");
@@ -57,9 +61,20 @@ int main(int argc, char** argv) {
       return kExitOk;
     }
   }
+  // A file on a web server whose reads fail: each new message once on stderr, and the run fails
+  // even when the command itself went on (with zeros where the bytes did not come).
+  bool remoteFault = false;
+  std::string lastFault;
+  lumbra::remoteReading().fault = [&](const std::string& message) {
+    remoteFault = true;
+    if (message == lastFault) return;
+    lastFault = message;
+    std::fprintf(stderr, "lumbra-cli %s: %s\n", name.c_str(), message.c_str());
+  };
   try {
     takeOpenOptions(args);
     const int code = command->run(args);
+    if (remoteFault && code != kExitUsage) return kExitFailed;
     return code == kExitOk && cliOpenedDoubtfulFile() ? kExitRecovery : code;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "lumbra-cli %s: %s\n", name.c_str(), e.message.c_str());

@@ -187,7 +187,7 @@ int runRender(const std::vector<std::string>& argv) {
   const int samples = file->sampleCount(true);
   const double interval = file->sampleInterval();
   if (traces < 1 || samples < 1 || !(interval > 0)) {
-    std::fprintf(stderr, "lumbra-cli render: %s holds no traces to draw\n", path.c_str());
+    std::fprintf(stderr, "lumbra-cli render: %s holds no traces to draw\n", shownName(path).c_str());
     return kExitFailed;
   }
 

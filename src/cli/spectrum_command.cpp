@@ -44,7 +44,7 @@ int runSpectrum(const std::vector<std::string>& argv) {
     N = traceSpectrum(file, number - 1, values);
   }
   if (N < 1 || values.empty()) {
-    std::fprintf(stderr, "lumbra-cli spectrum: %s has no samples to transform\n", path.c_str());
+    std::fprintf(stderr, "lumbra-cli spectrum: %s has no samples to transform\n", shownName(path).c_str());
     return kExitFailed;
   }
 

@@ -25,7 +25,7 @@ int runTextHeader(const std::vector<std::string>& argv) {
   SeisFile& file = *opened.file;
   const int done = opened.recovery() ? kExitRecovery : kExitOk;
   if (opened.kind != SeisFileKind::Segy) {
-    std::fprintf(stderr, "lumbra-cli text-header: %s has no text header\n", path.c_str());
+    std::fprintf(stderr, "lumbra-cli text-header: %s has no text header\n", shownName(path).c_str());
     return kExitFailed;
   }
 
@@ -40,9 +40,14 @@ int runTextHeader(const std::vector<std::string>& argv) {
       std::fprintf(stderr, "lumbra-cli text-header: the text header already holds this text\n");
       return done;
     }
+    if (file.isRemote()) {
+      std::fprintf(stderr, "Cannot Save Text Header\nlumbra-cli text-header: %s\n",
+                   file.readOnlyMessage().c_str());
+      return kExitFailed;
+    }
     if (file.isReadOnly()) {
       std::fprintf(stderr, "Cannot Save Text Header\nlumbra-cli text-header: %s is read-only\n",
-                   path.c_str());
+                   shownName(path).c_str());
       return kExitFailed;
     }
     uint8_t header[3200];

@@ -32,7 +32,7 @@ int runTrace(const std::vector<std::string>& argv) {
 
   std::vector<uint8_t> record(static_cast<size_t>(file->recordSize()));
   if (!file->readTrace(number - 1, record.data())) {
-    std::fprintf(stderr, "lumbra-cli trace: cannot read trace %lld of %s\n", number, path.c_str());
+    std::fprintf(stderr, "lumbra-cli trace: cannot read trace %lld of %s\n", number, shownName(path).c_str());
     return kExitFailed;
   }
   const int n = file->sampleCount(false);

@@ -10,6 +10,7 @@
 
 #include "expr/expr_eval.h"
 #include "headers/seis_hdr_descr.h"
+#include "remote/http_source.h"
 #include "codec/header_field.h"
 #include "codec/sample_codec.h"
 
@@ -519,9 +520,16 @@ void SeisFile::unlockForWriting() {
 
 std::string SeisFile::writeLockMessage() const {
   if (!source_) return "No file is open";
-  if (readOnly_) return "The file is read-only: " + fullPath_;
+  if (readOnly_) return readOnlyMessage();
   if (staleRefusal_) return changedOnDiskMessage();
   return "The file is being written by another program: " + fullPath_;
+}
+
+bool SeisFile::isRemote() const { return dynamic_cast<const HttpSource*>(source_.get()) != nullptr; }
+
+std::string SeisFile::readOnlyMessage() const {
+  if (isRemote()) return "The file is on a web server and can only be read: " + fullPath_;
+  return "The file is read-only: " + fullPath_;
 }
 
 bool SeisFile::currentStamp(FileStamp& stamp) const { return source_ && source_->stamp(stamp); }

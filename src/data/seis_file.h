@@ -215,6 +215,13 @@ class SeisFile {
   int minimumDelay() const { return minDelay_; }
   const std::string& typeName() const { return typeName_; }
   bool isReadOnly() const { return readOnly_; }
+  // Where the open file's bytes come from; null when no file is open.
+  ByteSource* byteSource() const { return source_.get(); }
+  // Whether the file's bytes come from a web server (such a file is always read-only).
+  bool isRemote() const;
+  // Why the file cannot be written: "The file is on a web server and can only be read: <address>"
+  // for a remote file, else "The file is read-only: <path>".
+  std::string readOnlyMessage() const;
   bool isCggStage() const { return cggStage_; }
   bool isSu() const { return su_; }
   bool hasExtendedCount() const { return extendedCount_; }

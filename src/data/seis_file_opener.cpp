@@ -1,11 +1,14 @@
 #include "data/seis_file_opener.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "data/cst_file.h"
 #include "data/segy_file.h"
 #include "headers/cst_hdr_descr.h"
 #include "headers/segy_hdr_descr.h"
+#include "remote/remote_address.h"
 
 namespace lumbra {
 
@@ -67,8 +70,42 @@ OpenedSeisFile openSeisFile(std::unique_ptr<ByteSource> source, const std::strin
   return openFrom(std::move(source), name, name, catalogue, current, options);
 }
 
+RemoteReading& remoteReading() {
+  static RemoteReading reading = [] {
+    RemoteReading r;
+    auto megabytes = [](const char* name, int64_t fallback) {
+      const char* v = std::getenv(name);
+      if (v == nullptr || *v == '\0') return fallback;
+      char* end = nullptr;
+      const double mb = std::strtod(v, &end);
+      return end != v && mb >= 0 && mb < 1e7 ? static_cast<int64_t>(mb * 1048576.0) : fallback;
+    };
+    r.options.cacheBytes =
+        std::max<int64_t>(megabytes("LUMBRA_HTTP_CACHE_MB", r.options.cacheBytes), 4 << 20);
+    r.options.diskCacheBytes = megabytes("LUMBRA_HTTP_DISK_CACHE_MB", 0);
+    if (r.options.diskCacheBytes > 0) r.options.diskCacheFolder = defaultHttpCacheFolder();
+    if (const char* t = std::getenv("LUMBRA_HTTP_TIMEOUT_S"); t != nullptr && std::atof(t) > 0)
+      r.options.stallTimeoutMs = static_cast<long>(std::atof(t) * 1000.0);
+    return r;
+  }();
+  return reading;
+}
+
 OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, SeisFile* current,
                             const SegyOpenOptions& options) {
+  if (isRemoteAddress(path)) {
+    const RemoteReading& reading = remoteReading();
+    std::string error;
+    std::unique_ptr<HttpSource> source = HttpSource::open(path, reading.options, error, reading.wait);
+    if (!source) {
+      OpenedSeisFile out;
+      out.message = error;
+      return out;
+    }
+    source->setFaultListener(reading.fault);
+    const std::string name = source->displayAddress();
+    return openFrom(std::move(source), name, name, catalogue, current, options);
+  }
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(path, ec);
   return openFrom(LocalFileSource::open(path), ec ? path : absolute.string(), path, catalogue, current,

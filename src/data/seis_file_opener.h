@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "data/segy_file.h"
 #include "data/seis_file.h"
+#include "remote/http_source.h"
 
 namespace lumbra {
 
@@ -49,9 +51,23 @@ OpenedSeisFile openSeisFile(std::unique_ptr<ByteSource> source, const std::strin
                             CatalogueUse catalogue, SeisFile* current = nullptr,
                             const SegyOpenOptions& options = {});
 // The same for the local file at path (a LocalFileSource; the file object is named by the absolute
-// path, the messages by path as given).
+// path, the messages by path as given), or for the file at an http:// or https:// address (an
+// HttpSource with remoteReading()'s options; the file object and the messages name the address
+// without its credentials, and a network fault at the opening is the message).
 OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, SeisFile* current = nullptr,
                             const SegyOpenOptions& options = {});
+
+// How files at web addresses are read (process-wide): the source's options, the wait callback of
+// reads that take long (progress and stopping), and the listener told of every read that failed
+// (the window shows it, lumbra-cli prints it and fails). The defaults: the options of HttpOptions,
+// with $LUMBRA_HTTP_CACHE_MB the memory cache, $LUMBRA_HTTP_DISK_CACHE_MB the on-disk cache in
+// defaultHttpCacheFolder() (none when unset or 0) and $LUMBRA_HTTP_TIMEOUT_S the stall time.
+struct RemoteReading {
+  HttpOptions options;
+  HttpWait wait;
+  std::function<void(const std::string& message)> fault;
+};
+RemoteReading& remoteReading();
 
 // "SEG-Y", "SU", "CST" or "" for None.
 const char* seisFileKindName(SeisFileKind kind);

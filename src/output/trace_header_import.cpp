@@ -50,7 +50,7 @@ ImportResult TraceHeaderImport::Import(SeisFile& file, const ImportParams& param
   // Nothing could be written: say so instead of reading the file for nothing.
   if (!file.isOpen() || file.isReadOnly()) {
     r.status = Status::Refused;
-    r.message = file.isOpen() ? "The file is read-only: " + file.fullPath() : "No file is open";
+    r.message = file.isOpen() ? file.readOnlyMessage() : "No file is open";
     return r;
   }
   std::fseek(in.get(), 0, SEEK_END);

@@ -38,7 +38,7 @@ int percent(int64_t i, int64_t n) { return n < 1 ? 100 : static_cast<int>(i * 10
 // Why the open file cannot be updated in place; empty when it can.
 std::string writeRefusal(const SeisFile& file) {
   if (!file.isOpen()) return "No file is open";
-  if (file.isReadOnly()) return "The file is read-only: " + file.fullPath();
+  if (file.isReadOnly()) return file.readOnlyMessage();
   return {};
 }
 std::string journalMessage(const std::string& path) { return "Cannot write the undo journal: " + path; }

@@ -177,8 +177,8 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsInOrder) {
   EXPECT_EQ(top[2]->text(), "&Processing");
   EXPECT_EQ(top[3]->text(), "&Help");
   EXPECT_EQ(entries(top[0]->menu()),
-            (std::vector<std::string>{"&Open", "&Reopen", "Open &Directory", "-", "Save &As", "-",
-                                      "Trace &Selection", "-", "Load Text Header &from File",
+            (std::vector<std::string>{"&Open", "Open &URL...", "&Reopen", "Open &Directory", "-", "Save &As",
+                                      "-", "Trace &Selection", "-", "Load Text Header &from File",
                                       "Save Text Header &to File", "-", "&Export Trace Headers to ASCII file",
                                       "&Import Trace Headers from &ASCII file", "-", "E&xit"}));
   EXPECT_EQ(entries(top[1]->menu()),
