@@ -154,6 +154,20 @@ void writeIbmSection(const std::string& path, const SectionGeometry& g) {
   out.finish();
 }
 
+int64_t plainRead(const std::string& path, size_t chunk) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  std::vector<uint8_t> buf(chunk);
+  int64_t total = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, buf.data(), buf.size());
+    if (got <= 0) break;
+    total += got;
+  }
+  ::close(fd);
+  return total;
+}
+
 int64_t writeSparseSection(const std::string& path, int64_t totalBytes, int samples, int intervalUs) {
   const SectionGeometry one{1, samples, intervalUs};
   const int64_t record = one.recordSize();

@@ -30,4 +30,9 @@ void writeIbmSection(const std::string& path, const SectionGeometry& g);
 // the file cannot be written.
 int64_t writeSparseSection(const std::string& path, int64_t totalBytes, int samples, int intervalUs);
 
+// The machine's limit for a pass over a file: the file read in order into memory, chunk bytes at a
+// time (2 MiB unless said). Returns the bytes read; raises std::runtime_error when it cannot be
+// opened.
+int64_t plainRead(const std::string& path, size_t chunk = size_t{2} << 20);
+
 }  // namespace lumbra::bench

@@ -1,7 +1,8 @@
 // lumbra_bench: times the program's file reading, header scanning, Save As, rendering and opening
 // on generated files, next to segyio doing the same work in the same run on the same files.
 //
-//   lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|output|formats]
+//   lumbra_bench --size small|large --dir FOLDER [--only
+//   decode|headers|saveas|render|open|output|formats|survey]
 //                [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]
 //
 // --only runs one measurement (for profiling; data only writes the section file and keeps it); --pictures
@@ -42,6 +43,7 @@
 #include "bench_remote.h"
 #include "bench_render.h"
 #include "bench_spectrum.h"
+#include "bench_survey.h"
 #include "segyio_peer.h"
 #include "data/header_scan.h"
 #include "data/segy_file.h"
@@ -104,21 +106,6 @@ double oursDecodeAll(const std::string& path) {
     sum += s[d % ns];
   }
   return sum;
-}
-
-// The machine's limit for this work: the file read in order into memory, 2 MiB at a time.
-int64_t plainRead(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  check(fd >= 0, "cannot open " + path);
-  std::vector<uint8_t> buf(size_t{2} << 20);
-  int64_t total = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, buf.data(), buf.size());
-    if (got <= 0) break;
-    total += got;
-  }
-  ::close(fd);
-  return total;
 }
 
 // The least one thread does for the decode: the plain read, whole records at a time into one
@@ -411,7 +398,7 @@ void measureOpen(const Config& c, const std::string& sectionPath) {
 }
 
 constexpr const char* kUsage =
-    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats|data|process|dir|remote]\n"
+    "usage: lumbra_bench --size small|large --dir FOLDER [--only decode|headers|saveas|render|open|spectrum|output|hardcopy|hdrlist|formats|data|process|dir|remote|survey]\n"
     "                    [--pictures FOLDER] [--reps N] [--frames N] [--case TEXT]\n";
 
 int run(int argc, char** argv) {
@@ -444,7 +431,7 @@ int run(int argc, char** argv) {
                          c.only == "render" || c.only == "open" || c.only == "spectrum" ||
                          c.only == "output" || c.only == "hardcopy" || c.only == "hdrlist" ||
                          c.only == "formats" || c.only == "data" || c.only == "process" || c.only == "dir" ||
-                         c.only == "remote";
+                         c.only == "remote" || c.only == "survey";
   if (c.dir.empty() || (c.size != "small" && c.size != "large") || !knownPart) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
@@ -485,6 +472,7 @@ int run(int argc, char** argv) {
   if (wanted("dir")) measureDirListing(c.dir, c.reps);
   if (wanted("process")) measureProcesses(c.dir, path, c.section, std::min(c.reps, 5));
   if (wanted("remote")) measureRemote(c.dir, path, c.section, c.reps);
+  if (wanted("survey")) measureSurvey(c.dir, c.reps);
   ::unlink(path.c_str());
   return 0;
 }

@@ -123,7 +123,8 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(lines["remote"], "core util,platform")
         self.assertEqual(lines["data"], "core util,codec,platform,expr,headers,remote")
         self.assertEqual(lines["cli"], "program output,plot,survey")
-        self.assertEqual(lines["app"], "qt panels,dialogs,hardcopy")
+        self.assertEqual(lines["app"], "qt panels,dialogs,hardcopy,survey_win")
+        self.assertEqual(lines["survey_win"], "qt view,survey")
 
 
 if __name__ == "__main__":

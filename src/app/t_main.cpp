@@ -53,6 +53,7 @@
 #include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"
 #include "remote/remote_address.h"
+#include "survey_win/t_survey_tools.h"
 #include "util/guide_location.h"
 #include "util/readout_text.h"
 #include "util/text_util.h"
@@ -157,6 +158,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   CreateDirBrowser();
   CreateDialogs();
   CreateHdrList();
+  CreateSurvey();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
@@ -755,6 +757,8 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   // catalogue may be replaced.
   SaveHeaderSettings();
   headerPanels_->BeforeOpen();
+  // The survey windows let go of the file before it is replaced.
+  surveyTools_->BeforeOpen();
 
   const int result = LoadIntoView(path);
   readOnly_ = result >= 0 && (result & kOpenWritable) == 0;
@@ -831,6 +835,9 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
     }
   }
   HardcopyFileOpened(result >= 0, path);
+  fileCaption_ = windowTitle();
+  surveyTools_->FileOpened(result >= 0);
+  LineShown(QString(), QString());
 }
 
 int TMain::LoadIntoView(const QString& path) {
@@ -867,6 +874,7 @@ void TMain::ConnectSeisWin() {
 void TMain::ShowCurrentTrace(int n) {
   const QString text = n < 0 ? QStringLiteral("Trc# N/A") : QStringLiteral("Trc# ") + QString::number(n);
   for (QLabel* label : trcNoLab_) label->setText(text);
+  if (surveyTools_) surveyTools_->CurrentTraceChanged(n);
 }
 
 int TMain::TraceStep() const {
@@ -1036,12 +1044,14 @@ void TMain::ShowProgress(int percent) { services_->ShowProgress(percent); }
 void TMain::LockControls(bool busy) {
   optPanel_->setEnabled(!busy);
   toolPanel_->setEnabled(!busy);
-  for (QMenu* m : {fileMenu_, viewMenu_, procMenu_}) m->menuAction()->setEnabled(!busy);
+  for (QMenu* m : {fileMenu_, viewMenu_, procMenu_, surveyMenu_}) m->menuAction()->setEnabled(!busy);
+  surveyTools_->SetLocked(busy);
   services_->LockControls(busy);
 }
 
 void TMain::EnableMenus(bool enabled) {
-  for (QMenu* m : {fileMenu_, viewMenu_, procMenu_, helpMenu_}) m->menuAction()->setEnabled(enabled);
+  for (QMenu* m : {fileMenu_, viewMenu_, procMenu_, surveyMenu_, helpMenu_})
+    m->menuAction()->setEnabled(enabled);
   services_->EnableMenus(enabled);
 }
 

@@ -53,6 +53,7 @@ class TProc;
 class SeisDisplay;
 class TSeisWinTmp;
 class TSelection;
+class TSurveyTools;
 class TUpdateTrcHdrsDlg;
 class TDirBrowser;
 class TWarn;
@@ -316,6 +317,11 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   void SelectionChanged();
   void TraceHeadersChanged();
 
+  // ----- survey (t_main_survey.cpp) -----
+
+  // The "&Survey" menu, the line bar and the survey windows.
+  TSurveyTools* SurveyTools() const { return surveyTools_; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -407,6 +413,12 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   void ShowSelection();
   void ShowExport();
   void ShowImport();
+  // ----- survey (t_main_survey.cpp) -----
+  void CreateSurvey();
+  // The section shows another line (caption empty: every trace again): caption and status follow.
+  void LineShown(const QString& caption, const QString& status);
+  TSurveyTools* surveyTools_ = nullptr;
+  QString fileCaption_;  // the caption of the open file without the line
   // ----- directory browser (t_main_dir.cpp) -----
   void CreateDirBrowser();
   // Lists the browser's folder (the directory dialog's start folder) as the panel is shown.
@@ -502,6 +514,7 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   QMenu* fileMenu_ = nullptr;
   QMenu* viewMenu_ = nullptr;
   QMenu* procMenu_ = nullptr;
+  QMenu* surveyMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
   QMenu* mnReopen_ = nullptr;
   QAction* mnOpen_ = nullptr;

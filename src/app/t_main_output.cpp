@@ -18,6 +18,7 @@
 #include "dialogs/t_update_trc_hdrs_dlg.h"
 #include "panels/t_bin_header.h"
 #include "panels/t_text_header.h"
+#include "survey_win/t_survey_tools.h"
 #include "view/t_seis_win_tmp.h"
 
 namespace lumbra {
@@ -49,7 +50,12 @@ void TMain::CreateOutputDialogs() {
     const std::set<int> checked = CheckedHeaders();
     return std::vector<int>(checked.begin(), checked.end());
   });
-  selection_->SetSelectionChanged([this] { SelectionChanged(); });
+  // The user's own selection replaces the line shown.
+  selection_->SetSelectionChanged([this] {
+    surveyTools_->SelectionReplaced();
+    LineShown(QString(), QString());
+    SelectionChanged();
+  });
   saveTrcHdrsDlg_->SetReverseSource([this] { return seisWin_ && seisWin_->Display().reversed; });
   loadTrcHdrsDlg_->SetHeadersChanged([this] { TraceHeadersChanged(); });
   // Nothing is written from headers read before another program changed the file.

@@ -81,6 +81,9 @@ TSaveAsDlg::TSaveAsDlg(std::function<SeisFile*()> file, MessageServices* message
                      QStringLiteral("Copy data from Selection dialog"));
   SbSel->setToolButtonStyle(Qt::ToolButtonTextOnly);
   data->addWidget(SbSel, 0, Qt::AlignLeft);
+  CkLine = checkBox(dataGroup, "CkLine", QStringLiteral("Only the &line shown"), true);
+  CkLine->setVisible(false);
+  data->addWidget(CkLine);
   auto* traceGroup = new QGroupBox(QStringLiteral("&Trace "), dataGroup);
   traceGroup->setObjectName(QStringLiteral("TraceGroup"));
   auto* traceLayout = new QVBoxLayout(traceGroup);
@@ -153,6 +156,7 @@ TSaveAsDlg::TSaveAsDlg(std::function<SeisFile*()> file, MessageServices* message
   connect(SbClose, &QPushButton::clicked, this, [this] { reject(); });
   // The check boxes only enable and disable their boxes: what was typed into them stays.
   connect(CkAllTm, &QCheckBox::toggled, this, [this] { ShowEnables(); });
+  connect(CkLine, &QCheckBox::toggled, this, [this] { ShowEnables(); });
   connect(pages_, &TTraceChoicePages::allTracesClicked, this, [this] { ShowEnables(); });
   connect(pages_, &TTraceChoicePages::actionAllowedChanged, this,
           [this](bool allowed) { SbExport->setEnabled(allowed || writing_); });
@@ -181,6 +185,12 @@ void TSaveAsDlg::showEvent(QShowEvent* event) {
 
 void TSaveAsDlg::FormShow() {
   textHeaders_ = checkedSource_ ? checkedSource_() : std::vector<int>{};
+  line_ = lineSource_ ? lineSource_() : std::nullopt;
+  CkLine->setVisible(line_.has_value());
+  if (line_) {
+    CkLine->setText(QStringLiteral("Only the &line shown (") + line_->caption + QStringLiteral(")"));
+    CkLine->setChecked(true);
+  }
   pages_->FillHeaders();
   pages_->SetHeader(0);
   ShowParams();
@@ -200,6 +210,10 @@ void TSaveAsDlg::ShowParams() {
 
 void TSaveAsDlg::ShowEnables() {
   pages_->ShowEnables();
+  // The line shown replaces the trace choice.
+  const bool line = line_ && CkLine->isChecked();
+  pages_->setEnabled(!line);
+  SbSel->setEnabled(!line);
   const bool window = !CkAllTm->isChecked();
   for (QWidget* w : std::initializer_list<QWidget*>{EdTmMin, EdTmMax, SbTmMin, SbTmMax})
     w->setEnabled(window);
@@ -304,6 +318,10 @@ void TSaveAsDlg::Write(const QString& path, int filterIndex) {
   params.choice.wholeTraces = CkAllTm->isChecked();
   params.choice.tmin = tmin_;
   params.choice.tmax = tmax_;
+  if (line_ && CkLine->isChecked()) {
+    params.choice.listed = true;
+    params.choice.traces = line_->traces;
+  }
   params.kind = static_cast<SaveKind>(std::clamp(filterIndex, 0, 3));
   params.path = path.toStdString();
   params.reverse = CkReversal->isChecked();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,14 @@ class TSaveAsDlg : public TWorkDialog {
   // The headers checked in the trace headers list, taken when the dialog is shown (text output
   // with "&Include Headers (txt)").
   void SetCheckedHeaders(std::function<std::vector<int>()> source) { checkedSource_ = std::move(source); }
+  // The line the section shows (a survey inline, crossline or gather): its caption and its traces
+  // (file indexes in display order). While there is one, "Only the &line shown" is offered and
+  // checked, and the traces of the line are written in that order.
+  struct ShownLine {
+    QString caption;
+    std::vector<int64_t> traces;
+  };
+  void SetLineSource(std::function<std::optional<ShownLine>()> source) { lineSource_ = std::move(source); }
   // The selection dialog that "&Copy Selection" copies from.
   void SetSelectionDialog(TSelection* dialog) { selection_ = dialog; }
   // Asks for the output file: true with a path and the save dialog's filter index (0 IBM SEG-Y,
@@ -76,6 +85,7 @@ class TSaveAsDlg : public TWorkDialog {
   QCheckBox* CkProcessing = nullptr;
   QCheckBox* CkHeaders = nullptr;
   QCheckBox* CkBigEndian = nullptr;
+  QCheckBox* CkLine = nullptr;
   QPushButton* SbExport = nullptr;
   QPushButton* SbClose = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
@@ -99,6 +109,8 @@ class TSaveAsDlg : public TWorkDialog {
   MessageServices* messages_;
   std::function<HeaderBlocks()> headerSource_;
   std::function<std::vector<int>()> checkedSource_;
+  std::function<std::optional<ShownLine>()> lineSource_;
+  std::optional<ShownLine> line_;
   TSelection* selection_ = nullptr;
   FileChooser chooser_;
   QString startDir_;

@@ -25,11 +25,18 @@ int64_t SurveyAxis::indexOf(int64_t v) const {
 SurveyAxis surveyAxisOf(const std::vector<int32_t>& values) {
   SurveyAxis axis;
   if (values.empty()) return axis;
-  std::vector<int32_t> distinct(values);
-  std::sort(distinct.begin(), distinct.end());
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  axis.first = distinct.front();
-  axis.last = distinct.back();
+  std::vector<int32_t> sorted(values);
+  std::sort(sorted.begin(), sorted.end());
+  // The distinct values and how many traces hold each.
+  std::vector<int32_t> distinct;
+  std::vector<int64_t> counts;
+  for (int32_t v : sorted) {
+    if (distinct.empty() || distinct.back() != v) {
+      distinct.push_back(v);
+      counts.push_back(0);
+    }
+    ++counts.back();
+  }
   if (distinct.size() > 1) {
     // The commonest gap between neighbouring values; ties go to the smaller gap.
     std::map<int64_t, int64_t> gaps;
@@ -41,6 +48,26 @@ SurveyAxis surveyAxisOf(const std::vector<int32_t>& values) {
         axis.step = gap;
       }
   }
+  // Groups of values no more than kGroupGap steps apart. The axis spans the groups that hold a
+  // share of the traces; a small group far outside them (a few traces with a wrong key) stays off
+  // the axis instead of stretching it over cells no trace fills.
+  constexpr int64_t kGroupGap = 16;
+  const auto n = static_cast<int64_t>(values.size());
+  size_t from = distinct.size(), to = 0;  // the first and last value of the groups kept
+  for (size_t g = 0; g < distinct.size();) {
+    size_t e = g;
+    int64_t traces = counts[g];
+    while (e + 1 < distinct.size() && int64_t{distinct[e + 1]} - distinct[e] <= kGroupGap * axis.step)
+      traces += counts[++e];
+    if (traces * 100 > n) {
+      from = std::min(from, g);
+      to = e;
+    }
+    g = e + 1;
+  }
+  if (from > to) from = 0, to = distinct.size() - 1;
+  axis.first = distinct[from];
+  axis.last = distinct[to];
   axis.count = (axis.last - axis.first) / axis.step + 1;
   // The last value on the axis (a largest value off the step lattice does not extend it).
   axis.last = axis.first + (axis.count - 1) * axis.step;

@@ -24,15 +24,18 @@ struct SurveyAxis {
   // Position of value v on the axis, or -1 when v is not one of its values.
   int64_t indexOf(int64_t v) const;
   int64_t valueAt(int64_t i) const { return first + i * step; }
+  bool operator==(const SurveyAxis&) const = default;
 };
 
 // The grid of a 3-D survey from the inline and crossline key of every trace: the axes, the trace
 // of every cell, and the traces that do not fit in one cell each (duplicates and off-grid traces),
 // counted and listed. Built from the keys alone, so that the rules are tested without files.
 //
-// An axis runs from the smallest to the largest value of its key with the step that separates most
-// neighbouring values (the commonest gap between the sorted distinct values); a trace whose key is
-// not on its axis is off the grid. The grid is refused (valid() false, reason() says why) when it
+// An axis runs with the step that separates most neighbouring values (the commonest gap between
+// the sorted distinct values) from the smallest to the largest value of its key, leaving out
+// groups of values far from the others (more than 16 steps) that hold under 1% of the traces: a
+// few traces with a wrong key do not stretch the grid. A trace whose key is not on its axis is off
+// the grid. The grid is refused (valid() false, reason() says why) when it
 // has no trace, or when its cells are far more than the traces could fill: more than four times
 // the trace count (plus 64), or fewer than the share minFilled of them holding a trace (keys found
 // by looking need half the cells filled; keys the user names need none). A key that never changes

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <utility>
 
 #include "codec/header_field.h"
@@ -178,14 +179,31 @@ constexpr int64_t kDefaultBudgetMiB = 20480;
 
 }  // namespace
 
+// The build in progress. One block is written by a helper thread while the next one is read and
+// turned into the other buffer; the helper touches nothing but its buffer and the cache file.
 struct SliceCache::Build {
   ReplacementFile out;
   CacheHead head{};
   int64_t stride = 0;  // bytes from one record to the next when regular, else 0
   std::vector<uint8_t> raw;
-  std::vector<float> block;
+  std::vector<float> blocks[2];
+  int current = 0;          // the block being filled
   std::vector<float> turn;  // kTurnTraces decoded traces
   bool plain = true;
+  // The write of the block filled before: 0, or the errno of its failure. Declared last, so that
+  // it is waited for before the file goes.
+  std::future<int> writing;
+
+  void startWrite(size_t floats) {
+    const int fd = out.fd();
+    const float* data = blocks[current].data();
+    writing = std::async(std::launch::async, [fd, data, floats] {
+      return ioWriteAll(fd, data, floats * sizeof(float)) ? 0 : (errno != 0 ? errno : EIO);
+    });
+    current ^= 1;
+  }
+  // The errno of the last write started, 0 when it succeeded or none was.
+  int finishWrite() { return writing.valid() ? writing.get() : 0; }
 };
 
 SliceCache::SliceCache(SeisFile& file, std::string folder, int64_t budgetBytes)
@@ -297,7 +315,8 @@ bool SliceCache::beginBuild() {
   const int64_t perRead =
       b->stride > 0 ? (head.blockTraces - 1) * b->stride + head.recordSize : head.recordSize;
   b->raw.assign(static_cast<size_t>(perRead) + 64, 0);
-  b->block.assign(static_cast<size_t>(head.blockTraces * head.samples), 0.0f);
+  for (std::vector<float>& block : b->blocks)
+    block.assign(static_cast<size_t>(head.blockTraces * head.samples), 0.0f);
   b->turn.assign(static_cast<size_t>(kTurnTraces * head.samples), 0.0f);
   build_ = std::move(b);
   built_ = 0;
@@ -345,16 +364,18 @@ bool SliceCache::buildStep() {
     }
     // Sample s of the block's traces lie together: block[s * count + t].
     for (int64_t s = 0; s < ns; ++s) {
-      float* row = b.block.data() + s * count + t0;
+      float* row = b.blocks[b.current].data() + s * count + t0;
       for (int64_t t = 0; t < m; ++t) row[t] = b.turn[static_cast<size_t>(t * ns + s)];
     }
   }
-  if (!ioWriteAll(b.out.fd(), b.block.data(), static_cast<size_t>(count * ns) * sizeof(float))) {
-    const int e = errno;
+  // The block before must be on its way to the disk before this one follows it.
+  if (const int e = b.finishWrite(); e != 0)
     return fail("The slice cache could not be written (" + errnoText(e) + "): " + folder_);
-  }
+  b.startWrite(static_cast<size_t>(count * ns));
   built_ += count;
   if (built_ < h.traces) return true;
+  if (const int e = b.finishWrite(); e != 0)
+    return fail("The slice cache could not be written (" + errnoText(e) + "): " + folder_);
 
   // Complete: it takes its name, then is opened for the slices.
   if (!b.out.commit()) {

@@ -51,14 +51,15 @@ bool readTimeSlice(SeisFile& file, const SurveyGrid& grid, int64_t sample, TimeS
 // size, modification time and layout (traces, samples, sample format and byte order) and is used
 // only while they still hold; a cache of another state of the file is built anew.
 //
-// The build is one pass over the file in file order, reading a block of traces at a time, with
-// memory bounded by one block (about 16 MiB whatever the file's size). It runs in steps (one block
-// each) so that a window can build it between events and read slices directly meanwhile, or in one
-// call with progress. The caches of all files together stay within a disk budget (the settings
-// store's value, sliceCacheBudget()): the least recently used ones are removed to make room, and a
-// file whose cache alone would exceed it gets none. A cache folder that cannot be written, a full
-// disk or a write that fails stops the build (state Failed, message() saying why), removes what
-// was written, and leaves direct reading working.
+// The build is one pass over the file in file order, reading a block of traces at a time; a helper
+// thread writes each block while the next one is read (it touches only its buffer and the cache
+// file). Memory is bounded by two blocks and one block's records (about 25 MiB whatever the file's
+// size). It runs in steps (one block each) so that a window can build it between events and read
+// slices directly meanwhile, or in one call with progress. The caches of all files together stay within a
+// disk budget (the settings store's value, sliceCacheBudget()): the least recently used ones are removed to
+// make room, and a file whose cache alone would exceed it gets none. A cache folder that cannot be written, a
+// full disk or a write that fails stops the build (state Failed, message() saying why), removes what was
+// written, and leaves direct reading working.
 class SliceCache {
  public:
   enum class State {

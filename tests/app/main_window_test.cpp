@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,6 +45,7 @@
 #include "view/zstack.h"
 #include "data/seis_file.h"
 #include "app/main_window_fixture.h"
+#include "survey_win/t_survey_tools.h"
 #include "support/qt_app.h"
 #include "headers/seis_hdr_descr.h"
 #include "support/fixture_writer.h"
@@ -171,11 +173,12 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsInOrder) {
     return out;
   };
   const QList<QAction*> top = window->menuBar()->actions();
-  ASSERT_EQ(top.size(), 4);
+  ASSERT_EQ(top.size(), 5);
   EXPECT_EQ(top[0]->text(), "&File");
   EXPECT_EQ(top[1]->text(), "&View");
   EXPECT_EQ(top[2]->text(), "&Processing");
-  EXPECT_EQ(top[3]->text(), "&Help");
+  EXPECT_EQ(top[3]->text(), "&Survey");
+  EXPECT_EQ(top[4]->text(), "&Help");
   EXPECT_EQ(entries(top[0]->menu()),
             (std::vector<std::string>{"&Open", "Open &URL...", "&Reopen", "Open &Directory", "-", "Save &As",
                                       "-", "Trace &Selection", "-", "Load Text Header &from File",
@@ -187,6 +190,10 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsInOrder) {
                                       "&Headers Window", "&Directory Browser"}));
   EXPECT_EQ(entries(top[2]->menu()), (std::vector<std::string>{"&Parameters"}));
   EXPECT_EQ(entries(top[3]->menu()),
+            (std::vector<std::string>{"Survey &Map", "-", "&All Traces", "&Inlines", "&Crosslines",
+                                      "&Gathers", "-", "&Previous Line", "&Next Line", "&Go to Line", "-",
+                                      "&Time Slice", "C&lear Slice Caches", "Slice Cache &Budget..."}));
+  EXPECT_EQ(entries(top[4]->menu()),
             (std::vector<std::string>{"&About Lumbra", "&User Manual (&English)", "User Manual (&Russian)",
                                       "Internet &Home Page"}));
 
@@ -600,7 +607,9 @@ TEST_F(MainWindowTest, LockedControlsRefuseTabChanges) {
   EXPECT_FALSE(top[0]->isEnabled());
   EXPECT_FALSE(top[1]->isEnabled());
   EXPECT_FALSE(top[2]->isEnabled());
-  EXPECT_TRUE(top[3]->isEnabled());
+  EXPECT_FALSE(top[3]->isEnabled());
+  EXPECT_TRUE(top[4]->isEnabled());
+  EXPECT_FALSE(window->SurveyTools()->LineBar()->isEnabled());
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
   EXPECT_EQ(window->TabControl1()->currentIndex(), 0);
   EXPECT_TRUE(window->SeisPanel()->isVisibleTo(window.get()));

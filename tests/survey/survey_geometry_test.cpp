@@ -6,12 +6,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/seis_file_opener.h"
 #include "support/fixture_writer.h"
+#include "survey_axis_print.h"
 #include "support/test_paths.h"
 
 namespace lumbra {
@@ -77,6 +79,148 @@ TEST(SurveyGeometryTest, TheKeysAreFoundWhereverTheFileKeepsThem) {
     EXPECT_EQ(g->grid.crosslineAxis().count, 10);
     EXPECT_EQ(g->grid.sorting(), SurveySorting::InlineMajor);
     EXPECT_EQ(g->grid.inlineTraces(3), (std::vector<int64_t>{20, 21, 22, 23, 24, 25, 26, 27, 28, 29}));
+  }
+}
+
+// Files of each irregularity, large enough that the look at a sample of the headers sees only part
+// of them: the keys are found, and every cell holds the first trace (in file order) with its keys.
+TEST(SurveyGeometryTest, EveryIrregularityOfAFileIsFoundInOnePass) {
+  struct Trace {
+    int il, xl;
+  };
+  using Traces = std::vector<Trace>;
+  auto grid = [](int il0, int ilStep, int ni, int xl0, int xlStep, int nx, bool crosslineMajor = false) {
+    Traces t;
+    for (int a = 0; a < (crosslineMajor ? nx : ni); ++a)
+      for (int b = 0; b < (crosslineMajor ? ni : nx); ++b) {
+        const int i = crosslineMajor ? b : a, j = crosslineMajor ? a : b;
+        t.push_back({il0 + i * ilStep, xl0 + j * xlStep});
+      }
+    return t;
+  };
+  Traces holes;
+  for (const Trace& t : grid(1, 1, 70, 1, 1, 70))
+    if (!(t.il > 20 && t.il <= 30 && t.xl > 40 && t.xl <= 50) && (t.il * 70 + t.xl) % 97 != 0)
+      holes.push_back(t);
+  Traces adjacent, appended = grid(1, 1, 70, 1, 1, 70);
+  for (const Trace& t : grid(1, 1, 70, 1, 1, 70)) {
+    adjacent.push_back(t);
+    if (t.xl == 7) adjacent.push_back(t);  // a second trace in each cell of crossline 7
+  }
+  for (int k = 0; k < 10; ++k) appended.push_back({30 + k, 5});  // reshot at the end
+  Traces unsorted, base = grid(1, 1, 70, 1, 1, 70);
+  for (size_t k = 0; k < base.size(); ++k) unsorted.push_back(base[(k * 7919) % base.size()]);
+  Traces offGrid = grid(100, 4, 40, 1, 1, 120);
+  offGrid[500].xl = 1000;  // far off the crosslines
+  offGrid[900].il = 102;   // between two inlines
+  struct Case {
+    const char* name;
+    Traces traces;
+    int ilPos, xlPos;
+    SurveyAxis il, xl;
+    SurveySorting sorting;
+    int64_t holes, duplicates, offGrid;
+  };
+  const std::vector<Case> cases = {
+      {"holes", holes, 189, 193, {1, 70, 1, 70}, {1, 70, 1, 70}, SurveySorting::InlineMajor, 150, 0, 0},
+      {"duplicates beside their cell",
+       adjacent,
+       189,
+       193,
+       {1, 70, 1, 70},
+       {1, 70, 1, 70},
+       SurveySorting::InlineMajor,
+       0,
+       70,
+       0},
+      {"duplicates appended",
+       appended,
+       189,
+       193,
+       {1, 70, 1, 70},
+       {1, 70, 1, 70},
+       SurveySorting::None,
+       0,
+       10,
+       0},
+      {"steps -2 and -1",
+       grid(1138, -2, 70, 300, -1, 70),
+       189,
+       193,
+       {1000, 1138, 2, 70},
+       {231, 300, 1, 70},
+       SurveySorting::InlineMajor,
+       0,
+       0,
+       0},
+      {"unsorted", unsorted, 189, 193, {1, 70, 1, 70}, {1, 70, 1, 70}, SurveySorting::None, 0, 0, 0},
+      {"crossline-major",
+       grid(5, 1, 60, 10, 5, 80, true),
+       189,
+       193,
+       {5, 64, 1, 60},
+       {10, 405, 5, 80},
+       SurveySorting::CrosslineMajor,
+       0,
+       0,
+       0},
+      {"one inline only",
+       grid(7, 1, 1, 1, 1, 5000),
+       189,
+       193,
+       {7, 7, 1, 1},
+       {1, 5000, 1, 5000},
+       SurveySorting::InlineMajor,
+       0,
+       0,
+       0},
+      {"keys at 9 and 21, steps 4 and 1, traces off the grid",
+       offGrid,
+       9,
+       21,
+       {100, 256, 4, 40},
+       {1, 120, 1, 120},
+       SurveySorting::InlineMajor,
+       2,
+       0,
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeismicFixture f;
+    f.traces = static_cast<int64_t>(c.traces.size());
+    f.samples = 4;
+    const Traces& traces = c.traces;
+    f.traceFields = [&](int64_t k, std::vector<FixtureField>& h) {
+      h.push_back({c.ilPos, 4, static_cast<double>(traces[static_cast<size_t>(k)].il)});
+      h.push_back({c.xlPos, 4, static_cast<double>(traces[static_cast<size_t>(k)].xl)});
+    };
+    TempDir dir;
+    const std::string path = dir.file("cube.sgy");
+    f.write(path);
+    auto file = openFile(path);
+    const std::optional<SurveyGeometry> g = findSurveyGeometry(*file, options(false));
+    ASSERT_TRUE(g && g->found) << (g ? g->summary() : "stopped");
+    EXPECT_EQ(g->keys.inlineKey.position, c.ilPos);
+    EXPECT_EQ(g->keys.crosslineKey.position, c.xlPos);
+    const SurveyGrid& s = g->grid;
+    EXPECT_EQ(s.inlineAxis(), c.il);
+    EXPECT_EQ(s.crosslineAxis(), c.xl);
+    EXPECT_EQ(s.sorting(), c.sorting);
+    EXPECT_EQ(s.holeCount(), c.holes);
+    EXPECT_EQ(static_cast<int64_t>(s.duplicateTraces().size()), c.duplicates);
+    EXPECT_EQ(static_cast<int64_t>(s.offGridTraces().size()), c.offGrid);
+    // The first trace of each cell, found here by its keys.
+    std::map<std::pair<int, int>, int64_t> first;
+    for (size_t k = 0; k < traces.size(); ++k) first.emplace(std::pair{traces[k].il, traces[k].xl}, k);
+    int64_t wrong = 0;
+    for (int64_t i = 0; i < s.inlineAxis().count; ++i)
+      for (int64_t j = 0; j < s.crosslineAxis().count; ++j) {
+        const auto it = first.find(
+            {static_cast<int>(s.inlineAxis().valueAt(i)), static_cast<int>(s.crosslineAxis().valueAt(j))});
+        wrong += s.cellTrace(i, j) != (it == first.end() ? -1 : it->second);
+      }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

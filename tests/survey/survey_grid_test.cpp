@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "survey_axis_print.h"
+
 namespace lumbra {
 namespace {
 
@@ -125,6 +127,33 @@ TEST(SurveyGridTest, TableOfIrregularGrids) {
        {},
        {2},
        1},
+      // One crossline 0 among 100 traces: too few to stretch the axis over 0 ... 29.
+      {"a stray key far away",
+       withTrace(cube(10, 10, 1, 1, 30, 1), 40, 5, 0),
+       {1, 10, 1, 10},
+       {30, 39, 1, 10},
+       SurveySorting::InlineMajor,
+       0,
+       {},
+       {40},
+       1},
+      // Two patches of crosslines 20 steps apart, each with many traces: one grid with the gap as
+      // holes.
+      {"two patches",
+       [] {
+         Keys k = cube(10, 20, 1, 1, 1, 1);
+         const Keys far = cube(10, 20, 1, 1, 41, 1);
+         k.il.insert(k.il.end(), far.il.begin(), far.il.end());
+         k.xl.insert(k.xl.end(), far.xl.begin(), far.xl.end());
+         return k;
+       }(),
+       {1, 10, 1, 10},
+       {1, 60, 1, 60},
+       SurveySorting::None,
+       200,
+       {},
+       {},
+       1},
       {"unsorted", shuffled(cube(4, 4)), {1, 4, 1, 4}, {1, 4, 1, 4}, SurveySorting::None, 0, {}, {}, 1},
       {"one inline only",
        cube(1, 6, 7),
@@ -149,14 +178,8 @@ TEST(SurveyGridTest, TableOfIrregularGrids) {
     SCOPED_TRACE(c.name);
     const SurveyGrid g = SurveyGrid::FromKeys(c.keys.il, c.keys.xl);
     ASSERT_TRUE(g.valid()) << g.reason();
-    EXPECT_EQ(g.inlineAxis().first, c.il.first);
-    EXPECT_EQ(g.inlineAxis().last, c.il.last);
-    EXPECT_EQ(g.inlineAxis().step, c.il.step);
-    EXPECT_EQ(g.inlineAxis().count, c.il.count);
-    EXPECT_EQ(g.crosslineAxis().first, c.xl.first);
-    EXPECT_EQ(g.crosslineAxis().last, c.xl.last);
-    EXPECT_EQ(g.crosslineAxis().step, c.xl.step);
-    EXPECT_EQ(g.crosslineAxis().count, c.xl.count);
+    EXPECT_EQ(g.inlineAxis(), c.il);
+    EXPECT_EQ(g.crosslineAxis(), c.xl);
     EXPECT_EQ(g.sorting(), c.sorting);
     EXPECT_EQ(g.holeCount(), c.holes);
     EXPECT_EQ(g.duplicateTraces(), c.duplicates);
