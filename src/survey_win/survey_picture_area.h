@@ -33,7 +33,7 @@ class SurveyPictureArea : public QWidget {
 // The margins of a grid picture in its area: the inline labels left, the crossline labels below.
 inline constexpr int kGridLeft = 64;
 inline constexpr int kGridTop = 12;
-inline constexpr int kGridBottom = 44;
+inline constexpr int kGridBottom = 52;
 // The colours of holes and of the line the section shows.
 inline constexpr QRgb kHoleColour = 0xffd8d8d8;
 inline constexpr QRgb kShownLineColour = 0xffff00ff;
