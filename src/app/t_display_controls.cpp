@@ -14,9 +14,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "app/t_display_controls.h"
@@ -24,6 +27,7 @@
 #include "data/processing_check.h"
 #include "util/error.h"
 #include "util/text_util.h"
+#include "view/accessible_names.h"
 #include "view/seis_display.h"
 
 namespace lumbra {
@@ -140,7 +144,10 @@ void TDisplayControls::CreateControls() {
     auto* combo = new QComboBox(colours);
     combo->setObjectName(QString::fromLatin1(name));
     combo->setIconSize(QSize(kColorItemWidth, kColorItemHeight));
-    for (uint32_t c : colorTable_) combo->addItem(colourSwatch(c), QString(), static_cast<uint>(c));
+    for (uint32_t c : colorTable_) {
+      combo->addItem(colourSwatch(c), QString(), static_cast<uint>(c));
+      combo->setItemData(combo->count() - 1, colourItemName(combo->count() - 1, c), Qt::AccessibleTextRole);
+    }
     combo->setFixedHeight(kColorItemHeight + 8);
     return combo;
   };
@@ -181,7 +188,7 @@ void TDisplayControls::CreateControls() {
   auto edit = [scale](const char* name, const QString& hint = QString()) {
     auto* e = new QLineEdit(scale);
     e->setObjectName(QString::fromLatin1(name));
-    e->setFixedWidth(62);
+    e->setFixedWidth(ScaleEditWidth(*e));
     e->setFixedHeight(17);
     if (!hint.isEmpty()) {
       e->setToolTip(hint);
@@ -338,10 +345,21 @@ void TDisplayControls::CreateControls() {
 
 void TDisplayControls::UpdateScaleEdits() {
   const DisplayState& d = seisWin_->Display();
-  trEd_->setText(formatG(d.TracesPerCm()));
-  tmEd_->setText(formatG(d.CmPerSec()));
-  gwEd_->setText(formatG(d.wiggleGain));
-  gcEd_->setText(formatG(d.colorGain));
+  const std::pair<QLineEdit*, double> edits[] = {
+      {trEd_, d.TracesPerCm()}, {tmEd_, d.CmPerSec()}, {gwEd_, d.wiggleGain}, {gcEd_, d.colorGain}};
+  for (const auto& [e, value] : edits) {
+    e->setText(formatG(value));
+    // A text wider than the edit after all shows its leading digits, not its last ones.
+    e->setCursorPosition(0);
+  }
+}
+
+int TDisplayControls::ScaleEditWidth(const QLineEdit& e) {
+  // The widest text "%g" gives for a positive value, with the edit's frame and margins.
+  const int text = e.fontMetrics().horizontalAdvance(QStringLiteral("0.000123457"));
+  const int frame = e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &e);
+  const QMargins margins = e.textMargins();
+  return std::max(62, text + 2 * frame + margins.left() + margins.right() + 6);
 }
 
 void TDisplayControls::SyncDisplayControls() {

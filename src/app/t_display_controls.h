@@ -48,7 +48,8 @@ class TDisplayControls : public QWidget {
   void SyncDisplayControls();
   // The view's state changed: the controls follow unless the change came from them.
   void DisplayChanged();
-  // TrEd, TmEd, GwEd and GcEd show the view's traces per cm, cm per second and the two gains.
+  // TrEd, TmEd, GwEd and GcEd show the view's traces per cm, cm per second and the two gains, each
+  // whole: the edits are as wide as the widest value their form gives ("0.000123457").
   void UpdateScaleEdits();
   // The wheel over the main window's own controls: delta in eighths of a degree, the pointer's
   // global position. Adjusts the gain or scale whose edit is under the pointer; false when none is.
@@ -66,6 +67,7 @@ class TDisplayControls : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static int ScaleEditWidth(const QLineEdit& edit);
   void CreateControls();
   void DisplayModeClick(QCheckBox* clicked);
   void FillClick();

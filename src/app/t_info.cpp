@@ -20,7 +20,6 @@ TInfo::TInfo(QWidget* parent) : QWidget(parent) {
 
   recBox_ = new QGroupBox(QStringLiteral("Recovery Mode"), this);
   recBox_->setObjectName(QStringLiteral("RecBox"));
-  recBox_->setFixedHeight(65);
   QFont boxFont = recBox_->font();
   boxFont.setBold(true);
   boxFont.setPixelSize(13);
@@ -29,17 +28,18 @@ TInfo::TInfo(QWidget* parent) : QWidget(parent) {
   boxPalette.setColor(QPalette::WindowText, QColor(255, 0, 0));
   recBox_->setPalette(boxPalette);
 
-  memo1_ = new QPlainTextEdit(recBox_);
+  // A note, not a text box: as high as its lines need at the panel's width.
+  memo1_ = new QLabel(QStringLiteral("Edit Binary and/or Text Headers to fix the Problem"), recBox_);
   memo1_->setObjectName(QStringLiteral("Memo1"));
-  memo1_->setReadOnly(true);
-  memo1_->setPlainText(QStringLiteral("Edit Binary and/or Text Headers\nto fix the Problem"));
+  memo1_->setWordWrap(true);
   QFont memoFont = memo1_->font();  // the box's bold caption font is not meant for the note
   memoFont.setBold(false);
   memo1_->setFont(memoFont);
-  memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette memoPalette = memo1_->palette();
+  memoPalette.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+  memo1_->setPalette(memoPalette);
   auto* boxLayout = new QVBoxLayout(recBox_);
-  boxLayout->setContentsMargins(4, 2, 4, 4);
+  boxLayout->setContentsMargins(6, 4, 6, 6);
   boxLayout->addWidget(memo1_);
   recBox_->setVisible(false);
 
@@ -51,8 +51,10 @@ TInfo::TInfo(QWidget* parent) : QWidget(parent) {
   fixed.setFixedPitch(true);
   fixed.setPixelSize(12);
   txt_->setFont(fixed);
-  txt_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  txt_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Long lines (the warnings of a damaged file above all) wrap at the panel's width rather than
+  // running out of sight.
+  txt_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  txt_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   txt_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   // The order of the items is that of IbmWordOrder.

@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -44,12 +45,12 @@ class TInfo : public QWidget {
   std::function<void()> OnReopen;
 
   QGroupBox* RecBox() const { return recBox_; }
-  QPlainTextEdit* Memo1() const { return memo1_; }
+  QLabel* Memo1() const { return memo1_; }
   QPlainTextEdit* Txt() const { return txt_; }
 
  private:
   QGroupBox* recBox_ = nullptr;
-  QPlainTextEdit* memo1_ = nullptr;
+  QLabel* memo1_ = nullptr;
   QPlainTextEdit* txt_ = nullptr;
   QComboBox* ibmOrder_ = nullptr;
   QLineEdit* suInterval_ = nullptr;

@@ -58,6 +58,7 @@
 #include "util/readout_text.h"
 #include "util/text_util.h"
 #include "util/version.h"
+#include "view/accessible_names.h"
 #include "view/t_seis_win_tmp.h"
 
 namespace lumbra {
@@ -172,6 +173,8 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   ShowDirectoryPanel(false);
   SelectMainTab(0);
   RefreshUpdateBar();
+  // The line edits of editable combo boxes and the tool bars' extension buttons, in every window.
+  nameCompositeParts(this);
 }
 
 TMain::~TMain() {

@@ -14,6 +14,7 @@
 #include "headers/seis_hdr_descr.h"
 #include "view/seis_display.h"
 #include "view/fixed_font.h"
+#include "view/accessible_names.h"
 
 namespace lumbra {
 
@@ -134,6 +135,7 @@ TLabelOptions::TLabelOptions(QWidget* parent) : QWidget(parent) {
   connect(edBeg_, &QComboBox::editTextChanged, this, [this] { ValuesEdited(); });
 
   RefillGrid();
+  nameCompositeParts(this);
 }
 
 void TLabelOptions::showEvent(QShowEvent* event) {

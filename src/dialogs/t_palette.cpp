@@ -19,6 +19,7 @@
 #include "graphics/palette_store.h"
 #include "util/message_services.h"
 #include "view/seis_display.h"
+#include "view/accessible_names.h"
 
 namespace lumbra {
 
@@ -364,6 +365,7 @@ TPalette::TPalette(SeisDisplay& view, MessageServices& messages, QWidget* parent
   Button("BtnDelPal")->setEnabled(false);
   Rebuild();
   SelectMarker(0);
+  nameCompositeParts(this);
 }
 
 QPushButton* TPalette::Button(const char* objectName) const {

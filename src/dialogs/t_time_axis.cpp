@@ -12,6 +12,7 @@
 #include "util/message_services.h"
 #include "util/text_util.h"
 #include "view/seis_display.h"
+#include "view/accessible_names.h"
 
 namespace lumbra {
 
@@ -44,6 +45,7 @@ TTimeAxis::TTimeAxis(QWidget* parent) : QWidget(parent) {
   inner->addWidget(ckTlines_);
   column->addWidget(group);
   column->addStretch(1);
+  nameCompositeParts(this);
 }
 
 void TTimeAxis::ShowFromView(const SeisDisplay& view) {

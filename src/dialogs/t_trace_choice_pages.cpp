@@ -17,6 +17,7 @@
 
 #include "headers/seis_hdr_descr.h"
 #include "output/trace_selection.h"
+#include "view/accessible_names.h"
 
 namespace lumbra {
 
@@ -164,6 +165,7 @@ TTraceChoicePages::TTraceChoicePages(const char* stepButtonName, std::function<i
   connect(InsLBtn, &QToolButton::clicked, this, [this] { InsertText(QStringLiteral("L")); });
   connect(ExprClrBtn, &QToolButton::clicked, this, [this] { EdExpr->clear(); });
   ShowEnables();
+  nameCompositeParts(this);
 }
 
 void TTraceChoicePages::FillHeaders() {

@@ -44,6 +44,7 @@
 #include "util/text_util.h"
 #include "view/qt_target_device.h"
 #include "view/seis_display.h"
+#include "view/accessible_names.h"
 
 namespace lumbra {
 
@@ -100,6 +101,7 @@ TPrintWin::TPrintWin(SeisDisplay* view, MessageServices* messages, QWidget* pare
   // The page never widens the main window's tabs: in a small window it is clipped instead, as
   // the other panels are.
   setMinimumSize(1, 1);
+  nameCompositeParts(this);
 }
 
 TPrintWin::~TPrintWin() { section_.SetDevice(nullptr); }

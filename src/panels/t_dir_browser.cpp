@@ -17,6 +17,7 @@
 
 #include "panels/s_string_grid.h"
 #include "util/message_services.h"
+#include "view/accessible_names.h"
 
 namespace lumbra {
 
@@ -152,6 +153,7 @@ TDirBrowser::TDirBrowser(MessageServices& services, QWidget* parent) : QWidget(p
   connect(sbSort_, &QToolButton::clicked, this, [this] { ToggleSort(); });
   connect(sbDirStop_, &QToolButton::clicked, this, [this] { AbortListing(); });
   ShowPath();
+  nameCompositeParts(this);
 }
 
 TDirBrowser::~TDirBrowser() = default;

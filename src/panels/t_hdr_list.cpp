@@ -34,7 +34,9 @@
 #include "codec/header_field.h"
 #include "util/message_services.h"
 #include "util/text_util.h"
+#include "view/accessible_table.h"
 #include "view/fixed_font.h"
+#include "view/accessible_names.h"
 
 namespace lumbra {
 
@@ -63,6 +65,8 @@ QToolButton* HdrListTool(QWidget* parent, const char* name, const QString& text,
 QFont HdrListFixedFont() { return FixedPitchFont(); }
 
 void HdrListTable(QTableView* grid) {
+  // A reader walking the rows of the file before, or a million of them, gets answers that hold.
+  exposeAsAccessibleTable(grid);
   grid->setFont(HdrListFixedFont());
   grid->setToolTip(QStringLiteral("Header Value"));
   grid->setAccessibleName(QStringLiteral("Header Value"));
@@ -114,6 +118,7 @@ THdrList::THdrList(MessageServices* services, QWidget* parent) : QWidget(parent)
   FillHeaderLists();
   UpdateColumns();
   UpdateChangePage();
+  nameCompositeParts(this);
 }
 
 THdrList::~THdrList() {

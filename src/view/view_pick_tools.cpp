@@ -18,6 +18,7 @@
 #include "data/seis_file.h"
 #include "util/error.h"
 #include "util/message_services.h"
+#include "view/accessible_names.h"
 #include "view/t_s_pnt_box.h"
 #include "view/t_seis_win_tmp.h"
 #include "view/t_vek_scroll_box.h"
@@ -151,6 +152,7 @@ void TViewPickTools::Build() {
   selMenu_->addAction(QStringLiteral("Cancel Last &Line"), owner, [this] { CancelLastLine(); });
   selMenu_->addAction(QStringLiteral("&End Picking"), owner, [this] { EndPicking(); });
   selMenu_->addAction(QStringLiteral("&Close Menu"));
+  nameCompositeParts(linePanel_);
 }
 
 QColor TViewPickTools::TableColour(int index) const {
@@ -171,6 +173,7 @@ void TViewPickTools::UpdateColourBox() {
       g.fillRect(QRect(1, 1, size.width() - 2, size.height() - 2), TableColour(i));
     }
     lcolorCb_->setItemIcon(i, QIcon(swatch));
+    lcolorCb_->setItemData(i, colourItemName(i, colorTable_[static_cast<size_t>(i)]), Qt::AccessibleTextRole);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QStyle>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -212,6 +213,34 @@ TEST_F(DisplayControlsTest, FirstShowFillsTheControlsAndTheOptionsToggleWorks) {
   mnOpts->trigger();
   EXPECT_FALSE(window->OptPanel()->isHidden());
   EXPECT_TRUE(mnOpts->isChecked());
+}
+
+// Auto gain on loud data gives gains such as 0.00809717: the scale and gain edits show each value
+// whole, from its first digit.
+TEST_F(DisplayControlsTest, ScaleAndGainEditsShowTheirWholeValue) {
+  showWithFile();
+  TSeisWinTmp& v = view();
+  const struct {
+    double wiggleGain, colorGain, tracesPerCm;
+  } cases[] = {{0.00809717, 1.23457e-05, 0.000123457}, {123456, 0.000123457, 1}, {1, 1, 2.5}};
+  for (const auto& c : cases) {
+    test::editDisplay(v, [&](DisplayState& d) {
+      d.wiggleGain = c.wiggleGain;
+      d.colorGain = c.colorGain;
+      d.SetTracesPerCm(c.tracesPerCm);
+    });
+    window->UpdateScaleEdits();
+    for (const char* name : {"TrEd", "TmEd", "GwEd", "GcEd"}) {
+      QLineEdit* e = edit(name);
+      SCOPED_TRACE(std::string(name) + " " + e->text().toStdString());
+      // What the edit has room for inside its frame and margins.
+      const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+      const int room = e->width() - 2 * frame - e->textMargins().left() - e->textMargins().right() - 4;
+      EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), room);
+      EXPECT_EQ(e->cursorPosition(), 0);
+    }
+    EXPECT_EQ(edit("GwEd")->text().toDouble(), c.wiggleGain);
+  }
 }
 
 TEST_F(DisplayControlsTest, SyncDisplayControlsShowsTheViewsState) {

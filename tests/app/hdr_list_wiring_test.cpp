@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
@@ -175,6 +176,36 @@ TEST_F(HdrListWiringTest, TheChangePageUpdatesAndUndoesThroughTheUpdateDialog) {
   EXPECT_EQ(test::readText(path), before);
   EXPECT_FALSE(list().UndoBtn()->isEnabled());
   dialog->removeEventFilter(&press);
+}
+
+// What a screen reader that read the list of a larger file asks for afterwards: the list's table
+// answers for the file now open, and asking for a cell it no longer has is no warning.
+TEST_F(HdrListWiringTest, TheListsTableAnswersForTheFileNowOpen) {
+  makeWindow();
+  show();
+  window->OpenSeismicFile(QString::fromStdString(segy("a.sgy", 12)), true);
+  window->SelectMainTab(1);
+  QCoreApplication::processEvents();
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list().StringGrid1());
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->tableInterface(), nullptr);
+  const int before = table->childCount();
+  ASSERT_EQ(before, (12 + 1) * (1 + 1));
+  EXPECT_EQ(table->child(before - 1)->text(QAccessible::Name), "12");
+
+  static std::vector<std::string> warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings.push_back(text.toStdString());
+      });
+  window->OpenSeismicFile(QString::fromStdString(segy("b.sgy", 5)), true);
+  QCoreApplication::processEvents();
+  for (int i = before - 1; i >= table->childCount(); --i) EXPECT_EQ(table->child(i), nullptr) << i;
+  EXPECT_EQ(table->tableInterface()->rowCount(), 5);
+  EXPECT_EQ(table->tableInterface()->cellAt(4, 0)->text(QAccessible::Name), "5");
+  qInstallMessageHandler(previous);
+  for (const std::string& w : warnings) EXPECT_EQ(w.find("QAccessibleTable"), std::string::npos) << w;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // header catalogue, recent files, the unsaved-edits prompts and the locking of the controls.
 
 #include <gtest/gtest.h>
+#include <QScrollBar>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -402,6 +403,15 @@ TEST_F(MainWindowTest, RecoveryModeKeepsTheFileForRepair) {
   EXPECT_EQ(window->FileName().toStdString(), path);
   EXPECT_TRUE(window->Info()->RecBox()->isVisible());
   EXPECT_TRUE(window->Info()->Recovery());
+  // The note is shown whole, and the summary's long lines (why the file is damaged) wrap rather
+  // than run out of sight at the panel's width.
+  QCoreApplication::processEvents();
+  const QLabel* note = window->Info()->Memo1();
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+  const auto* summary = window->Info()->findChild<QPlainTextEdit*>(QStringLiteral("Txt"));
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->horizontalScrollBar()->maximum(), 0);
   EXPECT_TRUE(window->Info()->ReportText().contains("# Traces            : 0\r\n"));
   EXPECT_FALSE(window->Info()->ReportText().contains("Header First trace"));
   EXPECT_FALSE(TMain::CommandWanted(action("MnSaveAs")));

@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -74,6 +76,20 @@ inline ControlNames controlNames(QWidget* root) {
     else if (qobject_cast<const QAbstractButton*>(w) && !sayable(name))
       out.glyphNamed.push_back(what + ": " + name.toStdString());
   }
+  // The parts a screen reader meets on their own: an editable combo box's line edit, the items of a
+  // combo box that show only a picture (a colour), a tool bar's extension button.
+  for (QComboBox* c : root->findChildren<QComboBox*>()) {
+    const std::string what = "QComboBox '" + c->objectName().toStdString() + "'";
+    if (c->isEditable() && c->lineEdit() && spokenName(c->lineEdit()).isEmpty())
+      out.unnamed.push_back(what + " line edit");
+    for (int i = 0; i < c->count(); ++i)
+      if (c->itemText(i).trimmed().isEmpty() && c->itemData(i, Qt::AccessibleTextRole).toString().isEmpty())
+        out.unnamed.push_back(what + " item " + std::to_string(i));
+  }
+  for (QToolBar* bar : root->findChildren<QToolBar*>())
+    for (QToolButton* more : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+      if (spokenName(more).isEmpty())
+        out.unnamed.push_back("QToolBar '" + bar->objectName().toStdString() + "' more");
   return out;
 }
 
