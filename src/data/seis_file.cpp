@@ -435,6 +435,10 @@ int64_t SeisFile::readFull(int64_t offset, uint8_t* dst, int64_t n) {
   return source_->readAt(dst, static_cast<size_t>(n), offset);
 }
 
+namespace {
+constexpr int64_t kRemoteReadAheadStart = int64_t{8} << 10;
+}  // namespace
+
 const uint8_t* SeisFile::viewAt(int64_t offset, int64_t n, uint8_t* scratch, int64_t& got) {
   got = 0;
   if (!source_ || offset < 0 || n <= 0 || offset > INT64_MAX - n) return scratch;
@@ -447,14 +451,25 @@ const uint8_t* SeisFile::viewAt(int64_t offset, int64_t n, uint8_t* scratch, int
     if (!readAhead_) {
       // No larger than the file: small files need no big buffer.
       const int64_t size = fileSize();
-      aheadCapacity_ = std::clamp<int64_t>(size, 4096, kReadAheadSize);
+      // A file on a web server starts with a small buffer, so that the reads of opening it stay
+      // within the first piece the server sends; it grows while reading goes on (below).
+      aheadCapacity_ = std::clamp<int64_t>(size, 4096, isRemote() ? kRemoteReadAheadStart : kReadAheadSize);
       readAhead_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(aheadCapacity_)]);
       if (!readAhead_) aheadCapacity_ = 0;
     }
-    const int64_t capacity = aheadCapacity_;
+    int64_t capacity = aheadCapacity_;
     const bool forward = lastReadEnd_ >= 0 && offset >= lastReadEnd_ && offset - lastReadEnd_ < capacity;
     const bool backward = lastReadStart_ >= 0 && end <= lastReadStart_ && lastReadStart_ - end < capacity;
     if ((forward || backward) && n <= capacity / 4) {
+      const int64_t most = std::min(kReadAheadSize, fileSize());
+      if (aheadLength_ > 0 && capacity < most && isRemote()) {
+        const int64_t grown = std::min(2 * capacity, most);
+        std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[static_cast<size_t>(grown)]);
+        if (bigger) {
+          readAhead_ = std::move(bigger);
+          aheadCapacity_ = capacity = grown;
+        }
+      }
       const int64_t start = forward ? offset : std::max<int64_t>(0, end - capacity);
       aheadStart_ = start;
       aheadLength_ = readFull(start, readAhead_.get(), capacity);

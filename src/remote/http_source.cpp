@@ -80,6 +80,8 @@ struct HttpSource::Transfer {
   BlockRun run;
   int64_t start = 0;   // first byte asked for
   int64_t length = 0;  // bytes asked for (the size is not known yet for the first request)
+  int64_t unit = 0;    // the bytes of one block of run: a whole block or a piece
+  int64_t id = 0;
   bool ahead = false;
   bool needed = false;
   bool probe = false;
@@ -110,7 +112,8 @@ bool HttpSource::Transfer::check() {
   if (checked) return true;
   if (!fault.empty()) return false;
   const std::string& at = owner->display_;
-  if (status == 200 && probe && contentLength >= 0 && contentLength <= length) {
+  if (status == 200 && probe && contentLength >= 0 &&
+      contentLength <= std::max(length, owner->options_.blockSize)) {
     // A file smaller than the first block may come whole.
     rangeStart = 0;
     rangeTotal = contentLength;
@@ -241,11 +244,24 @@ std::string defaultHttpCacheFolder() {
 }
 
 HttpSource::HttpSource(const std::string& address, const HttpOptions& options)
-    : address_(address), display_(addressWithoutCredentials(address)), options_(options), cache_(1) {
+    : address_(address),
+      display_(addressWithoutCredentials(address)),
+      options_(options),
+      cache_(1),
+      pieces_(1) {
   options_.blockSize = std::clamp<int64_t>(options_.blockSize, 4096, int64_t{64} << 20);
   options_.maxInFlight = std::max(1, options_.maxInFlight);
   options_.maxRunBlocks = std::max(1, options_.maxRunBlocks);
-  budgetBlocks_ = std::max<int64_t>(4, options_.cacheBytes / options_.blockSize);
+  // Pieces take at most a sixteenth of the cache, so that a small cache keeps its blocks.
+  constexpr int64_t kPiecesHeld = 16;
+  const int64_t p = options_.pieceSize;
+  if (p >= 1024 && p < options_.blockSize && options_.blockSize % p == 0 &&
+      kPiecesHeld * kPiecesHeld * p <= options_.cacheBytes) {
+    pieceSize_ = p;
+    pieces_ = BlockCache(static_cast<size_t>(kPiecesHeld));
+  }
+  budgetBlocks_ = std::max<int64_t>(
+      4, (options_.cacheBytes - (pieceSize_ > 0 ? kPiecesHeld * pieceSize_ : 0)) / options_.blockSize);
   cache_ = BlockCache(static_cast<size_t>(budgetBlocks_));
   initCurlOnce();
   multi_ = curl_multi_init();
@@ -266,14 +282,15 @@ std::unique_ptr<HttpSource> HttpSource::open(const std::string& address, const H
   }
   std::unique_ptr<HttpSource> s(new HttpSource(address, options));
   s->wait_ = wait;
-  Transfer* t = s->start({0, 1}, false);
+  // A piece is enough for the size, the tag and the file's first headers.
+  Transfer* t = s->start({0, 1}, false, s->pieceSize_ > 0 ? s->pieceSize_ : s->options_.blockSize);
   if (t == nullptr) {
     error = "Cannot read from the server: " + s->display_;
     return nullptr;
   }
   t->probe = true;
   t->needed = true;
-  if (!s->fetch(0, 0, 0)) {
+  if (s->pieceSize_ > 0 ? !s->await(t) : !s->fetch(0, 0, 0)) {
     error = s->lastError_.rfind("Reading was stopped", 0) == 0 ? "Opening was stopped: " + s->display_
                                                                : s->lastError_;
     return nullptr;
@@ -297,13 +314,15 @@ std::unique_ptr<HttpSource> HttpSource::open(const std::string& address, const H
   return s;
 }
 
-HttpSource::Transfer* HttpSource::start(const BlockRun& run, bool ahead) {
+HttpSource::Transfer* HttpSource::start(const BlockRun& run, bool ahead, int64_t unit) {
   auto t = std::make_unique<Transfer>();
   t->owner = this;
   t->run = run;
   t->ahead = ahead;
-  t->start = run.first * options_.blockSize;
-  t->length = run.count * options_.blockSize;
+  t->unit = unit > 0 ? unit : options_.blockSize;
+  t->id = ++transferIds_;
+  t->start = run.first * t->unit;
+  t->length = run.count * t->unit;
   if (size_ >= 0) t->length = std::min(t->length, size_ - t->start);
   if (t->length <= 0) return nullptr;
   t->easy = curl_easy_init();
@@ -351,18 +370,20 @@ void HttpSource::drop(Transfer* t) {
 
 int64_t HttpSource::blocksInFlight() const {
   int64_t n = 0;
-  for (const auto& t : transfers_) n += t->run.count;
+  for (const auto& t : transfers_)
+    if (t->unit == options_.blockSize) n += t->run.count;
   return n;
 }
 
 bool HttpSource::inFlight(int64_t block) const {
   for (const auto& t : transfers_)
-    if (block >= t->run.first && block < t->run.first + t->run.count) return true;
+    if (t->unit == options_.blockSize && block >= t->run.first && block < t->run.first + t->run.count)
+      return true;
   return false;
 }
 
 void HttpSource::noteHeld() {
-  int64_t held = cache_.heldBytes();
+  int64_t held = cache_.heldBytes() + pieces_.heldBytes();
   for (const auto& t : transfers_) held += static_cast<int64_t>(t->body.capacity());
   stats_.peakHeldBytes = std::max(stats_.peakHeldBytes, held);
 }
@@ -384,8 +405,20 @@ void HttpSource::finish(Transfer* t, int code) {
     if (t->changed) {
       changed_ = true;
       cache_.clear();
+      pieces_.clear();
     }
     lastTransferFault_ = t->fault;
+    lastFaultId_ = t->id;
+    return;
+  }
+  // A file that came whole is at most one block: held as block 0.
+  const bool blocks = t->unit == options_.blockSize || (t->probe && t->status == 200);
+  if (!blocks) {
+    for (int64_t i = 0; i * t->unit < static_cast<int64_t>(t->body.size()); ++i) {
+      const int64_t from = i * t->unit;
+      const int64_t to = std::min<int64_t>(from + t->unit, static_cast<int64_t>(t->body.size()));
+      pieces_.insert(t->run.first + i, std::vector<uint8_t>(t->body.begin() + from, t->body.begin() + to));
+    }
     return;
   }
   const int64_t b = options_.blockSize;
@@ -488,7 +521,7 @@ bool HttpSource::fetch(int64_t first, int64_t last, int direction) {
     for (const int64_t b : missing) {
       bool flying = false;
       for (const auto& t : transfers_) {
-        if (b >= t->run.first && b < t->run.first + t->run.count) {
+        if (t->unit == options_.blockSize && b >= t->run.first && b < t->run.first + t->run.count) {
           t->needed = true;
           flying = true;
         }
@@ -581,6 +614,12 @@ int64_t HttpSource::readBlocks(void* dst, size_t n, int64_t offset) {
   if (streakBytes_ < options_.blockSize || streakReads_ < 2) direction = 0;
   lastStart_ = offset;
   lastEnd_ = end;
+  // Opening a file and jumping about read a few small pieces, not whole blocks.
+  if (pieceSize_ > 0 && streakReads_ < 2 && end - offset <= 2 * pieceSize_) {
+    const int64_t got = readPieces(static_cast<uint8_t*>(dst), offset, end);
+    noteHeld();
+    return got;
+  }
   const int64_t b = options_.blockSize;
   const int64_t pieceBlocks = std::max<int64_t>(1, budgetBlocks_ / 4);
   auto* out = static_cast<uint8_t*>(dst);
@@ -609,6 +648,84 @@ int64_t HttpSource::readBlocks(void* dst, size_t n, int64_t offset) {
     (void)complete;
   }
   noteHeld();
+  return at - offset;
+}
+
+bool HttpSource::cooling() {
+  if (coolingFault_.empty()) return false;
+  if (std::chrono::steady_clock::now() < coolingUntil_) {
+    lastError_ = coolingFault_;
+    return true;
+  }
+  coolingFault_.clear();
+  return false;
+}
+
+bool HttpSource::await(Transfer* t) {
+  const int64_t id = t->id;
+  const auto began = std::chrono::steady_clock::now();
+  auto running = [&] {
+    return std::any_of(transfers_.begin(), transfers_.end(),
+                       [t](const std::unique_ptr<Transfer>& p) { return p.get() == t; });
+  };
+  for (;;) {
+    int active = 0;
+    curl_multi_perform(multi_, &active);
+    collect();
+    giveUpStalled();
+    if (!running()) break;
+    curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+    if (wait_ && std::chrono::steady_clock::now() - began > std::chrono::milliseconds(150) &&
+        !wait_(static_cast<int64_t>(t->body.size()), t->length)) {
+      drop(t);
+      lastError_ = "Reading was stopped: " + display_;
+      return false;
+    }
+  }
+  if (lastFaultId_ == id) {
+    lastError_ = lastTransferFault_;
+    return false;
+  }
+  return true;
+}
+
+int64_t HttpSource::readPieces(uint8_t* out, int64_t offset, int64_t end) {
+  const int64_t p = pieceSize_, b = options_.blockSize;
+  const int64_t first = offset / p, last = (end - 1) / p;
+  int64_t from = -1, to = -1;  // the missing pieces, asked for in one request
+  for (int64_t k = first; k <= last; ++k) {
+    if (cache_.contains(k * p / b) || pieces_.contains(k)) continue;
+    if (!diskPrefix_.empty() && diskLoad(k * p / b)) continue;
+    if (from < 0) from = k;
+    to = k;
+  }
+  if (from >= 0) {
+    if (cooling()) return 0;
+    Transfer* t = start({from, to - from + 1}, false, p);
+    if (t == nullptr) {
+      lastError_ = "Cannot read from the server: " + display_;
+      return 0;
+    }
+    t->needed = true;
+    if (!await(t)) return 0;
+  }
+  int64_t at = offset;
+  while (at < end) {
+    const std::vector<uint8_t>* bytes = cache_.find(at / b);
+    int64_t base = at / b * b;
+    if (bytes == nullptr) {
+      bytes = pieces_.find(at / p);
+      base = at / p * p;
+    }
+    const int64_t take =
+        bytes == nullptr ? 0 : std::min<int64_t>(static_cast<int64_t>(bytes->size()) - (at - base), end - at);
+    if (take <= 0) {
+      lastError_ = "The server sent fewer bytes than asked: " + display_;
+      break;
+    }
+    std::memcpy(out + (at - offset), bytes->data() + (at - base), static_cast<size_t>(take));
+    at += take;
+  }
   return at - offset;
 }
 

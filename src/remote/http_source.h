@@ -19,8 +19,11 @@ struct HttpOptions {
   int readAheadBlocks = 4;                 // blocks fetched ahead in the direction of reading
   int maxInFlight = 4;                     // requests at once
   int maxRunBlocks = 8;                    // blocks merged into one request at most
-  long connectTimeoutMs = 10000;           // to reach the server
-  long stallTimeoutMs = 20000;             // with no byte received a request is given up
+  // The opening request and small reads that do not go on in a direction fetch pieces of this
+  // size instead of whole blocks (a divisor of blockSize; 0 or blockSize: whole blocks only).
+  int64_t pieceSize = int64_t{16} << 10;
+  long connectTimeoutMs = 10000;  // to reach the server
+  long stallTimeoutMs = 20000;    // with no byte received a request is given up
   long maxRedirects = 5;
   // After a read failed (or was stopped), reads that need the server fail at once with the same
   // message for this long, so that drawing a screen of traces waits for a dead server once.
@@ -85,7 +88,15 @@ class HttpSource : public ByteSource {
   // readAt without telling the fault listener.
   int64_t readBlocks(void* dst, size_t n, int64_t offset);
   // Starts a request for a run of blocks; null when it cannot be made.
-  Transfer* start(const BlockRun& run, bool ahead);
+  // unit: the bytes of one block of run (blockSize, or pieceSize_ for pieces).
+  Transfer* start(const BlockRun& run, bool ahead, int64_t unit = 0);
+  // A small read that does not go on in a direction, served from blocks or pieces held and one
+  // request for the missing pieces; the bytes copied.
+  int64_t readPieces(uint8_t* out, int64_t offset, int64_t end);
+  // Drives the requests until t has finished, failed or the wait callback said stop; true when it
+  // brought its bytes.
+  bool await(Transfer* t);
+  bool cooling();
   // Drives the requests until every block of [first, last] is held, one of them failed or the
   // wait callback said stop; true when all are held.
   bool fetch(int64_t first, int64_t last, int direction);
@@ -120,6 +131,10 @@ class HttpSource : public ByteSource {
   std::string coolingFault_;       // the fault reads fail with until coolingUntil_
   std::chrono::steady_clock::time_point coolingUntil_{};
   BlockCache cache_;
+  BlockCache pieces_;      // pieces of pieceSize_ bytes, by piece number
+  int64_t pieceSize_ = 0;  // 0: no pieces
+  int64_t transferIds_ = 0;
+  int64_t lastFaultId_ = -1;  // the request whose fault lastTransferFault_ is
   int64_t budgetBlocks_ = 0;
   std::vector<std::unique_ptr<Transfer>> transfers_;
   int64_t lastStart_ = -1;

@@ -44,6 +44,16 @@ HttpOptions smallOptions() {
   return o;
 }
 
+// Blocks larger than the pieces the opening and jumping reads fetch, and a cache that holds
+// pieces besides its blocks.
+HttpOptions pieceOptions() {
+  HttpOptions o = smallOptions();
+  o.blockSize = 128 * 1024;
+  o.pieceSize = 4096;
+  o.cacheBytes = 2 * 1024 * 1024;
+  return o;
+}
+
 class HttpSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,38 +99,76 @@ class HttpSourceTest : public ::testing::Test {
 };
 
 TEST_F(HttpSourceTest, EveryReadEqualsTheLocalFileWithinTheCacheSize) {
-  auto s = open(server_->url("file.bin"));
-  ASSERT_TRUE(s);
-  const int64_t size = static_cast<int64_t>(content_.size());
-  EXPECT_EQ(s->size(), size);
-  EXPECT_EQ(s->entityTag(), "\"v1\"");
-  EXPECT_FALSE(s->writable());
-  EXPECT_FALSE(s->writeAt("x", 1, 0));
-  const int64_t block = smallOptions().blockSize;
-  struct Case {
-    int64_t offset;
-    size_t n;
-  } cases[] = {
-      {0, 3600},                                        // inside the first block, fetched at open
-      {block - 10, 20},                                 // across a block boundary
-      {5 * block + 3, static_cast<size_t>(3 * block)},  // several blocks, some missing
-      {size - 100, 100},                                // the last bytes
-      {size - 50, 4096},                                // short at the end
-      {size, 10},                                       // at the end: nothing
-      {size + 1000, 10},                                // beyond the end: nothing
-      {0, static_cast<size_t>(size)}                    // the whole file: more than the cache holds
-  };
-  for (const Case& c : cases) expectRead(*s, c.offset, c.n);
-  // Forward and backward runs of records, then reads anywhere.
-  for (int64_t at = 0; at < size; at += 3000) expectRead(*s, at, 240);
-  for (int64_t at = size - 240; at >= 0; at -= 7000) expectRead(*s, at, 240);
-  std::mt19937 gen(3);
-  for (int i = 0; i < 200; ++i) {
-    const int64_t at = std::uniform_int_distribution<int64_t>(0, size - 1)(gen);
-    expectRead(*s, at, std::uniform_int_distribution<size_t>(1, 3 * block)(gen));
+  for (const HttpOptions& o : {smallOptions(), pieceOptions()}) {
+    SCOPED_TRACE(o.pieceSize < o.blockSize ? "blocks and pieces" : "blocks only");
+    auto s = open(server_->url("file.bin"), o);
+    ASSERT_TRUE(s);
+    const int64_t size = static_cast<int64_t>(content_.size());
+    EXPECT_EQ(s->size(), size);
+    EXPECT_EQ(s->entityTag(), "\"v1\"");
+    EXPECT_FALSE(s->writable());
+    EXPECT_FALSE(s->writeAt("x", 1, 0));
+    const int64_t block = o.blockSize;
+    struct Case {
+      int64_t offset;
+      size_t n;
+    } cases[] = {
+        {0, 3600},                                        // inside the first block, fetched at open
+        {4090, 12},                                       // across a piece boundary
+        {block - 10, 20},                                 // across a block boundary
+        {5 * block + 3, static_cast<size_t>(3 * block)},  // several blocks, some missing
+        {size - 100, 100},                                // the last bytes
+        {size - 50, 4096},                                // short at the end
+        {size, 10},                                       // at the end: nothing
+        {size + 1000, 10},                                // beyond the end: nothing
+        {0, static_cast<size_t>(size)}                    // the whole file: more than the cache holds
+    };
+    for (const Case& c : cases) expectRead(*s, c.offset, c.n);
+    // Forward and backward runs of records, then reads anywhere.
+    for (int64_t at = 0; at < size; at += 3000) expectRead(*s, at, 240);
+    for (int64_t at = size - 240; at >= 0; at -= 7000) expectRead(*s, at, 240);
+    std::mt19937 gen(3);
+    for (int i = 0; i < 200; ++i) {
+      const int64_t at = std::uniform_int_distribution<int64_t>(0, size - 1)(gen);
+      expectRead(*s, at, std::uniform_int_distribution<size_t>(1, 3 * block)(gen));
+    }
+    EXPECT_LE(s->stats().peakHeldBytes, o.cacheBytes);
+    EXPECT_GT(s->stats().peakHeldBytes, 0);
   }
-  EXPECT_LE(s->stats().peakHeldBytes, smallOptions().cacheBytes);
-  EXPECT_GT(s->stats().peakHeldBytes, 0);
+}
+
+TEST_F(HttpSourceTest, OpeningAndJumpsFetchPiecesAndStreamingWholeBlocks) {
+  const HttpOptions o = pieceOptions();
+  auto s = open(server_->url("file.bin"), o);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->size(), static_cast<int64_t>(content_.size()));
+  EXPECT_EQ(s->stats().requests, 1);
+  EXPECT_EQ(s->stats().bytesReceived, o.pieceSize) << "the opening request asks for one piece";
+  expectRead(*s, 0, 3600);  // held since the opening
+  EXPECT_EQ(s->stats().requests, 1);
+  // A jump to a record near the end: the piece holding it.
+  const int64_t last = (static_cast<int64_t>(content_.size()) - 8240) / o.pieceSize * o.pieceSize + 100;
+  expectRead(*s, last, 240);
+  EXPECT_EQ(s->stats().requests, 2);
+  EXPECT_EQ(s->stats().bytesReceived, 2 * o.pieceSize);
+  expectRead(*s, last + 1000, 240);  // held in that piece
+  EXPECT_EQ(s->stats().requests, 2);
+  // Reading on in one direction goes over to whole blocks (with reading ahead): far fewer requests
+  // than pieces.
+  const int64_t streamed = 16 * o.blockSize;
+  for (int64_t at = 3600; at < 3600 + streamed; at += 4096) expectRead(*s, at, 4096);
+  const int64_t requests = s->stats().requests - 2;
+  EXPECT_LE(requests, streamed / o.blockSize + 3);
+  EXPECT_GE(s->stats().bytesReceived, streamed);
+  // A file larger than a piece from a server without byte ranges comes whole within a block.
+  writeFile(root_.path() / "noranges/small.bin", content_.substr(0, 100000));
+  auto whole = open(server_->url("noranges/small.bin"), o);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->size(), 100000);
+  std::string got(100000, '\0');
+  EXPECT_EQ(whole->readAt(got.data(), got.size(), 0), 100000);
+  EXPECT_TRUE(got == content_.substr(0, 100000));
+  EXPECT_EQ(whole->stats().requests, 1);
 }
 
 TEST_F(HttpSourceTest, NeighbouringBlocksGoInOneRequestAndReadingAheadSavesWaiting) {
