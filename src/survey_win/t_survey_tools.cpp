@@ -280,6 +280,7 @@ const SurveyEnsembles* TSurveyTools::EnsureEnsembles() {
 }
 
 void TSurveyTools::BeforeOpen() {
+  windowsHaveSurvey_ = false;
   slice_->Reset();
   map_->SetSurvey(nullptr, {}, {});
   geometry_.reset();
@@ -500,20 +501,15 @@ void TSurveyTools::SyncControls() {
 }
 
 void TSurveyTools::SyncWindows() {
-  // The map and the slice show the new geometry once; the line follows every change.
-  const SurveyGrid* shownGrid = map_->Grid();
-  if (geometry_ && shownGrid != grid_.get()) {
+  // The map and the slice take the geometry once it was looked for (with or without a grid: the
+  // header graph works either way); the line follows every change.
+  if (geometry_ && !windowsHaveSurvey_) {
+    windowsHaveSurvey_ = true;
     std::vector<std::pair<int, QString>> fields;
     const SeisHdrDescr& d = currentHdrDescr();
     for (int i = 1; i < d.fieldCount(); ++i) fields.emplace_back(i, QString::fromStdString(d.fieldName(i)));
     map_->SetSurvey(grid_, geometry_->keys, fields);
     slice_->SetSurvey(grid_, cacheFolder_, cacheBudget_);
-  } else if (!geometry_ && map_->isVisible() && !shownGrid && map_->GraphWord(0).empty()) {
-    // No grid looked for yet (the look was stopped): the header graph still works.
-    std::vector<std::pair<int, QString>> fields;
-    const SeisHdrDescr& d = currentHdrDescr();
-    for (int i = 1; i < d.fieldCount(); ++i) fields.emplace_back(i, QString::fromStdString(d.fieldName(i)));
-    map_->SetSurvey(nullptr, {}, fields);
   }
   int64_t index = -1;
   if (grid_ && mode_ == SurveyLineKind::Inline)

@@ -158,6 +158,7 @@ class TSurveyTools : public QObject {
   std::vector<double> values_;
   bool syncing_ = false;
   bool locked_ = false;
+  bool windowsHaveSurvey_ = false;  // the map and the slice were handed the geometry found
   std::string cacheFolder_;
   int64_t cacheBudget_ = -1;
   qint64 lastEvents_ = 0;

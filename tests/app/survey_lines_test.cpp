@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -184,6 +185,13 @@ TEST_F(SurveyLinesTest, GathersByTheirKey) {
   EXPECT_FALSE(tools().ShowLines(SurveyLineKind::Inline));
   EXPECT_FALSE(tools().Mode());
   EXPECT_EQ(view().File()->displayCount(), 25);
+  // The map shows the header graph of the line, the CDP number first.
+  tools().MapCommand()->trigger();
+  EXPECT_EQ(tools().Map()->Pages()->currentIndex(), 1);
+  ASSERT_EQ(tools().Map()->GraphWord(0).size(), 25u);
+  EXPECT_EQ(tools().Map()->GraphWordName(0), QStringLiteral("CDP"));
+  EXPECT_EQ(tools().Map()->GraphWord(0)[3], 103);
+  tools().Map()->close();
 
   // Field records 1, 2, 3 of 10, 10 and 5 traces.
   ASSERT_TRUE(tools().ShowLines(SurveyLineKind::Ensemble));
