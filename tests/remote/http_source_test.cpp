@@ -232,7 +232,11 @@ TEST_F(HttpSourceTest, CredentialsOpenThePrivateFileAndNeverShow) {
   EXPECT_EQ(s->displayAddress(), server_->url("private/file.bin"));
   const std::string wrong =
       "http://reader:wrong@127.0.0.1:" + std::to_string(server_->port()) + "/private/file.bin";
-  const std::string refused = openError(wrong);
+  // The server answers a wrong password only after a pause of its own (about a second), longer
+  // than the short stall time-out of these tests.
+  HttpOptions patient = smallOptions();
+  patient.stallTimeoutMs = 10000;
+  const std::string refused = openError(wrong, patient);
   EXPECT_EQ(refused,
             "The server asks for a user name and password (HTTP 401): " + server_->url("private/file.bin"));
   EXPECT_EQ(refused.find("wrong"), std::string::npos);
