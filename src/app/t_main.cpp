@@ -41,6 +41,7 @@
 
 #include "app/t_display_controls.h"
 #include "app/t_info.h"
+#include "app/remote_read_wait.h"
 #include "app/t_main_header_panels.h"
 #include "app/t_main_settings.h"
 #include "app/t_warn.h"
@@ -141,7 +142,10 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   }
 
   settings_ = std::make_unique<TMainSettings>(*this);
-  InstallRemoteReading();
+  remoteReads_ = new RemoteReadWait(
+      this, {[this](const std::string& text) { ShowStatus(text); },
+             [this](const std::string& text) { ShowAlert(text); }, [this] { return File(); }});
+  remoteReads_->Install();
   CreateMenus();
   CreateStatusBar();
 
@@ -751,7 +755,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
       remote && !remoteAddress_.isEmpty() &&
       QString::fromStdString(addressWithoutCredentials(remoteAddress_.toStdString())) == givenPath;
   if (!again) remoteAddress_ = remote ? givenPath : QString();
-  remoteFaultShown_.clear();
+  remoteReads_->ForgetShownFault();
 
   // The current catalogue's custom headers, checked headers and header labels are kept before the
   // catalogue may be replaced.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QString>
@@ -18,7 +17,6 @@
 
 class QAction;
 
-class QProgressDialog;
 class QUrl;
 class QCheckBox;
 class QComboBox;
@@ -37,6 +35,7 @@ namespace lumbra {
 
 class HeaderPanels;
 class SeisFile;
+class RemoteReadWait;
 class SettingsStore;
 class TAbout;
 class TDisplayControls;
@@ -351,14 +350,6 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   // ----- files on web servers (t_main_remote.cpp) -----
   // File > "Open &URL...": asks for an address and opens it.
   void MnOpenUrlClick();
-  // Hands the core the window's wait (a box with progress and "&Stop") and fault report.
-  void InstallRemoteReading();
-  // One wait of a read from a web server: false stops it.
-  bool RemoteWait(int64_t received, int64_t wanted);
-  // A read from a web server failed: the status bar, and the message box once per new message.
-  void RemoteFault(const std::string& message);
-  // Runs work from the event loop once no read from a web server is in progress.
-  void AfterRemoteReads(std::function<void()> work);
   void OpenHelpFile(const QString& name);
 
  public:
@@ -455,14 +446,8 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   int ScalingMode(int both, int horizontal, int vertical) const;
   QString fileName_;       // empty when no file is open; an address without its credentials
   QString remoteAddress_;  // the address of an open remote file as given (credentials kept in memory only)
-  QProgressDialog* remoteWait_ = nullptr;
-  std::unique_ptr<QElapsedTimer> remoteWaitClock_;
-  int64_t remoteWaitLast_ = 0;  // ms on remoteWaitClock_ of the last wait call
-  int64_t remoteWaitStart_ = 0;
-  std::string remoteFaultShown_;  // the last fault the message box showed
-  bool remoteFaultPending_ = false;
-  bool remoteWaitNested_ = false;  // the wait runs the window's events now
-  bool remoteResetPending_ = false;
+  // The wait box of reads from a web server and the report of those that failed (a child).
+  RemoteReadWait* remoteReads_ = nullptr;
   SeisFileKind fileKind_ = SeisFileKind::None;
   QString openMessage_;  // the opener's message for the last opening
   bool readOnly_ = false;

@@ -1,0 +1,56 @@
+// What the window shows of reads from a web server: a box with progress and "&Stop" while a read
+// waits, and one report of each read that failed.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QElapsedTimer;
+class QProgressDialog;
+class QWidget;
+
+namespace lumbra {
+
+class SeisFile;
+
+class RemoteReadWait : public QObject {
+ public:
+  struct Hooks {
+    std::function<void(const std::string&)> status;  // the status bar
+    std::function<void(const std::string&)> alert;   // a message box
+    std::function<SeisFile*()> file;                 // the open file (null: none)
+  };
+  // The box belongs to window, whose painting is held while the box runs the events.
+  RemoteReadWait(QWidget* window, Hooks hooks);
+  ~RemoteReadWait() override;
+
+  // Hands the core this wait and fault report.
+  void Install();
+  // One wait of a read from a web server: false stops it.
+  bool Wait(int64_t received, int64_t wanted);
+  // A read from a web server failed: the status bar, and the message box once per new message.
+  void Fault(const std::string& message);
+  // Runs work from the event loop once no read from a web server is in progress.
+  void AfterReads(std::function<void()> work);
+  // Another file is opened: its first fault is shown even when the text is the same.
+  void ForgetShownFault() { faultShown_.clear(); }
+
+ private:
+  QWidget* window_;
+  Hooks hooks_;
+  QProgressDialog* box_ = nullptr;
+  std::unique_ptr<QElapsedTimer> clock_;
+  int64_t last_ = 0;        // ms on clock_ of the last wait call
+  int64_t start_ = 0;       // ms on clock_ when this wait began
+  std::string faultShown_;  // the last fault the message box showed
+  bool faultPending_ = false;
+  bool nested_ = false;  // the wait runs the window's events now
+  bool resetPending_ = false;
+};
+
+}  // namespace lumbra
