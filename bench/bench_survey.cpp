@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -440,13 +441,25 @@ void measureSurvey(const std::string& dir, int reps) {
   }
   showAllTraces(*file);
 
-  // The slice cache: build against a plain sequential read, and its memory.
+  // The slice cache: build against a plain sequential read, against the limit of writing as many
+  // bytes into the same folder (dd, synced at the end as the build is), and its memory.
   clearSliceCaches(cacheFolder);
-  Timings build, plain;
+  Timings build, plain, written, unsynced;
   int64_t hwmKb = 0, rssKb = 0;
   const int buildReps = std::max(1, std::min(reps, 3));
+  std::filesystem::create_directories(cacheFolder, ec);
+  const std::string ddPath = cacheFolder + "/dd-limit";
+  const int64_t cacheBytes = SliceCache(*file, cacheFolder, int64_t{8} << 30).cacheBytes();
+  const std::string ddUnsynced = "dd if=/dev/zero of='" + ddPath +
+                                 "' bs=8M count=" + std::to_string(cacheBytes) +
+                                 " iflag=count_bytes status=none";
+  const std::string dd = ddUnsynced + " conv=fsync";
   for (int r = 0; r < buildReps; ++r) {
     plain.add(timeRun([&] { require(plainRead(path, size_t{8} << 20) > 0, "plain read"); }));
+    written.add(timeRun([&] { require(std::system(dd.c_str()) == 0, "dd into the cache folder"); }));
+    ::unlink(ddPath.c_str());
+    unsynced.add(timeRun([&] { require(std::system(ddUnsynced.c_str()) == 0, "dd into the cache folder"); }));
+    ::unlink(ddPath.c_str());
     clearSliceCaches(cacheFolder);
     {
       std::ofstream("/proc/self/clear_refs") << "5";  // the peak resident size starts again from here
@@ -458,9 +471,18 @@ void measureSurvey(const std::string& dir, int reps) {
   }
   line("slice cache build (read, turn, write, sync)", "ours   " + timeText(build));
   line("", "plain  " + timeText(plain) + "  (sequential read of the file, 8 MiB reads)");
+  line("",
+       "write  " + timeText(written) +
+           fmt("  (dd of the cache's %.0f bytes into the cache folder, 8 MiB writes, fsync: the write limit)",
+               double(cacheBytes)));
+  line("",
+       "write  " + timeText(unsynced) + "  (the same dd without the fsync: the bytes into the page cache)");
   const double buildRatio = build.median() / plain.median();
   line("cache build / plain read",
        fmt("%.2fx", buildRatio) + "   target: within 1.5x: " + verdict(buildRatio <= 1.5));
+  line("cache build / write limit",
+       fmt("%.2fx", build.median() / written.median()) +
+           fmt("   (the write limit alone is %.2fx the plain read)", written.median() / plain.median()));
   const double gridIndexMb = (double(grid.cellCount()) * 12 + double(file->traceCount()) * 8) / 1048576.0;
   line("memory while building (peak resident growth)",
        fmt("%.1f MiB", hwmKb / 1024.0) + fmt("   (grid index about %.1f MiB, in memory before", gridIndexMb) +

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "codec/header_field.h"
@@ -135,6 +137,8 @@ constexpr int64_t kBlockFloats = int64_t{2} << 20;
 // Traces decoded together before their samples are spread over the block (a cache line of floats
 // per sample).
 constexpr int64_t kTurnTraces = 16;
+// Threads at most that read and turn the blocks of a build (besides the one that writes them).
+constexpr int64_t kBuildThreads = 4;
 
 struct CacheHead {
   char magic[24];
@@ -196,7 +200,10 @@ constexpr int64_t kDefaultBudgetMiB = 20480;
 }  // namespace
 
 // The build in progress. One block is written by a helper thread while the next one is read and
-// turned into the other buffer; the helper touches nothing but its buffer and the cache file.
+// turned into the other buffer (by several threads when the records lie at a fixed distance in a
+// local file); the writer touches nothing but its buffer and the cache file, and asks the system
+// to start putting each block on the disk as soon as it is written, so that the sync at the end
+// has little left to wait for and written pages do not pile up.
 struct SliceCache::Build {
   ReplacementFile out;
   CacheHead head{};
@@ -204,8 +211,10 @@ struct SliceCache::Build {
   std::vector<uint8_t> raw;
   std::vector<float> blocks[2];
   int current = 0;          // the block being filled
-  std::vector<float> turn;  // kTurnTraces decoded traces
+  std::vector<float> turn;  // kTurnTraces decoded traces per thread that turns
+  int threads = 1;          // threads that read and turn a block
   bool plain = true;
+  int64_t written = 0;  // bytes of the cache file written or on their way
   // The write of the block filled before: 0, or the errno of its failure. Declared last, so that
   // it is waited for before the file goes.
   std::future<int> writing;
@@ -213,8 +222,14 @@ struct SliceCache::Build {
   void startWrite(size_t floats) {
     const int fd = out.fd();
     const float* data = blocks[current].data();
-    writing = std::async(std::launch::async, [fd, data, floats] {
-      return ioWriteAll(fd, data, floats * sizeof(float)) ? 0 : (errno != 0 ? errno : EIO);
+    const int64_t at = written;
+    const auto bytes = static_cast<int64_t>(floats * sizeof(float));
+    written += bytes;
+    writing = std::async(std::launch::async, [fd, data, at, bytes] {
+      if (!ioWriteAll(fd, data, static_cast<size_t>(bytes))) return errno != 0 ? errno : EIO;
+      // Only a hint: the sync at the end makes sure.
+      (void)::sync_file_range(fd, at, bytes, SYNC_FILE_RANGE_WRITE);
+      return 0;
     });
     current ^= 1;
   }
@@ -314,6 +329,7 @@ bool SliceCache::beginBuild() {
   auto b = std::make_unique<Build>();
   b->head = head;
   b->plain = plainSamples(file_);
+  b->written = static_cast<int64_t>(sizeof head);
   if (!b->out.create(path_, 0644))
     return fail("The slice cache cannot be written in " + folder_ + " (" + errnoText(errno) + ")");
   if (!ioWriteAll(b->out.fd(), &head, sizeof head)) {
@@ -333,13 +349,55 @@ bool SliceCache::beginBuild() {
   b->raw.assign(static_cast<size_t>(perRead) + 64, 0);
   for (std::vector<float>& block : b->blocks)
     block.assign(static_cast<size_t>(head.blockTraces * head.samples), 0.0f);
-  b->turn.assign(static_cast<size_t>(kTurnTraces * head.samples), 0.0f);
+  // Several threads read and turn a block when its records can be read in pieces straight from a
+  // local file.
+  if (b->stride > 0 && b->plain && !file_.isRemote())
+    b->threads = static_cast<int>(
+        std::max<int64_t>(1, std::min<int64_t>({kBuildThreads, std::thread::hardware_concurrency(),
+                                                head.blockTraces / kTurnTraces})));
+  b->turn.assign(static_cast<size_t>(b->threads * kTurnTraces * head.samples), 0.0f);
   build_ = std::move(b);
   built_ = 0;
   state_ = State::Building;
   message_.clear();
   return true;
 }
+
+namespace {
+
+// The traces t0 to t1 - 1 of a block of count traces from file index first: read (with one read
+// when the records lie at a fixed distance), decoded into turn (kTurnTraces traces at a time) and
+// spread over the block so that the values of sample s lie together: block[s * count + t]. The
+// trace that could not be read, or -1.
+int64_t turnTraces(SeisFile& file, const CacheHead& h, int64_t stride, bool plain, int64_t first,
+                   int64_t count, int64_t t0, int64_t t1, uint8_t* raw, float* turn, float* block) {
+  const int64_t ns = h.samples;
+  const SampleDecoder decoder = sampleDecoder(h.format, h.samplesBigEndian != 0);
+  if (stride > 0) {
+    const int64_t bytes = (t1 - t0 - 1) * stride + h.recordSize;
+    if (file.readRaw(file.headerOffset(first + t0), raw + t0 * stride, bytes) != bytes) return first + t0;
+  }
+  for (int64_t a = t0; a < t1; a += kTurnTraces) {
+    const int64_t m = std::min(kTurnTraces, t1 - a);
+    for (int64_t t = 0; t < m; ++t) {
+      const uint8_t* rec = raw + (a + t) * stride;
+      if (stride <= 0 && !file.readTrace(first + a + t, raw)) return first + a + t;
+      float* dst = turn + t * ns;
+      if (plain) {
+        decoder(rec + h.sampleOffset, dst, ns);
+      } else {
+        for (int64_t s = 0; s < ns; ++s) dst[s] = file.decodeSample(s, rec);
+      }
+    }
+    for (int64_t s = 0; s < ns; ++s) {
+      float* row = block + s * count + a;
+      for (int64_t t = 0; t < m; ++t) row[t] = turn[static_cast<size_t>(t * ns + s)];
+    }
+  }
+  return -1;
+}
+
+}  // namespace
 
 bool SliceCache::buildStep() {
   if (state_ != State::Building || !build_) return false;
@@ -348,42 +406,32 @@ bool SliceCache::buildStep() {
   const int64_t first = built_;
   const int64_t count = std::min(h.blockTraces, h.traces - first);
   const int64_t ns = h.samples;
-  const int format = h.format;
-  const bool big = h.samplesBigEndian != 0;
-  const SampleDecoder decoder = sampleDecoder(format, big);
-  const int64_t recordSize = h.recordSize;
 
-  // The record of trace first + t, read with the block or one at a time.
-  if (b.stride > 0) {
-    const int64_t bytes = (count - 1) * b.stride + recordSize;
-    if (file_.readRaw(file_.headerOffset(first), b.raw.data(), bytes) != bytes)
-      return fail("The file could not be read for the slice cache at trace " + std::to_string(first + 1));
-  }
-  auto recordOf = [&](int64_t t) -> const uint8_t* {
-    if (b.stride > 0) return b.raw.data() + t * b.stride;
-    if (!file_.readTrace(first + t, b.raw.data())) return nullptr;
-    return b.raw.data();
+  // The block's traces in as many pieces as threads turn them (whole groups of kTurnTraces).
+  const int64_t groups = (count + kTurnTraces - 1) / kTurnTraces;
+  const int threads = static_cast<int>(std::clamp<int64_t>(b.threads, 1, groups));
+  std::vector<int64_t> unread(static_cast<size_t>(threads), -1);
+  const auto piece = [&](int i) {
+    const int64_t t0 = std::min(count, groups * i / threads * kTurnTraces);
+    const int64_t t1 = std::min(count, groups * (i + 1) / threads * kTurnTraces);
+    if (t0 < t1)
+      unread[static_cast<size_t>(i)] =
+          turnTraces(file_, h, b.stride, b.plain, first, count, t0, t1, b.raw.data(),
+                     b.turn.data() + static_cast<size_t>(i) * kTurnTraces * ns, b.blocks[b.current].data());
   };
-  for (int64_t t0 = 0; t0 < count; t0 += kTurnTraces) {
-    const int64_t m = std::min(kTurnTraces, count - t0);
-    for (int64_t t = 0; t < m; ++t) {
-      const uint8_t* rec = recordOf(t0 + t);
-      if (!rec)
-        return fail("The file could not be read for the slice cache at trace " +
-                    std::to_string(first + t0 + t + 1));
-      float* dst = b.turn.data() + t * ns;
-      if (b.plain) {
-        decoder(rec + h.sampleOffset, dst, ns);
-      } else {
-        for (int64_t s = 0; s < ns; ++s) dst[s] = file_.decodeSample(s, rec);
-      }
-    }
-    // Sample s of the block's traces lie together: block[s * count + t].
-    for (int64_t s = 0; s < ns; ++s) {
-      float* row = b.blocks[b.current].data() + s * count + t0;
-      for (int64_t t = 0; t < m; ++t) row[t] = b.turn[static_cast<size_t>(t * ns + s)];
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(piece, i);
+    } catch (const std::system_error&) {
+      piece(i);  // no thread to be had: this one turns the piece
     }
   }
+  piece(0);
+  for (std::thread& t : helpers) t.join();
+  for (const int64_t t : unread)
+    if (t >= 0)
+      return fail("The file could not be read for the slice cache at trace " + std::to_string(t + 1));
   // The block before must be on its way to the disk before this one follows it.
   if (const int e = b.finishWrite(); e != 0)
     return fail("The slice cache could not be written (" + errnoText(e) + "): " + folder_);

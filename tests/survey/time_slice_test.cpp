@@ -175,6 +175,26 @@ TEST(TimeSliceTest, ACacheOfManyBlocksReadsEachBlocksRow) {
   }
 }
 
+TEST(TimeSliceTest, ABlockTurnedByFourThreadsHoldsEverySampleOfEveryTrace) {
+  // 600 traces of 40 samples: one block, read and turned in four pieces of whole 16-trace groups
+  // (the last one short) while the block is written.
+  const Cube cube(30, 20);
+  const SeismicFixture f = cube.fixture(40, 1);
+  TempDir dir;
+  const std::string path = dir.file("cube.sgy");
+  f.write(path);
+  auto file = openFile(path);
+  const SurveyGrid g = cube.grid();
+  SliceCache cache(*file, dir.file("slices"), int64_t{1} << 30);
+  ASSERT_TRUE(cache.build()) << cache.message();
+  for (int64_t k = 0; k < 40; ++k) {
+    SCOPED_TRACE(k);
+    TimeSlice s;
+    ASSERT_TRUE(cache.read(g, k, s));
+    expectSlice(s, g, f, k);
+  }
+}
+
 TEST(TimeSliceTest, TheCacheIsKeptForTheFileAsItWasAndBuiltAnewAfterAChange) {
   const Cube cube(3, 4);
   const SeismicFixture f = cube.fixture(6);
