@@ -421,24 +421,45 @@ void measureSurvey(const std::string& dir, int reps) {
   const SurveyGrid& grid = geometry->grid;
   PeerCube peer = peerOpenCube(path);
   std::vector<float> peerBuf;
-  for (const bool isInline : {true, false}) {
-    const int value = isInline ? kFirstInline + kInlines / 2 : kFirstCrossline + kCrosslines / 2;
-    const SurveyLineKind kind = isInline ? SurveyLineKind::Inline : SurveyLineKind::Crossline;
-    const std::vector<int64_t> traces = surveyLine(grid, {kind, double(value)}).traces;
-    Timings ours, theirs, plain;
-    float a = 0, b = 0;
-    alternate(3 * reps, {[&] { ours.add(timeRun([&] { a = oursLine(*file, grid, kind, value); })); },
-                         [&] { theirs.add(timeRun([&] { b = peerLine(peer, isInline, value, peerBuf); })); },
-                         [&] { plain.add(timeRun([&] { plainLine(path, traces); })); }});
-    (void)a;
-    (void)b;
-    const std::string what = isInline ? "an inline" : "a crossline";
-    line(what + " (500 traces, read and decoded)", "ours   " + timeText(ours));
-    line("", "segyio " + timeText(theirs) + (isInline ? "  (f.iline[n])" : "  (f.xline[n])"));
-    line("", "plain  " + timeText(plain) + "  (the same records, one pread each: the limit)");
-    const double ratio = theirs.median() / ours.median();
-    line(what + ": segyio / ours", fmt("%.2fx", ratio) + "   target: at least 2x: " + verdict(ratio >= 2));
-  }
+  // Each line twice: the same line read again and again, and stepping to the next line at every
+  // read (as a user walks through the cube; each side walks the same lines).
+  for (const bool isInline : {true, false})
+    for (const bool stepping : {false, true}) {
+      const int middle = isInline ? kFirstInline + kInlines / 2 : kFirstCrossline + kCrosslines / 2;
+      const int runs = 3 * reps;
+      const int first = stepping ? middle - runs / 2 : middle;
+      const SurveyLineKind kind = isInline ? SurveyLineKind::Inline : SurveyLineKind::Crossline;
+      std::vector<std::vector<int64_t>> traces;
+      for (int r = 0; r < runs; ++r)
+        traces.push_back(surveyLine(grid, {kind, double(stepping ? first + r : first)}).traces);
+      Timings ours, theirs, plain;
+      int nOurs = 0, nTheirs = 0, nPlain = 0;
+      const auto next = [&](int& n) { return stepping ? first + n++ : first; };
+      float a = 0, b = 0;
+      alternate(runs, {[&] {
+                         const int v = next(nOurs);
+                         ours.add(timeRun([&] { a = oursLine(*file, grid, kind, v); }));
+                       },
+                       [&] {
+                         const int v = next(nTheirs);
+                         theirs.add(timeRun([&] { b = peerLine(peer, isInline, v, peerBuf); }));
+                       },
+                       [&] {
+                         const auto& t = traces[static_cast<size_t>(stepping ? nPlain++ : 0)];
+                         plain.add(timeRun([&] { plainLine(path, t); }));
+                       }});
+      (void)a;
+      (void)b;
+      const std::string what = isInline ? "an inline" : "a crossline";
+      line(what + (stepping ? ", the next one each time" : " (500 traces, read and decoded)"),
+           "ours   " + timeText(ours));
+      line("", "segyio " + timeText(theirs) + (isInline ? "  (f.iline[n])" : "  (f.xline[n])"));
+      line("", "plain  " + timeText(plain) + "  (the same records, one pread each: the limit)");
+      const double ratio = theirs.median() / ours.median();
+      line(what + (stepping ? " stepping" : "") + ": segyio / ours",
+           fmt("%.2fx", ratio) + "   target: at least 2x: " + verdict(ratio >= 2) +
+               fmt("   (plain / ours %.2f)", plain.median() / ours.median()));
+    }
   showAllTraces(*file);
 
   // The slice cache: build against a plain sequential read, against the limit of writing as many
