@@ -94,6 +94,7 @@ bool RemoteReadWait::Wait(int64_t received, int64_t wanted) {
 }
 
 void RemoteReadWait::Fault(const std::string& message) {
+  ++faults_;
   hooks_.status(message);
   // What was decoded while the read failed holds zeros: the trace cache forgets it, so that the
   // traces are read again once the server answers. Both this and the message box wait until no

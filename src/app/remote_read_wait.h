@@ -39,6 +39,8 @@ class RemoteReadWait : public QObject {
   void AfterReads(std::function<void()> work);
   // Another file is opened: its first fault is shown even when the text is the same.
   void ForgetShownFault() { faultShown_.clear(); }
+  // How many reads from a web server have failed so far.
+  int64_t Faults() const { return faults_; }
 
  private:
   QWidget* window_;
@@ -49,6 +51,7 @@ class RemoteReadWait : public QObject {
   int64_t start_ = 0;       // ms on clock_ when this wait began
   std::string faultShown_;  // the last fault the message box showed
   bool faultPending_ = false;
+  int64_t faults_ = 0;
   bool nested_ = false;  // the wait runs the window's events now
   bool resetPending_ = false;
 };
