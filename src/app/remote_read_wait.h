@@ -29,6 +29,8 @@ class RemoteReadWait : public QObject {
   RemoteReadWait(QWidget* window, Hooks hooks);
   ~RemoteReadWait() override;
 
+  // A hidden modal box of percentages with "&Stop", named for screen readers.
+  static QProgressDialog* MakeBox(QWidget* parent, const QString& objectName, const QString& accessibleName);
   // Hands the core this wait and fault report.
   void Install();
   // One wait of a read from a web server: false stops it.

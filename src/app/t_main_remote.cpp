@@ -93,18 +93,8 @@ bool TMain::HeaderPassProgress(int percent) {
     return true;
   }
   if (!headerPassBox_) {
-    headerPassBox_ = new QProgressDialog(this);
-    headerPassBox_->setObjectName(QStringLiteral("HeaderPassBox"));
-    headerPassBox_->setAccessibleName(QStringLiteral("Reading the trace headers"));
-    headerPassBox_->setWindowTitle(QStringLiteral("WAIT ..."));
-    headerPassBox_->setCancelButtonText(QStringLiteral("&Stop"));
-    headerPassBox_->setWindowModality(Qt::ApplicationModal);
-    headerPassBox_->setMinimumDuration(0);
-    headerPassBox_->setAutoClose(false);
-    headerPassBox_->setAutoReset(false);
-    headerPassBox_->setRange(0, 100);
-    if (auto* stop = headerPassBox_->findChild<QPushButton*>())
-      stop->setAccessibleName(QStringLiteral("Stop"));
+    headerPassBox_ = RemoteReadWait::MakeBox(this, QStringLiteral("HeaderPassBox"),
+                                             QStringLiteral("Reading the trace headers"));
   }
   if (percent == 0 || !headerPassBox_->isVisible()) {
     headerPassFaults_ = remoteReads_->Faults();
