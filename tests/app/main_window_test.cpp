@@ -189,10 +189,11 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsInOrder) {
                                       "&Axes setup", "&Palette", "-", "Display &Controls Panel",
                                       "&Headers Window", "&Directory Browser"}));
   EXPECT_EQ(entries(top[2]->menu()), (std::vector<std::string>{"&Parameters"}));
-  EXPECT_EQ(entries(top[3]->menu()),
-            (std::vector<std::string>{"Survey &Map", "-", "&All Traces", "&Inlines", "&Crosslines",
-                                      "&Gathers", "-", "&Previous Line", "&Next Line", "&Go to Line", "-",
-                                      "&Time Slice", "C&lear Slice Caches", "Slice Cache &Budget..."}));
+  EXPECT_EQ(
+      entries(top[3]->menu()),
+      (std::vector<std::string>{"Survey &Map", "&Key Fields...", "-", "&All Traces", "&Inlines",
+                                "&Crosslines", "&Gathers", "-", "&Previous Line", "&Next Line", "&Go to Line",
+                                "-", "&Time Slice", "C&lear Slice Caches", "Slice Cache &Budget..."}));
   EXPECT_EQ(entries(top[4]->menu()),
             (std::vector<std::string>{"&About Lumbra", "&User Manual (&English)", "User Manual (&Russian)",
                                       "Internet &Home Page"}));
