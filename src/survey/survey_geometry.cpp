@@ -142,7 +142,10 @@ bool readIndex(const std::string& indexPath, const std::string& dataPath, int64_
             h.mtimeNs == mtime && h.traces == traces;
   if (ok) {
     keys = {{h.key[0], h.key[1]}, {h.key[2], h.key[3]}};
-    ok = !wanted || *wanted == keys;
+    // Without keys named, only an index of a pair the search itself would try: an index of keys
+    // the user chose once (and has forgotten since) must not bring them back.
+    const std::vector<SurveyKeys>& usual = surveyKeyCandidates();
+    ok = wanted ? *wanted == keys : std::find(usual.begin(), usual.end(), keys) != usual.end();
   }
   if (ok) {
     il.resize(static_cast<size_t>(traces));
