@@ -492,18 +492,19 @@ void measureSurvey(const std::string& dir, int reps) {
   }
   line("slice cache build (read, turn, write, sync)", "ours   " + timeText(build));
   line("", "plain  " + timeText(plain) + "  (sequential read of the file, 8 MiB reads)");
-  line("",
-       "write  " + timeText(written) +
-           fmt("  (dd of the cache's %.0f bytes into the cache folder, 8 MiB writes, fsync: the write limit)",
-               double(cacheBytes)));
+  line("", "write  " + timeText(written) +
+               fmt("  (dd of the cache's %.0f bytes into the cache folder, 8 MiB writes, then fsync)",
+                   double(cacheBytes)));
   line("",
        "write  " + timeText(unsynced) + "  (the same dd without the fsync: the bytes into the page cache)");
   const double buildRatio = build.median() / plain.median();
   line("cache build / plain read",
        fmt("%.2fx", buildRatio) + "   target: within 1.5x: " + verdict(buildRatio <= 1.5));
   line("cache build / write limit",
-       fmt("%.2fx", build.median() / written.median()) +
-           fmt("   (the write limit alone is %.2fx the plain read)", written.median() / plain.median()));
+       fmt("%.2fx the dd without the sync, ", build.median() / unsynced.median()) +
+           fmt("%.2fx the dd with it", build.median() / written.median()) +
+           fmt("   (the dd without the sync alone is %.2fx the plain read)",
+               unsynced.median() / plain.median()));
   const double gridIndexMb = (double(grid.cellCount()) * 12 + double(file->traceCount()) * 8) / 1048576.0;
   line("memory while building (peak resident growth)",
        fmt("%.1f MiB", hwmKb / 1024.0) + fmt("   (grid index about %.1f MiB, in memory before", gridIndexMb) +
