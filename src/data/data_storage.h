@@ -13,10 +13,19 @@ namespace lumbra {
 //
 // The slot count is limited to kMaxSlots and the slot memory to kMaxBytes, but a cache for at least
 // one trace always gets one slot.
+//
+// A long sequential pass (more traces of consecutive indexes missed one after the other than the
+// cache has slots, as in a decode of the whole file) would write every slot in turn, so each trace
+// would land in memory the processor caches no longer hold. Once such a run is longer than the
+// slot count, the indexes missed go to a ring of kStreamSlots slots, the oldest when the run
+// reached that length, which they reuse among themselves; the run's earlier traces stay, and the
+// cursor moves on past the ring (whose traces are then the newest). A cache of fewer than 4 x
+// kStreamSlots slots has no ring.
 class DataStorage {
  public:
   static constexpr int kMaxSlots = 2048;
   static constexpr int64_t kMaxBytes = int64_t{512} << 20;
+  static constexpr int kStreamSlots = 32;
 
   DataStorage() = default;
   DataStorage(const DataStorage& other);
@@ -70,6 +79,12 @@ class DataStorage {
   std::vector<int64_t> slotToIndex_;
   std::unique_ptr<uint8_t[]> memory_;
   int next_ = 0;
+  // The run of consecutive indexes missed: the last one and the run's length; while it is longer
+  // than the slot count, the ring's first slot and the ring slot to take next.
+  int64_t lastMissed_ = -2;
+  int64_t run_ = 0;
+  int ringFirst_ = -1;
+  int ringNext_ = 0;
 };
 
 }  // namespace lumbra
