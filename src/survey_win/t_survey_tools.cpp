@@ -15,24 +15,25 @@
 #include <cmath>
 
 #include "data/seis_file.h"
+#include "codec/header_field.h"
 #include "headers/seis_hdr_descr.h"
 #include "plot/display_state.h"
+#include "survey/survey_key_rules.h"
+#include "survey_win/survey_view_rules.h"
 #include "survey/time_slice.h"
+#include "survey_win/t_key_fields_dlg.h"
 #include "survey_win/t_survey_map.h"
 #include "survey_win/t_time_slice.h"
 #include "util/message_services.h"
+#include "util/text_util.h"
 #include "view/seis_display.h"
 
 namespace lumbra {
 
 namespace {
 
-// The keys gathers are told apart by: 4-byte integer fields of the SEG-Y trace header.
-struct GatherKey {
-  const char* name;
-  int position;
-};
-constexpr GatherKey kGatherKeys[] = {{"FFID", 9}, {"CDP", 21}, {"Channel", 13}, {"Shot point", 17}};
+// The gather key before the user chose one: the field record number.
+constexpr SurveyKeyField kDefaultGatherKey{9, 4};
 
 // Window events run at most this often (milliseconds) during a pass over the headers.
 constexpr qint64 kEventInterval = 30;
@@ -77,12 +78,20 @@ TSurveyTools::TSurveyTools(Host host, QObject* parent) : QObject(parent), host_(
     return host_.view ? DensityColours(host_.view->Display()) : std::array<PalEntry, 256>{};
   };
   sliceHost.colourGain = [this] { return host_.view ? host_.view->Display().colorGain : 1.0; };
-  sliceHost.lockControls = [this](bool busy) {
-    if (host_.messages) host_.messages->LockControls(busy);
-  };
+  sliceHost.busy = [this] { return locked_; };
   sliceHost.openLine = openLine;
   slice_ = new TTimeSlice(std::move(sliceHost), host_.window);
   slice_->hide();
+
+  TKeyFieldsDlg::Host keysHost;
+  keysHost.file = [this] { return File(); };
+  keysHost.geometry = [this] { return Geometry(); };
+  keysHost.remembered = [this] { return File() && rememberedSurveyKeys(File()->fullPath()).has_value(); };
+  keysHost.find = [this](const std::optional<SurveyKeys>& keys, const Progress& progress) {
+    return FindGeometryWith(keys, progress);
+  };
+  keysDlg_ = new TKeyFieldsDlg(std::move(keysHost), host_.window);
+  keysDlg_->hide();
 }
 
 TSurveyTools::~TSurveyTools() = default;
@@ -102,6 +111,7 @@ QMenu* TSurveyTools::CreateMenu(QMenuBar* bar) {
     return a;
   };
   mnMap_ = action("MnSurveyMap", QStringLiteral("Survey &Map"));
+  mnKeys_ = action("MnKeyFields", QStringLiteral("&Key Fields..."));
   menu_->addSeparator();
   modes_ = new QActionGroup(this);
   mnAll_ = action("MnAllTraces", QStringLiteral("&All Traces"));
@@ -126,6 +136,7 @@ QMenu* TSurveyTools::CreateMenu(QMenuBar* bar) {
   mnBudget_ = action("MnSliceBudget", QStringLiteral("Slice Cache &Budget..."));
 
   connect(mnMap_, &QAction::triggered, this, [this] { ShowMap(); });
+  connect(mnKeys_, &QAction::triggered, this, [this] { ShowKeyFields(); });
   connect(mnAll_, &QAction::triggered, this, [this] { ShowAllTraces(); });
   connect(mnInlines_, &QAction::triggered, this, [this] { ShowLines(SurveyLineKind::Inline); });
   connect(mnCrosslines_, &QAction::triggered, this, [this] { ShowLines(SurveyLineKind::Crossline); });
@@ -158,7 +169,8 @@ QToolBar* TSurveyTools::CreateLineBar(QWidget* parent) {
   keyBox_->setObjectName(QStringLiteral("GatherKeyBox"));
   keyBox_->setAccessibleName(QStringLiteral("Gather key"));
   keyBox_->setToolTip(QStringLiteral("The header field that tells the gathers apart"));
-  for (const GatherKey& k : kGatherKeys) keyBox_->addItem(QString::fromLatin1(k.name), k.position);
+  keyBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  keyBox_->setMaxVisibleItems(20);
   prevBtn_ = new QToolButton(lineBar_);
   prevBtn_->setObjectName(QStringLiteral("PrevLine"));
   prevBtn_->setText(QStringLiteral("<"));
@@ -222,8 +234,60 @@ QAction* TSurveyTools::ModeCommand(std::optional<SurveyLineKind> kind) const {
   return mnGathers_;
 }
 
-int TSurveyTools::GatherKeyPosition() const {
-  return keyBox_ && keyBox_->currentIndex() >= 0 ? keyBox_->currentData().toInt() : kGatherKeys[0].position;
+SurveyKeyField TSurveyTools::GatherKey() const {
+  const int i = keyBox_ ? keyBox_->currentIndex() : -1;
+  return i >= 0 && i < static_cast<int>(keyFields_.size()) ? keyFields_[static_cast<size_t>(i)]
+                                                           : kDefaultGatherKey;
+}
+
+void TSurveyTools::FillKeyBox() {
+  if (!keyBox_) return;
+  keyFields_.clear();
+  keyNames_.clear();
+  keyBox_->clear();
+  SeisFile* f = File();
+  if (!f) return;
+  // Every stored field of the file's catalogue that lies inside its trace header.
+  const SeisHdrDescr& d = f->hdrDescr();
+  for (int i = 0; i < d.fieldCount(); ++i) {
+    const SurveyKeyField key{d.position(i), d.typeCode(i)};
+    if (key.position <= 0 || !surveyKeyFieldProblem(key, f->headerRecordSize()).empty()) continue;
+    keyFields_.push_back(key);
+    keyNames_.push_back(QString::fromStdString(trimText(d.fieldName(i))));
+    keyBox_->addItem(QStringLiteral("%1 (byte %2)")
+                         .arg(QString::fromStdString(trimText(d.fieldName(i))))
+                         .arg(key.position));
+    keyBox_->setItemData(keyBox_->count() - 1,
+                         QString::fromStdString(plainFieldDescription(d.description(i))), Qt::ToolTipRole);
+  }
+  // The key chosen for this file last time (here or by the batch program), else the default.
+  const std::optional<SurveyKeyField> remembered = rememberedEnsembleKey(f->fullPath());
+  const SurveyKeyField want = remembered.value_or(kDefaultGatherKey);
+  auto at = std::find(keyFields_.begin(), keyFields_.end(), want);
+  if (at == keyFields_.end() && remembered && surveyKeyFieldProblem(want, f->headerRecordSize()).empty()) {
+    // A field the catalogue does not name.
+    keyFields_.push_back(want);
+    keyNames_.push_back(QStringLiteral("byte %1").arg(want.position));
+    keyBox_->addItem(QStringLiteral("Byte %1 (%2)")
+                         .arg(want.position)
+                         .arg(QString::fromLatin1(headerTypeName(want.type))));
+    at = keyFields_.end() - 1;
+  }
+  keyBox_->setCurrentIndex(at != keyFields_.end() ? static_cast<int>(at - keyFields_.begin()) : 0);
+}
+
+QString TSurveyTools::GatherKeyName() const {
+  const int i = keyBox_ ? keyBox_->currentIndex() : -1;
+  return i >= 0 && i < static_cast<int>(keyNames_.size()) ? keyNames_[static_cast<size_t>(i)] : QString();
+}
+
+QString TSurveyTools::LineCaption() const {
+  if (!mode_) return {};
+  QString caption = QString::fromStdString(line_.caption());
+  // A gather names the field it is told apart by.
+  if (*mode_ == SurveyLineKind::Ensemble && !GatherKeyName().isEmpty())
+    caption += QStringLiteral(" (") + GatherKeyName() + QStringLiteral(")");
+  return caption;
 }
 
 Progress TSurveyTools::BeginPass(const QString& what) {
@@ -260,23 +324,70 @@ bool TSurveyTools::EnsureGeometry() {
       findSurveyGeometry(*f, options, BeginPass(QStringLiteral("Finding the survey geometry")));
   EndPass();
   if (!g) return false;
-  geometry_ = std::move(g);
-  grid_ = geometry_->found ? std::make_shared<SurveyGrid>(geometry_->grid) : nullptr;
-  if (host_.messages) host_.messages->ShowStatus(geometry_->summary());
-  SyncWindows();
+  AdoptGeometry(std::move(*g));
   return geometry_->found;
 }
 
+void TSurveyTools::AdoptGeometry(SurveyGeometry g) {
+  // A line of the old grid goes; gathers do not depend on it.
+  const std::optional<SurveyLineKind> mode = mode_;
+  const bool gridLine = mode && *mode != SurveyLineKind::Ensemble;
+  if (gridLine && geometry_) ShowAllTraces();
+  geometry_ = std::move(g);
+  grid_ = geometry_->found ? std::make_shared<SurveyGrid>(geometry_->grid) : nullptr;
+  windowsHaveSurvey_ = false;
+  if (host_.messages) host_.messages->ShowStatus(geometry_->summary());
+  SyncWindows();
+  if (gridLine && grid_) ShowLines(*mode);
+  if (slice_->isVisible() && grid_) slice_->ShowSample(slice_->Sample() >= 0 ? slice_->Sample() : 0);
+}
+
+std::optional<SurveyGeometry> TSurveyTools::FindGeometryWith(const std::optional<SurveyKeys>& keys,
+                                                             const Progress& progress) {
+  SeisFile* f = File();
+  if (!f) return std::nullopt;
+  if (!keys && !rememberSurveyKeys(f->fullPath(), std::nullopt) && host_.messages)
+    host_.messages->ShowStatus("The keys remembered for the file could not be forgotten");
+  SurveyGeometryOptions options;
+  options.keys = keys;
+  if (host_.messages) {
+    host_.messages->ShowStatus("Finding the survey geometry ...");
+    host_.messages->LockControls(true);
+  }
+  std::optional<SurveyGeometry> g = findSurveyGeometry(*f, options, Progress{[&](int percent) {
+    if (host_.messages) host_.messages->ShowProgress(std::max(1, percent));
+    return progress(percent);
+  }});
+  EndPass();
+  if (!g || (keys && !g->found)) {
+    if (host_.messages) host_.messages->ShowStatus(g ? g->summary() : std::string("Stopped"));
+    return g;
+  }
+  if (keys && !rememberSurveyKeys(f->fullPath(), keys) && host_.messages)
+    host_.messages->ShowStatus("The keys could not be remembered for the file");
+  AdoptGeometry(*g);
+  return g;
+}
+
+void TSurveyTools::ShowKeyFields() {
+  if (!File()) return;
+  if (!geometry_) EnsureGeometry();
+  keysDlg_->Refresh();
+  keysDlg_->show();
+  keysDlg_->raise();
+  keysDlg_->activateWindow();
+}
+
 const SurveyEnsembles* TSurveyTools::EnsureEnsembles() {
-  const int position = GatherKeyPosition();
-  if (auto it = ensembles_.find(position); it != ensembles_.end()) return &it->second;
+  const SurveyKeyField key = GatherKey();
+  if (auto it = ensembles_.find({key.position, key.type}); it != ensembles_.end()) return &it->second;
   SeisFile* f = File();
   if (!f) return nullptr;
   std::optional<SurveyEnsembles> e =
-      findSurveyEnsembles(*f, SurveyKeyField{position, 4}, BeginPass(QStringLiteral("Finding the gathers")));
+      findSurveyEnsembles(*f, key, BeginPass(QStringLiteral("Finding the gathers")));
   EndPass();
   if (!e) return nullptr;
-  return &ensembles_.emplace(position, std::move(*e)).first->second;
+  return &ensembles_.emplace(std::make_pair(key.position, key.type), std::move(*e)).first->second;
 }
 
 void TSurveyTools::BeforeOpen() {
@@ -293,12 +404,9 @@ void TSurveyTools::BeforeOpen() {
 
 void TSurveyTools::FileOpened(bool opened) {
   BeforeOpen();
-  // The gather key the user chose for this file last time.
-  if (opened && keyBox_)
-    if (SeisFile* f = File())
-      if (const std::optional<SurveyKeyField> key = rememberedEnsembleKey(f->fullPath()))
-        if (const int i = keyBox_->findData(key->position); i >= 0) keyBox_->setCurrentIndex(i);
+  FillKeyBox();
   SyncControls();
+  if (keysDlg_->isVisible()) keysDlg_->Refresh();
   // The open windows follow the new file at once.
   if (opened && (map_->isVisible() || slice_->isVisible())) {
     EnsureGeometry();
@@ -322,9 +430,7 @@ bool TSurveyTools::Show(SurveyLine line) {
   mode_ = line_.choice.kind;
   SyncControls();
   SyncWindows();
-  if (host_.lineShown)
-    host_.lineShown(QString::fromStdString(line_.caption()), QString::fromStdString(line_.status()),
-                    firstOfKind);
+  if (host_.lineShown) host_.lineShown(LineCaption(), QString::fromStdString(line_.status()), firstOfKind);
   return true;
 }
 
@@ -345,7 +451,7 @@ bool TSurveyTools::ShowLines(SurveyLineKind kind) {
       return false;
     }
     first = surveyLine(*e, {kind, values.front()});
-    rememberEnsembleKey(File()->fullPath(), SurveyKeyField{GatherKeyPosition(), 4});
+    rememberEnsembleKey(File()->fullPath(), GatherKey());
   } else {
     if (!EnsureGeometry()) {
       if (host_.messages && geometry_) host_.messages->ShowStatus(geometry_->summary());
@@ -465,7 +571,8 @@ void TSurveyTools::SyncControls() {
   const bool file = File() != nullptr;
   syncing_ = true;
   if (menu_) {
-    for (QAction* a : {mnMap_, mnAll_, mnInlines_, mnCrosslines_, mnGathers_, mnSlice_}) a->setEnabled(file);
+    for (QAction* a : {mnMap_, mnKeys_, mnAll_, mnInlines_, mnCrosslines_, mnGathers_, mnSlice_})
+      a->setEnabled(file);
     ModeCommand(mode_)->setChecked(true);
     mnPrev_->setEnabled(file && mode_.has_value());
     mnNext_->setEnabled(file && mode_.has_value());

@@ -29,6 +29,7 @@ namespace lumbra {
 class MessageServices;
 class SeisDisplay;
 class SeisFile;
+class TKeyFieldsDlg;
 class TSurveyMap;
 class TTimeSlice;
 
@@ -105,6 +106,14 @@ class TSurveyTools : public QObject {
 
   void ShowMap();
   void ShowSlice();
+  // "&Key Fields...": the dialog of the inline and crossline key fields.
+  void ShowKeyFields();
+  // Looks for the geometry with the user's keys (nullopt: forgets the remembered ones and tries
+  // the usual pairs), in one pass with the main window locked; a result with a grid (and any
+  // result without keys) becomes the window's geometry, its keys remembered for the file. Nullopt
+  // when progress stopped the pass.
+  std::optional<SurveyGeometry> FindGeometryWith(const std::optional<SurveyKeys>& keys,
+                                                 const Progress& progress);
 
   // State, for the main window and tests.
   std::optional<SurveyLineKind> Mode() const { return mode_; }
@@ -114,6 +123,7 @@ class TSurveyTools : public QObject {
   const SurveyGeometry* Geometry() const { return geometry_ ? &*geometry_ : nullptr; }
   TSurveyMap* Map() const { return map_; }
   TTimeSlice* Slice() const { return slice_; }
+  TKeyFieldsDlg* KeyFields() const { return keysDlg_; }
   QToolBar* LineBar() const { return lineBar_; }
   QComboBox* ModeBox() const { return modeBox_; }
   QComboBox* KeyBox() const { return keyBox_; }
@@ -121,13 +131,18 @@ class TSurveyTools : public QObject {
   QLabel* LineCount() const { return countLab_; }
   // The menu's commands.
   QAction* MapCommand() const { return mnMap_; }
+  QAction* KeyFieldsCommand() const { return mnKeys_; }
   QAction* ModeCommand(std::optional<SurveyLineKind> kind) const;
   QAction* PreviousCommand() const { return mnPrev_; }
   QAction* NextCommand() const { return mnNext_; }
   QAction* GoToCommand() const { return mnGoTo_; }
   QAction* SliceCommand() const { return mnSlice_; }
-  // The gather key: 1-based byte position of a 4-byte integer field.
-  int GatherKeyPosition() const;
+  // The gather key: any field of the file's catalogue (or one the user gave by position and
+  // type), remembered per file; its name in the line bar.
+  SurveyKeyField GatherKey() const;
+  QString GatherKeyName() const;
+  // The caption of the line shown ("Inline 105", "Ensemble 7 (FFID)"); empty for every trace.
+  QString LineCaption() const;
   // Where the slice cache goes and its budget (tests use a folder of their own).
   void SetSliceCache(std::string folder, int64_t budget) {
     cacheFolder_ = std::move(folder);
@@ -137,6 +152,8 @@ class TSurveyTools : public QObject {
  private:
   SeisFile* File() const;
   bool EnsureGeometry();
+  // The geometry found becomes the window's: the windows take it, a line of the old grid goes.
+  void AdoptGeometry(SurveyGeometry g);
   const SurveyEnsembles* EnsureEnsembles();
   std::shared_ptr<const SurveyGrid> Grid() const { return grid_; }
   // A progress for a pass over the headers, in the main window's status bar; EndPass closes it.
@@ -146,13 +163,17 @@ class TSurveyTools : public QObject {
   bool Show(SurveyLine line);
   void SyncControls();
   void SyncWindows();
+  // The gather key box: the fields of the open file's catalogue, the remembered one chosen.
+  void FillKeyBox();
   void ClearSliceCaches();
   void SetSliceBudget();
 
   Host host_;
   std::optional<SurveyGeometry> geometry_;
   std::shared_ptr<const SurveyGrid> grid_;
-  std::map<int, SurveyEnsembles> ensembles_;  // by key position
+  std::map<std::pair<int, int>, SurveyEnsembles> ensembles_;  // by key position and type
+  std::vector<SurveyKeyField> keyFields_;                     // the gather key box's fields
+  std::vector<QString> keyNames_;                             // and their short names
   std::optional<SurveyLineKind> mode_;
   SurveyLine line_;
   std::vector<double> values_;
@@ -165,8 +186,10 @@ class TSurveyTools : public QObject {
 
   TSurveyMap* map_ = nullptr;
   TTimeSlice* slice_ = nullptr;
+  TKeyFieldsDlg* keysDlg_ = nullptr;
   QMenu* menu_ = nullptr;
   QAction* mnMap_ = nullptr;
+  QAction* mnKeys_ = nullptr;
   QActionGroup* modes_ = nullptr;
   QAction* mnAll_ = nullptr;
   QAction* mnInlines_ = nullptr;
