@@ -27,6 +27,7 @@ DataStorage& DataStorage::operator=(const DataStorage& other) {
   lastMissed_ = other.lastMissed_;
   run_ = other.run_;
   ringFirst_ = other.ringFirst_;
+  ringFilled_ = other.ringFilled_;
   ringNext_ = other.ringNext_;
   return *this;
 }
@@ -132,24 +133,32 @@ uint8_t* DataStorage::GetObjectA(int64_t index) {
   if (index < 0 || index >= indexCount_) return nullptr;
   const int slot = find(index);
   if (slot < 0) return nullptr;
+  if (index != lastMissed_) run_ = 0;  // a trace looked at again: not a single pass
   return memory_.get() + static_cast<size_t>(slot) * static_cast<size_t>(slotSize_);
 }
 
 uint8_t* DataStorage::PutObject(int64_t index) {
   if (index < 0 || index >= indexCount_ || slotCount_ <= 0) return nullptr;
   int slot = find(index);
+  if (slot >= 0 && index != lastMissed_) run_ = 0;
   if (slot < 0) {
     run_ = index == lastMissed_ + 1 ? run_ + 1 : 1;
     lastMissed_ = index;
     if (run_ > slotCount_ && slotCount_ >= 4 * kStreamSlots) {
+      // The ring: the next kStreamSlots slots the cursor takes, then those again in turn.
       if (ringFirst_ < 0) {
-        // The ring is the next kStreamSlots slots the cursor would take; it moves on past them.
         ringFirst_ = next_;
+        ringFilled_ = 0;
         ringNext_ = 0;
-        next_ = (next_ + kStreamSlots) % slotCount_;
       }
-      slot = (ringFirst_ + ringNext_) % slotCount_;
-      ringNext_ = (ringNext_ + 1) % kStreamSlots;
+      if (ringFilled_ < kStreamSlots) {
+        ++ringFilled_;
+        slot = next_;
+        next_ = (next_ + 1) % slotCount_;
+      } else {
+        slot = (ringFirst_ + ringNext_) % slotCount_;
+        ringNext_ = (ringNext_ + 1) % kStreamSlots;
+      }
     } else {
       ringFirst_ = -1;
       slot = next_;

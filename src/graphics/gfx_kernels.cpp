@@ -717,6 +717,17 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vl,bmi2"))) void wiggleRowsLa
     }
   }
 }
+
+// The rows of a layout from the deflections at their ends (as wiggleRowsLayoutAvx2 takes them),
+// with the widest writes the processor has.
+void wiggleRowsFromEnds(uint8_t* const* rows, int64_t stride, int64_t extent, int64_t b,
+                        const Gfx::RowLayout& L, const int32_t* last, const int32_t* first, int32_t fill,
+                        uint8_t c) {
+  if (avx512Available())
+    wiggleRowsLayoutAvx512(rows, stride, extent, b, L, last, first, fill, c);
+  else
+    wiggleRowsLayoutAvx2(rows, stride, extent, b, L, last, first, fill, c);
+}
 #endif
 
 }  // namespace
@@ -748,6 +759,15 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
   const auto fc = static_cast<uint8_t>(fillIndex);
   const auto lc = static_cast<uint8_t>(lineIndex);
 
+  // The deflections of listed samples k0 ... k0 + m - 1, with room for `extra` more.
+  auto deflections = [&](int32_t k0, int32_t m, size_t extra, int consecutive) {
+    if (scratchDeflections_.size() < static_cast<size_t>(m) + extra)
+      scratchDeflections_.resize(static_cast<size_t>(m) + extra);
+    int32_t* d = scratchDeflections_.data();
+    roundedProducts(idx + k0, m, samples, gain, clip, d, consecutive);
+    return d;
+  };
+
   // Time down the page in one index: lists without a prepared layout get one for this trace.
   if (!kLR && !layout && n >= 2 && (fill == 0 || fc == lc)) {
     prepareLayout<kLR>(idx, pos, n, scratchLayout_);
@@ -776,25 +796,17 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
         first[rows] = RoundLimited(static_cast<double>(s[m - 1]) * gain, clip);
       } else {
         // Whole eights, for picking the deflections of the rows out eight at a time.
-        if (scratchDeflections_.size() < static_cast<size_t>(m) + 8)
-          scratchDeflections_.resize(static_cast<size_t>(m) + 8);
-        int32_t* d = scratchDeflections_.data();
-        roundedProducts(idx + k0, m, samples, gain, clip, d, 0);
+        const int32_t* d = deflections(k0, m, 8, 0);
         const auto blocks = static_cast<int64_t>(layout->lastBits.size());
         pickDeflections(d, layout->lastBits.data(), layout->firstBits.data(), blocks, last + 1, first);
         last[0] = d[0];
         first[rows] = d[m - 1];
       }
-      if (avx512Available())
-        wiggleRowsLayoutAvx512(rows_.data(), stride_, acrossExtent, b, *layout, last, first, fill, lc);
-      else
-        wiggleRowsLayoutAvx2(rows_.data(), stride_, acrossExtent, b, *layout, last, first, fill, lc);
+      wiggleRowsFromEnds(rows_.data(), stride_, acrossExtent, b, *layout, last, first, fill, lc);
       return;
     }
 #endif
-    scratchDeflections_.resize(static_cast<size_t>(m));
-    int32_t* d = scratchDeflections_.data();
-    roundedProducts(idx + k0, m, samples, gain, clip, d, layout->consecutive ? 1 : 0);
+    const int32_t* d = deflections(k0, m, 0, layout->consecutive ? 1 : 0);
     wiggleRowsLayout(rows_.data(), stride_, acrossExtent, b, *layout, d, k0, fill, lc);
     return;
   }
@@ -808,9 +820,7 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
     if (layout->lastOnRow.empty()) return;
     const int32_t k0 = layout->neededFrom;
     const int32_t m = layout->neededTo - k0 + 1;
-    scratchDeflections_.resize(static_cast<size_t>(m));
-    int32_t* d = scratchDeflections_.data();
-    roundedProducts(idx + k0, m, samples, gain, clip, d, layout->consecutive ? 1 : 0);
+    const int32_t* d = deflections(k0, m, 0, layout->consecutive ? 1 : 0);
     const size_t rows = layout->lastOnRow.size();
     int32_t* last = nullptr;
     int32_t* first = nullptr;
@@ -821,10 +831,7 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
       last[i] = (d[gl[2 * i]] + d[gl[2 * i + 1]]) >> 1;
       first[i] = (d[gf[2 * i]] + d[gf[2 * i + 1]]) >> 1;
     }
-    if (avx512Available())
-      wiggleRowsLayoutAvx512(rows_.data(), stride_, acrossExtent, b, *layout, last, first, fill, lc);
-    else
-      wiggleRowsLayoutAvx2(rows_.data(), stride_, acrossExtent, b, *layout, last, first, fill, lc);
+    wiggleRowsFromEnds(rows_.data(), stride_, acrossExtent, b, *layout, last, first, fill, lc);
     return;
   }
 #endif

@@ -84,10 +84,11 @@ TEST(DataStorageTest, LongMixedAccessMatchesTheFirstInFirstOutModel) {
   }
 }
 
-// A sequential run longer than the cache: its first traces stay, the rest share a ring of the
-// oldest slots; a miss out of sequence ends the ring and the cursor goes on past it. Hits in
-// between do not break the run. A small cache has no ring and stays first in, first out.
-TEST(DataStorageTest, LongSequentialRunsReuseARingOfSlots) {
+// A single pass longer than the cache: its first traces stay, its later ones take the next 32
+// slots and then those again in turn; a miss out of sequence ends the ring and the cursor goes on
+// after it. Looking at the trace just read again keeps the run, looking at another one ends it. A
+// small cache has no ring and stays first in, first out.
+TEST(DataStorageTest, LongSinglePassesReuseARingOfSlots) {
   const int slots = 4 * DataStorage::kStreamSlots;
   const int ring = DataStorage::kStreamSlots;
   DataStorage cache;
@@ -95,12 +96,11 @@ TEST(DataStorageTest, LongSequentialRunsReuseARingOfSlots) {
   std::vector<uint8_t*> slotOf(static_cast<size_t>(slots));
   for (int64_t i = 0; i < slots; ++i) {
     slotOf[static_cast<size_t>(i)] = cache.PutObject(i);
-    ASSERT_EQ(cache.PutObject(0), slotOf[0]);  // a hit in the run
+    ASSERT_EQ(cache.GetObjectA(i), slotOf[static_cast<size_t>(i)]);
   }
   const int64_t end = 5000;
   for (int64_t i = slots; i < end; ++i) {
     uint8_t* got = cache.PutObject(i);
-    // The ring: the slots of the run's first `ring` traces, taken in turn.
     ASSERT_EQ(got, slotOf[static_cast<size_t>((i - slots) % ring)]) << i;
     std::memset(got, static_cast<int>(i & 0xff), 8);
   }
@@ -118,10 +118,23 @@ TEST(DataStorageTest, LongSequentialRunsReuseARingOfSlots) {
   for (int64_t i = end - ring; i < end; ++i) EXPECT_NE(cache.GetObjectA(i), nullptr) << i;
   EXPECT_EQ(cache.PutObject(95000), slotOf[0]);
 
-  // Below four rings' worth of slots, runs cycle through the whole cache.
+  // Another trace looked at in the middle: the run starts again, so the pass goes on first in,
+  // first out.
+  DataStorage revisited;
+  ASSERT_TRUE(revisited.Init(100000, 8, slots));
+  uint8_t* first = revisited.PutObject(0);
+  for (int64_t i = 1; i < slots + 3 * ring; ++i) {
+    if (i == slots) {
+      ASSERT_NE(revisited.GetObjectA(5), nullptr);
+    }
+    revisited.PutObject(i);
+  }
+  EXPECT_EQ(revisited.GetObjectA(slots + 2 * ring), first + 8 * (2 * ring));
+
+  // Below four rings' worth of slots, passes cycle through the whole cache.
   DataStorage small;
   ASSERT_TRUE(small.Init(100000, 8, slots - 1));
-  uint8_t* first = small.PutObject(0);
+  first = small.PutObject(0);
   for (int64_t i = 1; i < 1000; ++i) small.PutObject(i);
   EXPECT_EQ(small.PutObject(1000), first + 8 * (1000 % (slots - 1)));
   for (int64_t i = 1001 - (slots - 1); i <= 1000; ++i) EXPECT_NE(small.GetObjectA(i), nullptr) << i;
