@@ -51,7 +51,6 @@
 #include "data/seis_file_opener.h"
 #include "graphics/palette.h"
 #include "graphics/palette_store.h"
-#include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"
 #include "remote/remote_address.h"
 #include "survey_win/t_survey_tools.h"
@@ -123,9 +122,6 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   // One decimal separator for the whole process, for formatting and for parsing.
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
-
-  // The current catalogue (that of the file the window shows) starts as the SEG-Y one.
-  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
 
   colorTable_ = {rgb(255, 255, 255), rgb(255, 0, 0),   rgb(0, 255, 0),   rgb(0, 0, 255),
                  rgb(0, 255, 255),   rgb(255, 0, 255), rgb(255, 255, 0), rgb(64, 64, 64),
@@ -757,7 +753,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   if (!again) remoteAddress_ = remote ? givenPath : QString();
   remoteReads_->ForgetShownFault();
 
-  // The current catalogue's custom headers, checked headers and header labels are kept before the
+  // The shown catalogue's custom headers, checked headers and header labels are kept before the
   // catalogue may be replaced.
   SaveHeaderSettings();
   headerPanels_->BeforeOpen();
@@ -849,19 +845,27 @@ int TMain::LoadIntoView(const QString& path) {
       !remoteAddress_.isEmpty() ? remoteAddress_.toStdString() : QFile::encodeName(path).toStdString();
   OpenedSeisFile opened = openSeisFile(address, CatalogueUse::OfKindAndCustom, File(), openOptions_);
   // A new catalogue brings the checked headers and labels stored for its kind; the view takes the
-  // labels as it shows the file.
+  // labels as it shows the file. From here on the window names headers by that catalogue.
   std::optional<std::vector<HeaderLabel>> labels;
-  if (opened.catalogueReplaced) {
+  if (opened.catalogueReplaced && opened.file) {
+    openingCatalogue_ = opened.file->sharedHdrDescr();
     LoadCheckedHeaders();
     labels = settings_->ReadAxisLabels();
   }
   fileKind_ = opened.kind;
   openMessage_ = QFile::decodeName(QByteArray::fromStdString(opened.message));
-  return seisWin_->ShowOpenedFile(QFile::encodeName(path).toStdString(), std::move(opened.file),
-                                  opened.result, labels ? &*labels : nullptr);
+  const int result = seisWin_->ShowOpenedFile(QFile::encodeName(path).toStdString(), std::move(opened.file),
+                                              opened.result, labels ? &*labels : nullptr);
+  openingCatalogue_.reset();
+  return result;
 }
 
 SeisFile* TMain::File() const { return seisWin_ ? seisWin_->File() : nullptr; }
+
+std::shared_ptr<SeisHdrDescr> TMain::SharedCatalogue() const {
+  if (openingCatalogue_) return openingCatalogue_;
+  return seisWin_->File()->sharedHdrDescr();
+}
 
 void TMain::ConnectSeisWin() {
   seisWin_->OnSelectionStatus = [this](const std::string& text) {
