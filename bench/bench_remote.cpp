@@ -9,10 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "bench_clock.h"
@@ -29,19 +37,28 @@ namespace {
 
 const char* kServer = "/usr/sbin/lighttpd";
 
+int freeLoopbackPort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(s);
+  return port;
+}
+
 // lighttpd serving folder on a free loopback port, stopped with the object.
 class Server {
  public:
   explicit Server(const std::string& folder) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
-    ::close(s);
+    port_ = freeLoopbackPort();
     conf_ = folder + "/lighttpd-bench.conf";
     std::ofstream(conf_) << "server.document-root = \"" << folder << "\"\nserver.bind = \"127.0.0.1\"\n"
                          << "server.port = " << port_ << "\nserver.errorlog = \"/dev/null\"\n";
@@ -69,11 +86,130 @@ class Server {
   std::string url(const std::string& name) const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
   }
+  int port() const { return port_; }
 
  private:
   int port_ = 0;
   pid_t pid_ = -1;
   std::string conf_;
+};
+
+// A relay on a free loopback port in front of another that hands every chunk on delayMs after it
+// came, in both directions: a network whose round trip is 2 x delayMs longer than the loopback's.
+class DelayRelay {
+ public:
+  DelayRelay(int targetPort, int delayMs) : target_(targetPort), delay_(delayMs) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 64) != 0 ||
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      throw std::runtime_error("the delaying relay cannot listen");
+    port_ = ntohs(a.sin_port);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+  }
+  ~DelayRelay() {
+    stopping_ = true;
+    ::shutdown(listen_, SHUT_RDWR);
+    ::close(listen_);
+    acceptor_.join();
+    for (std::thread& t : pumps_) t.join();
+  }
+  std::string url(const std::string& name) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+  }
+
+ private:
+  void acceptLoop() {
+    for (;;) {
+      const int client = ::accept(listen_, nullptr, nullptr);
+      if (client < 0 || stopping_) {
+        if (client >= 0) ::close(client);
+        return;
+      }
+      const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in b{};
+      b.sin_family = AF_INET;
+      b.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      b.sin_port = htons(static_cast<uint16_t>(target_));
+      if (::connect(server, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) {
+        ::close(client);
+        ::close(server);
+        continue;
+      }
+      // The connection is set up at once (its handshake is the loopback's); its bytes are delayed.
+      auto link = std::make_shared<Link>();
+      link->a = client;
+      link->b = server;
+      pumps_.emplace_back([this, link] { pump(link, link->a, link->b); });
+      pumps_.emplace_back([this, link] { pump(link, link->b, link->a); });
+    }
+  }
+  struct Link {
+    int a = -1, b = -1;
+    std::atomic<int> open{2};
+  };
+  // Reads from `from` and writes each chunk to `to` delay_ ms after it came.
+  void pump(const std::shared_ptr<Link>& link, int from, int to) {
+    using Clock = std::chrono::steady_clock;
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::pair<Clock::time_point, std::vector<char>>> queue;
+    bool done = false;
+    std::thread writer([&] {
+      for (;;) {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return done || !queue.empty(); });
+        if (queue.empty()) break;
+        auto [when, bytes] = std::move(queue.front());
+        queue.pop_front();
+        lock.unlock();
+        std::this_thread::sleep_until(when);
+        for (size_t at = 0; at < bytes.size();) {
+          const ssize_t w = ::send(to, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+          if (w <= 0) break;
+          at += static_cast<size_t>(w);
+        }
+      }
+      ::shutdown(to, SHUT_WR);
+    });
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      pollfd p{from, POLLIN, 0};
+      if (::poll(&p, 1, 200) == 0) {
+        if (stopping_) break;
+        continue;
+      }
+      const ssize_t r = ::recv(from, buffer.data(), buffer.size(), 0);
+      if (r <= 0) break;
+      std::lock_guard<std::mutex> lock(m);
+      queue.emplace_back(Clock::now() + std::chrono::milliseconds(delay_),
+                         std::vector<char>(buffer.begin(), buffer.begin() + r));
+      cv.notify_one();
+    }
+    {
+      std::lock_guard<std::mutex> lock(m);
+      done = true;
+      cv.notify_one();
+    }
+    writer.join();
+    if (--link->open == 0) {
+      ::close(link->a);
+      ::close(link->b);
+    }
+  }
+
+  int target_;
+  int delay_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  std::vector<std::thread> pumps_;
 };
 
 size_t discard(char*, size_t size, size_t count, void* user) {
@@ -135,43 +271,58 @@ void measureRemote(const std::string& dir, const std::string& sectionPath, const
   Server server(dir);
   const std::string sparseUrl = server.url("remote-sparse-10g.sgy");
   const std::string sectionUrl = server.url(sectionName);
-  const int openReps = std::max(reps, 11);
 
-  // Opening: the file object open and its headers read, against one fetch of the first 3600 bytes.
-  Timings open, peerOpen, roundTrip;
-  int64_t openRequests = 0;
-  rotateSides(openReps, {[&] {
-                           open.add(timeRun([&] {
-                             auto f = openRemote(sparseUrl);
-                             if (f->traceCount() != sparseTraces)
-                               throw std::runtime_error("wrong trace count");
-                             openRequests = sourceOf(*f).stats().requests;
-                           }));
-                         },
-                         [&] { peerOpen.add(timeRun([&] {
-                                 curlRanges(sparseUrl, {{0, 3600}});
-                               })); },
-                         [&] {
-                           // One round trip: the second of two tiny requests on one connection.
-                           CURL* e = curl_easy_init();
-                           int64_t got = 0;
-                           curl_easy_setopt(e, CURLOPT_URL, sparseUrl.c_str());
-                           curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &discard);
-                           curl_easy_setopt(e, CURLOPT_WRITEDATA, &got);
-                           curl_easy_setopt(e, CURLOPT_RANGE, "0-0");
-                           curl_easy_perform(e);
-                           roundTrip.add(timeRun([&] { curl_easy_perform(e); }));
-                           curl_easy_cleanup(e);
-                         }});
-  const double rtt = roundTrip.median();
-  line(fmt("open a sparse 10 GiB remote file, %.0f traces", double(sparseTraces)),
-       "ours   " + timeText(open) + fmt("  %.0f requests", double(openRequests)));
-  line("", "curl   " + timeText(peerOpen) + "  (the first 3600 bytes, one request)");
-  line("open: ours - curl, in round trips",
-       fmt("%.2f ms = %.1f round trips of ", open.median() - peerOpen.median(),
-           (open.median() - peerOpen.median()) / rtt) +
-           fmt("%.3f ms   target <= 3 requests and <= 2 round trips more: ", rtt) +
-           verdictText(openRequests <= 3 && open.median() - peerOpen.median() <= 2 * rtt));
+  // Opening: the file object open and its headers read, against one fetch of the first 3600 bytes;
+  // also without the request for the file's end that goes with the first one, to show what it saves.
+  // Once on the loopback, once through a relay that makes every round trip a few ms longer.
+  auto measureOpen = [&](const std::string& where, const std::string& url, int reps) {
+    Timings open, single, peerOpen, roundTrip;
+    int64_t openRequests = 0;
+    HttpOptions& options = remoteReading().options;
+    const int64_t tailBytes = options.tailBytes;
+    auto openOnce = [&](Timings& t, bool withTail) {
+      options.tailBytes = withTail ? tailBytes : 0;
+      t.add(timeRun([&] {
+        auto f = openRemote(url);
+        if (f->traceCount() != sparseTraces) throw std::runtime_error("wrong trace count");
+        if (withTail) openRequests = sourceOf(*f).stats().requests;
+      }));
+      options.tailBytes = tailBytes;
+    };
+    rotateSides(reps, {[&] { openOnce(open, true); }, [&] { openOnce(single, false); },
+                       [&] { peerOpen.add(timeRun([&] {
+                               curlRanges(url, {{0, 3600}});
+                             })); },
+                       [&] {
+                         // One round trip: the second of two tiny requests on one connection.
+                         CURL* e = curl_easy_init();
+                         int64_t got = 0;
+                         curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+                         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &discard);
+                         curl_easy_setopt(e, CURLOPT_WRITEDATA, &got);
+                         curl_easy_setopt(e, CURLOPT_RANGE, "0-0");
+                         curl_easy_perform(e);
+                         roundTrip.add(timeRun([&] { curl_easy_perform(e); }));
+                         curl_easy_cleanup(e);
+                       }});
+    const double rtt = roundTrip.median();
+    const double over = open.median() - peerOpen.median();
+    line("open a sparse 10 GiB remote file, " + where,
+         "ours   " + timeText(open) +
+             fmt("  %.0f requests at once, %.0f traces", double(openRequests), double(sparseTraces)));
+    line("", "ours   " + timeText(single) + "  (without the request for the end: one after the other)");
+    line("", "curl   " + timeText(peerOpen) + "  (the first 3600 bytes, one request)");
+    line("open: ours - curl, in round trips", fmt("%.2f ms = %.1f round trips", over, over / rtt) +
+                                                  fmt(" of %.3f ms (without the end request %.1f)", rtt,
+                                                      (single.median() - peerOpen.median()) / rtt) +
+                                                  "   target <= 3 requests and <= 2 round trips more: " +
+                                                  verdictText(openRequests <= 3 && over <= 2 * rtt));
+  };
+  measureOpen("loopback", sparseUrl, std::max(reps, 11));
+  {
+    DelayRelay relay(server.port(), 2);
+    measureOpen("2 ms each way", relay.url("remote-sparse-10g.sgy"), 7);
+  }
 
   // A header scan: every trace header of the section file read in file order.
   Timings scan, peerScan;

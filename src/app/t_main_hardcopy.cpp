@@ -41,7 +41,7 @@ void TMain::HardcopySync() {
 void TMain::HardcopyFileOpened(bool opened, const QString& path) {
   printWin_->SetCommandsEnabled(opened);
   SetCommandEnabled(exportView_, opened);
-  if (opened) printWin_->EdLabel()->setText(path);
+  if (opened) printWin_->SetTitleFile(path);
   printWin_->ReadFileLimits();
   if (printWin_->isVisible()) printWin_->DrawPreview(true);
 }

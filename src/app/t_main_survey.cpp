@@ -8,6 +8,7 @@
 
 #include "app/t_main.h"
 #include "dialogs/t_save_as_dlg.h"
+#include "hardcopy/t_print_win.h"
 #include "survey_win/t_survey_map.h"
 #include "survey_win/t_survey_tools.h"
 #include "survey_win/t_time_slice.h"
@@ -39,14 +40,15 @@ void TMain::CreateSurvey() {
   // Save As offers the line shown.
   saveAsDlg_->SetLineSource([this]() -> std::optional<TSaveAsDlg::ShownLine> {
     if (!surveyTools_->Mode()) return std::nullopt;
-    const SurveyLine& line = surveyTools_->Line();
-    return TSaveAsDlg::ShownLine{QString::fromStdString(line.caption()), line.traces};
+    return TSaveAsDlg::ShownLine{surveyTools_->LineCaption(), surveyTools_->Line().traces};
   });
   // The slice takes the section's palette and gain as they change.
   connect(seisWin_, &TSeisWinTmp::DisplayChanged, surveyTools_->Slice(), &TTimeSlice::Recolour);
 }
 
 void TMain::LineShown(const QString& caption, const QString& status) {
+  // The hardcopy title names the line too.
+  printWin_->SetShownLine(caption);
   QLabel* panel = statusPanels_[5];
   if (caption.isEmpty()) {
     setWindowTitle(fileCaption_);

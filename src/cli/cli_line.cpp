@@ -7,6 +7,7 @@
 #include "codec/header_field.h"
 #include "data/seis_file.h"
 #include "headers/seis_hdr_descr.h"
+#include "survey/survey_key_rules.h"
 #include "util/text_util.h"
 
 namespace lumbra::cli {
@@ -16,11 +17,8 @@ SurveyKeyField parseKeyField(const std::string& option, const std::string& text,
   const size_t colon = text.find(':');
   key.position = parseIntOption(option, text.substr(0, colon));
   if (colon != std::string::npos) key.type = parseIntOption(option, text.substr(colon + 1));
-  if (headerTypeSize(key.type) == 0)
-    throw UsageError{option + ": unknown header type " + std::to_string(key.type)};
-  if (key.position < 1 || key.position - 1 + headerTypeSize(key.type) > recordSize)
-    throw UsageError{option + ": byte " + std::to_string(key.position) + " is not inside the " +
-                     std::to_string(recordSize) + "-byte trace header"};
+  if (const std::string problem = surveyKeyFieldProblem(key, recordSize); !problem.empty())
+    throw UsageError{option + ": " + problem};
   return key;
 }
 
@@ -38,8 +36,11 @@ std::optional<SurveyKeys> parseGridKeys(const CliArgs& args, int recordSize) {
   if (args.has("--inline-byte") != args.has("--crossline-byte"))
     throw UsageError{"--inline-byte and --crossline-byte go together"};
   if (!args.has("--inline-byte")) return std::nullopt;
-  return SurveyKeys{parseKeyField("--inline-byte", *args.value("--inline-byte"), recordSize),
-                    parseKeyField("--crossline-byte", *args.value("--crossline-byte"), recordSize)};
+  const SurveyKeys keys{parseKeyField("--inline-byte", *args.value("--inline-byte"), recordSize),
+                        parseKeyField("--crossline-byte", *args.value("--crossline-byte"), recordSize)};
+  if (const std::string problem = surveyKeysProblem(keys, recordSize); !problem.empty())
+    throw UsageError{"--inline-byte and --crossline-byte: " + problem};
+  return keys;
 }
 
 std::optional<SurveyLineChoice> parseLineChoice(const CliArgs& args) {

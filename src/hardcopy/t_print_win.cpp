@@ -260,8 +260,8 @@ void TPrintWin::BuildControls() {
   auto* labelGrid = new QGridLayout(labelBox_);
   ckLabel_ = named(new QCheckBox(QStringLiteral("&Label"), labelBox_), "CkLabel", QStringLiteral("Label"));
   edLabel_ = named(new QLineEdit(labelBox_), "EdLabel", QStringLiteral("Title text"));
-  sbLabel_ =
-      button(labelBox_, "SbLabel", QStringLiteral("File &Name"), QStringLiteral("Title = the file name"));
+  sbLabel_ = button(labelBox_, "SbLabel", QStringLiteral("File &Name"),
+                    QStringLiteral("Title = the file name and the line shown"));
   sbLabelClear_ = button(labelBox_, "SbLabelClear", QStringLiteral("&Clear"), QStringLiteral("Empty title"));
   labelGrid->addWidget(ckLabel_, 0, 0);
   labelGrid->addWidget(sbLabel_, 0, 1);
@@ -295,7 +295,7 @@ void TPrintWin::BuildControls() {
     connect(e, &QLineEdit::editingFinished, this, [this, e] { ValidateEdit(e); });
   }
   connect(sbLabel_, &QPushButton::clicked, this, [this] {
-    if (HasFile()) edLabel_->setText(QString::fromStdString(view_->FileName()));
+    if (HasFile()) edLabel_->setText(FileTitle());
     ValidateEdit(nullptr);
   });
   connect(sbLabelClear_, &QPushButton::clicked, this, [this] {
@@ -374,6 +374,26 @@ void TPrintWin::SetOrientation(int orientation) {
 }
 
 bool TPrintWin::LabelOn() const { return ckLabel_->isChecked(); }
+
+QString TPrintWin::FileTitle() const {
+  const QString file = !titleFile_.isEmpty() ? titleFile_
+                       : HasFile()           ? QString::fromStdString(view_->FileName())
+                                             : QString();
+  return shownLine_.isEmpty() ? file : file + QStringLiteral(" - ") + shownLine_;
+}
+
+void TPrintWin::SetTitleFile(const QString& name) {
+  titleFile_ = name;
+  shownLine_.clear();
+  edLabel_->setText(FileTitle());
+}
+
+void TPrintWin::SetShownLine(const QString& caption) {
+  // Only the title that names the file follows the line.
+  const bool named = edLabel_->text() == FileTitle();
+  shownLine_ = caption;
+  if (named) edLabel_->setText(FileTitle());
+}
 
 void TPrintWin::SetLabelOn(bool on) {
   const QSignalBlocker quiet(ckLabel_);

@@ -62,6 +62,12 @@ class TPrintWin : public QWidget {
   void SetOrientation(int orientation);
   bool LabelOn() const;
   void SetLabelOn(bool on);
+  // The title that names the file (after an open: its path) and the line the section shows
+  // ("Inline 105"; empty: every trace): the title becomes "<file> - Inline 105". A title the user
+  // wrote stays; "File &Name" gives the file's title with the line again.
+  void SetTitleFile(const QString& name);
+  void SetShownLine(const QString& caption);
+  QString FileTitle() const;
   // Told when the user changes them (the main window keeps them in its settings).
   std::function<void(int orientation)> OnOrientationChanged;
   std::function<void(bool on)> OnLabelChanged;
@@ -118,6 +124,7 @@ class TPrintWin : public QWidget {
   QPushButton* SbExprt() const { return sbExprt_; }
   QPushButton* SbOptions() const { return sbOptions_; }
   QCheckBox* CkLabel() const { return ckLabel_; }
+  QPushButton* SbLabel() const { return sbLabel_; }
   QLineEdit* EdLabel() const { return edLabel_; }
   QCheckBox* PauseCheckBox() const { return pauseCheckBox_; }
   QProgressBar* ProgressBar1() const { return progressBar1_; }
@@ -215,6 +222,8 @@ class TPrintWin : public QWidget {
   QGroupBox* labelBox_ = nullptr;
   QCheckBox* ckLabel_ = nullptr;
   QLineEdit* edLabel_ = nullptr;
+  QString titleFile_;  // the file the title names
+  QString shownLine_;  // the line the section shows, empty for every trace
   QPushButton* sbLabel_ = nullptr;
   QPushButton* sbLabelClear_ = nullptr;
   QCheckBox* pauseCheckBox_ = nullptr;

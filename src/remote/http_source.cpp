@@ -85,6 +85,7 @@ struct HttpSource::Transfer {
   bool ahead = false;
   bool needed = false;
   bool probe = false;
+  bool tail = false;     // the request for the file's last bytes (its start is known from the answer)
   bool checked = false;  // the response's status and headers were found right
   std::vector<uint8_t> body;
   long status = 0;
@@ -103,6 +104,7 @@ struct HttpSource::Transfer {
   // The body bytes expected.
   int64_t expected() const {
     const int64_t total = probe ? rangeTotal : owner->size_;
+    if (tail) return rangeEnd - rangeStart + 1;
     if (probe && status == 200) return contentLength;
     return std::min(length, total - start);
   }
@@ -111,6 +113,17 @@ struct HttpSource::Transfer {
 bool HttpSource::Transfer::check() {
   if (checked) return true;
   if (!fault.empty()) return false;
+  if (tail) {
+    // Only a part that ends the file is taken; anything else (no ranges, no suffix ranges, an
+    // empty file) is left to the reads that need those bytes. Never shown.
+    if (status != 206 || rangeStart < 0 || rangeTotal <= 0 || rangeEnd != rangeTotal - 1 ||
+        rangeEnd < rangeStart) {
+      fault = "no usable end of the file";
+      return false;
+    }
+    checked = true;
+    return true;
+  }
   const std::string& at = owner->display_;
   if (status == 200 && probe && contentLength >= 0 &&
       contentLength <= std::max(length, owner->options_.blockSize)) {
@@ -260,8 +273,11 @@ HttpSource::HttpSource(const std::string& address, const HttpOptions& options)
     pieceSize_ = p;
     pieces_ = BlockCache(static_cast<size_t>(kPiecesHeld));
   }
+  if (pieceSize_ == 0) options_.tailBytes = 0;
+  options_.tailBytes = std::clamp<int64_t>(options_.tailBytes, 0, pieceSize_);
   budgetBlocks_ = std::max<int64_t>(
-      4, (options_.cacheBytes - (pieceSize_ > 0 ? kPiecesHeld * pieceSize_ : 0)) / options_.blockSize);
+      4, (options_.cacheBytes - (pieceSize_ > 0 ? kPiecesHeld * pieceSize_ : 0) - options_.tailBytes) /
+             options_.blockSize);
   cache_ = BlockCache(static_cast<size_t>(budgetBlocks_));
   initCurlOnce();
   multi_ = curl_multi_init();
@@ -290,9 +306,21 @@ std::unique_ptr<HttpSource> HttpSource::open(const std::string& address, const H
   }
   t->probe = true;
   t->needed = true;
-  if (s->pieceSize_ > 0 ? !s->await(t) : !s->fetch(0, 0, 0)) {
+  // Sent at the same time, so that reading the last record costs no second round trip.
+  Transfer* tail = s->options_.tailBytes > 0 ? s->startTail() : nullptr;
+  const int64_t tailId = tail != nullptr ? tail->id : -1;
+  auto running = [&s](int64_t id) {
+    return std::any_of(s->transfers_.begin(), s->transfers_.end(),
+                       [id](const std::unique_ptr<Transfer>& p) { return p->id == id; });
+  };
+  if ((s->pieceSize_ > 0 ? !s->await(t) : !s->fetch(0, 0, 0)) || (running(tailId) && !s->await(tail))) {
     error = s->lastError_.rfind("Reading was stopped", 0) == 0 ? "Opening was stopped: " + s->display_
                                                                : s->lastError_;
+    return nullptr;
+  }
+  if (s->tailStart_ >= 0 && (s->tailTotal_ != s->size_ || s->tailEtag_ != s->etag_)) {
+    // The two answers describe different files: it changed between them.
+    error = "The file changed on the server while it was being opened; open it again: " + s->display_;
     return nullptr;
   }
   s->lastError_.clear();
@@ -325,10 +353,25 @@ HttpSource::Transfer* HttpSource::start(const BlockRun& run, bool ahead, int64_t
   t->length = run.count * t->unit;
   if (size_ >= 0) t->length = std::min(t->length, size_ - t->start);
   if (t->length <= 0) return nullptr;
+  const std::string range = std::to_string(t->start) + "-" + std::to_string(t->start + t->length - 1);
+  return launch(std::move(t), range);
+}
+
+HttpSource::Transfer* HttpSource::startTail() {
+  auto t = std::make_unique<Transfer>();
+  t->owner = this;
+  t->tail = true;
+  t->unit = options_.tailBytes;
+  t->id = ++transferIds_;
+  t->start = -1;
+  t->length = options_.tailBytes;
+  return launch(std::move(t), "-" + std::to_string(options_.tailBytes));
+}
+
+HttpSource::Transfer* HttpSource::launch(std::unique_ptr<Transfer> t, const std::string& range) {
   t->easy = curl_easy_init();
   if (t->easy == nullptr) return nullptr;
   CURL* e = t->easy;
-  const std::string range = std::to_string(t->start) + "-" + std::to_string(t->start + t->length - 1);
   curl_easy_setopt(e, CURLOPT_URL, address_.c_str());
   curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
@@ -383,12 +426,25 @@ bool HttpSource::inFlight(int64_t block) const {
 }
 
 void HttpSource::noteHeld() {
-  int64_t held = cache_.heldBytes() + pieces_.heldBytes();
+  int64_t held = cache_.heldBytes() + pieces_.heldBytes() + static_cast<int64_t>(tail_.capacity());
   for (const auto& t : transfers_) held += static_cast<int64_t>(t->body.capacity());
   stats_.peakHeldBytes = std::max(stats_.peakHeldBytes, held);
 }
 
+void HttpSource::takeTail(Transfer* t, int code) {
+  stats_.bytesReceived += static_cast<int64_t>(t->body.size());
+  if (code != CURLE_OK || !t->check() || static_cast<int64_t>(t->body.size()) != t->expected()) return;
+  tailStart_ = t->rangeStart;
+  tailTotal_ = t->rangeTotal;
+  tailEtag_ = t->etag;
+  tail_ = std::move(t->body);
+}
+
 void HttpSource::finish(Transfer* t, int code) {
+  if (t->tail) {
+    takeTail(t, code);
+    return;
+  }
   // A fault of the response found while it came in stopped it (a write error for libcurl).
   if (t->fault.empty() && code != CURLE_OK)
     t->fault =
@@ -614,6 +670,10 @@ int64_t HttpSource::readBlocks(void* dst, size_t n, int64_t offset) {
   if (streakBytes_ < options_.blockSize || streakReads_ < 2) direction = 0;
   lastStart_ = offset;
   lastEnd_ = end;
+  if (tailStart_ >= 0 && offset >= tailStart_ && end <= tailStart_ + static_cast<int64_t>(tail_.size())) {
+    std::memcpy(dst, tail_.data() + (offset - tailStart_), static_cast<size_t>(end - offset));
+    return end - offset;
+  }
   // Opening a file and jumping about read a few small pieces, not whole blocks.
   if (pieceSize_ > 0 && streakReads_ < 2 && end - offset <= 2 * pieceSize_) {
     const int64_t got = readPieces(static_cast<uint8_t*>(dst), offset, end);

@@ -22,6 +22,11 @@ struct HttpOptions {
   // The opening request and small reads that do not go on in a direction fetch pieces of this
   // size instead of whole blocks (a divisor of blockSize; 0 or blockSize: whole blocks only).
   int64_t pieceSize = int64_t{16} << 10;
+  // With the opening request goes a second one, at the same time, for the file's last bytes (a
+  // suffix range, which needs no size): the last record of a file, which opening reads, usually
+  // lies there. Both answers must give the same size and entity tag. 0: no such request (also
+  // when there are no pieces).
+  int64_t tailBytes = int64_t{16} << 10;
   long connectTimeoutMs = 10000;  // to reach the server
   long stallTimeoutMs = 20000;    // with no byte received a request is given up
   long maxRedirects = 5;
@@ -90,6 +95,12 @@ class HttpSource : public ByteSource {
   // Starts a request for a run of blocks; null when it cannot be made.
   // unit: the bytes of one block of run (blockSize, or pieceSize_ for pieces).
   Transfer* start(const BlockRun& run, bool ahead, int64_t unit = 0);
+  // Starts the request for the last options_.tailBytes bytes of the file; null when it cannot.
+  Transfer* startTail();
+  // Hands t to libcurl asking for range ("a-b" or "-n"); null when it cannot be made.
+  Transfer* launch(std::unique_ptr<Transfer> t, const std::string& range);
+  // Keeps the answer to the request for the file's last bytes when it came right.
+  void takeTail(Transfer* t, int code);
   // A small read that does not go on in a direction, served from blocks or pieces held and one
   // request for the missing pieces; the bytes copied.
   int64_t readPieces(uint8_t* out, int64_t offset, int64_t end);
@@ -143,7 +154,13 @@ class HttpSource : public ByteSource {
   int64_t streakBytes_ = 0;  // the bytes they read
   int streakReads_ = 0;      // and how many they are
   int64_t diskHeld_ = 0;     // bytes in the on-disk cache's folder
-  std::string diskPrefix_;   // the on-disk cache files' path without the block number
+  // The file's last bytes, fetched with the opening request: they start at tailStart_ (-1: none
+  // held) of a file of tailTotal_ bytes that the server named tailEtag_.
+  std::vector<uint8_t> tail_;
+  int64_t tailStart_ = -1;
+  int64_t tailTotal_ = -1;
+  std::string tailEtag_;
+  std::string diskPrefix_;  // the on-disk cache files' path without the block number
   HttpStats stats_;
 };
 

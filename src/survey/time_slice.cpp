@@ -75,34 +75,50 @@ int64_t sliceSampleAt(const SeisFile& file, double ms) {
   return static_cast<int64_t>(k);
 }
 
+TimeSliceReader::TimeSliceReader(SeisFile& file, const SurveyGrid& grid, int64_t sample) : file_(file) {
+  if (!grid.valid() || sample < 0 || sample >= sliceCount(file)) {
+    failed_ = true;
+    return;
+  }
+  shapeSlice(grid, sample, out_);
+  cells_ = filledCellsInFileOrder(grid);
+  plain_ = plainSamples(file);
+  bytesPerSample_ = file.bytesPerSample();
+  format_ = file.formatCode();
+  bigEndian_ = file.samplesBigEndian();
+  within_ = file.sampleOffset() + sample * bytesPerSample_;
+  record_.assign(plain_ ? 8 : static_cast<size_t>(file.recordSize()) + 64, 0);
+}
+
+bool TimeSliceReader::step(int64_t cells) {
+  const int64_t end = std::min(cellCount(), next_ + std::max<int64_t>(cells, 0));
+  for (; next_ < end; ++next_) {
+    const auto [trace, cell] = cells_[static_cast<size_t>(next_)];
+    float v = 0;
+    if (plain_) {
+      const int64_t at = file_.headerOffset(trace);
+      if (at < 0 || file_.readRaw(at + within_, record_.data(), bytesPerSample_) != bytesPerSample_) continue;
+      v = decodeSample(format_, bigEndian_, record_.data(), 0);
+    } else {
+      if (!file_.readTrace(trace, record_.data())) continue;
+      v = file_.decodeSample(out_.sample, record_.data());
+    }
+    out_.values[static_cast<size_t>(cell)] = v;
+    out_.filled[static_cast<size_t>(cell)] = 1;
+  }
+  return !done();
+}
+
 bool readTimeSlice(SeisFile& file, const SurveyGrid& grid, int64_t sample, TimeSlice& out,
                    const Progress& progress) {
-  if (!grid.valid() || sample < 0 || sample >= sliceCount(file)) return false;
-  shapeSlice(grid, sample, out);
-  const std::vector<std::pair<int64_t, int64_t>> cells = filledCellsInFileOrder(grid);
-  const auto n = static_cast<int64_t>(cells.size());
-  const bool plain = plainSamples(file);
-  const int bps = file.bytesPerSample();
-  const int format = file.formatCode();
-  const bool big = file.samplesBigEndian();
-  const int64_t within = file.sampleOffset() + sample * bps;
-  std::vector<uint8_t> record(plain ? 8 : static_cast<size_t>(file.recordSize()) + 64, 0);
-  PercentSteps steps(progress, n);
-  for (int64_t c = 0; c < n; ++c) {
-    if (!steps.at(c)) return false;
-    const auto [trace, cell] = cells[static_cast<size_t>(c)];
-    float v = 0;
-    if (plain) {
-      const int64_t at = file.headerOffset(trace);
-      if (at < 0 || file.readRaw(at + within, record.data(), bps) != bps) continue;
-      v = decodeSample(format, big, record.data(), 0);
-    } else {
-      if (!file.readTrace(trace, record.data())) continue;
-      v = file.decodeSample(sample, record.data());
-    }
-    out.values[static_cast<size_t>(cell)] = v;
-    out.filled[static_cast<size_t>(cell)] = 1;
+  TimeSliceReader reader(file, grid, sample);
+  if (reader.failed()) return false;
+  PercentSteps steps(progress, reader.cellCount());
+  while (!reader.done()) {
+    if (!steps.at(reader.cellsRead())) return false;
+    reader.step(1);
   }
+  out = std::move(reader.slice());
   return progress(100);
 }
 

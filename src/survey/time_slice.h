@@ -44,6 +44,39 @@ int64_t sliceSampleAt(const SeisFile& file, double ms);
 bool readTimeSlice(SeisFile& file, const SurveyGrid& grid, int64_t sample, TimeSlice& out,
                    const Progress& progress = {});
 
+// The same read in steps, for a window that reads between its events without holding them up:
+// each step reads up to a number of cells, in file order. The reader keeps a reference to the file
+// (drop the reader before the file is closed) and its own list of the grid's filled cells.
+class TimeSliceReader {
+ public:
+  // A read of the sample; failed() when the sample lies outside the traces or the grid is not
+  // valid.
+  TimeSliceReader(SeisFile& file, const SurveyGrid& grid, int64_t sample);
+  bool failed() const { return failed_; }
+  // Reads up to cells more cells; true while cells remain.
+  bool step(int64_t cells);
+  bool done() const { return failed_ || next_ >= cellCount(); }
+  int64_t cellsRead() const { return next_; }
+  int64_t cellCount() const { return static_cast<int64_t>(cells_.size()); }
+  // Whole per cents of the cells read.
+  int percent() const { return cells_.empty() ? 100 : static_cast<int>(next_ * 100 / cellCount()); }
+  // The slice (complete once done(), the cells not read yet are holes until then).
+  TimeSlice& slice() { return out_; }
+
+ private:
+  SeisFile& file_;
+  TimeSlice out_;
+  std::vector<std::pair<int64_t, int64_t>> cells_;  // (trace, cell) in file order
+  int64_t next_ = 0;
+  bool failed_ = false;
+  bool plain_ = false;
+  int bytesPerSample_ = 0;
+  int format_ = 0;
+  bool bigEndian_ = false;
+  int64_t within_ = 0;  // the sample's byte offset within a trace record
+  std::vector<uint8_t> record_;
+};
+
 // The slice cache of one file: every sample of every trace once more, time-major, in a file of the
 // user's cache folder (surveyCacheFolder() + "/slices"), so that after one pass over the file any
 // slice is read with a few short reads. The cache file holds blocks of consecutive traces; within

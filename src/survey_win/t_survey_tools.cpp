@@ -15,24 +15,23 @@
 #include <cmath>
 
 #include "data/seis_file.h"
+#include "codec/header_field.h"
 #include "headers/seis_hdr_descr.h"
 #include "plot/display_state.h"
+#include "survey/survey_key_rules.h"
 #include "survey/time_slice.h"
 #include "survey_win/t_survey_map.h"
 #include "survey_win/t_time_slice.h"
 #include "util/message_services.h"
+#include "util/text_util.h"
 #include "view/seis_display.h"
 
 namespace lumbra {
 
 namespace {
 
-// The keys gathers are told apart by: 4-byte integer fields of the SEG-Y trace header.
-struct GatherKey {
-  const char* name;
-  int position;
-};
-constexpr GatherKey kGatherKeys[] = {{"FFID", 9}, {"CDP", 21}, {"Channel", 13}, {"Shot point", 17}};
+// The gather key before the user chose one: the field record number.
+constexpr SurveyKeyField kDefaultGatherKey{9, 4};
 
 // Window events run at most this often (milliseconds) during a pass over the headers.
 constexpr qint64 kEventInterval = 30;
@@ -77,9 +76,7 @@ TSurveyTools::TSurveyTools(Host host, QObject* parent) : QObject(parent), host_(
     return host_.view ? DensityColours(host_.view->Display()) : std::array<PalEntry, 256>{};
   };
   sliceHost.colourGain = [this] { return host_.view ? host_.view->Display().colorGain : 1.0; };
-  sliceHost.lockControls = [this](bool busy) {
-    if (host_.messages) host_.messages->LockControls(busy);
-  };
+  sliceHost.busy = [this] { return locked_; };
   sliceHost.openLine = openLine;
   slice_ = new TTimeSlice(std::move(sliceHost), host_.window);
   slice_->hide();
@@ -158,7 +155,8 @@ QToolBar* TSurveyTools::CreateLineBar(QWidget* parent) {
   keyBox_->setObjectName(QStringLiteral("GatherKeyBox"));
   keyBox_->setAccessibleName(QStringLiteral("Gather key"));
   keyBox_->setToolTip(QStringLiteral("The header field that tells the gathers apart"));
-  for (const GatherKey& k : kGatherKeys) keyBox_->addItem(QString::fromLatin1(k.name), k.position);
+  keyBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  keyBox_->setMaxVisibleItems(20);
   prevBtn_ = new QToolButton(lineBar_);
   prevBtn_->setObjectName(QStringLiteral("PrevLine"));
   prevBtn_->setText(QStringLiteral("<"));
@@ -222,8 +220,60 @@ QAction* TSurveyTools::ModeCommand(std::optional<SurveyLineKind> kind) const {
   return mnGathers_;
 }
 
-int TSurveyTools::GatherKeyPosition() const {
-  return keyBox_ && keyBox_->currentIndex() >= 0 ? keyBox_->currentData().toInt() : kGatherKeys[0].position;
+SurveyKeyField TSurveyTools::GatherKey() const {
+  const int i = keyBox_ ? keyBox_->currentIndex() : -1;
+  return i >= 0 && i < static_cast<int>(keyFields_.size()) ? keyFields_[static_cast<size_t>(i)]
+                                                           : kDefaultGatherKey;
+}
+
+void TSurveyTools::FillKeyBox() {
+  if (!keyBox_) return;
+  keyFields_.clear();
+  keyNames_.clear();
+  keyBox_->clear();
+  SeisFile* f = File();
+  if (!f) return;
+  // Every stored field of the file's catalogue that lies inside its trace header.
+  const SeisHdrDescr& d = f->hdrDescr();
+  for (int i = 0; i < d.fieldCount(); ++i) {
+    const SurveyKeyField key{d.position(i), d.typeCode(i)};
+    if (key.position <= 0 || !surveyKeyFieldProblem(key, f->headerRecordSize()).empty()) continue;
+    keyFields_.push_back(key);
+    keyNames_.push_back(QString::fromStdString(trimText(d.fieldName(i))));
+    keyBox_->addItem(QStringLiteral("%1 (byte %2)")
+                         .arg(QString::fromStdString(trimText(d.fieldName(i))))
+                         .arg(key.position));
+    keyBox_->setItemData(keyBox_->count() - 1, QString::fromStdString(trimText(d.description(i))),
+                         Qt::ToolTipRole);
+  }
+  // The key chosen for this file last time (here or by the batch program), else the default.
+  const std::optional<SurveyKeyField> remembered = rememberedEnsembleKey(f->fullPath());
+  const SurveyKeyField want = remembered.value_or(kDefaultGatherKey);
+  auto at = std::find(keyFields_.begin(), keyFields_.end(), want);
+  if (at == keyFields_.end() && remembered && surveyKeyFieldProblem(want, f->headerRecordSize()).empty()) {
+    // A field the catalogue does not name.
+    keyFields_.push_back(want);
+    keyNames_.push_back(QStringLiteral("byte %1").arg(want.position));
+    keyBox_->addItem(QStringLiteral("Byte %1 (%2)")
+                         .arg(want.position)
+                         .arg(QString::fromLatin1(headerTypeName(want.type))));
+    at = keyFields_.end() - 1;
+  }
+  keyBox_->setCurrentIndex(at != keyFields_.end() ? static_cast<int>(at - keyFields_.begin()) : 0);
+}
+
+QString TSurveyTools::GatherKeyName() const {
+  const int i = keyBox_ ? keyBox_->currentIndex() : -1;
+  return i >= 0 && i < static_cast<int>(keyNames_.size()) ? keyNames_[static_cast<size_t>(i)] : QString();
+}
+
+QString TSurveyTools::LineCaption() const {
+  if (!mode_) return {};
+  QString caption = QString::fromStdString(line_.caption());
+  // A gather names the field it is told apart by.
+  if (*mode_ == SurveyLineKind::Ensemble && !GatherKeyName().isEmpty())
+    caption += QStringLiteral(" (") + GatherKeyName() + QStringLiteral(")");
+  return caption;
 }
 
 Progress TSurveyTools::BeginPass(const QString& what) {
@@ -268,15 +318,15 @@ bool TSurveyTools::EnsureGeometry() {
 }
 
 const SurveyEnsembles* TSurveyTools::EnsureEnsembles() {
-  const int position = GatherKeyPosition();
-  if (auto it = ensembles_.find(position); it != ensembles_.end()) return &it->second;
+  const SurveyKeyField key = GatherKey();
+  if (auto it = ensembles_.find({key.position, key.type}); it != ensembles_.end()) return &it->second;
   SeisFile* f = File();
   if (!f) return nullptr;
   std::optional<SurveyEnsembles> e =
-      findSurveyEnsembles(*f, SurveyKeyField{position, 4}, BeginPass(QStringLiteral("Finding the gathers")));
+      findSurveyEnsembles(*f, key, BeginPass(QStringLiteral("Finding the gathers")));
   EndPass();
   if (!e) return nullptr;
-  return &ensembles_.emplace(position, std::move(*e)).first->second;
+  return &ensembles_.emplace(std::make_pair(key.position, key.type), std::move(*e)).first->second;
 }
 
 void TSurveyTools::BeforeOpen() {
@@ -293,11 +343,7 @@ void TSurveyTools::BeforeOpen() {
 
 void TSurveyTools::FileOpened(bool opened) {
   BeforeOpen();
-  // The gather key the user chose for this file last time.
-  if (opened && keyBox_)
-    if (SeisFile* f = File())
-      if (const std::optional<SurveyKeyField> key = rememberedEnsembleKey(f->fullPath()))
-        if (const int i = keyBox_->findData(key->position); i >= 0) keyBox_->setCurrentIndex(i);
+  FillKeyBox();
   SyncControls();
   // The open windows follow the new file at once.
   if (opened && (map_->isVisible() || slice_->isVisible())) {
@@ -322,9 +368,7 @@ bool TSurveyTools::Show(SurveyLine line) {
   mode_ = line_.choice.kind;
   SyncControls();
   SyncWindows();
-  if (host_.lineShown)
-    host_.lineShown(QString::fromStdString(line_.caption()), QString::fromStdString(line_.status()),
-                    firstOfKind);
+  if (host_.lineShown) host_.lineShown(LineCaption(), QString::fromStdString(line_.status()), firstOfKind);
   return true;
 }
 
@@ -345,7 +389,7 @@ bool TSurveyTools::ShowLines(SurveyLineKind kind) {
       return false;
     }
     first = surveyLine(*e, {kind, values.front()});
-    rememberEnsembleKey(File()->fullPath(), SurveyKeyField{GatherKeyPosition(), 4});
+    rememberEnsembleKey(File()->fullPath(), GatherKey());
   } else {
     if (!EnsureGeometry()) {
       if (host_.messages && geometry_) host_.messages->ShowStatus(geometry_->summary());

@@ -126,8 +126,12 @@ class TSurveyTools : public QObject {
   QAction* NextCommand() const { return mnNext_; }
   QAction* GoToCommand() const { return mnGoTo_; }
   QAction* SliceCommand() const { return mnSlice_; }
-  // The gather key: 1-based byte position of a 4-byte integer field.
-  int GatherKeyPosition() const;
+  // The gather key: any field of the file's catalogue (or one the user gave by position and
+  // type), remembered per file; its name in the line bar.
+  SurveyKeyField GatherKey() const;
+  QString GatherKeyName() const;
+  // The caption of the line shown ("Inline 105", "Ensemble 7 (FFID)"); empty for every trace.
+  QString LineCaption() const;
   // Where the slice cache goes and its budget (tests use a folder of their own).
   void SetSliceCache(std::string folder, int64_t budget) {
     cacheFolder_ = std::move(folder);
@@ -146,13 +150,17 @@ class TSurveyTools : public QObject {
   bool Show(SurveyLine line);
   void SyncControls();
   void SyncWindows();
+  // The gather key box: the fields of the open file's catalogue, the remembered one chosen.
+  void FillKeyBox();
   void ClearSliceCaches();
   void SetSliceBudget();
 
   Host host_;
   std::optional<SurveyGeometry> geometry_;
   std::shared_ptr<const SurveyGrid> grid_;
-  std::map<int, SurveyEnsembles> ensembles_;  // by key position
+  std::map<std::pair<int, int>, SurveyEnsembles> ensembles_;  // by key position and type
+  std::vector<SurveyKeyField> keyFields_;                     // the gather key box's fields
+  std::vector<QString> keyNames_;                             // and their short names
   std::optional<SurveyLineKind> mode_;
   SurveyLine line_;
   std::vector<double> values_;

@@ -1,7 +1,7 @@
 #include "survey_win/t_time_slice.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "data/seis_file.h"
 #include "survey_win/survey_picture_area.h"
@@ -24,8 +25,10 @@ namespace {
 
 // Room right of the slice.
 constexpr int kRight = 16;
-// Window events run at most this often (milliseconds) while a slice is read.
-constexpr int kEventInterval = 30;
+// A step of a direct read takes about this long (milliseconds) before the events run again.
+constexpr qint64 kStepTime = 15;
+// Cells read between looks at the clock.
+constexpr int64_t kCellsPerLook = 256;
 
 }  // namespace
 
@@ -94,6 +97,9 @@ TTimeSlice::TTimeSlice(Host host, QWidget* parent) : QWidget(parent, Qt::Window)
   buildTimer_ = new QTimer(this);
   buildTimer_->setInterval(0);
   connect(buildTimer_, &QTimer::timeout, this, [this] { CacheStep(); });
+  readTimer_ = new QTimer(this);
+  readTimer_->setInterval(0);
+  connect(readTimer_, &QTimer::timeout, this, [this] { ReadStep(); });
   connect(prevBtn_, &QToolButton::clicked, this, [this] { ShowSample(wanted_ - 1); });
   connect(nextBtn_, &QToolButton::clicked, this, [this] { ShowSample(wanted_ + 1); });
   connect(sampleBox_, &QSpinBox::valueChanged, this, [this](int v) {
@@ -119,7 +125,7 @@ void TTimeSlice::Paint(QPainter& p) const {
 }
 
 void TTimeSlice::Reset() {
-  ++generation_;
+  StopReading();
   buildTimer_->stop();
   if (cache_ && cache_->state() == SliceCache::State::Building) cache_->abortBuild();
   cache_.reset();
@@ -163,61 +169,71 @@ void TTimeSlice::ShowSample(int64_t s) {
   sampleBox_->setValue(static_cast<int>(wanted_ + 1));
   sampleBox_->blockSignals(false);
   timeLab_->setText(QStringLiteral("Time %1 ms").arg(sliceTimeMs(*f, wanted_), 0, 'g', 8));
-  if (reading_) {
-    // The read under way stops at its next step and this one follows it.
-    restart_ = true;
-    return;
-  }
   ReadWanted();
 }
 
 void TTimeSlice::ReadWanted() {
-  do {
-    restart_ = false;
-    SeisFile* f = host_.file ? host_.file() : nullptr;
-    if (!f || !grid_ || !cache_) return;
-    const uint64_t generation = generation_;
+  StopReading();
+  SeisFile* f = host_.file ? host_.file() : nullptr;
+  if (!f || !grid_ || !cache_) return;
+  if (cache_->ready()) {
     TimeSlice slice;
-    const int64_t sample = wanted_;
-    bool ok = false;
-    if (cache_->ready()) {
-      ok = cache_->read(*grid_, sample, slice);
+    if (cache_->read(*grid_, wanted_, slice)) {
       source_ = 2;
-    }
-    if (!ok) {
-      // Straight from the file, letting the window's events run; a new sample or a reset stops it.
-      reading_ = true;
-      source_ = 1;
-      ShowState();
-      if (host_.lockControls) host_.lockControls(true);
-      sinceEvents_.start();
-      const Progress progress{[this, generation](int percent) {
-        if (sinceEvents_.elapsed() >= kEventInterval) {
-          progress_->setValue(percent);
-          QCoreApplication::processEvents();
-          sinceEvents_.restart();
-        }
-        return !restart_ && !cancel_ && generation == generation_;
-      }};
-      ok = readTimeSlice(*f, *grid_, sample, slice, progress);
-      if (host_.lockControls) host_.lockControls(false);
-      reading_ = false;
-      progress_->setValue(cache_ && cache_->state() == SliceCache::State::Building ? percent_ : 0);
-    }
-    // The file went, or the window was closed, while the read ran.
-    if (generation != generation_) return;
-    if (cancel_) {
-      cancel_ = false;
-      restart_ = false;
+      shown_ = std::move(slice);
+      Recolour();
       ShowState();
       return;
     }
-    if (ok) {
-      shown_ = std::move(slice);
-      Recolour();
-    }
+  }
+  // Straight from the file: the first step at once (a small grid is read in it), the others from
+  // the event loop.
+  reader_ = std::make_unique<TimeSliceReader>(*f, *grid_, wanted_);
+  if (reader_->failed()) {
+    reader_.reset();
     ShowState();
-  } while (restart_);
+    return;
+  }
+  ReadStep();
+  if (reader_) {
+    readTimer_->start();
+    ShowState();
+  }
+}
+
+void TTimeSlice::ReadStep() {
+  if (!reader_) {
+    readTimer_->stop();
+    return;
+  }
+  // The main window's own long task goes first; it runs the events in a loop of its own.
+  if (host_.busy && host_.busy()) return;
+  QElapsedTimer clock;
+  clock.start();
+  int64_t left = cellsPerStep_ > 0 ? cellsPerStep_ : std::numeric_limits<int64_t>::max();
+  bool more = true;
+  while (more && left > 0) {
+    const int64_t cells = std::min(left, kCellsPerLook);
+    more = reader_->step(cells);
+    left -= cells;
+    if (clock.elapsed() >= kStepTime) break;
+  }
+  if (more) {
+    progress_->setValue(reader_->percent());
+    return;
+  }
+  shown_ = std::move(reader_->slice());
+  source_ = 1;
+  StopReading();
+  Recolour();
+  ShowState();
+}
+
+void TTimeSlice::StopReading() {
+  readTimer_->stop();
+  if (!reader_) return;
+  reader_.reset();
+  progress_->setValue(cache_ && cache_->state() == SliceCache::State::Building ? percent_ : 0);
 }
 
 void TTimeSlice::Recolour() {
@@ -260,8 +276,8 @@ void TTimeSlice::CacheStep() {
     buildTimer_->stop();
     return;
   }
-  // A direct read runs inside this window's event loop: the build waits for it.
-  if (reading_) return;
+  // A direct read goes first, and both wait for the main window's own long task.
+  if (reader_ || (host_.busy && host_.busy())) return;
   const bool more = cache_->buildStep();
   const int64_t traces = std::max<int64_t>(1, f->traceCount());
   percent_ = static_cast<int>(cache_->builtTraces() * 100 / traces);
@@ -292,7 +308,7 @@ void TTimeSlice::ShowState() {
         break;
       case SliceCache::State::Missing: text = QStringLiteral("Slices are read from the file"); break;
     }
-    if (reading_) text = QStringLiteral("Reading the slice from the file ... ") + text;
+    if (reader_) text = QStringLiteral("Reading the slice from the file ... ") + text;
   }
   state_->setText(text);
   cacheBtn_->setEnabled(cache_ && (cache_->state() == SliceCache::State::Missing ||
@@ -340,7 +356,8 @@ void TTimeSlice::keyPressEvent(QKeyEvent* event) {
 
 void TTimeSlice::closeEvent(QCloseEvent* event) {
   // A read under way stops; the cache build goes on while the window is away.
-  if (reading_) cancel_ = true;
+  StopReading();
+  ShowState();
   QWidget::closeEvent(event);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 #include <array>
@@ -29,10 +28,12 @@ class SurveyPictureArea;
 // The time-slice window: the amplitude at one sample over the whole grid in the section's density
 // palette and colour gain, stepped sample by sample (the spin box, its arrows, Page Up / Page Down
 // and the two buttons), with the read-out of the cell under the pointer. Until the slice cache of
-// the file is ready each slice is read straight from the file, in steps that let the window's
-// events run (a new sample asked for meanwhile stops the read and starts the new one); the cache
-// is built in the background in steps of one block between events, and once it is ready every
-// slice comes from it. A cache that cannot be written leaves direct reading working and says why.
+// the file is ready each slice is read straight from the file in short steps from the event loop
+// (a few milliseconds each, never a nested loop and never a lock of the main window), so that
+// every window stays usable meanwhile; a new sample asked for meanwhile drops the read and starts
+// the new one, closing the window or another file stops it. The cache is built in the background
+// in steps of one block between events, and once it is ready every slice comes from it. A cache
+// that cannot be written leaves direct reading working and says why.
 class TTimeSlice : public QWidget {
   Q_OBJECT
 
@@ -42,9 +43,9 @@ class TTimeSlice : public QWidget {
     // The section's density colours (239, DensityColours) and colour gain.
     std::function<std::array<PalEntry, 256>()> colours;
     std::function<double()> colourGain;
-    // Locks the main window's commands while a slice is read straight from the file (the file
-    // object must not change under the read).
-    std::function<void(bool busy)> lockControls;
+    // True while the main window runs a long task of its own (its controls locked): the direct
+    // read and the cache build wait for it rather than read the file in its nested event loop.
+    std::function<bool()> busy;
     // A click on the slice: open the inline (or crossline) through the cell.
     std::function<void(MapLine kind, int64_t value)> openLine;
   };
@@ -72,7 +73,10 @@ class TTimeSlice : public QWidget {
   const TimeSlice& Shown() const { return shown_; }
   const QImage& Picture() const { return picture_; }
   SliceCache* Cache() const { return cache_.get(); }
-  bool Reading() const { return reading_; }
+  bool Reading() const { return reader_ != nullptr; }
+  // Cells a step of the direct read takes at most (0: as many as a few milliseconds allow); for
+  // tests that need a read of many steps on a small grid.
+  void SetCellsPerStep(int64_t cells) { cellsPerStep_ = cells; }
   // Where the last slice came from: 0 none, 1 the file, 2 the cache.
   int Source() const { return source_; }
   MapLine CurrentMapLine() const { return lineKind_; }
@@ -95,9 +99,14 @@ class TTimeSlice : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Reads the wanted sample (from the cache when ready, else directly) and shows it; a read
-  // asked for while one runs makes that one stop and this one follow.
+  // Reads the wanted sample: from the cache when it is ready, else starts a direct read (the
+  // first step at once, the others from the event loop); a read under way for another sample is
+  // dropped.
   void ReadWanted();
+  // One step of the direct read; shows the slice when it is complete.
+  void ReadStep();
+  // Drops a direct read under way.
+  void StopReading();
   void CacheStep();
   void ShowState();
   void Paint(QPainter& p) const;
@@ -108,16 +117,14 @@ class TTimeSlice : public QWidget {
   TimeSlice shown_;
   QImage picture_;
   int64_t wanted_ = 0;
-  bool reading_ = false;
-  bool restart_ = false;
-  bool cancel_ = false;
-  uint64_t generation_ = 0;  // one more for every file, so that a read of the last one is dropped
+  std::unique_ptr<TimeSliceReader> reader_;  // the direct read under way
+  int64_t cellsPerStep_ = 0;
   int source_ = 0;
   int percent_ = 0;
   MapLine lineKind_ = MapLine::None;
   int64_t lineIndex_ = -1;
-  QElapsedTimer sinceEvents_;
   QTimer* buildTimer_ = nullptr;
+  QTimer* readTimer_ = nullptr;
 
   SurveyPictureArea* area_ = nullptr;
   QSpinBox* sampleBox_ = nullptr;

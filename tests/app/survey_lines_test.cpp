@@ -7,10 +7,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <fstream>
 #include <vector>
 
 #include "app/main_window_fixture.h"
@@ -18,7 +21,10 @@
 #include "dialogs/t_save_as_dlg.h"
 #include "dialogs/t_selection.h"
 #include "dialogs/t_trace_choice_pages.h"
+#include "hardcopy/t_print_win.h"
+#include "plot/gfx_seis_section.h"
 #include "support/fixture_writer.h"
+#include "survey/survey_geometry.h"
 #include "survey_win/t_survey_map.h"
 #include "survey_win/survey_picture_area.h"
 #include "survey_win/t_survey_tools.h"
@@ -150,12 +156,29 @@ TEST_F(SurveyLinesTest, InlinesAndCrosslinesStepWithTheDisplayKept) {
   EXPECT_EQ(view().Display().colorGain, 3.5);
   EXPECT_TRUE(view().Display().processing.agcOn);
 
+  // The hardcopy title names the line too, on the preview as well.
+  TPrintWin& page = *window->PrintWin();
+  EXPECT_EQ(page.EdLabel()->text().toStdString(), path + " - Crossline 103");
+  window->SelectMainTab(2);
+  page.CkLabel()->setChecked(true);
+  page.DrawPreview(true);
+  ASSERT_GT(page.Section().Title().LineCount(), 0);
+  EXPECT_EQ(page.Section().Title().Line(0), path + " - Crossline 103");
+  window->SelectMainTab(0);
+  // A title of the user's own stays through the steps; "File Name" names the line again.
+  page.EdLabel()->setText(QStringLiteral("Survey X"));
+  tools().StepLine(1);
+  EXPECT_EQ(page.EdLabel()->text(), QStringLiteral("Survey X"));
+  page.SbLabel()->click();
+  EXPECT_EQ(page.EdLabel()->text().toStdString(), path + " - Crossline 104");
+
   // Every trace again.
   tools().ModeCommand(std::nullopt)->trigger();
   EXPECT_FALSE(tools().Mode());
   EXPECT_EQ(view().File()->displayCount(), 19);
   EXPECT_EQ(window->windowTitle(), caption);
   EXPECT_EQ(window->StatusText(5), QString());
+  EXPECT_EQ(page.EdLabel()->text().toStdString(), path);
 }
 
 TEST_F(SurveyLinesTest, TheFirstLineIsFittedWhenItWouldBeASliverAndStepsKeepTheScales) {
@@ -203,10 +226,109 @@ TEST_F(SurveyLinesTest, GathersByTheirKey) {
   EXPECT_NE(window->windowTitle().indexOf(QStringLiteral("3")), -1);
 
   // Another key: the channel (1 + k % 10) gathers every tenth trace.
-  tools().KeyBox()->setCurrentIndex(tools().KeyBox()->findText(QStringLiteral("Channel")));
+  tools().KeyBox()->setCurrentIndex(tools().KeyBox()->findText(QStringLiteral("TRCFLD (byte 13)")));
   emit tools().KeyBox()->activated(tools().KeyBox()->currentIndex());
   ASSERT_EQ(tools().Mode(), SurveyLineKind::Ensemble);
   EXPECT_EQ(shown(), (std::vector<int64_t>{0, 10, 20}));
+}
+
+TEST_F(SurveyLinesTest, GathersByAnyFieldOfTheCatalogueRememberedPerFile) {
+  makeWindow();
+  show();
+  // Groups 1, 2, 3 by a two-byte field the usual keys do not use (byte 173), every third trace.
+  SeismicFixture f;
+  f.traces = 12;
+  f.samples = 10;
+  f.traceFields = [](int64_t k, std::vector<FixtureField>& h) {
+    h.push_back({173, 2, static_cast<double>(1 + k % 3)});
+  };
+  const QString path = QString::fromStdString(write(f, "groups.sgy"));
+  window->OpenSeismicFile(path, true);
+  QComboBox& box = *tools().KeyBox();
+  // Every stored field of the file's catalogue is offered; the field record first.
+  EXPECT_EQ(box.currentText(), QStringLiteral("FFID (byte 9)"));
+  EXPECT_GE(box.count(), 70);
+  EXPECT_EQ(box.findText(QStringLiteral("TRCIDX (byte 0)")), -1) << "the trace index is no stored field";
+  const int at = box.findText(QStringLiteral("GGN1ST (byte 173)"));
+  ASSERT_GE(at, 0);
+  ASSERT_TRUE(tools().ShowLines(SurveyLineKind::Ensemble));
+  box.setCurrentIndex(at);
+  emit box.activated(at);
+  EXPECT_EQ(tools().GatherKey(), (SurveyKeyField{173, 2}));
+  EXPECT_EQ(tools().LineValues(), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(shown(), (std::vector<int64_t>{0, 3, 6, 9}));
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - Ensemble 1 (GGN1ST)")))
+      << window->windowTitle().toStdString();
+  EXPECT_EQ(window->StatusText(5), QStringLiteral("Ensemble 1 (GGN1ST)"));
+  tools().NextCommand()->trigger();
+  EXPECT_EQ(shown(), (std::vector<int64_t>{1, 4, 7, 10}));
+
+  // Another file takes the default; this one again brings its key back.
+  window->OpenSeismicFile(QString::fromStdString(segy("other.sgy", 8)), true);
+  EXPECT_EQ(box.currentText(), QStringLiteral("FFID (byte 9)"));
+  window->OpenSeismicFile(path, true);
+  EXPECT_EQ(box.currentText(), QStringLiteral("GGN1ST (byte 173)"));
+  ASSERT_TRUE(tools().ShowLines(SurveyLineKind::Ensemble));
+  EXPECT_EQ(shown(), (std::vector<int64_t>{0, 3, 6, 9}));
+
+  // A key given by its byte position alone (by the batch program) is offered under its byte: the
+  // low byte of the same field.
+  ASSERT_TRUE(rememberEnsembleKey(path.toStdString(), SurveyKeyField{174, 1}));
+  window->OpenSeismicFile(path, true);
+  EXPECT_EQ(box.currentText(), QStringLiteral("Byte 174 (Integer 1)"));
+  ASSERT_TRUE(tools().ShowLines(SurveyLineKind::Ensemble));
+  EXPECT_EQ(tools().LineValues(), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(window->StatusText(5), QStringLiteral("Ensemble 1 (byte 174)"));
+}
+
+TEST_F(SurveyLinesTest, ADirectSliceReadLeavesTheMainWindowUsable) {
+  makeWindow();
+  show();
+  window->OpenSeismicFile(QString::fromStdString(cube("cube.sgy")), true);
+  // No cache can be built (a plain file stands where its folder would be): every slice is read
+  // from the file.
+  const std::string blocked = dir.file("blocked");
+  std::ofstream(blocked) << "x";
+  tools().SetSliceCache(blocked + "/slices", int64_t{1} << 30);
+  ASSERT_TRUE(tools().ShowLines(SurveyLineKind::Inline));
+  TTimeSlice& slice = *tools().Slice();
+  // One cell a step: the 19 cells take many steps.
+  slice.SetCellsPerStep(1);
+  messages.clear();
+  tools().SliceCommand()->trigger();
+  ASSERT_TRUE(slice.Reading());
+  // Nothing is locked: the menus, the line bar and the tool panel answer during the read.
+  const QList<QAction*> top = window->menuBar()->actions();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(top[i]->isEnabled()) << top[i]->text().toStdString();
+  EXPECT_TRUE(window->ToolPanel()->isEnabled());
+  EXPECT_TRUE(tools().LineBar()->isEnabled());
+  EXPECT_EQ(messages.count(MessageCall::Kind::LockControls), 0u);
+  QTest::keyClick(window.get(), Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(shown(), tracesOf(2, 0));
+  QCoreApplication::processEvents();
+  tools().NextCommand()->trigger();
+  EXPECT_EQ(shown(), tracesOf(3, 0));
+  EXPECT_TRUE(slice.Reading());
+  int steps = 0;
+  while (slice.Reading() && steps++ < 1000) QCoreApplication::processEvents();
+  EXPECT_EQ(slice.Shown().sample, 10) << "the middle sample";
+  EXPECT_EQ(slice.Source(), 1);
+  EXPECT_EQ(slice.CurrentLineIndex(), 2) << "the slice follows the line stepped to meanwhile";
+
+  // Closing the slice view stops its read.
+  slice.ShowSample(3);
+  ASSERT_TRUE(slice.Reading());
+  slice.close();
+  EXPECT_FALSE(slice.Reading());
+  // Another file opened during a read: the read stops before the old file goes (the address
+  // sanitizer sees any later touch of it), and the open view reads the new file's first slice.
+  tools().SliceCommand()->trigger();
+  ASSERT_TRUE(slice.Reading());
+  window->OpenSeismicFile(QString::fromStdString(cube("cube2.sgy")), true);
+  steps = 0;
+  while (slice.Reading() && steps++ < 1000) QCoreApplication::processEvents();
+  EXPECT_EQ(slice.Shown().sample, 0);
+  EXPECT_EQ(view().File()->displayCount(), 19);
 }
 
 TEST_F(SurveyLinesTest, AClickOnTheMapOpensThatLine) {

@@ -92,6 +92,8 @@ TEST(GeometryCommandTest, EnsemblesByNameOrPositionAndUsageErrors) {
       {"--inline-byte 189 --crossline-byte 239",
        "--crossline-byte: byte 239 is not inside the 240-byte trace header"},
       {"--inline-byte 189:3 --crossline-byte 193", "--inline-byte: unknown header type 3"},
+      {"--inline-byte 189 --crossline-byte 191:2",
+       "--inline-byte and --crossline-byte: the inline and crossline fields share bytes (189-192 and 191-192)"},
       {"--ensemble NOSUCH", "--ensemble: unknown header NOSUCH"},
       {"--ensemble FFID --inline-byte 1 --crossline-byte 5", "--ensemble goes with neither"},
   };

@@ -59,7 +59,7 @@ class HttpSourceTest : public ::testing::Test {
   void SetUp() override {
     if (!TestWebServer::available()) GTEST_SKIP() << TestWebServer::skipMessage();
     content_ = randomBytes(3 * 1024 * 1024 + 12345, 7);
-    for (const char* dir : {"", "noranges/", "forbidden/", "loop/", "private/"})
+    for (const char* dir : {"", "noranges/", "forbidden/", "loop/", "private/", "retagged/"})
       writeFile(root_.path() / (std::string(dir) + "file.bin"), content_);
     server_ = std::make_unique<TestWebServer>(root_.path());
     ASSERT_TRUE(server_->running()) << server_->error();
@@ -141,23 +141,35 @@ TEST_F(HttpSourceTest, OpeningAndJumpsFetchPiecesAndStreamingWholeBlocks) {
   const HttpOptions o = pieceOptions();
   auto s = open(server_->url("file.bin"), o);
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->size(), static_cast<int64_t>(content_.size()));
-  EXPECT_EQ(s->stats().requests, 1);
-  EXPECT_EQ(s->stats().bytesReceived, o.pieceSize) << "the opening request asks for one piece";
-  expectRead(*s, 0, 3600);  // held since the opening
-  EXPECT_EQ(s->stats().requests, 1);
-  // A jump to a record near the end: the piece holding it.
-  const int64_t last = (static_cast<int64_t>(content_.size()) - 8240) / o.pieceSize * o.pieceSize + 100;
-  expectRead(*s, last, 240);
+  const int64_t size = static_cast<int64_t>(content_.size());
+  EXPECT_EQ(s->size(), size);
+  // The opening asks for one piece and, at the same time, for the file's last bytes (as long as a
+  // piece: the tail is at most one).
   EXPECT_EQ(s->stats().requests, 2);
   EXPECT_EQ(s->stats().bytesReceived, 2 * o.pieceSize);
-  expectRead(*s, last + 1000, 240);  // held in that piece
+  const auto log = server_->accessLog(2);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(
+      std::any_of(log.begin(), log.end(),
+                  [](const std::string& l) { return l.find("|206|4096|bytes=-4096") != std::string::npos; }))
+      << log[0] << "\n"
+      << log[1];
+  expectRead(*s, 0, 3600);          // held since the opening
+  expectRead(*s, size - 240, 240);  // the last record: held since the opening too
   EXPECT_EQ(s->stats().requests, 2);
+  // A jump to a record near the end but before the last bytes: the piece holding it.
+  const int64_t last = (size - 8240) / o.pieceSize * o.pieceSize + 100;
+  expectRead(*s, last, 240);
+  EXPECT_EQ(s->stats().requests, 3);
+  EXPECT_EQ(s->stats().bytesReceived, 3 * o.pieceSize);
+  expectRead(*s, last + 1000, 240);               // held in that piece
+  expectRead(*s, size - o.pieceSize - 100, 200);  // across the piece before the tail and the tail
+  EXPECT_EQ(s->stats().requests, 4);
   // Reading on in one direction goes over to whole blocks (with reading ahead): far fewer requests
   // than pieces.
   const int64_t streamed = 16 * o.blockSize;
   for (int64_t at = 3600; at < 3600 + streamed; at += 4096) expectRead(*s, at, 4096);
-  const int64_t requests = s->stats().requests - 2;
+  const int64_t requests = s->stats().requests - 4;
   EXPECT_LE(requests, streamed / o.blockSize + 3);
   EXPECT_GE(s->stats().bytesReceived, streamed);
   // A file larger than a piece from a server without byte ranges comes whole within a block.
@@ -168,7 +180,25 @@ TEST_F(HttpSourceTest, OpeningAndJumpsFetchPiecesAndStreamingWholeBlocks) {
   std::string got(100000, '\0');
   EXPECT_EQ(whole->readAt(got.data(), got.size(), 0), 100000);
   EXPECT_TRUE(got == content_.substr(0, 100000));
-  EXPECT_EQ(whole->stats().requests, 1);
+  EXPECT_EQ(whole->stats().requests, 2) << "the request for the end is given up unused";
+  EXPECT_LT(whole->stats().bytesReceived, 2 * 100000);
+  // Files shorter than the tail asked for, and an empty one.
+  for (const int64_t n : {int64_t{0}, int64_t{1000}, o.pieceSize, o.pieceSize + 1}) {
+    SCOPED_TRACE(n);
+    writeFile(root_.path() / "short.bin", content_.substr(0, static_cast<size_t>(n)));
+    auto shorter = open(server_->url("short.bin"), o);
+    ASSERT_TRUE(shorter);
+    EXPECT_EQ(shorter->size(), n);
+    std::string bytes(static_cast<size_t>(n) + 10, '\0');
+    EXPECT_EQ(shorter->readAt(bytes.data(), bytes.size(), 0), n);
+    EXPECT_TRUE(bytes.compare(0, static_cast<size_t>(n), content_, 0, static_cast<size_t>(n)) == 0);
+    if (n > 0) expectRead(*shorter, n - 1, 1);
+  }
+  // Two answers that name different files (the file changed between them) refuse the opening.
+  EXPECT_EQ(openError(server_->url("retagged/file.bin"), o),
+            "The file changed on the server while it was being opened; open it again: " +
+                server_->url("retagged/file.bin"));
+  EXPECT_TRUE(open(server_->url("retagged/file.bin"), smallOptions())) << "without the second request";
 }
 
 TEST_F(HttpSourceTest, NeighbouringBlocksGoInOneRequestAndReadingAheadSavesWaiting) {

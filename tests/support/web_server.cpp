@@ -109,6 +109,10 @@ bool TestWebServer::start() {
       for (const char c : etag_) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
       conf << "setenv.set-response-header = (\"ETag\" => \"" << quoted << "\")\n";
     }
+    // The end of a file asked for alone (a suffix range) comes with another tag, as when the file
+    // changes between two requests.
+    conf << "$HTTP[\"url\"] =~ \"^/retagged/\" { $REQUEST_HEADER[\"Range\"] =~ \"^bytes=-\" { "
+            "setenv.set-response-header = (\"ETag\" => \"\\\"other\\\"\") } }\n";
   }
   pid_ = spawnQuietly({kServer, "-D", "-f", (work_ / "lighttpd.conf").string()});
   if (pid_ <= 0) {

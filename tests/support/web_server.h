@@ -18,6 +18,7 @@ namespace lumbra::test {
 //   /loop/       redirect to themselves for ever,
 //   /moved/      redirect once to the same path without /moved,
 //   /private/    need the user "reader" with the password "s3cret" (basic authentication).
+//   /retagged/   answer a request for the last bytes (bytes=-n) with another entity tag.
 // Every response carries the entity tag given (none when empty). The access log keeps the request
 // line, the status, the body bytes and the Range header of every request.
 class TestWebServer {

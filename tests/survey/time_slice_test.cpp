@@ -125,7 +125,23 @@ TEST(TimeSliceTest, DirectAndCachedSlicesHoldEachCellsSampleInEveryLayout) {
       expectSlice(direct, g, f, k);
       ASSERT_TRUE(cache.read(g, k, cached));
       expectSlice(cached, g, f, k);
+      // In steps of 3 cells, as a window reads between its events: the same slice, the per cents
+      // rising to 100.
+      TimeSliceReader reader(*file, g, k);
+      ASSERT_FALSE(reader.failed());
+      int steps = 0, percent = 0;
+      while (reader.step(3)) {
+        ++steps;
+        EXPECT_GT(reader.percent(), percent);
+        percent = reader.percent();
+      }
+      EXPECT_EQ(steps, (reader.cellCount() + 2) / 3 - 1);
+      EXPECT_EQ(reader.percent(), 100);
+      EXPECT_FALSE(reader.step(3));
+      expectSlice(reader.slice(), g, f, k);
     }
+    EXPECT_TRUE(TimeSliceReader(*file, g, 9).failed());
+    EXPECT_TRUE(TimeSliceReader(*file, g, -1).failed());
     TimeSlice none;
     EXPECT_FALSE(readTimeSlice(*file, g, 9, none));
     EXPECT_FALSE(cache.read(g, 9, none));

@@ -65,7 +65,7 @@ class TimeSliceViewTest : public ::testing::Test, public test::WithQtApp {
     host.file = [this] { return file; };
     host.colours = [this] { return DensityColours(state); };
     host.colourGain = [this] { return state.colorGain; };
-    host.lockControls = [this](bool busy) { locks.push_back(busy); };
+    host.busy = [this] { return busy; };
     host.openLine = [this](MapLine kind, int64_t value) { opened.emplace_back(kind, value); };
     slice = std::make_unique<TTimeSlice>(std::move(host));
     slice->resize(800, 600);
@@ -105,7 +105,7 @@ class TimeSliceViewTest : public ::testing::Test, public test::WithQtApp {
   SeisFile* file = nullptr;
   std::shared_ptr<const SurveyGrid> grid;
   DisplayState state;
-  std::vector<bool> locks;
+  bool busy = false;
   std::vector<std::pair<MapLine, int64_t>> opened;
   std::unique_ptr<TTimeSlice> slice;
 };
@@ -115,7 +115,7 @@ TEST_F(TimeSliceViewTest, StepsSampleBySampleReadingDirectlyThenFromTheCache) {
   s.ShowSample(3);
   expectSample(s, 3);
   EXPECT_EQ(s.Source(), 1) << "no cache yet: read from the file";
-  EXPECT_EQ(locks, (std::vector<bool>{true, false})) << "the main window is locked while the file is read";
+  EXPECT_FALSE(s.Reading()) << "a small grid is read in the first step";
 
   // Page Down / Page Up, the buttons' keys, and the spin box (which counts from 1).
   QTest::keyClick(&s, Qt::Key_PageDown);
@@ -146,6 +146,63 @@ TEST_F(TimeSliceViewTest, StepsSampleBySampleReadingDirectlyThenFromTheCache) {
     s.ShowSample(i);
     expectSample(s, i);
   }
+}
+
+TEST_F(TimeSliceViewTest, ADirectReadRunsInStepsBetweenEventsAndStopsWhenClosed) {
+  TTimeSlice& s = makeSlice(dir.file("cache"));
+  s.SetCellsPerStep(2);
+  // Steps until the read is done; the number of them.
+  auto finish = [&] {
+    int steps = 0;
+    while (s.Reading() && steps < 1000) {
+      QCoreApplication::processEvents();
+      ++steps;
+    }
+    return steps;
+  };
+  // 11 cells in steps of 2: the first at once, the others between events.
+  s.ShowSample(3);
+  EXPECT_TRUE(s.Reading());
+  EXPECT_EQ(s.Shown().sample, -1) << "nothing half read is shown";
+  EXPECT_TRUE(s.StateLabel()->text().startsWith(QStringLiteral("Reading the slice from the file ... ")))
+      << s.StateLabel()->text().toStdString();
+  EXPECT_GE(finish(), 5);
+  expectSample(s, 3);
+  EXPECT_FALSE(s.StateLabel()->text().startsWith(QStringLiteral("Reading")));
+
+  // Another sample asked for during a read drops it; the new one follows.
+  s.ShowSample(4);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(s.Reading());
+  QTest::keyClick(&s, Qt::Key_PageDown);
+  finish();
+  expectSample(s, 5);
+
+  // While the main window runs a long task of its own, the read waits for it.
+  busy = true;
+  s.ShowSample(6);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(s.Reading());
+  expectSample(s, 5);
+  busy = false;
+  finish();
+  expectSample(s, 6);
+
+  // Closing the window stops the read: nothing more is read or shown.
+  s.ShowSample(2);
+  ASSERT_TRUE(s.Reading());
+  s.close();
+  EXPECT_FALSE(s.Reading());
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  expectSample(s, 6);
+  // Shown again, it reads again; a reset (another file) stops that read too.
+  s.show();
+  s.ShowSample(1);
+  ASSERT_TRUE(s.Reading());
+  s.Reset();
+  EXPECT_FALSE(s.Reading());
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(s.Shown().sample, -1);
 }
 
 TEST_F(TimeSliceViewTest, ColoursFollowTheSectionsPaletteAndGainAndTheReadoutNamesTheCell) {
