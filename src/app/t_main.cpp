@@ -52,6 +52,7 @@
 #include "graphics/palette.h"
 #include "graphics/palette_store.h"
 #include "headers/seis_hdr_descr.h"
+#include "panels/t_hdr_list.h"
 #include "remote/remote_address.h"
 #include "survey_win/t_survey_tools.h"
 #include "util/guide_location.h"
@@ -178,8 +179,10 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
 }
 
 TMain::~TMain() {
-  // The controls go after this body; none of their last events is to be handled.
+  // The controls go after this body; none of their last events is to be handled, and the header
+  // list, still painted as the window closes, asks nothing more of it.
   qApp->removeEventFilter(this);
+  if (hdrList_) hdrList_->SetHooks({});
 }
 
 QString TMain::startCaption() {
