@@ -16,7 +16,7 @@
 #include "data/header_search.h"
 #include "data/segy_file.h"
 #include "headers/segy_hdr_descr.h"
-#include "util/text_util.h"
+#include "util/number_text.h"
 
 namespace lumbra::bench {
 
@@ -77,7 +77,7 @@ size_t paintScreen(SeisFile& file, const std::vector<int>& columns, int64_t firs
   for (int64_t row = firstRow; row < firstRow + kScreenRows; ++row) {
     chars += std::to_string(screen.traceNumber(row)).size();
     for (int f : columns) {
-      chars += formatText("%.12g", screen.value(row, f)).size();
+      chars += g12Text(screen.value(row, f)).size();
       chars += screen.marked(row, f) ? 1 : 0;
     }
   }
@@ -123,7 +123,8 @@ size_t peerScreen(Peer& p, const std::vector<int>& positions, int64_t firstRow) 
     for (int pos : positions) {
       int32_t v = 0;
       segy_get_field(header, pos, &v);
-      chars += formatText("%.12g", double(v)).size();
+      char text[64];
+      chars += static_cast<size_t>(std::snprintf(text, sizeof text, "%.12g", double(v)));
     }
   }
   return chars;
@@ -143,6 +144,8 @@ void measurePaint(const std::string& dir, int samples, int intervalUs, int reps)
   const std::string sparse = dir + "/sparse-hdrlist.sgy";
   const int64_t traces = writeSparseSection(sparse, int64_t{10} << 30, samples, intervalUs);
   std::unique_ptr<SegyFile> file = openOurs(sparse);
+  // The file's own catalogue, as the program's opener gives every file.
+  file->setHdrDescr(std::make_shared<SegyHdrDescr>());
   Peer peer = openPeer(sparse);
   const std::vector<int> columns = screenColumns(kScreenColumns);
   std::vector<int> positions;
@@ -189,7 +192,12 @@ void measureSearch(const std::string& path, const SectionGeometry& g, int reps) 
   Timings ours, peer;
   int64_t oursRow = 0, peerRow = 0;
   int64_t steps = 0;
+  // Read through before each run of either side, as the header export is: the same warm cache.
+  std::printf(
+      "  (the section file is read through before each run of either side: both start from a warm page "
+      "cache)\n");
   for (int r = 0; r < reps; ++r) {
+    plainRead(path);
     ours.add(timeRun([&] {
       std::unique_ptr<SegyFile> f = openOurs(path);
       // The column as the list's search reads it.
@@ -204,6 +212,7 @@ void measureSearch(const std::string& path, const SectionGeometry& g, int reps) 
       const SearchOutcome out = searchForward(column, 1, n, SearchMode::Equal, target, n + 1, progress);
       oursRow = out.kind == SearchOutcome::Kind::Found ? out.row : -1;
     }));
+    plainRead(path);
     peer.add(timeRun([&] {
       Peer p = openPeer(path);
       std::vector<int> values(static_cast<size_t>(p.traces));

@@ -136,12 +136,17 @@ void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, c
   const std::string journal = dir + "/update-journal.txt";
 
   // Every run writes values that differ from those present, so that every header is written.
+  // Earlier parts push the section partly out of the page cache: it is read through before each
+  // run of every side, so that all start from the same warm cache.
+  std::printf(
+      "  (the file is read through before each run of every side: all start from a warm page cache)\n");
   int run = 0;
   Timings ours, peer, plain;
   int oursBase = 0, peerBase = 0;
   alternate(reps,
             {[&] {
                oursBase = ++run * 1000000;
+               plainRead(sectionPath);
                ours.add(timeRun([&] {
                  SegyFile f;
                  require(f.open(sectionPath) >= 0, "open");
@@ -154,11 +159,13 @@ void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, c
              },
              [&] {
                peerBase = ++run * 1000000;
+               plainRead(sectionPath);
                peer.add(timeRun([&] { peerWrite(sectionPath, [&](int k) { return peerBase + k + 1; }); }));
                require(storedValue(sectionPath, n - 1) == peerBase + n, "segyio's last value");
              },
              [&] {
                const int base = ++run * 1000000;
+               plainRead(sectionPath);
                plain.add(timeRun([&] { plainWrite(sectionPath, g, base); }));
                require(storedValue(sectionPath, n - 1) == base + n, "the plain writes' last value");
              }});
@@ -179,6 +186,7 @@ void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, c
   writeImportFile(b, n, 7000000);
   Timings oursImport, peerImport_;
   alternate(reps, {[&] {
+                     plainRead(sectionPath);
                      oursImport.add(timeRun([&] {
                        SegyFile f;
                        require(f.open(sectionPath) >= 0, "open");
@@ -190,6 +198,7 @@ void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, c
                      require(storedValue(sectionPath, n - 1) == 3000000 + n, "the import's last value");
                    },
                    [&] {
+                     plainRead(sectionPath);
                      peerImport_.add(timeRun([&] { peerImport(sectionPath, b); }));
                      require(storedValue(sectionPath, n - 1) == 7000000 + n, "segyio's last imported value");
                    }});

@@ -118,9 +118,20 @@ void measureExport(const std::string& dir, const std::string& path, int reps) {
               kScanFieldPosition);
   const std::string oursOut = dir + "/export-lumbra.txt";
   const std::string peerOut = dir + "/export-segyio.txt";
+  // Earlier parts write files larger than the free memory leaves room for, which pushes the
+  // section out of the page cache: it is read through before each run of either side, so that both
+  // start from the same warm cache.
+  std::printf(
+      "  (the file is read through before each run of either side: both start from a warm page cache)\n");
   Timings ours, peer;
-  alternate(reps, {[&] { ours.add(timeRun([&] { oursExport(path, oursOut); })); },
-                   [&] { peer.add(timeRun([&] { peerExport(path, peerOut); })); }});
+  alternate(reps, {[&] {
+                     plainRead(path);
+                     ours.add(timeRun([&] { oursExport(path, oursOut); }));
+                   },
+                   [&] {
+                     plainRead(path);
+                     peer.add(timeRun([&] { peerExport(path, peerOut); }));
+                   }});
   const bool same = readAll(oursOut) == readAll(peerOut);
   ::unlink(oursOut.c_str());
   ::unlink(peerOut.c_str());

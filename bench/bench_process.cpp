@@ -172,14 +172,19 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
 
   // A header pass written out: one column of every trace.
   {
+    // After the Save As runs above the section is partly out of the page cache: it is read through
+    // before each run of either side.
     Sample ours, seg;
     rotateSides(reps,
                 {[&] {
+                   plainRead(sectionPath);
                    ours.add(runProcess({cli, "export-headers", sectionPath, "-o", out, "--columns", "CDP"}));
                  },
                  [&] {
+                   plainRead(sectionPath);
                    seg.add(runProcess({peer, "scan", sectionPath, "21", out2}));
                  }});
+    line("(the file read through before each run of either side)", "");
     line("lumbra-cli export-headers --columns CDP", "ours   " + sampleText(ours));
     line("segyio segy_field_forall + one line per trace", "segyio " + sampleText(seg));
     line("export-headers: segyio / ours", fmt("%.2fx faster   target >= 4x: ", seg.ms() / ours.ms()) +

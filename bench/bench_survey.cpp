@@ -14,7 +14,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+#include <atomic>
 
 #include "bench_clock.h"
 #include "bench_data.h"
@@ -202,6 +204,113 @@ int64_t statusKb(const char* field) {
 
 std::string verdict(bool met) { return met ? "MET" : "MISSED"; }
 
+// The peer that finds what our pass finds: segyio reads the inline and crossline of every trace
+// (f.attributes, without and with its memory map), numpy builds the grid from them (the distinct
+// values, the cell of every trace, the fold, the first trace of every cell, holes and duplicates).
+// It times itself (interpreter start and imports excluded) and prints the milliseconds of the
+// reading and of the grid, then the inline and crossline counts, the filled cells, the holes and
+// the duplicates.
+constexpr const char* kFactsPeer = R"PY(
+import sys, time
+import numpy as np
+import segyio
+path, mapped = sys.argv[1], sys.argv[2] == "1"
+t0 = time.perf_counter()
+with segyio.open(path, ignore_geometry=True) as f:
+    if mapped:
+        f.mmap()
+    il = f.attributes(189)[:]
+    xl = f.attributes(193)[:]
+t1 = time.perf_counter()
+ils, ii = np.unique(il, return_inverse=True)
+xls, xi = np.unique(xl, return_inverse=True)
+cell = ii.astype(np.int64) * len(xls) + xi
+fold = np.bincount(cell, minlength=len(ils) * len(xls))
+first = np.full(fold.size, -1, dtype=np.int64)
+first[cell[::-1]] = np.arange(cell.size - 1, -1, -1)
+holes = int((fold == 0).sum())
+dups = int((fold[fold > 1] - 1).sum())
+t2 = time.perf_counter()
+print((t1 - t0) * 1000, (t2 - t1) * 1000, len(ils), len(xls), int((fold > 0).sum()), holes, dups)
+)PY";
+
+struct FactsRun {
+  double readMs = -1, gridMs = -1;
+  int64_t inlines = 0, crosslines = 0, filled = 0, holes = 0, duplicates = 0;
+  bool ok() const { return readMs >= 0; }
+};
+
+FactsRun runFactsPeer(const std::string& path, bool mapped) {
+  FactsRun r;
+  const std::string command = "/usr/bin/python3 -c '" + std::string(kFactsPeer) + "' '" + path + "' " +
+                              (mapped ? "1" : "0") + " 2>/dev/null";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return r;
+  char text[512] = {};
+  const size_t got = std::fread(text, 1, sizeof text - 1, p);
+  if (::pclose(p) != 0 || got == 0) return r;
+  long long a = 0, b = 0, c = 0, d = 0, e = 0;
+  double readMs = 0, gridMs = 0;
+  if (std::sscanf(text, "%lf %lf %lld %lld %lld %lld %lld", &readMs, &gridMs, &a, &b, &c, &d, &e) != 7)
+    return r;
+  r = {readMs, gridMs, a, b, c, d, e};
+  return r;
+}
+
+// The floors of reading the key bytes of every header: one pread of each header record, on one
+// thread; and the records read in runs as our pass reads them (256 KiB reads, the file split over
+// `threads` threads), nothing decoded.
+int64_t plainHeaderPreads(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  require(fd >= 0, "cannot open " + path);
+  uint8_t h[240];
+  int64_t sum = 0;
+  for (int64_t k = 0; k < int64_t{kInlines} * kCrosslines; ++k) {
+    require(::pread(fd, h, sizeof h, 3600 + k * kRecord) == sizeof h, "pread");
+    sum += h[191];
+  }
+  ::close(fd);
+  return sum;
+}
+
+int64_t plainRuns(const std::string& path, unsigned threads) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  require(fd >= 0, "cannot open " + path);
+  const int64_t n = int64_t{kInlines} * kCrosslines;
+  const int64_t perRun = (int64_t{256 << 10} - 240) / kRecord + 1;
+  std::atomic<int64_t> next{0}, sum{0};
+  const auto work = [&] {
+    std::vector<uint8_t> buf(static_cast<size_t>((perRun - 1) * kRecord + 240));
+    int64_t local = 0;
+    for (int64_t k; (k = next.fetch_add(perRun)) < n;) {
+      const int64_t count = std::min(perRun, n - k);
+      const ssize_t got =
+          ::pread(fd, buf.data(), static_cast<size_t>((count - 1) * kRecord + 240), 3600 + k * kRecord);
+      require(got > 0, "pread");
+      local += buf[191];
+    }
+    sum += local;
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& t : helpers) t.join();
+  ::close(fd);
+  return sum;
+}
+
+// Our own header scan of one field: the file object's header of every trace, one thread.
+int64_t oursOneFieldScan(const std::string& path) {
+  auto f = openOurs(path);
+  uint8_t h[240];
+  int64_t sum = 0;
+  for (int64_t k = 0, n = f->traceCount(); k < n; ++k) {
+    require(f->readTraceHeader(k, h), "readTraceHeader");
+    sum += static_cast<int32_t>(loadUInt32(h + 188, true));
+  }
+  return sum;
+}
+
 }  // namespace
 
 void measureSurvey(const std::string& dir, int reps) {
@@ -217,12 +326,14 @@ void measureSurvey(const std::string& dir, int reps) {
   std::error_code ec;
   std::filesystem::remove(surveyIndexBeside(path), ec);
 
-  // Geometry: our pass over every header against segyio's inference.
-  Timings ourGeometry, peerGeometry;
+  // Geometry: our pass over every header against segyio's inference, against a peer that reads
+  // what our pass reads, and against the floors of reading those headers.
+  Timings ourGeometry, peerGeometry, preads, runs, scan;
   SurveyGeometryOptions noIndex;
   noIndex.useIndex = false;
   int64_t cells = 0;
   int peerLines = 0;
+  const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   alternate(reps, {[&] {
                      ourGeometry.add(timeRun([&] {
                        auto f = openOurs(path);
@@ -236,14 +347,56 @@ void measureSurvey(const std::string& dir, int reps) {
                        PeerCube c = peerOpenCube(path);
                        peerLines = c.ilCount + c.xlCount;
                      }));
-                   }});
+                   },
+                   [&] { preads.add(timeRun([&] { plainHeaderPreads(path); })); },
+                   [&] { runs.add(timeRun([&] { plainRuns(path, threads); })); },
+                   [&] { scan.add(timeRun([&] { oursOneFieldScan(path); })); }});
   require(cells == int64_t{kInlines} * kCrosslines && peerLines == kInlines + kCrosslines,
           "the geometries differ");
-  line("geometry pass (open, every header read)", "ours   " + timeText(ourGeometry));
-  line("", "segyio " + timeText(peerGeometry) + "  (segyio.open inferring the geometry)");
+  std::vector<double> factsRead, factsGrid, mappedRead, mappedGrid;
+  bool factsOk = true;
+  for (int r = 0; r < reps && factsOk; ++r)
+    for (const bool mapped : {false, true}) {
+      const FactsRun p = runFactsPeer(path, mapped);
+      factsOk = factsOk && p.ok() && p.inlines == kInlines && p.crosslines == kCrosslines &&
+                p.filled == int64_t{kInlines} * kCrosslines && p.holes == 0 && p.duplicates == 0;
+      (mapped ? mappedRead : factsRead).push_back(p.readMs);
+      (mapped ? mappedGrid : factsGrid).push_back(p.gridMs);
+    }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  line("geometry pass (open, every header read)",
+       "ours   " + timeText(ourGeometry) + fmt("  (%.0f threads; cpu: the calling thread)", threads));
+  line("", "segyio " + timeText(peerGeometry) + "  (segyio.open inferring the geometry from ~1000 headers)");
+  if (factsOk) {
+    line("", fmt("segyio %9.2f ms", median(factsRead) + median(factsGrid)) +
+                 fmt(" (read %.2f + numpy grid %.2f)", median(factsRead), median(factsGrid)) +
+                 "  (f.attributes(189)[:], f.attributes(193)[:], the grid in numpy)");
+    line("", fmt("segyio %9.2f ms", median(mappedRead) + median(mappedGrid)) +
+                 fmt(" (read %.2f + numpy grid %.2f)", median(mappedRead), median(mappedGrid)) +
+                 "  (the same after f.mmap())");
+  } else {
+    line("", "segyio attributes + numpy: not measured (/usr/bin/python3 with segyio and numpy is needed)");
+  }
+  line("", "floor  " + timeText(preads) + "  (one pread of every header record, one thread)");
+  line("", "floor  " + timeText(runs) +
+               fmt("  (the records in 256 KiB reads over %.0f threads, as our pass)", threads));
+  line("", "scan   " + timeText(scan) + "  (our header scan of one field: readTraceHeader of every trace)");
   const double geometryRatio = peerGeometry.median() / ourGeometry.median();
-  line("geometry: segyio / ours",
-       fmt("%.2fx", geometryRatio) + "   target: at least 3x: " + verdict(geometryRatio >= 3));
+  line("geometry: segyio.open / ours",
+       fmt("%.3fx", geometryRatio) + "   target: at least 3x: " + verdict(geometryRatio >= 3));
+  if (factsOk) {
+    line("geometry: segyio every header + numpy / ours",
+         fmt("%.2fx", (median(factsRead) + median(factsGrid)) / ourGeometry.median()) +
+             fmt("   (with f.mmap(): %.2fx)",
+                 (median(mappedRead) + median(mappedGrid)) / ourGeometry.median()));
+  }
+  line("geometry: ours / floors",
+       fmt("%.2fx the threaded runs, ", ourGeometry.median() / runs.median()) +
+           fmt("%.2fx one pread per header, ", ourGeometry.median() / preads.median()) +
+           fmt("%.2fx the one-field scan", ourGeometry.median() / scan.median()));
 
   // The second open: the sidecar index instead of the pass.
   {

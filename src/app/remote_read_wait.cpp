@@ -53,17 +53,7 @@ bool RemoteReadWait::Wait(int64_t received, int64_t wanted) {
   if (paintingNow()) return waited < kPaintWaitLimitMs;
   if (waited < kShowAfterMs) return true;
   if (!box_) {
-    box_ = new QProgressDialog(window_);
-    box_->setObjectName(QStringLiteral("RemoteWait"));
-    box_->setAccessibleName(QStringLiteral("Reading from the web server"));
-    box_->setWindowTitle(QStringLiteral("WAIT ..."));
-    box_->setCancelButtonText(QStringLiteral("&Stop"));
-    box_->setWindowModality(Qt::ApplicationModal);
-    box_->setMinimumDuration(0);
-    box_->setAutoClose(false);
-    box_->setAutoReset(false);
-    box_->setRange(0, 100);
-    if (auto* stop = box_->findChild<QPushButton*>()) stop->setAccessibleName(QStringLiteral("Stop"));
+    box_ = MakeBox(window_, QStringLiteral("RemoteWait"), QStringLiteral("Reading from the web server"));
     // The box closes once reading goes on without waiting.
     auto* closer = new QTimer(box_);
     closer->setInterval(300);
@@ -93,7 +83,24 @@ bool RemoteReadWait::Wait(int64_t received, int64_t wanted) {
   return !box_->wasCanceled();
 }
 
+QProgressDialog* RemoteReadWait::MakeBox(QWidget* parent, const QString& objectName,
+                                         const QString& accessibleName) {
+  auto* box = new QProgressDialog(parent);
+  box->setObjectName(objectName);
+  box->setAccessibleName(accessibleName);
+  box->setWindowTitle(QStringLiteral("WAIT ..."));
+  box->setCancelButtonText(QStringLiteral("&Stop"));
+  box->setWindowModality(Qt::ApplicationModal);
+  box->setMinimumDuration(0);
+  box->setAutoClose(false);
+  box->setAutoReset(false);
+  box->setRange(0, 100);
+  if (auto* stop = box->findChild<QPushButton*>()) stop->setAccessibleName(QStringLiteral("Stop"));
+  return box;
+}
+
 void RemoteReadWait::Fault(const std::string& message) {
+  ++faults_;
   hooks_.status(message);
   // What was decoded while the read failed holds zeros: the trace cache forgets it, so that the
   // traces are read again once the server answers. Both this and the message box wait until no

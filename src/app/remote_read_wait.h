@@ -29,6 +29,8 @@ class RemoteReadWait : public QObject {
   RemoteReadWait(QWidget* window, Hooks hooks);
   ~RemoteReadWait() override;
 
+  // A hidden modal box of percentages with "&Stop", named for screen readers.
+  static QProgressDialog* MakeBox(QWidget* parent, const QString& objectName, const QString& accessibleName);
   // Hands the core this wait and fault report.
   void Install();
   // One wait of a read from a web server: false stops it.
@@ -39,6 +41,8 @@ class RemoteReadWait : public QObject {
   void AfterReads(std::function<void()> work);
   // Another file is opened: its first fault is shown even when the text is the same.
   void ForgetShownFault() { faultShown_.clear(); }
+  // How many reads from a web server have failed so far.
+  int64_t Faults() const { return faults_; }
 
  private:
   QWidget* window_;
@@ -49,6 +53,7 @@ class RemoteReadWait : public QObject {
   int64_t start_ = 0;       // ms on clock_ when this wait began
   std::string faultShown_;  // the last fault the message box showed
   bool faultPending_ = false;
+  int64_t faults_ = 0;
   bool nested_ = false;  // the wait runs the window's events now
   bool resetPending_ = false;
 };

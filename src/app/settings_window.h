@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/segy_file.h"
+#include "data/seis_file_opener.h"
 
 namespace lumbra {
 
@@ -41,6 +42,8 @@ struct WindowSettings {
   // How files are opened: the IBM word order and the interval of SU files without one.
   IbmWordOrder ibmWordOrder = IbmWordOrder::Detect;
   double suIntervalMs = 1.0;
+  // How files on web servers are read: the cache sizes and the time-out.
+  RemoteCacheChoice remote;
 };
 
 // What the settings class sees of the main window (TMain implements it): the view's display state

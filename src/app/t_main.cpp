@@ -160,6 +160,7 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   CreateDialogs();
   CreateHdrList();
   CreateSurvey();
+  CreateRemoteCommands();
   row->addWidget(toolPanel_);
   row->addWidget(panel2_, 1);
   setCentralWidget(central);
@@ -804,6 +805,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
                    .toStdString());
     info_->ShowSummary(File(), false);
     if (!remote) openDialogDir_ = QFileInfo(path).absolutePath();
+    AfterRemoteOpen();
     updatePan_->setVisible(false);
     updateBtn_->setVisible(false);
   }
@@ -1196,6 +1198,7 @@ WindowSettings TMain::KeptSettings() const {
   s.prnLabel = prnLabel_;
   s.ibmWordOrder = openOptions_.ibmWordOrder;
   s.suIntervalMs = suIntervalMs_;
+  s.remote = remoteChoice_;
   return s;
 }
 
@@ -1215,6 +1218,7 @@ void TMain::ApplyKeptSettings(const WindowSettings& s) {
   prnOrient_ = s.prnOrient != 0 ? 1 : 0;
   prnLabel_ = s.prnLabel;
   SetOpenOptions(s.ibmWordOrder, s.suIntervalMs);
+  SetRemoteChoice(s.remote);
   if (s.width > 0) {
     move(s.left, s.top);
     resize(s.width, s.height);

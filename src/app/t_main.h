@@ -25,6 +25,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
@@ -355,6 +356,15 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   // ----- files on web servers (t_main_remote.cpp) -----
   // File > "Open &URL...": asks for an address and opens it.
   void MnOpenUrlClick();
+  // View > "Read &All Trace Headers", File > "&Web Server Settings..." and the view's progress of a
+  // pass over every header of a file on a web server (a box with "&Stop").
+  void CreateRemoteCommands();
+  void ReadAllTraceHeadersClick();
+  void RemoteSettingsClick();
+  bool HeaderPassProgress(int percent);
+  // After a file was shown: the note and command of a header pass left for later.
+  void AfterRemoteOpen();
+  void SetRemoteChoice(const RemoteCacheChoice& choice);
   void OpenHelpFile(const QString& name);
 
  public:
@@ -511,6 +521,11 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   QMenu* mnReopen_ = nullptr;
   QAction* mnOpen_ = nullptr;
   QAction* mnOpenUrl_ = nullptr;
+  QAction* mnRemoteSettings_ = nullptr;
+  QAction* mnReadAllHeaders_ = nullptr;
+  QProgressDialog* headerPassBox_ = nullptr;
+  int64_t headerPassFaults_ = 0;  // the failed reads counted when the pass began
+  RemoteCacheChoice remoteChoice_;
   QAction* mnOpenDirectory_ = nullptr;
   QAction* mnSaveAs_ = nullptr;
   QAction* traceSelection1_ = nullptr;

@@ -135,6 +135,10 @@ void TMainSettings::LoadStoredSettings(const std::shared_ptr<SettingsStore>& sto
     const double suMs = reg.ReadFloat("SuIntervalMs");
     window.ibmWordOrder = ibmOrder.value_or(IbmWordOrder::Detect);
     window.suIntervalMs = suIntervalMsAllowed(suMs) ? suMs : 1.0;
+    // Values out of range (missing ones read as 0) keep the defaults when applied.
+    window.remote.memoryMb = reg.ReadFloat("HttpCacheMB");
+    window.remote.diskMb = reg.ReadFloat("HttpDiskCacheMB");
+    window.remote.timeoutS = reg.ReadFloat("HttpTimeoutS");
 
     if (left < 0 || left > desk.width()) left = 0;
     if (top < 0 || top > desk.height()) top = 0;
@@ -233,6 +237,9 @@ void TMainSettings::SaveSettings() {
     reg.WriteBool("PrnLabel", window.prnLabel);
     reg.WriteString("IbmWordOrder", ibmWordOrderName(window.ibmWordOrder));
     reg.WriteFloat("SuIntervalMs", window.suIntervalMs);
+    reg.WriteFloat("HttpCacheMB", window.remote.memoryMb);
+    reg.WriteFloat("HttpDiskCacheMB", window.remote.diskMb);
+    reg.WriteFloat("HttpTimeoutS", window.remote.timeoutS);
     if (!window.openDialogDir.isEmpty()) reg.WriteString("InitialDir", window.openDialogDir.toStdString());
     reg.WriteInteger("DirSortOrder", window.dirSortOrder);
     reg.WriteString("TxtOpenDir", window.txtOpenDir.toStdString());

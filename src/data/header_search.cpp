@@ -104,6 +104,9 @@ HeaderListScreen::HeaderListScreen(SeisFile* file, bool reverse, int64_t first, 
   const auto count = static_cast<size_t>(to_ - from_ + 1);
   records_.assign(count * static_cast<size_t>(size_), 0);
   read_.assign(count, false);
+  fields_ = std::max(0, file->hdrDescr().fieldCount());
+  values_.resize(count * static_cast<size_t>(fields_));
+  known_.assign(count * static_cast<size_t>(fields_), 0);
   // In file order, so that the file object reads them in one pass.
   std::vector<std::pair<int64_t, size_t>> order;
   order.reserve(count);
@@ -119,8 +122,16 @@ double HeaderListScreen::value(int64_t row, int field) const {
   const auto slot = static_cast<size_t>(row - from_);
   // A header that could not be read gives 0.0, as a read from the file does.
   if (!read_[slot]) return 0.0;
-  return file_->headerValueOf(rows_.fileIndex(row), field,
-                              records_.data() + slot * static_cast<size_t>(size_));
+  if (field < 0 || field >= fields_)
+    return file_->headerValueOf(rows_.fileIndex(row), field,
+                                records_.data() + slot * static_cast<size_t>(size_));
+  const size_t at = slot * static_cast<size_t>(fields_) + static_cast<size_t>(field);
+  if (!known_[at]) {
+    values_[at] = file_->headerValueOf(rows_.fileIndex(row), field,
+                                       records_.data() + slot * static_cast<size_t>(size_));
+    known_[at] = 1;
+  }
+  return values_[at];
 }
 
 bool HeaderListScreen::marked(int64_t row, int field) const {

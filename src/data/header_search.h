@@ -46,8 +46,9 @@ class HeaderListRows {
 
 // The header records of a block of rows, each read from the file once, in file order: what one
 // painting of the list needs (the rows shown and their neighbours), so that the cells of a screen
-// do not read the same header again for every column and every neighbour. It lives for one
-// painting only; rows outside the block are read from the file as HeaderListRows does.
+// do not read the same header again for every column and every neighbour; each value of the block
+// is worked out once too (a cell's mark takes its neighbours' values). It lives for one painting
+// only; rows outside the block are read from the file as HeaderListRows does.
 class HeaderListScreen {
  public:
   // Reads rows first - 1 .. last + 1, those of them that exist.
@@ -68,6 +69,10 @@ class HeaderListScreen {
   int size_ = 0;
   std::vector<uint8_t> records_;
   std::vector<bool> read_;
+  // The values worked out so far, per row of the block and catalogue field.
+  int fields_ = 0;
+  mutable std::vector<double> values_;
+  mutable std::vector<uint8_t> known_;
 };
 
 // One column of the list read for a search over many rows: the same values as HeaderListRows::value,

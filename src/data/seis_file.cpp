@@ -438,7 +438,11 @@ int64_t SeisFile::readFull(int64_t offset, uint8_t* dst, int64_t n) {
 }
 
 namespace {
+// The read-ahead buffer starts small and doubles each time consecutive reads refill it, up to
+// kReadAheadSize: the few reads of opening a file (headers, the first traces) then read a few
+// pieces of the file, not megabytes, while a pass over the traces soon reads in large blocks.
 constexpr int64_t kRemoteReadAheadStart = int64_t{8} << 10;
+constexpr int64_t kLocalReadAheadStart = int64_t{64} << 10;
 }  // namespace
 
 const uint8_t* SeisFile::viewAt(int64_t offset, int64_t n, uint8_t* scratch, int64_t& got) {
@@ -453,25 +457,34 @@ const uint8_t* SeisFile::viewAt(int64_t offset, int64_t n, uint8_t* scratch, int
     if (!readAhead_) {
       // No larger than the file: small files need no big buffer.
       const int64_t size = fileSize();
-      // A file on a web server starts with a small buffer, so that the reads of opening it stay
-      // within the first piece the server sends; it grows while reading goes on (below).
-      aheadCapacity_ = std::clamp<int64_t>(size, 4096, isRemote() ? kRemoteReadAheadStart : kReadAheadSize);
+      // A file on a web server starts with a smaller buffer still, so that the reads of opening it
+      // stay within the first piece the server sends; it grows while reading goes on (below).
+      aheadCapacity_ =
+          std::clamp<int64_t>(size, 4096, isRemote() ? kRemoteReadAheadStart : kLocalReadAheadStart);
       readAhead_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(aheadCapacity_)]);
       if (!readAhead_) aheadCapacity_ = 0;
     }
     int64_t capacity = aheadCapacity_;
-    const bool forward = lastReadEnd_ >= 0 && offset >= lastReadEnd_ && offset - lastReadEnd_ < capacity;
-    const bool backward = lastReadStart_ >= 0 && end <= lastReadStart_ && lastReadStart_ - end < capacity;
-    if ((forward || backward) && n <= capacity / 4) {
-      const int64_t most = std::min(kReadAheadSize, fileSize());
-      if (aheadLength_ > 0 && capacity < most && isRemote()) {
-        const int64_t grown = std::min(2 * capacity, most);
-        std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[static_cast<size_t>(grown)]);
+    const int64_t most = std::min(kReadAheadSize, fileSize());
+    // How far a read may lie from the one before and still count as the next one: a local file
+    // counts the buffer's full size from the start, so that strided reads are served from it as
+    // soon as it has grown.
+    const int64_t reach = isRemote() ? capacity : std::max(capacity, most);
+    const bool forward = lastReadEnd_ >= 0 && offset >= lastReadEnd_ && offset - lastReadEnd_ < reach;
+    const bool backward = lastReadStart_ >= 0 && end <= lastReadStart_ && lastReadStart_ - end < reach;
+    if ((forward || backward) && n <= reach / 4) {
+      // Doubled at every refill, and at least four times the read.
+      const int64_t wanted = std::min(std::max(aheadLength_ > 0 ? 2 * capacity : capacity, 4 * n), most);
+      if (wanted > capacity) {
+        std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[static_cast<size_t>(wanted)]);
         if (bigger) {
           readAhead_ = std::move(bigger);
-          aheadCapacity_ = capacity = grown;
+          aheadCapacity_ = capacity = wanted;
+          aheadLength_ = 0;
         }
       }
+    }
+    if ((forward || backward) && n <= reach / 4 && n <= capacity / 4) {
       const int64_t start = forward ? offset : std::max<int64_t>(0, end - capacity);
       aheadStart_ = start;
       aheadLength_ = readFull(start, readAhead_.get(), capacity);

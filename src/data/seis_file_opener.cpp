@@ -1,8 +1,10 @@
 #include "data/seis_file_opener.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "data/cst_file.h"
 #include "data/segy_file.h"
@@ -69,22 +71,52 @@ OpenedSeisFile openSeisFile(std::unique_ptr<ByteSource> source, const std::strin
 RemoteReading& remoteReading() {
   static RemoteReading reading = [] {
     RemoteReading r;
-    auto megabytes = [](const char* name, int64_t fallback) {
-      const char* v = std::getenv(name);
-      if (v == nullptr || *v == '\0') return fallback;
-      char* end = nullptr;
-      const double mb = std::strtod(v, &end);
-      return end != v && mb >= 0 && mb < 1e7 ? static_cast<int64_t>(mb * 1048576.0) : fallback;
-    };
-    r.options.cacheBytes =
-        std::max<int64_t>(megabytes("LUMBRA_HTTP_CACHE_MB", r.options.cacheBytes), 4 << 20);
-    r.options.diskCacheBytes = megabytes("LUMBRA_HTTP_DISK_CACHE_MB", 0);
-    if (r.options.diskCacheBytes > 0) r.options.diskCacheFolder = defaultHttpCacheFolder();
-    if (const char* t = std::getenv("LUMBRA_HTTP_TIMEOUT_S"); t != nullptr && std::atof(t) > 0)
-      r.options.stallTimeoutMs = static_cast<long>(std::atof(t) * 1000.0);
+    r.options = remoteOptionsFor(RemoteCacheChoice{});
     return r;
   }();
   return reading;
+}
+
+namespace {
+
+constexpr const char* kRemoteVariables[3] = {"LUMBRA_HTTP_CACHE_MB", "LUMBRA_HTTP_DISK_CACHE_MB",
+                                             "LUMBRA_HTTP_TIMEOUT_S"};
+
+// The value of an environment variable that is a number (nullopt when unset, empty or not one).
+std::optional<double> numberFrom(const char* v) {
+  if (v == nullptr || *v == '\0') return std::nullopt;
+  char* end = nullptr;
+  const double x = std::strtod(v, &end);
+  if (end == v || !std::isfinite(x)) return std::nullopt;
+  return x;
+}
+
+}  // namespace
+
+std::array<bool, 3> remoteChoicesFromEnvironment(const std::function<const char*(const char*)>& env) {
+  std::array<bool, 3> out{};
+  for (size_t i = 0; i < out.size(); ++i) out[i] = numberFrom(env(kRemoteVariables[i])).has_value();
+  return out;
+}
+
+HttpOptions remoteOptionsFor(const RemoteCacheChoice& choice,
+                             const std::function<const char*(const char*)>& env) {
+  HttpOptions o;
+  const RemoteCacheChoice defaults;
+  auto pick = [&](int i, double chosen, double fallback, double least, double most) {
+    const std::optional<double> fromEnv = numberFrom(env(kRemoteVariables[i]));
+    // A variable out of range counts as set to the default: it still overrides the settings.
+    if (fromEnv) return *fromEnv >= least && *fromEnv <= most ? *fromEnv : fallback;
+    return chosen >= least && chosen <= most ? chosen : fallback;
+  };
+  const double memoryMb = pick(0, choice.memoryMb, defaults.memoryMb, 4, 65536);
+  const double diskMb = pick(1, choice.diskMb, defaults.diskMb, 0, 1e7);
+  const double timeoutS = pick(2, choice.timeoutS, defaults.timeoutS, 1, 3600);
+  o.cacheBytes = static_cast<int64_t>(memoryMb * 1048576.0);
+  o.diskCacheBytes = static_cast<int64_t>(diskMb * 1048576.0);
+  if (o.diskCacheBytes > 0) o.diskCacheFolder = defaultHttpCacheFolder();
+  o.stallTimeoutMs = static_cast<long>(timeoutS * 1000.0);
+  return o;
 }
 
 OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, SeisFile* current,

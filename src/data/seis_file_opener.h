@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +70,22 @@ struct RemoteReading {
   std::function<void(const std::string& message)> fault;
 };
 RemoteReading& remoteReading();
+
+// What the user chose for reading files on web servers (the window's settings). The units are those
+// of the environment variables; a value outside its range keeps the default.
+struct RemoteCacheChoice {
+  double memoryMb = 64;  // the memory cache: 4 .. 65536 MB
+  double diskMb = 0;     // the on-disk cache in defaultHttpCacheFolder(): 0 (none) .. 10^7 MB
+  double timeoutS = 20;  // a request without a byte is given up: 1 .. 3600 s
+};
+// The options with choice applied, except for the values whose environment variable
+// ($LUMBRA_HTTP_CACHE_MB, $LUMBRA_HTTP_DISK_CACHE_MB, $LUMBRA_HTTP_TIMEOUT_S) env gives: those win,
+// so that tests and batch runs set them whatever the settings say.
+HttpOptions remoteOptionsFor(const RemoteCacheChoice& choice,
+                             const std::function<const char*(const char*)>& env = std::getenv);
+// Which of the three values an environment variable sets (memory, disk, time-out).
+std::array<bool, 3> remoteChoicesFromEnvironment(
+    const std::function<const char*(const char*)>& env = std::getenv);
 
 // "SEG-Y", "SU", "CST" or "" for None.
 const char* seisFileKindName(SeisFileKind kind);

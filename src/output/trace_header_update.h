@@ -77,8 +77,9 @@ class TraceHeaderUpdate {
   // it); it is not used: <journal>"
   static std::string unboundMessage(const std::string& journal);
 
-  // Journal lines synced to the disk at once, before the headers they cover are written.
-  static constexpr int64_t kJournalBatch = 4096;
+  // Journal lines synced to the disk at once, before the headers they cover are written (about
+  // 2 MiB of lines: each sync costs a journal commit of the file system, 0.5-2.5 ms here).
+  static constexpr int64_t kJournalBatch = 32768;
 
   // Texts shown while running: "Updating ...", "Undoing ...".
   void setStatusText(StatusText status) { status_ = std::move(status); }

@@ -11,6 +11,7 @@
 #include "data/seis_file.h"
 #include "expr/expr_eval.h"
 #include "headers/seis_hdr_descr.h"
+#include "util/number_text.h"
 #include "util/text_util.h"
 
 namespace lumbra {
@@ -42,7 +43,10 @@ QVariant fieldDescription(const HdrListSource& source, int f) {
 
 }  // namespace
 
-QString ListNumber(double value) { return QString::fromStdString(formatText("%.12g", value)); }
+QString ListNumber(double value) {
+  char text[kG12Chars];
+  return QString::fromLatin1(text, static_cast<qsizetype>(formatG12(value, text)));
+}
 
 QString PreviewNumber(double value) { return QString::fromStdString(formatText("%.15g", value)); }
 

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <limits>
 
+#include "codec/byte_order.h"
 #include "codec/header_field.h"
-#include "data/header_records.h"
 #include "data/seis_file.h"
 #include "platform/settings_store.h"
-#include "survey/percent_steps.h"
+#include "survey/header_windows.h"
 #include "util/file_io.h"
 
 namespace lumbra {
@@ -32,8 +32,41 @@ std::string keysName(const SurveyKeys& k) {
   return std::to_string(k.inlineKey.position) + "/" + std::to_string(k.crosslineKey.position);
 }
 
-int32_t keyValue(const SurveyKeyField& key, const uint8_t* rec, int recordSize, bool bigEndian) {
-  const double v = readField(key.type, rec, key.position, recordSize, bigEndian);
+// The bytes of the header records a pass over some key fields reads: from the first byte of the
+// first field to the last byte of the last, of the fields that lie inside the record (a field
+// beyond its end reads as 0).
+struct KeyWindow {
+  int from = 0;
+  int length = 1;
+};
+
+bool insideRecord(const SurveyKeyField& key, int recordSize) {
+  const int size = headerTypeSize(key.type);
+  return size > 0 && key.position >= 1 && key.position - 1 + size <= recordSize;
+}
+
+KeyWindow keyWindow(const std::vector<SurveyKeyField>& keys, int recordSize) {
+  int from = recordSize, to = 0;
+  for (const SurveyKeyField& k : keys)
+    if (insideRecord(k, recordSize)) {
+      from = std::min(from, k.position - 1);
+      to = std::max(to, k.position - 1 + headerTypeSize(k.type));
+    }
+  if (to <= from) return {0, 1};
+  return {from, to - from};
+}
+
+// The value of a key field in a window of its record, as readField reads it from the record.
+double fieldValue(const SurveyKeyField& key, const KeyWindow& w, const uint8_t* window, int recordSize,
+                  bool bigEndian) {
+  if (!insideRecord(key, recordSize)) return 0.0;
+  if (key.type == 4) return static_cast<int32_t>(loadUInt32(window + (key.position - 1 - w.from), bigEndian));
+  return readField(key.type, window, key.position - w.from, w.length, bigEndian);
+}
+
+int32_t keyValue(const SurveyKeyField& key, const KeyWindow& w, const uint8_t* window, int recordSize,
+                 bool bigEndian) {
+  const double v = fieldValue(key, w, window, recordSize, bigEndian);
   if (!std::isfinite(v)) return 0;
   const double r = std::round(v);
   if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
@@ -109,7 +142,10 @@ bool readIndex(const std::string& indexPath, const std::string& dataPath, int64_
             h.mtimeNs == mtime && h.traces == traces;
   if (ok) {
     keys = {{h.key[0], h.key[1]}, {h.key[2], h.key[3]}};
-    ok = !wanted || *wanted == keys;
+    // Without keys named, only an index of a pair the search itself would try: an index of keys
+    // the user chose once (and has forgotten since) must not bring them back.
+    const std::vector<SurveyKeys>& usual = surveyKeyCandidates();
+    ok = wanted ? *wanted == keys : std::find(usual.begin(), usual.end(), keys) != usual.end();
   }
   if (ok) {
     il.resize(static_cast<size_t>(traces));
@@ -272,17 +308,19 @@ bool readSurveyKeys(SeisFile& file, const SurveyKeys& keys, std::vector<int32_t>
   const int64_t n = file.isOpen() ? file.traceCount() : 0;
   inlines.assign(static_cast<size_t>(n), 0);
   crosslines.assign(static_cast<size_t>(n), 0);
-  HeaderRecords records(file);
   const int recordSize = file.headerRecordSize();
-  PercentSteps steps(progress, n);
-  for (int64_t k = 0; k < n; ++k) {
-    if (!steps.at(k)) return false;
-    const uint8_t* rec = records.Record(k);
-    if (!rec) continue;
-    inlines[static_cast<size_t>(k)] = keyValue(keys.inlineKey, rec, recordSize, file.isBigEndian());
-    crosslines[static_cast<size_t>(k)] = keyValue(keys.crosslineKey, rec, recordSize, file.isBigEndian());
-  }
-  return true;
+  const bool big = file.isBigEndian();
+  // Both fields in one read of each record.
+  const KeyWindow w = keyWindow({keys.inlineKey, keys.crosslineKey}, recordSize);
+  int32_t* il = inlines.data();
+  int32_t* xl = crosslines.data();
+  return readHeaderWindows(
+      file, 0, n, w.from, w.length,
+      [&](int64_t, int64_t k, const uint8_t* window) {
+        il[k] = keyValue(keys.inlineKey, w, window, recordSize, big);
+        xl[k] = keyValue(keys.crosslineKey, w, window, recordSize, big);
+      },
+      progress);
 }
 
 std::optional<SurveyGeometry> findSurveyGeometry(SeisFile& file, const SurveyGeometryOptions& options,
@@ -308,16 +346,30 @@ std::optional<SurveyGeometry> findSurveyGeometry(SeisFile& file, const SurveyGeo
   if (options.keys) {
     tries.push_back(*options.keys);
   } else {
-    // A look at a sample of the headers leaves out pairs that cannot be a grid.
+    // A look at a sample of the headers leaves out pairs that cannot be a grid: the bytes of every
+    // candidate field read once per sampled trace.
     const std::vector<int64_t> sample = sampleTraces(n);
-    HeaderRecords records(file);
     const int recordSize = file.headerRecordSize();
+    const bool big = file.isBigEndian();
+    std::vector<SurveyKeyField> fields;
+    for (const SurveyKeys& c : surveyKeyCandidates()) {
+      fields.push_back(c.inlineKey);
+      fields.push_back(c.crosslineKey);
+    }
+    const KeyWindow w = keyWindow(fields, recordSize);
+    std::vector<uint8_t> windows(sample.size() * static_cast<size_t>(w.length));
+    std::vector<char> read(sample.size(), 0);
+    (void)readHeaderWindows(file, sample, w.from, w.length, [&](int64_t i, int64_t, const uint8_t* window) {
+      std::memcpy(windows.data() + i * w.length, window, static_cast<size_t>(w.length));
+      read[static_cast<size_t>(i)] = 1;
+    });
     for (const SurveyKeys& c : surveyKeyCandidates()) {
       std::vector<int32_t> a, b;
-      for (int64_t k : sample)
-        if (const uint8_t* rec = records.Record(k)) {
-          a.push_back(keyValue(c.inlineKey, rec, recordSize, file.isBigEndian()));
-          b.push_back(keyValue(c.crosslineKey, rec, recordSize, file.isBigEndian()));
+      for (size_t i = 0; i < sample.size(); ++i)
+        if (read[i]) {
+          const uint8_t* window = windows.data() + i * static_cast<size_t>(w.length);
+          a.push_back(keyValue(c.inlineKey, w, window, recordSize, big));
+          b.push_back(keyValue(c.crosslineKey, w, window, recordSize, big));
         }
       if (std::string why = implausible(c, a, b, n); !why.empty())
         g.rejected.push_back({c, why});
@@ -365,14 +417,17 @@ std::optional<SurveyEnsembles> findSurveyEnsembles(SeisFile& file, const SurveyK
                                                    const Progress& progress) {
   const int64_t n = file.isOpen() ? file.traceCount() : 0;
   std::vector<double> values(static_cast<size_t>(n), 0.0);
-  HeaderRecords records(file);
   const int recordSize = file.headerRecordSize();
-  PercentSteps steps(progress, n);
-  for (int64_t k = 0; k < n; ++k) {
-    if (!steps.at(k)) return std::nullopt;
-    if (const uint8_t* rec = records.Record(k))
-      values[static_cast<size_t>(k)] = readField(key.type, rec, key.position, recordSize, file.isBigEndian());
-  }
+  const bool big = file.isBigEndian();
+  const KeyWindow w = keyWindow({key}, recordSize);
+  double* v = values.data();
+  if (!readHeaderWindows(
+          file, 0, n, w.from, w.length,
+          [&](int64_t, int64_t k, const uint8_t* window) {
+            v[k] = fieldValue(key, w, window, recordSize, big);
+          },
+          progress))
+    return std::nullopt;
   return ensemblesOf(values);
 }
 

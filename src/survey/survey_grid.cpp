@@ -25,17 +25,31 @@ int64_t SurveyAxis::indexOf(int64_t v) const {
 SurveyAxis surveyAxisOf(const std::vector<int32_t>& values) {
   SurveyAxis axis;
   if (values.empty()) return axis;
-  std::vector<int32_t> sorted(values);
-  std::sort(sorted.begin(), sorted.end());
-  // The distinct values and how many traces hold each.
+  // The distinct values and how many traces hold each: counted over the range of the values when
+  // it is no larger than the values themselves (a grid's keys), else sorted.
   std::vector<int32_t> distinct;
   std::vector<int64_t> counts;
-  for (int32_t v : sorted) {
-    if (distinct.empty() || distinct.back() != v) {
-      distinct.push_back(v);
-      counts.push_back(0);
+  const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  const int64_t range = int64_t{*hi} - *lo + 1;
+  if (range <= std::max<int64_t>(static_cast<int64_t>(values.size()), 65536)) {
+    std::vector<int64_t> tally(static_cast<size_t>(range), 0);
+    const int64_t low = *lo;
+    for (int32_t v : values) ++tally[static_cast<size_t>(v - low)];
+    for (int64_t i = 0; i < range; ++i)
+      if (tally[static_cast<size_t>(i)] > 0) {
+        distinct.push_back(static_cast<int32_t>(low + i));
+        counts.push_back(tally[static_cast<size_t>(i)]);
+      }
+  } else {
+    std::vector<int32_t> sorted(values);
+    std::sort(sorted.begin(), sorted.end());
+    for (int32_t v : sorted) {
+      if (distinct.empty() || distinct.back() != v) {
+        distinct.push_back(v);
+        counts.push_back(0);
+      }
+      ++counts.back();
     }
-    ++counts.back();
   }
   if (distinct.size() > 1) {
     // The commonest gap between neighbouring values; ties go to the smaller gap.

@@ -275,4 +275,12 @@ int sliceColourEntry(double v, double gain) {
   return DensityIndex(v, 119.5 * gain) - Gfx::kRampFirst;
 }
 
+std::string plainFieldDescription(const std::string& description) {
+  std::string text = description;
+  if (text.size() >= 2 && (text[0] == '*' || text[0] == '+') && text[1] == ' ') text.erase(0, 2);
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace lumbra

@@ -147,6 +147,12 @@ bool readTracePositions(SeisFile& file, int xPos, int yPos, std::vector<MapPoint
 // section's density columns pick it: full colour at an amplitude of 1 / g, the middle entry for 0.
 int sliceColourEntry(double v, double gain);
 
+// ----- key fields -------------------------------------------------------------------------------
+
+// A catalogue field's description as one plain phrase: without the two-character mark it starts
+// with ("* ", "+ ") and without the blanks round it ("+ Inline Number" -> "Inline Number").
+std::string plainFieldDescription(const std::string& description);
+
 // ----- the line on the map ----------------------------------------------------------------------
 
 // Which kind of line a map draws and a click on it opens.

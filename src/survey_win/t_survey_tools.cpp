@@ -19,7 +19,9 @@
 #include "headers/seis_hdr_descr.h"
 #include "plot/display_state.h"
 #include "survey/survey_key_rules.h"
+#include "survey_win/survey_view_rules.h"
 #include "survey/time_slice.h"
+#include "survey_win/t_key_fields_dlg.h"
 #include "survey_win/t_survey_map.h"
 #include "survey_win/t_time_slice.h"
 #include "util/message_services.h"
@@ -80,6 +82,16 @@ TSurveyTools::TSurveyTools(Host host, QObject* parent) : QObject(parent), host_(
   sliceHost.openLine = openLine;
   slice_ = new TTimeSlice(std::move(sliceHost), host_.window);
   slice_->hide();
+
+  TKeyFieldsDlg::Host keysHost;
+  keysHost.file = [this] { return File(); };
+  keysHost.geometry = [this] { return Geometry(); };
+  keysHost.remembered = [this] { return File() && rememberedSurveyKeys(File()->fullPath()).has_value(); };
+  keysHost.find = [this](const std::optional<SurveyKeys>& keys, const Progress& progress) {
+    return FindGeometryWith(keys, progress);
+  };
+  keysDlg_ = new TKeyFieldsDlg(std::move(keysHost), host_.window);
+  keysDlg_->hide();
 }
 
 TSurveyTools::~TSurveyTools() = default;
@@ -99,6 +111,7 @@ QMenu* TSurveyTools::CreateMenu(QMenuBar* bar) {
     return a;
   };
   mnMap_ = action("MnSurveyMap", QStringLiteral("Survey &Map"));
+  mnKeys_ = action("MnKeyFields", QStringLiteral("&Key Fields..."));
   menu_->addSeparator();
   modes_ = new QActionGroup(this);
   mnAll_ = action("MnAllTraces", QStringLiteral("&All Traces"));
@@ -123,6 +136,7 @@ QMenu* TSurveyTools::CreateMenu(QMenuBar* bar) {
   mnBudget_ = action("MnSliceBudget", QStringLiteral("Slice Cache &Budget..."));
 
   connect(mnMap_, &QAction::triggered, this, [this] { ShowMap(); });
+  connect(mnKeys_, &QAction::triggered, this, [this] { ShowKeyFields(); });
   connect(mnAll_, &QAction::triggered, this, [this] { ShowAllTraces(); });
   connect(mnInlines_, &QAction::triggered, this, [this] { ShowLines(SurveyLineKind::Inline); });
   connect(mnCrosslines_, &QAction::triggered, this, [this] { ShowLines(SurveyLineKind::Crossline); });
@@ -243,8 +257,8 @@ void TSurveyTools::FillKeyBox() {
     keyBox_->addItem(QStringLiteral("%1 (byte %2)")
                          .arg(QString::fromStdString(trimText(d.fieldName(i))))
                          .arg(key.position));
-    keyBox_->setItemData(keyBox_->count() - 1, QString::fromStdString(trimText(d.description(i))),
-                         Qt::ToolTipRole);
+    keyBox_->setItemData(keyBox_->count() - 1,
+                         QString::fromStdString(plainFieldDescription(d.description(i))), Qt::ToolTipRole);
   }
   // The key chosen for this file last time (here or by the batch program), else the default.
   const std::optional<SurveyKeyField> remembered = rememberedEnsembleKey(f->fullPath());
@@ -310,11 +324,58 @@ bool TSurveyTools::EnsureGeometry() {
       findSurveyGeometry(*f, options, BeginPass(QStringLiteral("Finding the survey geometry")));
   EndPass();
   if (!g) return false;
+  AdoptGeometry(std::move(*g));
+  return geometry_->found;
+}
+
+void TSurveyTools::AdoptGeometry(SurveyGeometry g) {
+  // A line of the old grid goes; gathers do not depend on it.
+  const std::optional<SurveyLineKind> mode = mode_;
+  const bool gridLine = mode && *mode != SurveyLineKind::Ensemble;
+  if (gridLine && geometry_) ShowAllTraces();
   geometry_ = std::move(g);
   grid_ = geometry_->found ? std::make_shared<SurveyGrid>(geometry_->grid) : nullptr;
+  windowsHaveSurvey_ = false;
   if (host_.messages) host_.messages->ShowStatus(geometry_->summary());
   SyncWindows();
-  return geometry_->found;
+  if (gridLine && grid_) ShowLines(*mode);
+  if (slice_->isVisible() && grid_) slice_->ShowSample(slice_->Sample() >= 0 ? slice_->Sample() : 0);
+}
+
+std::optional<SurveyGeometry> TSurveyTools::FindGeometryWith(const std::optional<SurveyKeys>& keys,
+                                                             const Progress& progress) {
+  SeisFile* f = File();
+  if (!f) return std::nullopt;
+  if (!keys && !rememberSurveyKeys(f->fullPath(), std::nullopt) && host_.messages)
+    host_.messages->ShowStatus("The keys remembered for the file could not be forgotten");
+  SurveyGeometryOptions options;
+  options.keys = keys;
+  if (host_.messages) {
+    host_.messages->ShowStatus("Finding the survey geometry ...");
+    host_.messages->LockControls(true);
+  }
+  std::optional<SurveyGeometry> g = findSurveyGeometry(*f, options, Progress{[&](int percent) {
+    if (host_.messages) host_.messages->ShowProgress(std::max(1, percent));
+    return progress(percent);
+  }});
+  EndPass();
+  if (!g || (keys && !g->found)) {
+    if (host_.messages) host_.messages->ShowStatus(g ? g->summary() : std::string("Stopped"));
+    return g;
+  }
+  if (keys && !rememberSurveyKeys(f->fullPath(), keys) && host_.messages)
+    host_.messages->ShowStatus("The keys could not be remembered for the file");
+  AdoptGeometry(*g);
+  return g;
+}
+
+void TSurveyTools::ShowKeyFields() {
+  if (!File()) return;
+  if (!geometry_) EnsureGeometry();
+  keysDlg_->Refresh();
+  keysDlg_->show();
+  keysDlg_->raise();
+  keysDlg_->activateWindow();
 }
 
 const SurveyEnsembles* TSurveyTools::EnsureEnsembles() {
@@ -345,6 +406,7 @@ void TSurveyTools::FileOpened(bool opened) {
   BeforeOpen();
   FillKeyBox();
   SyncControls();
+  if (keysDlg_->isVisible()) keysDlg_->Refresh();
   // The open windows follow the new file at once.
   if (opened && (map_->isVisible() || slice_->isVisible())) {
     EnsureGeometry();
@@ -509,7 +571,8 @@ void TSurveyTools::SyncControls() {
   const bool file = File() != nullptr;
   syncing_ = true;
   if (menu_) {
-    for (QAction* a : {mnMap_, mnAll_, mnInlines_, mnCrosslines_, mnGathers_, mnSlice_}) a->setEnabled(file);
+    for (QAction* a : {mnMap_, mnKeys_, mnAll_, mnInlines_, mnCrosslines_, mnGathers_, mnSlice_})
+      a->setEnabled(file);
     ModeCommand(mode_)->setChecked(true);
     mnPrev_->setEnabled(file && mode_.has_value());
     mnNext_->setEnabled(file && mode_.has_value());

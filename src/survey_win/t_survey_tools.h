@@ -29,6 +29,7 @@ namespace lumbra {
 class MessageServices;
 class SeisDisplay;
 class SeisFile;
+class TKeyFieldsDlg;
 class TSurveyMap;
 class TTimeSlice;
 
@@ -105,6 +106,14 @@ class TSurveyTools : public QObject {
 
   void ShowMap();
   void ShowSlice();
+  // "&Key Fields...": the dialog of the inline and crossline key fields.
+  void ShowKeyFields();
+  // Looks for the geometry with the user's keys (nullopt: forgets the remembered ones and tries
+  // the usual pairs), in one pass with the main window locked; a result with a grid (and any
+  // result without keys) becomes the window's geometry, its keys remembered for the file. Nullopt
+  // when progress stopped the pass.
+  std::optional<SurveyGeometry> FindGeometryWith(const std::optional<SurveyKeys>& keys,
+                                                 const Progress& progress);
 
   // State, for the main window and tests.
   std::optional<SurveyLineKind> Mode() const { return mode_; }
@@ -114,6 +123,7 @@ class TSurveyTools : public QObject {
   const SurveyGeometry* Geometry() const { return geometry_ ? &*geometry_ : nullptr; }
   TSurveyMap* Map() const { return map_; }
   TTimeSlice* Slice() const { return slice_; }
+  TKeyFieldsDlg* KeyFields() const { return keysDlg_; }
   QToolBar* LineBar() const { return lineBar_; }
   QComboBox* ModeBox() const { return modeBox_; }
   QComboBox* KeyBox() const { return keyBox_; }
@@ -121,6 +131,7 @@ class TSurveyTools : public QObject {
   QLabel* LineCount() const { return countLab_; }
   // The menu's commands.
   QAction* MapCommand() const { return mnMap_; }
+  QAction* KeyFieldsCommand() const { return mnKeys_; }
   QAction* ModeCommand(std::optional<SurveyLineKind> kind) const;
   QAction* PreviousCommand() const { return mnPrev_; }
   QAction* NextCommand() const { return mnNext_; }
@@ -141,6 +152,8 @@ class TSurveyTools : public QObject {
  private:
   SeisFile* File() const;
   bool EnsureGeometry();
+  // The geometry found becomes the window's: the windows take it, a line of the old grid goes.
+  void AdoptGeometry(SurveyGeometry g);
   const SurveyEnsembles* EnsureEnsembles();
   std::shared_ptr<const SurveyGrid> Grid() const { return grid_; }
   // A progress for a pass over the headers, in the main window's status bar; EndPass closes it.
@@ -173,8 +186,10 @@ class TSurveyTools : public QObject {
 
   TSurveyMap* map_ = nullptr;
   TTimeSlice* slice_ = nullptr;
+  TKeyFieldsDlg* keysDlg_ = nullptr;
   QMenu* menu_ = nullptr;
   QAction* mnMap_ = nullptr;
+  QAction* mnKeys_ = nullptr;
   QActionGroup* modes_ = nullptr;
   QAction* mnAll_ = nullptr;
   QAction* mnInlines_ = nullptr;

@@ -15,6 +15,15 @@
 
 namespace lumbra {
 
+namespace {
+
+// Up to this many pieces outside the mapped window are read one call each: that costs less than
+// moving the window (its mapping, the faults that map the pages around every piece, and their
+// unmapping), as when the trace-headers list paints a screen far from the last one.
+constexpr int64_t kFewPieces = 64;
+
+}  // namespace
+
 ByteSource::~ByteSource() = default;
 
 int64_t ByteSource::readStrided(void* dst, size_t piece, int64_t stride, int64_t count, int64_t offset) {
@@ -133,6 +142,13 @@ int64_t LocalFileSource::readStrided(void* dst, size_t piece, int64_t stride, in
   count = std::min(count, (before - offset - size) / stride + 1);
   auto* out = static_cast<uint8_t*>(dst);
   std::lock_guard<std::mutex> lock(windowLock_);
+  const int64_t last = offset + (count - 1) * stride;
+  if (count <= kFewPieces &&
+      !(window_ != nullptr && offset >= windowStart_ && last + size <= windowStart_ + windowLength_)) {
+    int64_t read = 0;
+    while (read < count && readAt(out + read * size, piece, offset + read * stride) == size) ++read;
+    return read;
+  }
   int64_t done = 0;
   while (done < count) {
     const int64_t at = offset + done * stride;

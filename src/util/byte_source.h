@@ -79,7 +79,8 @@ class LocalFileSource : public ByteSource {
   int64_t readAt(void* dst, size_t n, int64_t offset) override;
   // Pieces far apart (header records between samples) are copied from a read-only shared mapping
   // of a window of the file instead, so that the bytes between them are never read; the window
-  // moves along with the reads (at most kWindowBytes mapped at a time). A file that another
+  // moves along with the reads (at most kWindowBytes mapped at a time); a few pieces outside the
+  // window are read one call each instead of moving it. A file that another
   // program shortens meanwhile gives fewer pieces, never a bus fault (ioCopyFromMapping), and
   // pieces are counted only when they end inside the file's size after the copy.
   int64_t readStrided(void* dst, size_t piece, int64_t stride, int64_t count, int64_t offset) override;

@@ -208,7 +208,7 @@ int TSeisWinTmp::ShowOpenedFile(const std::string& path, std::unique_ptr<SeisFil
   AssemblePlot();
   fileName_ = path;
 
-  ScanTraceHeaders();
+  ScanTraceHeaders(true);
 
   plot_.SetFile(file_.get());
   PickLines().SetFile(file_.get());
@@ -700,7 +700,8 @@ void TSeisWinTmp::AutoGain(int which) {
 
 // --- headers and delay ---------------------------------------------------------------------------
 
-void TSeisWinTmp::ScanTraceHeaders() {
+bool TSeisWinTmp::ScanTraceHeaders(bool atOpen) {
+  headerPassDeferred_ = false;
   bool anyStep = false;
   const std::vector<HeaderLabel>& labels = display_.labels;
   labMarks_.resize(labels.size());
@@ -713,7 +714,14 @@ void TSeisWinTmp::ScanTraceHeaders() {
       anyStep = true;
     }
   }
-  if (!anyStep && !display_.useDelay) return;
+  if (!anyStep && !display_.useDelay) return true;
+  const bool remote = file_->isRemote();
+  if (remote && atOpen) {
+    for (size_t i = 0; i < labels.size(); ++i)
+      if (labels[i].step >= 1) labMarks_[i].Reset(0);
+    headerPassDeferred_ = true;
+    return false;
+  }
 
   if (messages_) messages_->ShowWait(kScanWait);
   HeaderScan scan;
@@ -721,22 +729,40 @@ void TSeisWinTmp::ScanTraceHeaders() {
     scan.AddLabel(labels[i].header, labels[i].from, labels[i].step, &labMarks_[i]);
   Progress progress;
   if (messages_) {
-    progress.step = [this](int percent) {
+    progress.step = [this, remote](int percent) {
       messages_->ShowProgress(percent);
-      return true;
+      return !remote || !RemoteScanProgress || RemoteScanProgress(percent);
     };
   }
-  scan.Run(*file_, progress);
-  if (scan.DelayFound()) {
+  const bool complete = scan.Run(*file_, progress);
+  if (remote && RemoteScanProgress) RemoteScanProgress(100);
+  headerPassDeferred_ = !complete;
+  if (!complete) {
+    file_->clearHeaderDelay();
+  } else if (scan.DelayFound()) {
     delayMin_ = scan.DelayMin();
     delayMax_ = scan.DelayMax();
   }
 
-  if (display_.useDelay) file_->setHeaderDelay(delayMin_, delayMax_);
+  if (display_.useDelay && complete) file_->setHeaderDelay(delayMin_, delayMax_);
   if (messages_) {
     messages_->ShowProgress(0);
     messages_->ShowWait("");
   }
+  return complete;
+}
+
+bool TSeisWinTmp::CompleteHeaderPass() {
+  if (!HasFile()) return true;
+  const bool complete = ScanTraceHeaders();
+  if (display_.useDelay) {
+    ReattachFile();  // the delay room changes the traces' length
+    SelectTrace(curTrace_);
+  } else {
+    LayoutAxes();
+    Relayout();
+  }
+  return complete;
 }
 
 void TSeisWinTmp::ApplyUseDelay() {

@@ -117,7 +117,19 @@ class TSeisWinTmp : public QWidget, public SeisDisplay {
   void AutoGain(int which) override;
 
   // --- headers and delay -------------------------------------------------------------------------
-  void ScanTraceHeaders();
+  // The pass over every trace header that labels with a step and the header delay need. At the
+  // opening of a file on a web server it is left for later (it would read the whole file): no label
+  // with a step is marked and the delay waits. A later pass over such a file reports its progress
+  // to RemoteScanProgress when set, which may stop it; a stopped pass keeps the marks found so far,
+  // leaves the delay off (a partial delay range would cut traces) and is left for later again.
+  // True when the pass ran to its end or was not needed.
+  bool ScanTraceHeaders(bool atOpen = false);
+  // Whether the pass is still owed (left at the opening, or stopped).
+  bool HeaderPassDeferred() const { return headerPassDeferred_; }
+  // Called with 100 once such a pass has ended (run through or stopped).
+  std::function<bool(int percent)> RemoteScanProgress;
+  // Runs the pass owed and shows what it found (labels, delay); true when it ran to its end.
+  bool CompleteHeaderPass();
   void ReattachFile();
 
   WorldRect VisibleWorldRect() const override;
@@ -270,6 +282,7 @@ class TSeisWinTmp : public QWidget, public SeisDisplay {
 
   int delayMin_ = 0;
   int delayMax_ = 0;
+  bool headerPassDeferred_ = false;
   TViewPickTools pickTools_;
   TViewPointerTools pointerTools_;
 

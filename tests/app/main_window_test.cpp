@@ -179,20 +179,23 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsInOrder) {
   EXPECT_EQ(top[2]->text(), "&Processing");
   EXPECT_EQ(top[3]->text(), "&Survey");
   EXPECT_EQ(top[4]->text(), "&Help");
-  EXPECT_EQ(entries(top[0]->menu()),
-            (std::vector<std::string>{"&Open", "Open &URL...", "&Reopen", "Open &Directory", "-", "Save &As",
-                                      "-", "Trace &Selection", "-", "Load Text Header &from File",
-                                      "Save Text Header &to File", "-", "&Export Trace Headers to ASCII file",
-                                      "&Import Trace Headers from &ASCII file", "-", "E&xit"}));
-  EXPECT_EQ(entries(top[1]->menu()),
-            (std::vector<std::string>{"Set &Seismic View Defaults", "Set &Velocity View Defaults", "-",
-                                      "&Axes setup", "&Palette", "-", "Display &Controls Panel",
-                                      "&Headers Window", "&Directory Browser"}));
+  EXPECT_EQ(
+      entries(top[0]->menu()),
+      (std::vector<std::string>{
+          "&Open", "Open &URL...", "&Web Server Settings...", "&Reopen", "Open &Directory", "-", "Save &As",
+          "-", "Trace &Selection", "-", "Load Text Header &from File", "Save Text Header &to File", "-",
+          "&Export Trace Headers to ASCII file", "&Import Trace Headers from &ASCII file", "-", "E&xit"}));
+  EXPECT_EQ(
+      entries(top[1]->menu()),
+      (std::vector<std::string>{"Set &Seismic View Defaults", "Set &Velocity View Defaults", "-",
+                                "&Axes setup", "&Palette", "-", "Display &Controls Panel", "&Headers Window",
+                                "&Directory Browser", "-", "Read &All Trace Headers"}));
   EXPECT_EQ(entries(top[2]->menu()), (std::vector<std::string>{"&Parameters"}));
-  EXPECT_EQ(entries(top[3]->menu()),
-            (std::vector<std::string>{"Survey &Map", "-", "&All Traces", "&Inlines", "&Crosslines",
-                                      "&Gathers", "-", "&Previous Line", "&Next Line", "&Go to Line", "-",
-                                      "&Time Slice", "C&lear Slice Caches", "Slice Cache &Budget..."}));
+  EXPECT_EQ(
+      entries(top[3]->menu()),
+      (std::vector<std::string>{"Survey &Map", "&Key Fields...", "-", "&All Traces", "&Inlines",
+                                "&Crosslines", "&Gathers", "-", "&Previous Line", "&Next Line", "&Go to Line",
+                                "-", "&Time Slice", "C&lear Slice Caches", "Slice Cache &Budget..."}));
   EXPECT_EQ(entries(top[4]->menu()),
             (std::vector<std::string>{"&About Lumbra", "&User Manual (&English)", "User Manual (&Russian)",
                                       "Internet &Home Page"}));

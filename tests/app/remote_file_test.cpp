@@ -13,7 +13,16 @@
 #include <chrono>
 #include <filesystem>
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <cstdlib>
+
 #include "app/main_window_fixture.h"
+#include "support/accessible_names.h"
+#include "support/display_edit.h"
+#include "view/t_seis_win_tmp.h"
 #include "data/seis_file.h"
 #include "data/seis_file_opener.h"
 #include "support/web_server.h"
@@ -36,13 +45,13 @@ class RemoteFileWindowTest : public test::MainWindowFixture {
     f.write((root.path() / "private" / "a.sgy").string());
     server = std::make_unique<TestWebServer>(root.path());
     ASSERT_TRUE(server->running()) << server->error();
-    // A cache smaller than the file: what the opening's pass over the headers read is gone again
-    // from its start when the tests read there.
     saved = remoteReading().options;
+    makeWindow();
+    show();  // (the settings it reads set the cache sizes and the time-out)
+    // A cache smaller than the file: what was read is gone again from its start when the tests
+    // read there.
     remoteReading().options.blockSize = 64 << 10;
     remoteReading().options.cacheBytes = 256 << 10;
-    makeWindow();
-    show();
   }
   void TearDown() override {
     MainWindowFixture::TearDown();
@@ -132,6 +141,126 @@ TEST_F(RemoteFileWindowTest, AServerGoneAwayIsAMessageAndTheWindowGoesOn) {
   window->OpenSeismicFile(QString::fromStdString(local), false);
   ASSERT_NE(window->File(), nullptr);
   EXPECT_FALSE(window->File()->isRemote());
+}
+
+// Labels with a step need every trace header: on a web server the opening leaves that pass for
+// the command, which marks what the local file's opening marks, and Stop (of a stalled read) ends it.
+int marked(const bitArray& marks) {
+  int n = 0;
+  for (int k = 0; k < marks.Count(); ++k) n += marks[k] ? 1 : 0;
+  return n;
+}
+
+TEST_F(RemoteFileWindowTest, TheHeaderPassWaitsForItsCommandAndStopEndsIt) {
+  std::filesystem::copy_file(root.path() / "private" / "a.sgy", root.path() / "a.sgy");
+  const int headers[] = {0}, from[] = {1}, steps[] = {7};  // every 7th trace from the first
+  test::editDisplay(view(), [&](DisplayState& d) { d.labels = test::labelRows(1, headers, from, steps); });
+  window->OpenSeismicFile(QString::fromStdString((root.path() / "a.sgy").string()), false);
+  ASSERT_NE(window->File(), nullptr);
+  ASSERT_EQ(view().Display().labels.size(), 1u);
+  const bitArray local = view().LabelMarks()[0];
+  ASSERT_GT(marked(local), 400);
+  QAction* command = find<QAction>("MnReadAllHeaders");
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->text(), QStringLiteral("Read &All Trace Headers"));
+  EXPECT_FALSE(command->isEnabled()) << "nothing owed for a local file";
+
+  // Straight from the server: the pass waits for its command, which marks what the local opening
+  // marked.
+  window->OpenSeismicFile(QString::fromStdString(server->url("a.sgy")), false);
+  ASSERT_NE(window->File(), nullptr);
+  ASSERT_TRUE(window->File()->isRemote());
+  EXPECT_TRUE(view().HeaderPassDeferred());
+  EXPECT_EQ(marked(view().LabelMarks()[0]), 0) << "no header read for the labels at the opening";
+  EXPECT_TRUE(command->isEnabled());
+  auto status = messages.callsOf(MessageCall::Kind::Status);
+  ASSERT_FALSE(status.empty());
+  EXPECT_NE(status.back().text.find("View > Read All Trace Headers"), std::string::npos)
+      << status.back().text;
+  command->trigger();
+  EXPECT_FALSE(view().HeaderPassDeferred());
+  EXPECT_FALSE(command->isEnabled());
+  const bitArray& marks = view().LabelMarks()[0];
+  ASSERT_EQ(marked(marks), marked(local));
+  for (int k = 0; k < 3000; ++k) ASSERT_EQ(marks[k], local[k]) << k;
+  status = messages.callsOf(MessageCall::Kind::Status);
+  EXPECT_EQ(status.back().text, "All trace headers read: " + server->url("a.sgy"));
+
+  // A stalled server: the pass's box shows, the read's wait box appears, and its Stop ends the
+  // read and the pass, which stays owed.
+  TestProxy proxy(server->port());
+  ASSERT_TRUE(proxy.running());
+  window->OpenSeismicFile(QString::fromStdString(proxy.url("a.sgy")), false);
+  ASSERT_NE(window->File(), nullptr);
+  ASSERT_TRUE(view().HeaderPassDeferred());
+  proxy.setMode(TestProxy::Mode::Stall, 0);
+  bool passBoxShown = false;
+  QTimer::singleShot(1200, window.get(), [&] {
+    auto* pass = window->findChild<QProgressDialog*>(QStringLiteral("HeaderPassBox"));
+    passBoxShown = pass != nullptr && pass->isVisible();
+    if (auto* box = window->findChild<QProgressDialog*>(QStringLiteral("RemoteWait"))) box->cancel();
+  });
+  const auto began = std::chrono::steady_clock::now();
+  command->trigger();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+  EXPECT_TRUE(passBoxShown);
+  EXPECT_TRUE(view().HeaderPassDeferred());
+  EXPECT_TRUE(command->isEnabled()) << "still owed";
+  status = messages.callsOf(MessageCall::Kind::Status);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.back().text.rfind("Reading the trace headers was stopped", 0), 0u) << status.back().text;
+  auto* pass = window->findChild<QProgressDialog*>(QStringLiteral("HeaderPassBox"));
+  ASSERT_NE(pass, nullptr);
+  EXPECT_FALSE(pass->isVisible());
+  const test::ControlNames names = test::controlNames(pass);
+  EXPECT_TRUE(names.unnamed.empty()) << names.unnamed.front();
+}
+
+// The cache sizes and the time-out are settings of the window, kept in the settings store; an
+// environment variable wins over them (shown, not editable).
+TEST_F(RemoteFileWindowTest, CacheSizesAndTimeOutAreSettingsUnlessTheEnvironmentSetsThem) {
+  QAction* command = find<QAction>("MnRemoteSettings");
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->text(), QStringLiteral("&Web Server Settings..."));
+  ::setenv("LUMBRA_HTTP_TIMEOUT_S", "3", 1);
+  bool seen = false;
+  QTimer::singleShot(0, window.get(), [&] {
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("RemoteSettingsDialog"));
+    ASSERT_NE(dialog, nullptr);
+    seen = true;
+    const test::ControlNames names = test::controlNames(dialog);
+    EXPECT_TRUE(names.unnamed.empty()) << names.unnamed.front();
+    auto* memory = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("HttpCacheMB"));
+    auto* disk = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("HttpDiskCacheMB"));
+    auto* timeout = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("HttpTimeoutS"));
+    ASSERT_TRUE(memory && disk && timeout);
+    EXPECT_EQ(memory->value(), 64);
+    EXPECT_EQ(disk->value(), 0);
+    EXPECT_FALSE(timeout->isEnabled()) << "set by the environment";
+    EXPECT_EQ(timeout->value(), 3);
+    memory->setValue(128);
+    disk->setValue(500);
+    dialog->accept();
+  });
+  command->trigger();
+  ::unsetenv("LUMBRA_HTTP_TIMEOUT_S");
+  ASSERT_TRUE(seen);
+  const HttpOptions& o = remoteReading().options;
+  EXPECT_EQ(o.cacheBytes, int64_t{128} << 20);
+  EXPECT_EQ(o.diskCacheBytes, int64_t{500} << 20);
+  EXPECT_EQ(o.diskCacheFolder, defaultHttpCacheFolder());
+  EXPECT_EQ(o.stallTimeoutMs, 3000) << "the environment's";
+  window->close();
+  const std::string settings = test::readText(storePath);
+  for (const char* key : {"HttpCacheMB", "HttpDiskCacheMB", "HttpTimeoutS"})
+    EXPECT_NE(settings.find(key), std::string::npos) << key;
+  // A new window reads them back; the time-out kept is the setting's (20 s), not the variable's.
+  remoteReading().options = saved;
+  makeWindow();
+  show();
+  EXPECT_EQ(remoteReading().options.cacheBytes, int64_t{128} << 20);
+  EXPECT_EQ(remoteReading().options.diskCacheBytes, int64_t{500} << 20);
+  EXPECT_EQ(remoteReading().options.stallTimeoutMs, 20000);
 }
 
 }  // namespace

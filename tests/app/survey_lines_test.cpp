@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "plot/gfx_seis_section.h"
 #include "support/fixture_writer.h"
 #include "survey/survey_geometry.h"
+#include "survey_win/t_key_fields_dlg.h"
 #include "survey_win/t_survey_map.h"
 #include "survey_win/survey_picture_area.h"
 #include "survey_win/t_survey_tools.h"
@@ -329,6 +331,120 @@ TEST_F(SurveyLinesTest, ADirectSliceReadLeavesTheMainWindowUsable) {
   while (slice.Reading() && steps++ < 1000) QCoreApplication::processEvents();
   EXPECT_EQ(slice.Shown().sample, 0);
   EXPECT_EQ(view().File()->displayCount(), 19);
+}
+
+TEST_F(SurveyLinesTest, TheKeyFieldsDialogSetsChecksStopsAndForgetsTheKeys) {
+  makeWindow();
+  show();
+  // The cube's keys at the standard bytes, and once more elsewhere: inline x 10 as a 2-byte
+  // integer at 233, crossline + 1000 at 225.
+  const std::vector<Cell> cells = cubeCells();
+  SeismicFixture f;
+  f.traces = static_cast<int64_t>(cells.size());
+  f.samples = 20;
+  f.traceFields = [cells](int64_t k, std::vector<FixtureField>& h) {
+    const Cell& c = cells[static_cast<size_t>(k)];
+    h.push_back({189, 4, static_cast<double>(c.il)});
+    h.push_back({193, 4, static_cast<double>(c.xl)});
+    h.push_back({233, 2, static_cast<double>(c.il * 10)});
+    h.push_back({225, 4, static_cast<double>(c.xl + 1000)});
+  };
+  const QString path = QString::fromStdString(write(f, "keys.sgy"));
+  window->OpenSeismicFile(path, true);
+  ASSERT_TRUE(tools().ShowLines(SurveyLineKind::Inline));
+  tools().KeyFieldsCommand()->trigger();
+  TKeyFieldsDlg& dlg = *tools().KeyFields();
+  ASSERT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(
+      dlg.Found()->text().startsWith(QStringLiteral("Inline: byte 189, Integer 4\nCrossline: byte 193, "
+                                                    "Integer 4\nFields found by looking at the headers.")))
+      << dlg.Found()->text().toStdString();
+  EXPECT_EQ(dlg.Keys(), (SurveyKeys{{189, 4}, {193, 4}}));
+  EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("InlineField"))->text(),
+            QStringLiteral("INLINE# - Inline Number"));
+  EXPECT_FALSE(dlg.ForgetButton()->isEnabled()) << "nothing to forget yet";
+
+  // Fields that cannot be keys are refused before any pass; the grid stays.
+  const struct {
+    SurveyKeys keys;
+    const char* message;
+  } refused[] = {
+      {{{239, 4}, {193, 4}},
+       "These fields cannot be keys: inline: byte 239 is not inside the 240-byte trace header."},
+      {{{189, 4}, {191, 2}},
+       "These fields cannot be keys: the inline and crossline fields share bytes (189-192 and "
+       "191-192)."},
+  };
+  for (const auto& r : refused) {
+    dlg.SetKeys(r.keys);
+    dlg.ApplyButton()->click();
+    EXPECT_EQ(dlg.Message()->text(), QString::fromLatin1(r.message));
+    EXPECT_EQ(tools().Geometry()->keys, (SurveyKeys{{189, 4}, {193, 4}}));
+  }
+  // Fields that give no grid: said so, nothing taken or remembered.
+  dlg.SetKeys({{1, 4}, {5, 4}});
+  dlg.ApplyButton()->click();
+  EXPECT_TRUE(dlg.Message()->text().startsWith(
+      QStringLiteral("These fields give no grid; the keys stay as they were.")))
+      << dlg.Message()->text().toStdString();
+  EXPECT_EQ(tools().Geometry()->keys, (SurveyKeys{{189, 4}, {193, 4}}));
+  EXPECT_FALSE(rememberedSurveyKeys(path.toStdString()));
+
+  // Stop at once (the button, then Escape): the pass ends, the dialog stays, nothing changes.
+  const SurveyKeys other{{233, 2}, {225, 4}};
+  for (const bool escape : {false, true}) {
+    dlg.SetKeys(other);
+    QTimer::singleShot(0, &dlg, [&dlg, escape] {
+      EXPECT_TRUE(dlg.Running());
+      EXPECT_TRUE(dlg.StopButton()->isEnabled());
+      EXPECT_FALSE(dlg.ApplyButton()->isEnabled());
+      if (escape)
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+      else
+        dlg.StopButton()->click();
+    });
+    dlg.ApplyButton()->click();
+    EXPECT_FALSE(dlg.Running());
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.Message()->text(), QStringLiteral("Stopped; the keys stay as they were."));
+    EXPECT_EQ(tools().Geometry()->keys, (SurveyKeys{{189, 4}, {193, 4}}));
+    EXPECT_FALSE(rememberedSurveyKeys(path.toStdString()));
+  }
+
+  // Other fields that make a grid: taken, remembered, the inline mode on its first line again.
+  dlg.SetKeys(other);
+  dlg.ApplyButton()->click();
+  EXPECT_EQ(dlg.Message()->text(),
+            QStringLiteral("The grid comes from these fields now; they are remembered for the file."));
+  EXPECT_EQ(tools().Geometry()->keys, other);
+  EXPECT_EQ(tools().Geometry()->grid.inlineAxis().first, 10);
+  EXPECT_EQ(tools().Geometry()->grid.inlineAxis().step, 10);
+  EXPECT_EQ(rememberedSurveyKeys(path.toStdString()), other);
+  EXPECT_TRUE(dlg.Found()->text().contains(QStringLiteral("Fields chosen for this file.")));
+  EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("InlineField"))->text(),
+            QStringLiteral("(no field of the catalogue)"));
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - Inline 10")))
+      << window->windowTitle().toStdString();
+  EXPECT_EQ(shown(), tracesOf(1, 0));
+  dlg.CloseButton()->click();
+  EXPECT_FALSE(dlg.isVisible());
+
+  // The next open takes them.
+  window->OpenSeismicFile(path, true);
+  ASSERT_TRUE(tools().ShowLines(SurveyLineKind::Crossline));
+  EXPECT_EQ(window->StatusText(5), QStringLiteral("Crossline 1101"));
+
+  // Forgotten: the keys are looked for again, and the index of the chosen ones is not taken.
+  tools().KeyFieldsCommand()->trigger();
+  ASSERT_TRUE(dlg.ForgetButton()->isEnabled());
+  dlg.ForgetButton()->click();
+  EXPECT_FALSE(rememberedSurveyKeys(path.toStdString()));
+  EXPECT_EQ(tools().Geometry()->keys, (SurveyKeys{{189, 4}, {193, 4}}));
+  EXPECT_EQ(dlg.Keys(), (SurveyKeys{{189, 4}, {193, 4}}));
+  EXPECT_TRUE(dlg.Found()->text().contains(QStringLiteral("Fields found by looking at the headers.")));
+  EXPECT_EQ(window->StatusText(5), QStringLiteral("Crossline 101"));
+  EXPECT_FALSE(dlg.ForgetButton()->isEnabled());
+  dlg.close();
 }
 
 TEST_F(SurveyLinesTest, AClickOnTheMapOpensThatLine) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "data/seis_file_opener.h"
 #include "support/fixture_writer.h"
@@ -12,6 +13,57 @@ namespace lumbra {
 namespace {
 
 using test::TestWebServer;
+
+TEST(RemoteOpen, TheUsersCacheChoicesApplyUnlessAnEnvironmentVariableSetsThem) {
+  constexpr int64_t MB = 1048576;
+  struct Case {
+    const char* what;
+    RemoteCacheChoice choice;
+    std::map<std::string, std::string> env;
+    int64_t memory, disk;
+    long timeoutMs;
+  } cases[] = {
+      {"defaults", {}, {}, 64 * MB, 0, 20000},
+      {"chosen", {256, 1024, 5}, {}, 256 * MB, 1024 * MB, 5000},
+      {"fractions", {4.5, 0.5, 1.5}, {}, static_cast<int64_t>(4.5 * MB), MB / 2, 1500},
+      {"out of range: defaults", {3, -1, 0.5}, {}, 64 * MB, 0, 20000},
+      {"too large: defaults", {70000, 2e7, 4000}, {}, 64 * MB, 0, 20000},
+      {"the environment wins",
+       {256, 1024, 5},
+       {{"LUMBRA_HTTP_CACHE_MB", "8"}, {"LUMBRA_HTTP_DISK_CACHE_MB", "0"}, {"LUMBRA_HTTP_TIMEOUT_S", "2"}},
+       8 * MB,
+       0,
+       2000},
+      {"one variable only", {256, 1024, 5}, {{"LUMBRA_HTTP_TIMEOUT_S", "1"}}, 256 * MB, 1024 * MB, 1000},
+      {"a variable out of range sets the default",
+       {256, 1024, 5},
+       {{"LUMBRA_HTTP_CACHE_MB", "1"}},
+       64 * MB,
+       1024 * MB,
+       5000},
+      {"an empty or wrong variable is not set",
+       {256, 1024, 5},
+       {{"LUMBRA_HTTP_CACHE_MB", ""}, {"LUMBRA_HTTP_TIMEOUT_S", "x"}},
+       256 * MB,
+       1024 * MB,
+       5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto env = [&c](const char* name) -> const char* {
+      const auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    const HttpOptions o = remoteOptionsFor(c.choice, env);
+    EXPECT_EQ(o.cacheBytes, c.memory);
+    EXPECT_EQ(o.diskCacheBytes, c.disk);
+    EXPECT_EQ(o.diskCacheFolder.empty(), c.disk == 0);
+    EXPECT_EQ(o.stallTimeoutMs, c.timeoutMs);
+    const std::array<bool, 3> set = remoteChoicesFromEnvironment(env);
+    EXPECT_EQ(set[0], c.env.count("LUMBRA_HTTP_CACHE_MB") != 0 && !c.env.at("LUMBRA_HTTP_CACHE_MB").empty());
+    EXPECT_EQ(set[2], c.env.count("LUMBRA_HTTP_TIMEOUT_S") != 0 && c.env.at("LUMBRA_HTTP_TIMEOUT_S") != "x");
+  }
+}
 
 TEST(RemoteOpen, AnAddressOpensTheFileReadOnlyUnderItsCleanName) {
   if (!TestWebServer::available()) GTEST_SKIP() << TestWebServer::skipMessage();

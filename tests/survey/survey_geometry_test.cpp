@@ -303,6 +303,15 @@ TEST(SurveyGeometryTest, TheIndexServesTheSecondOpenUntilTheFileChanges) {
     EXPECT_EQ(g->grid.inlineAxis().first, 101) << "the keys swapped";
     EXPECT_EQ(g->grid.sorting(), SurveySorting::CrosslineMajor);
   }
+  // The index now holds the user's pair; a search without keys (the user forgot them) does not
+  // take it but finds the usual pair again.
+  {
+    auto file = openFile(path);
+    const auto g = findSurveyGeometry(*file, options(true, cache));
+    ASSERT_TRUE(g && g->found);
+    EXPECT_FALSE(g->fromIndex);
+    EXPECT_EQ(g->keys, (SurveyKeys{{189, 4}, {193, 4}}));
+  }
 }
 
 TEST(SurveyGeometryTest, AnIndexThatCannotStandBesideTheFileGoesToTheCacheFolder) {

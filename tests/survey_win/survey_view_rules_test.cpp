@@ -202,5 +202,21 @@ TEST(Graphs, HistogramAndTracePixels) {
   for (int64_t k = 0; k < 10; ++k) EXPECT_EQ(traceAtPixel(pixelOfTrace(k, 50, 100, 10), 50, 100, 10), k);
 }
 
+TEST(KeyFields, DescriptionsLoseTheirMarkAndBlanks) {
+  const struct {
+    const char* description;
+    const char* plain;
+  } cases[] = {
+      {"+ Inline Number", "Inline Number"},
+      {"* FFID - Original field record number ", "FFID - Original field record number"},
+      {"  CDP ensemble  number ", "CDP ensemble  number"},
+      {"*", "*"},
+      {"+x", "+x"},
+      {"   ", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plainFieldDescription(c.description), c.plain) << c.description;
+}
+
 }  // namespace
 }  // namespace lumbra

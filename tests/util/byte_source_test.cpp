@@ -197,27 +197,35 @@ TEST(LocalFileSource, StridedReadsGiveThePiecesAPieceAtATimeWouldGive) {
   test::TempDir dir;
   const int64_t size = 3 * 1024 * 1024 + 123;
   writeFile(dir.file("a.bin"), pattern(0, size));
-  auto source = LocalFileSource::open(dir.file("a.bin"));
-  ASSERT_NE(source, nullptr);
-  // Far apart (read from the mapping), close together (read in runs), touching, across the end,
-  // beyond the end, a single piece, more pieces than the file holds.
-  for (const Pieces c : {Pieces{240, 8240, 300, 3600}, Pieces{240, 640, 3000, 3600}, Pieces{240, 240, 50, 17},
-                         Pieces{240, 8240, 400, 3600}, Pieces{100, 5000, 10, size - 100 - 9 * 5000},
-                         Pieces{100, 5000, 10, size - 99 - 9 * 5000}, Pieces{240, 8240, 5, size + 10},
-                         Pieces{7, 1 << 20, 1, 5}, Pieces{240, 8240, int64_t{1} << 40, 0}}) {
-    SCOPED_TRACE(testing::Message() << c.piece << " every " << c.stride << " x " << c.count << " at "
-                                    << c.offset);
-    const std::vector<uint8_t> want =
-        piecesOneByOne(*source, c.piece, c.stride, std::min<int64_t>(c.count, 100000), c.offset);
-    std::vector<uint8_t> got(want.size() + c.piece, 0xEE);
-    const int64_t pieces = source->readStrided(got.data(), c.piece, c.stride, c.count, c.offset);
-    ASSERT_EQ(pieces, static_cast<int64_t>(want.size() / c.piece));
-    got.resize(want.size());
-    EXPECT_EQ(got, want);
-  }
+  auto shared = LocalFileSource::open(dir.file("a.bin"));
+  ASSERT_NE(shared, nullptr);
+  // Far apart (read from the mapping, or one read each when few and outside the mapped window),
+  // close together (read in runs), touching, across the end, beyond the end, a single piece, more
+  // pieces than the file holds; each case once with a source of its own (no window mapped yet)
+  // and once with one source for all (its window mapped by the first case).
+  for (const bool fresh : {true, false})
+    for (const Pieces c :
+         {Pieces{240, 8240, 300, 3600}, Pieces{240, 640, 3000, 3600}, Pieces{240, 240, 50, 17},
+          Pieces{240, 8240, 400, 3600}, Pieces{100, 5000, 10, size - 100 - 9 * 5000},
+          Pieces{100, 5000, 10, size - 99 - 9 * 5000}, Pieces{240, 8240, 5, size + 10},
+          Pieces{7, 1 << 20, 1, 5}, Pieces{240, 8240, int64_t{1} << 40, 0}, Pieces{240, 8240, 64, 3600},
+          Pieces{240, 8240, 65, 3600}, Pieces{240, 8240, 30, size - 240 - 20 * 8240}}) {
+      SCOPED_TRACE(testing::Message() << c.piece << " every " << c.stride << " x " << c.count << " at "
+                                      << c.offset << (fresh ? ", fresh source" : ", shared source"));
+      std::unique_ptr<LocalFileSource> own = fresh ? LocalFileSource::open(dir.file("a.bin")) : nullptr;
+      LocalFileSource* source = fresh ? own.get() : shared.get();
+      ASSERT_NE(source, nullptr);
+      const std::vector<uint8_t> want =
+          piecesOneByOne(*source, c.piece, c.stride, std::min<int64_t>(c.count, 100000), c.offset);
+      std::vector<uint8_t> got(want.size() + c.piece, 0xEE);
+      const int64_t pieces = source->readStrided(got.data(), c.piece, c.stride, c.count, c.offset);
+      ASSERT_EQ(pieces, static_cast<int64_t>(want.size() / c.piece));
+      got.resize(want.size());
+      EXPECT_EQ(got, want);
+    }
   // The pieces are the file's bytes, not merely what a readAt gives.
   std::vector<uint8_t> two(480);
-  ASSERT_EQ(source->readStrided(two.data(), 240, 8240, 2, 3600), 2);
+  ASSERT_EQ(shared->readStrided(two.data(), 240, 8240, 2, 3600), 2);
   EXPECT_EQ(std::vector<uint8_t>(two.begin() + 240, two.end()), pattern(3600 + 8240, 240));
 }
 
@@ -255,11 +263,11 @@ TEST(LocalFileSource, StridedReadsCrossMappingWindowsAndSeeWrites) {
 TEST(LocalFileSource, StridedReadsOfAShortenedFileStopAtItsEndAndGoThroughTheFaultSeam) {
   test::TempDir dir;
   const std::string path = dir.file("a.bin");
-  writeFile(path, pattern(0, 400000));
+  writeFile(path, pattern(0, 800000));
   auto source = LocalFileSource::open(path);
   ASSERT_NE(source, nullptr);
-  std::vector<uint8_t> got(240 * 50);
-  ASSERT_EQ(source->readStrided(got.data(), 240, 8000, 50, 0), 50);  // maps the window
+  std::vector<uint8_t> got(240 * 100);
+  ASSERT_EQ(source->readStrided(got.data(), 240, 8000, 100, 0), 100);  // maps the window
   // Shortened after the mapping, inside piece 20 and inside a page: piece 20 would read zeros past
   // the end, the pages after it would fault.
   ASSERT_EQ(::truncate(path.c_str(), 20 * 8000 + 100), 0);
@@ -272,6 +280,16 @@ TEST(LocalFileSource, StridedReadsOfAShortenedFileStopAtItsEndAndGoThroughTheFau
   EXPECT_TRUE(ioFaultStruck());
   ioArmFault(IoKind::Read, 1, IoFault::Short);
   EXPECT_EQ(source->readStrided(got.data(), 240, 8000, 10, 0), 5);
+  EXPECT_TRUE(ioFaultStruck());
+
+  // A few pieces with no window mapped are read one call each: the shortened end and the fault
+  // seam stop them at the first piece that is not whole.
+  auto fresh = LocalFileSource::open(path);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->readStrided(got.data(), 240, 8000, 50, 0), 20);
+  EXPECT_EQ(std::vector<uint8_t>(got.begin() + 19 * 240, got.begin() + 20 * 240), pattern(19 * 8000, 240));
+  ioArmFault(IoKind::Read, 3, IoFault::IoError);
+  EXPECT_EQ(fresh->readStrided(got.data(), 240, 8000, 10, 0), 2);
   EXPECT_TRUE(ioFaultStruck());
 }
 
