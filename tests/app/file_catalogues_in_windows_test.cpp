@@ -18,7 +18,7 @@
 #include "panels/t_hdr_list.h"
 #include "panels/t_trc_header.h"
 #include "plot/display_state.h"
-#include "support/fixture_writer.h"
+#include "support/numbered_fixture.h"
 #include "support/qt_app.h"
 #include "support/test_paths.h"
 #include "util/message_services.h"
@@ -27,9 +27,7 @@
 namespace lumbra {
 namespace {
 
-using test::FixtureField;
 using test::FixtureLayout;
-using test::SeismicFixture;
 
 constexpr int kTraces = 6;
 
@@ -85,17 +83,7 @@ class FileCataloguesInWindowsTest : public ::testing::Test, public test::WithQtA
 
   // A file whose trace k holds base + k at byte 181 (4 bytes).
   std::string write(FixtureLayout layout, double base, const std::string& name) {
-    SeismicFixture f;
-    f.layout = layout;
-    f.traces = kTraces;
-    if (layout == FixtureLayout::Cst) {
-      f.samples = 250;
-      f.intervalUs = 2000;
-    }
-    f.traceFields = [base](int64_t k, std::vector<FixtureField>& h) { h.push_back({181, 4, base + k}); };
-    const std::string path = dir.file(name);
-    f.write(path);
-    return path;
+    return test::writeNumberedFile(dir, layout, base, 181, kTraces, name);
   }
 
   test::TempDir dir;

@@ -15,31 +15,20 @@
 #include "headers/seis_hdr_descr.h"
 #include "output/trace_choice_text.h"
 #include "support/fixture_writer.h"
+#include "support/numbered_fixture.h"
 #include "support/test_paths.h"
 #include "util/error.h"
 
 namespace lumbra {
 namespace {
 
-using test::FixtureField;
 using test::FixtureLayout;
-using test::SeismicFixture;
 
 constexpr int64_t kTraces = 6;
 
 // A file whose trace k holds base + k at byte 5 (4 bytes).
-std::string writeFile(test::TempDir& dir, FixtureLayout layout, double base, const std::string& name) {
-  SeismicFixture f;
-  f.layout = layout;
-  f.traces = kTraces;
-  if (layout == FixtureLayout::Cst) {
-    f.samples = 250;
-    f.intervalUs = 2000;
-  }
-  f.traceFields = [base](int64_t k, std::vector<FixtureField>& h) { h.push_back({5, 4, base + k}); };
-  const std::string path = dir.file(name);
-  f.write(path);
-  return path;
+std::string writeFile(const test::TempDir& dir, FixtureLayout layout, double base, const std::string& name) {
+  return test::writeNumberedFile(dir, layout, base, 5, kTraces, name);
 }
 
 std::vector<int> selected(SeisFile& file, const TraceChoiceText& choice) {
