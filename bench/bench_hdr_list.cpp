@@ -177,9 +177,9 @@ void measurePaint(const std::string& dir, int samples, int intervalUs, int reps)
   for (const Place& p : places) {
     line(std::string("list screen, ") + p.label,
          "ours   " + timeText(p.ours) + "   target < 2 ms: " + verdict(p.ours.median() < 2.0));
-    line("",
-         "segyio " + timeText(p.peer) +
-             fmt("  (its headers and values alone; ours / segyio %.2fx)", p.ours.median() / p.peer.median()));
+    line("", "segyio " + timeText(p.peer) + "  (its headers and values alone)");
+    const double ratio = p.peer.median() / p.ours.median();
+    line("", fmt("segyio / ours %.2fx   target >= 4x: ", ratio) + verdict(ratio >= 4.0));
   }
   ::unlink(sparse.c_str());
 }
