@@ -176,7 +176,8 @@ void TKeyFieldsDlg::Refresh() {
                  .arg(keyText(g->keys.inlineKey), keyText(g->keys.crosslineKey),
                       remembered ? QStringLiteral("fields chosen for this file")
                                  : QStringLiteral("found by looking at the headers"));
-    text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(g->summary());
+    // The summary in a paragraph of its own.
+    text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + QString::fromStdString(g->summary());
   }
   found_->setText(text);
   // The fields shown: those of the grid, else the standard positions.

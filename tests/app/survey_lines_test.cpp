@@ -361,7 +361,7 @@ TEST_F(SurveyLinesTest, TheKeyFieldsDialogSetsChecksStopsAndForgetsTheKeys) {
   ASSERT_TRUE(dlg.isVisible());
   EXPECT_TRUE(dlg.Found()->text().startsWith(QStringLiteral(
       "The grid comes from inline byte 189 (Integer 4) and crossline byte 193 (Integer 4), found by "
-      "looking at the headers.\nSurvey grid from bytes 189/193: inlines 1-4 step 1")))
+      "looking at the headers.\n\nSurvey grid from bytes 189/193: inlines 1-4 step 1")))
       << dlg.Found()->text().toStdString();
   EXPECT_EQ(dlg.Keys(), (SurveyKeys{{189, 4}, {193, 4}}));
   EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("InlineField"))->text(),
