@@ -175,6 +175,7 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
     // After the Save As runs above the section is partly out of the page cache: it is read through
     // before each run of either side.
     Sample ours, seg;
+    freshCache(sectionPath);
     rotateSides(reps,
                 {[&] {
                    plainRead(sectionPath);
@@ -184,7 +185,7 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
                    plainRead(sectionPath);
                    seg.add(runProcess({peer, "scan", sectionPath, "21", out2}));
                  }});
-    line("(the file read through before each run of either side)", "");
+    line("(the file's cache dropped and the file read again, then read before each run)", "");
     line("lumbra-cli export-headers --columns CDP", "ours   " + sampleText(ours));
     line("segyio segy_field_forall + one line per trace", "segyio " + sampleText(seg));
     line("export-headers: segyio / ours", fmt("%.2fx faster   target >= 4x: ", seg.ms() / ours.ms()) +
