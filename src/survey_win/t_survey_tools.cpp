@@ -613,7 +613,8 @@ void TSurveyTools::SyncWindows() {
   if (geometry_ && !windowsHaveSurvey_) {
     windowsHaveSurvey_ = true;
     std::vector<std::pair<int, QString>> fields;
-    const SeisHdrDescr& d = currentHdrDescr();
+    const SeisFile* file = File();
+    const SeisHdrDescr& d = file ? file->hdrDescr() : SeisHdrDescr::none();
     for (int i = 1; i < d.fieldCount(); ++i) fields.emplace_back(i, QString::fromStdString(d.fieldName(i)));
     map_->SetSurvey(grid_, geometry_->keys, fields);
     slice_->SetSurvey(grid_, cacheFolder_, cacheBudget_);

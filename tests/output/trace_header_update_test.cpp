@@ -34,8 +34,7 @@ using test::SeismicFixture;
 class UpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-    SeisHdrDescr& d = currentHdrDescr();
+    SeisHdrDescr& d = *catalogue_;
     d.addField(14, 181, "IEEE value", "FIEEE", "");
     d.addField(24, 185, "IBM value", "FIBM", "");
     fixture_.traces = 10;
@@ -53,10 +52,10 @@ class UpdateTest : public ::testing::Test {
   }
 
   void reopen() {
-    file_ = std::make_unique<SegyFile>();
+    file_ = std::make_unique<SegyFile>(catalogue_);
     ASSERT_GE(file_->open(source_), 0);
   }
-  int field(const char* name) { return currentHdrDescr().findByName(name); }
+  int field(const char* name) { return catalogue_->findByName(name); }
   double value(int64_t k, int type, int position) {
     uint8_t h[240];
     EXPECT_TRUE(file_->readTraceHeader(k, h));
@@ -68,6 +67,8 @@ class UpdateTest : public ::testing::Test {
   std::string source_;
   std::vector<uint8_t> original_;
   std::unique_ptr<SegyFile> file_;
+  // The catalogue of the files the tests open, with two custom headers.
+  std::shared_ptr<SeisHdrDescr> catalogue_ = std::make_shared<SegyHdrDescr>();
 };
 
 TEST_F(UpdateTest, UpdateThenUndoRestoresEveryByte) {
