@@ -192,10 +192,11 @@ void measureSearch(const std::string& path, const SectionGeometry& g, int reps) 
   Timings ours, peer;
   int64_t oursRow = 0, peerRow = 0;
   int64_t steps = 0;
-  // Read through before each run of either side, as the header export is: the same warm cache.
+  // The same cache state for both sides, as for the header export.
   std::printf(
-      "  (the section file is read through before each run of either side: both start from a warm page "
-      "cache)\n");
+      "  (the file's page cache dropped and the file read again before the search, then read through before each "
+      "run of either side: both start from the same warm cache)\n");
+  freshCache(path);
   for (int r = 0; r < reps; ++r) {
     plainRead(path);
     ours.add(timeRun([&] {

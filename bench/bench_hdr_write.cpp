@@ -139,7 +139,9 @@ void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, c
   // Earlier parts push the section partly out of the page cache: it is read through before each
   // run of every side, so that all start from the same warm cache.
   std::printf(
-      "  (the file is read through before each run of every side: all start from a warm page cache)\n");
+      "  (the file's page cache dropped and the file read again before the job, then read through before each "
+      "run of every side: all start from the same warm cache)\n");
+  freshCache(sectionPath);
   int run = 0;
   Timings ours, peer, plain;
   int oursBase = 0, peerBase = 0;

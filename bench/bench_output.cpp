@@ -118,11 +118,14 @@ void measureExport(const std::string& dir, const std::string& path, int reps) {
               kScanFieldPosition);
   const std::string oursOut = dir + "/export-lumbra.txt";
   const std::string peerOut = dir + "/export-segyio.txt";
-  // Earlier parts write files larger than the free memory leaves room for, which pushes the
-  // section out of the page cache: it is read through before each run of either side, so that both
-  // start from the same warm cache.
+  // Earlier parts write files larger than the free memory leaves room for, after which the page
+  // cache may hold the section in small pieces: its cache is dropped and the file read again before
+  // the job (freshCache), then read through before each run of either side, so that both start
+  // from the same warm cache.
   std::printf(
-      "  (the file is read through before each run of either side: both start from a warm page cache)\n");
+      "  (the file's page cache dropped and the file read again before the job, then read through before each "
+      "run of either side: both start from the same warm cache)\n");
+  freshCache(path);
   Timings ours, peer;
   alternate(reps, {[&] {
                      plainRead(path);
