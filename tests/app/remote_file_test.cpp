@@ -173,17 +173,16 @@ TEST_F(RemoteFileWindowTest, TheHeaderPassWaitsForItsCommandAndStopEndsIt) {
   EXPECT_TRUE(view().HeaderPassDeferred());
   EXPECT_EQ(marked(view().LabelMarks()[0]), 0) << "no header read for the labels at the opening";
   EXPECT_TRUE(command->isEnabled());
-  auto status = messages.callsOf(MessageCall::Kind::Status);
-  ASSERT_FALSE(status.empty());
-  EXPECT_NE(status.back().text.find("View > Read All Trace Headers"), std::string::npos)
-      << status.back().text;
+  ASSERT_EQ(alerts().size(), 1u);
+  EXPECT_NE(alerts().front().find("View > Read All Trace Headers reads them."), std::string::npos)
+      << alerts().front();
   command->trigger();
   EXPECT_FALSE(view().HeaderPassDeferred());
   EXPECT_FALSE(command->isEnabled());
   const bitArray& marks = view().LabelMarks()[0];
   ASSERT_EQ(marked(marks), marked(local));
   for (int k = 0; k < 3000; ++k) ASSERT_EQ(marks[k], local[k]) << k;
-  status = messages.callsOf(MessageCall::Kind::Status);
+  auto status = messages.callsOf(MessageCall::Kind::Status);
   EXPECT_EQ(status.back().text, "All trace headers read: " + server->url("a.sgy"));
 
   // A stalled server: the pass's box shows, the read's wait box appears, and its Stop ends the
@@ -193,6 +192,7 @@ TEST_F(RemoteFileWindowTest, TheHeaderPassWaitsForItsCommandAndStopEndsIt) {
   window->OpenSeismicFile(QString::fromStdString(proxy.url("a.sgy")), false);
   ASSERT_NE(window->File(), nullptr);
   ASSERT_TRUE(view().HeaderPassDeferred());
+  EXPECT_EQ(alerts().size(), 1u) << "said once a session";
   proxy.setMode(TestProxy::Mode::Stall, 0);
   bool passBoxShown = false;
   QTimer::singleShot(1200, window.get(), [&] {
