@@ -75,6 +75,11 @@ TEST_F(RemoteFileWindowTest, OpensByAddressReadOnlyAndKeepsCredentialsOut) {
   const QString clean = QString::fromStdString(server->url("private/a.sgy"));
   EXPECT_TRUE(file->isRemote());
   EXPECT_EQ(file->traceCount(), 3000);
+  // The first file of the first run is fitted, but not a remote one larger than the memory cache:
+  // the whole section would download it.
+  auto* source = dynamic_cast<HttpSource*>(file->byteSource());
+  ASSERT_NE(source, nullptr);
+  EXPECT_LT(source->stats().bytesReceived, source->size() / 2);
   EXPECT_EQ(window->windowTitle(), clean + QStringLiteral(" (read only)"));
   EXPECT_TRUE(window->FileReadOnly());
   const QMenu* reopen = find<QMenu>("MnReopen");
