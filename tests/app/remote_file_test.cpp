@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QProgressDialog>
@@ -22,6 +24,7 @@
 #include "app/main_window_fixture.h"
 #include "support/accessible_names.h"
 #include "support/display_edit.h"
+#include "dialogs/t_save_as_dlg.h"
 #include "view/t_seis_win_tmp.h"
 #include "data/seis_file.h"
 #include "data/seis_file_opener.h"
@@ -266,6 +269,35 @@ TEST_F(RemoteFileWindowTest, CacheSizesAndTimeOutAreSettingsUnlessTheEnvironment
   EXPECT_EQ(remoteReading().options.cacheBytes, int64_t{128} << 20);
   EXPECT_EQ(remoteReading().options.diskCacheBytes, int64_t{500} << 20);
   EXPECT_EQ(remoteReading().options.stallTimeoutMs, 20000);
+}
+
+// A time window saved from the window out of a remote file is the file the same choice makes out
+// of the local copy.
+TEST_F(RemoteFileWindowTest, ATimeWindowSavedFromTheWindowEqualsTheLocalFilesOutput) {
+  std::filesystem::copy_file(root.path() / "private" / "a.sgy", root.path() / "a.sgy");
+  auto saveFrom = [&](const std::string& name, const std::string& out) {
+    window->OpenSeismicFile(QString::fromStdString(name), false);
+    EXPECT_NE(window->File(), nullptr);
+    TSaveAsDlg& saveAs = *window->SaveAsDlg();
+    saveAs.SetFileChooser([&out](QString& path, int& filterIndex) {
+      path = QString::fromStdString(out);
+      filterIndex = 1;  // IEEE
+      return true;
+    });
+    saveAs.show();
+    saveAs.CkAllTm->setChecked(false);
+    saveAs.EdTmMin->setText(QStringLiteral("100"));
+    saveAs.EdTmMax->setText(QStringLiteral("600"));
+    saveAs.SbExportClick();
+    saveAs.hide();
+    EXPECT_EQ(messages.lastText(MessageCall::Kind::Status), "Saving has successfully finished") << name;
+  };
+  const std::string fromServer = root.file("from-server.sgy"), fromDisk = root.file("from-disk.sgy");
+  saveFrom(server->url("a.sgy"), fromServer);
+  saveFrom((root.path() / "a.sgy").string(), fromDisk);
+  const std::string a = test::readText(fromServer), b = test::readText(fromDisk);
+  EXPECT_GT(a.size(), static_cast<size_t>(3600 + 3000 * (240 + 4 * 100)));
+  EXPECT_TRUE(a == b);
 }
 
 }  // namespace
