@@ -136,7 +136,8 @@ TEST_F(RemoteFileWindowTest, AServerGoneAwayIsAMessageAndTheWindowGoesOn) {
   ASSERT_NE(file, nullptr);
   server->stop();
   file->resetCache();
-  for (int k = 1500; k < 1510; ++k) file->traceSamples(k);  // one message box for them all
+  // One message box for them all; no samples rather than zeros that would look like a trace.
+  for (int k = 1500; k < 1510; ++k) EXPECT_EQ(file->traceSamples(k), nullptr) << k;
   QCoreApplication::processEvents();
   const std::string gone = "Cannot connect to the server: " + url;
   ASSERT_EQ(alerts().size(), 1u);
