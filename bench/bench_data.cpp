@@ -168,6 +168,15 @@ int64_t plainRead(const std::string& path, size_t chunk) {
   return total;
 }
 
+void freshCache(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+  plainRead(path);
+}
+
 int64_t writeSparseSection(const std::string& path, int64_t totalBytes, int samples, int intervalUs) {
   const SectionGeometry one{1, samples, intervalUs};
   const int64_t record = one.recordSize();

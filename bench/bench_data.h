@@ -35,4 +35,11 @@ int64_t writeSparseSection(const std::string& path, int64_t totalBytes, int samp
 // opened.
 int64_t plainRead(const std::string& path, size_t chunk = size_t{2} << 20);
 
+// Puts the file's pages into the page cache anew, as right after it was written and read at the
+// start of the run: its pages are written out and dropped from the cache (posix_fadvise), then the
+// file is read in order. Earlier parts write files of several GB, after which the cache may hold
+// the file in small pieces (a mapping of it then costs a fault per 4 KiB page): a header job starts
+// from this state for every side.
+void freshCache(const std::string& path);
+
 }  // namespace lumbra::bench

@@ -22,6 +22,12 @@ namespace lumbra::bench {
 
 namespace {
 
+// The catalogue of the SEG-Y files the bench opens (the built-in one).
+const SeisHdrDescr& segyCatalogue() {
+  static const SegyHdrDescr catalogue;
+  return catalogue;
+}
+
 constexpr int kScreenRows = 50;
 constexpr int kScreenColumns = 10;
 
@@ -55,7 +61,7 @@ std::unique_ptr<SegyFile> openOurs(const std::string& path) {
 // The first `count` stored fields of the catalogue: the columns of the screen.
 std::vector<int> screenColumns(int count) {
   std::vector<int> out;
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = segyCatalogue();
   for (int i = 1; i < d.fieldCount() && static_cast<int>(out.size()) < count; ++i)
     if (d.typeCode(i) != 0 && d.expressionText(i).empty()) out.push_back(i);
   return out;
@@ -143,7 +149,7 @@ void measurePaint(const std::string& dir, int samples, int intervalUs, int reps)
   Peer peer = openPeer(sparse);
   const std::vector<int> columns = screenColumns(kScreenColumns);
   std::vector<int> positions;
-  for (int f : columns) positions.push_back(currentHdrDescr().position(f));
+  for (int f : columns) positions.push_back(segyCatalogue().position(f));
   const int64_t n = file->displayCount();
   require(n == traces, "the sparse file's trace count");
   struct Place {
@@ -171,25 +177,26 @@ void measurePaint(const std::string& dir, int samples, int intervalUs, int reps)
   for (const Place& p : places) {
     line(std::string("list screen, ") + p.label,
          "ours   " + timeText(p.ours) + "   target < 2 ms: " + verdict(p.ours.median() < 2.0));
-    line("",
-         "segyio " + timeText(p.peer) +
-             fmt("  (its headers and values alone; ours / segyio %.2fx)", p.ours.median() / p.peer.median()));
+    line("", "segyio " + timeText(p.peer) + "  (its headers and values alone)");
+    const double ratio = p.peer.median() / p.ours.median();
+    line("", fmt("segyio / ours %.2fx   target >= 4x: ", ratio) + verdict(ratio >= 4.0));
   }
   ::unlink(sparse.c_str());
 }
 
 void measureSearch(const std::string& path, const SectionGeometry& g, int reps) {
-  const int field = currentHdrDescr().findByName("CDP");
-  require(field > 0 && currentHdrDescr().position(field) == kScanFieldPosition, "the CDP field");
+  const int field = segyCatalogue().findByName("CDP");
+  require(field > 0 && segyCatalogue().position(field) == kScanFieldPosition, "the CDP field");
   const int64_t n = g.traces;
   const double target = scanFieldValue(n - 1);
   Timings ours, peer;
   int64_t oursRow = 0, peerRow = 0;
   int64_t steps = 0;
-  // Read through before each run of either side, as the header export is: the same warm cache.
+  // The same cache state for both sides, as for the header export.
   std::printf(
-      "  (the section file is read through before each run of either side: both start from a warm page "
-      "cache)\n");
+      "  (the file's page cache dropped and the file read again before the search, then read through before each "
+      "run of either side: both start from the same warm cache)\n");
+  freshCache(path);
   for (int r = 0; r < reps; ++r) {
     plainRead(path);
     ours.add(timeRun([&] {
@@ -251,7 +258,6 @@ void measureBinaryReads(const std::string& path, const SectionGeometry& g) {
 void measureHdrList(const std::string& sectionPath, const SectionGeometry& g, const std::string& dir,
                     int reps) {
   std::printf("\n[6] Trace-headers list: painting, search and binary search (the list model's data path)\n");
-  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
   measurePaint(dir, g.samples, g.intervalUs, reps);
   measureSearch(sectionPath, g, reps);
   measureBinaryReads(sectionPath, g);

@@ -129,9 +129,9 @@ void peerImport(const std::string& path, const std::string& text) {
 void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, const std::string& dir,
                      int reps) {
   std::printf("\n[8] Header writing in place: one header of every trace (CDP X, byte %d)\n", kWritePosition);
-  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  const int field = currentHdrDescr().findByName("CDP-X");
-  require(field > 0 && currentHdrDescr().position(field) == kWritePosition, "the CDP-X field");
+  const SegyHdrDescr catalogue;  // that of the SEG-Y files the bench opens
+  const int field = catalogue.findByName("CDP-X");
+  require(field > 0 && catalogue.position(field) == kWritePosition, "the CDP-X field");
   const int64_t n = g.traces;
   const std::string journal = dir + "/update-journal.txt";
 
@@ -139,7 +139,9 @@ void measureHdrWrite(const std::string& sectionPath, const SectionGeometry& g, c
   // Earlier parts push the section partly out of the page cache: it is read through before each
   // run of every side, so that all start from the same warm cache.
   std::printf(
-      "  (the file is read through before each run of every side: all start from a warm page cache)\n");
+      "  (the file's page cache dropped and the file read again before the job, then read through before each "
+      "run of every side: all start from the same warm cache)\n");
+  freshCache(sectionPath);
   int run = 0;
   Timings ours, peer, plain;
   int oursBase = 0, peerBase = 0;

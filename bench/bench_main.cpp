@@ -47,6 +47,7 @@
 #include "segyio_peer.h"
 #include "data/header_scan.h"
 #include "data/segy_file.h"
+#include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"
 #include "output/save_as.h"
 #include "codec/byte_order.h"
@@ -146,7 +147,7 @@ int64_t oursHeaderScanRaw(const std::string& path) {
 
 // The catalogue field stored as a 4-byte integer at the scanned position.
 int scanField() {
-  SeisHdrDescr& d = currentHdrDescr();
+  const SegyHdrDescr d;  // the catalogue of the SEG-Y files the bench opens
   for (int i = 0; i < d.fieldCount(); ++i)
     if (d.typeCode(i) == 4 && d.position(i) == kScanFieldPosition && d.expressionText(i).empty()) return i;
   throw std::runtime_error("no catalogue field at byte 21");

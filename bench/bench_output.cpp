@@ -36,6 +36,12 @@
 namespace lumbra::bench {
 namespace {
 
+// The catalogue of the SEG-Y files the bench opens (the built-in one).
+const SeisHdrDescr& segyCatalogue() {
+  static const SegyHdrDescr catalogue;
+  return catalogue;
+}
+
 void check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what);
 }
@@ -53,7 +59,7 @@ std::unique_ptr<SegyFile> openOurs(const std::string& path) {
 }
 
 int cdpField() {
-  const int f = currentHdrDescr().findByName("CDP");
+  const int f = segyCatalogue().findByName("CDP");
   check(f > 0, "no CDP field in the catalogue");
   return f;
 }
@@ -86,7 +92,7 @@ void peerExport(const std::string& path, const std::string& out) {
   segy_close(fp);
   std::FILE* o = std::fopen(out.c_str(), "wb");
   check(o != nullptr, "cannot create " + out);
-  std::fputs(TraceHeaderExport::ColumnBlock(currentHdrDescr(), {cdpField()}).c_str(), o);
+  std::fputs(TraceHeaderExport::ColumnBlock(segyCatalogue(), {cdpField()}).c_str(), o);
   char text[64];
   for (int k = 0; k < traces; ++k) {
     const int n =
@@ -112,11 +118,14 @@ void measureExport(const std::string& dir, const std::string& path, int reps) {
               kScanFieldPosition);
   const std::string oursOut = dir + "/export-lumbra.txt";
   const std::string peerOut = dir + "/export-segyio.txt";
-  // Earlier parts write files larger than the free memory leaves room for, which pushes the
-  // section out of the page cache: it is read through before each run of either side, so that both
-  // start from the same warm cache.
+  // Earlier parts write files larger than the free memory leaves room for, after which the page
+  // cache may hold the section in small pieces: its cache is dropped and the file read again before
+  // the job (freshCache), then read through before each run of either side, so that both start
+  // from the same warm cache.
   std::printf(
-      "  (the file is read through before each run of either side: both start from a warm page cache)\n");
+      "  (the file's page cache dropped and the file read again before the job, then read through before each "
+      "run of either side: both start from the same warm cache)\n");
+  freshCache(path);
   Timings ours, peer;
   alternate(reps, {[&] {
                      plainRead(path);
@@ -232,7 +241,6 @@ void measureDialogs(const std::string& dir, const std::string& path, int reps) {
 }  // namespace
 
 void measureOutput(const std::string& dir, const std::string& path, int reps) {
-  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
   measureExport(dir, path, reps);
 #ifdef LUMBRA_BENCH_DIALOGS
   measureDialogs(dir, path, reps);

@@ -1,7 +1,6 @@
 #include "bench_process.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,30 +48,42 @@ struct ProcRun {
 };
 
 // Runs argv with its standard output into out (or nowhere), standard error nowhere; the wall time
-// from fork to reaped exit and the peak resident size. A failed run raises.
+// from fork to reaped exit and the peak resident size, both taken by the small peer program that
+// starts it (a child forked from the benchmark would count the benchmark's own memory, tens of
+// MB, as its peak). A failed run raises.
 ProcRun runProcess(const std::vector<std::string>& argv, const std::string& out = "/dev/null") {
+  std::vector<std::string> all = {LUMBRA_BENCH_PEER, "run", out};
+  all.insert(all.end(), argv.begin(), argv.end());
   std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : all) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const Clock::time_point start = Clock::now();
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) throw std::runtime_error("cannot make a pipe");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("cannot fork");
   if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open("/dev/null", O_WRONLY);
-    if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+    if (::dup2(pipeEnds[1], 1) < 0) ::_exit(126);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
     ::execv(args[0], args.data());
     ::_exit(127);
   }
+  ::close(pipeEnds[1]);
+  std::string report;
+  char buf[256];
+  ssize_t got;
+  while ((got = ::read(pipeEnds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<size_t>(got));
+  ::close(pipeEnds[0]);
   int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("cannot wait for " + argv[0]);
+  if (::waitpid(pid, &status, 0) != pid) throw std::runtime_error("cannot wait for " + argv[0]);
   ProcRun r;
-  r.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  r.rssKb = usage.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  int childStatus = -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(report.c_str(), "%lf %ld %d", &r.ms, &r.rssKb, &childStatus) != 3)
+    throw std::runtime_error("cannot run " + argv[0] + " through the peer program");
+  if (!WIFEXITED(childStatus) || WEXITSTATUS(childStatus) != 0)
     throw std::runtime_error(argv[0] + " " + (argv.size() > 1 ? argv[1] : "") + " failed (status " +
-                             std::to_string(status) + ")");
+                             std::to_string(childStatus) + ")");
   return r;
 }
 
@@ -175,6 +186,7 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
     // After the Save As runs above the section is partly out of the page cache: it is read through
     // before each run of either side.
     Sample ours, seg;
+    freshCache(sectionPath);
     rotateSides(reps,
                 {[&] {
                    plainRead(sectionPath);
@@ -184,7 +196,7 @@ void measureProcesses(const std::string& dir, const std::string& sectionPath, co
                    plainRead(sectionPath);
                    seg.add(runProcess({peer, "scan", sectionPath, "21", out2}));
                  }});
-    line("(the file read through before each run of either side)", "");
+    line("(the file's cache dropped and the file read again, then read before each run)", "");
     line("lumbra-cli export-headers --columns CDP", "ours   " + sampleText(ours));
     line("segyio segy_field_forall + one line per trace", "segyio " + sampleText(seg));
     line("export-headers: segyio / ours", fmt("%.2fx faster   target >= 4x: ", seg.ms() / ours.ms()) +

@@ -249,7 +249,7 @@ HttpSource& sourceOf(SeisFile& f) {
 }
 
 std::unique_ptr<SeisFile> openRemote(const std::string& url) {
-  OpenedSeisFile o = openSeisFile(url, CatalogueUse::Keep);
+  OpenedSeisFile o = openSeisFile(url, CatalogueUse::OfKind);
   if (!o.file || o.result < 0) throw std::runtime_error("cannot open " + url + ": " + o.message);
   return std::move(o.file);
 }

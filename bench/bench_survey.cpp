@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -420,33 +421,66 @@ void measureSurvey(const std::string& dir, int reps) {
   const SurveyGrid& grid = geometry->grid;
   PeerCube peer = peerOpenCube(path);
   std::vector<float> peerBuf;
-  for (const bool isInline : {true, false}) {
-    const int value = isInline ? kFirstInline + kInlines / 2 : kFirstCrossline + kCrosslines / 2;
-    const SurveyLineKind kind = isInline ? SurveyLineKind::Inline : SurveyLineKind::Crossline;
-    const std::vector<int64_t> traces = surveyLine(grid, {kind, double(value)}).traces;
-    Timings ours, theirs, plain;
-    float a = 0, b = 0;
-    alternate(3 * reps, {[&] { ours.add(timeRun([&] { a = oursLine(*file, grid, kind, value); })); },
-                         [&] { theirs.add(timeRun([&] { b = peerLine(peer, isInline, value, peerBuf); })); },
-                         [&] { plain.add(timeRun([&] { plainLine(path, traces); })); }});
-    (void)a;
-    (void)b;
-    const std::string what = isInline ? "an inline" : "a crossline";
-    line(what + " (500 traces, read and decoded)", "ours   " + timeText(ours));
-    line("", "segyio " + timeText(theirs) + (isInline ? "  (f.iline[n])" : "  (f.xline[n])"));
-    line("", "plain  " + timeText(plain) + "  (the same records, one pread each: the limit)");
-    const double ratio = theirs.median() / ours.median();
-    line(what + ": segyio / ours", fmt("%.2fx", ratio) + "   target: at least 2x: " + verdict(ratio >= 2));
-  }
+  // Each line twice: the same line read again and again, and stepping to the next line at every
+  // read (as a user walks through the cube; each side walks the same lines).
+  for (const bool isInline : {true, false})
+    for (const bool stepping : {false, true}) {
+      const int middle = isInline ? kFirstInline + kInlines / 2 : kFirstCrossline + kCrosslines / 2;
+      const int runs = 3 * reps;
+      const int first = stepping ? middle - runs / 2 : middle;
+      const SurveyLineKind kind = isInline ? SurveyLineKind::Inline : SurveyLineKind::Crossline;
+      std::vector<std::vector<int64_t>> traces;
+      for (int r = 0; r < runs; ++r)
+        traces.push_back(surveyLine(grid, {kind, double(stepping ? first + r : first)}).traces);
+      Timings ours, theirs, plain;
+      int nOurs = 0, nTheirs = 0, nPlain = 0;
+      const auto next = [&](int& n) { return stepping ? first + n++ : first; };
+      float a = 0, b = 0;
+      alternate(runs, {[&] {
+                         const int v = next(nOurs);
+                         ours.add(timeRun([&] { a = oursLine(*file, grid, kind, v); }));
+                       },
+                       [&] {
+                         const int v = next(nTheirs);
+                         theirs.add(timeRun([&] { b = peerLine(peer, isInline, v, peerBuf); }));
+                       },
+                       [&] {
+                         const auto& t = traces[static_cast<size_t>(stepping ? nPlain++ : 0)];
+                         plain.add(timeRun([&] { plainLine(path, t); }));
+                       }});
+      (void)a;
+      (void)b;
+      const std::string what = isInline ? "an inline" : "a crossline";
+      line(what + (stepping ? ", the next one each time" : " (500 traces, read and decoded)"),
+           "ours   " + timeText(ours));
+      line("", "segyio " + timeText(theirs) + (isInline ? "  (f.iline[n])" : "  (f.xline[n])"));
+      line("", "plain  " + timeText(plain) + "  (the same records, one pread each: the limit)");
+      const double ratio = theirs.median() / ours.median();
+      line(what + (stepping ? " stepping" : "") + ": segyio / ours",
+           fmt("%.2fx", ratio) + "   target: at least 2x: " + verdict(ratio >= 2) +
+               fmt("   (plain / ours %.2f)", plain.median() / ours.median()));
+    }
   showAllTraces(*file);
 
-  // The slice cache: build against a plain sequential read, and its memory.
+  // The slice cache: build against a plain sequential read, against the limit of writing as many
+  // bytes into the same folder (dd, synced at the end as the build is), and its memory.
   clearSliceCaches(cacheFolder);
-  Timings build, plain;
+  Timings build, plain, written, unsynced;
   int64_t hwmKb = 0, rssKb = 0;
   const int buildReps = std::max(1, std::min(reps, 3));
+  std::filesystem::create_directories(cacheFolder, ec);
+  const std::string ddPath = cacheFolder + "/dd-limit";
+  const int64_t cacheBytes = SliceCache(*file, cacheFolder, int64_t{8} << 30).cacheBytes();
+  const std::string ddUnsynced = "dd if=/dev/zero of='" + ddPath +
+                                 "' bs=8M count=" + std::to_string(cacheBytes) +
+                                 " iflag=count_bytes status=none";
+  const std::string dd = ddUnsynced + " conv=fsync";
   for (int r = 0; r < buildReps; ++r) {
     plain.add(timeRun([&] { require(plainRead(path, size_t{8} << 20) > 0, "plain read"); }));
+    written.add(timeRun([&] { require(std::system(dd.c_str()) == 0, "dd into the cache folder"); }));
+    ::unlink(ddPath.c_str());
+    unsynced.add(timeRun([&] { require(std::system(ddUnsynced.c_str()) == 0, "dd into the cache folder"); }));
+    ::unlink(ddPath.c_str());
     clearSliceCaches(cacheFolder);
     {
       std::ofstream("/proc/self/clear_refs") << "5";  // the peak resident size starts again from here
@@ -458,9 +492,19 @@ void measureSurvey(const std::string& dir, int reps) {
   }
   line("slice cache build (read, turn, write, sync)", "ours   " + timeText(build));
   line("", "plain  " + timeText(plain) + "  (sequential read of the file, 8 MiB reads)");
+  line("", "write  " + timeText(written) +
+               fmt("  (dd of the cache's %.0f bytes into the cache folder, 8 MiB writes, then fsync)",
+                   double(cacheBytes)));
+  line("",
+       "write  " + timeText(unsynced) + "  (the same dd without the fsync: the bytes into the page cache)");
   const double buildRatio = build.median() / plain.median();
   line("cache build / plain read",
        fmt("%.2fx", buildRatio) + "   target: within 1.5x: " + verdict(buildRatio <= 1.5));
+  line("cache build / write limit",
+       fmt("%.2fx the dd without the sync, ", build.median() / unsynced.median()) +
+           fmt("%.2fx the dd with it", build.median() / written.median()) +
+           fmt("   (the dd without the sync alone is %.2fx the plain read)",
+               unsynced.median() / plain.median()));
   const double gridIndexMb = (double(grid.cellCount()) * 12 + double(file->traceCount()) * 8) / 1048576.0;
   line("memory while building (peak resident growth)",
        fmt("%.1f MiB", hwmKb / 1024.0) + fmt("   (grid index about %.1f MiB, in memory before", gridIndexMb) +

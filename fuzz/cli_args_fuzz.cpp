@@ -21,7 +21,6 @@ using namespace lumbra::cli;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     const std::vector<uint8_t> bytes = fuzz::smallSegy();
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     return fuzz::writeFile(fuzz::tempFile("args.sgy"), bytes.data(), bytes.size());
   }();
   if (!ready) std::abort();

@@ -20,11 +20,8 @@ using namespace lumbra;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<uint8_t> original = fuzz::smallSegy();
-  static const bool ready = [] {
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-    return true;
-  }();
-  (void)ready;
+  // The expressions name the fields of the built-in SEG-Y catalogue.
+  static SegyHdrDescr names;
   if (size < 1) return 0;
   const int length = data[0] % 241;
   if (size < 1 + static_cast<size_t>(length)) return 0;
@@ -33,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data) + 1 + length, size - 1 - length);
 
   ExprEval eval;
+  eval.setHeaderNames(&names);
   eval.setExp(text);
   eval.setHdr(record.data(), length, (data[0] & 1) == 0);
   eval.setTraceNumber(3);
@@ -55,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (selected.list[i] < 0 || selected.list[i] >= file.traceCount()) std::abort();
 
   // FFID (byte 9) set by the expression, then undone.
-  const int field = currentHdrDescr().findByName("FFID");
+  const int field = file.hdrDescr().findByName("FFID");
   if (field < 0) std::abort();
   TraceHeaderUpdate update(fuzz::tempFile("expr.journal"));
   const OutputResult result = update.Update(file, {field}, std::vector<std::string>{text});

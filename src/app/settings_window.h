@@ -11,6 +11,7 @@
 namespace lumbra {
 
 class SeisDisplay;
+class SeisHdrDescr;
 
 // The key all settings live under.
 inline constexpr const char* kSettingsKey = "\\software\\VEK\\lumbra\\1\\";
@@ -47,12 +48,15 @@ struct WindowSettings {
 
 // What the settings class sees of the main window (TMain implements it): the view's display state
 // through its copy / set interface, the window's own part as one value, the first-run placing, the
-// recent files, the checked headers and status panel 0.
+// recent files, the header catalogue shown, the checked headers and status panel 0.
 class SettingsWindow {
  public:
   virtual ~SettingsWindow() = default;
 
   virtual SeisDisplay& View() const = 0;
+  // The header catalogue of the file the window shows (of the file it is opening, from the moment
+  // that file has its catalogue until it is shown); the window's own before any file opens.
+  virtual SeisHdrDescr& ShownCatalogue() const = 0;
   virtual WindowSettings KeptSettings() const = 0;
   // Applies every part of s: folders, sort order, panels (menus and buttons follow), the panel
   // widths unless 0, the hardcopy and open choices, the place and size unless the width is 0.

@@ -51,8 +51,8 @@
 #include "data/seis_file_opener.h"
 #include "graphics/palette.h"
 #include "graphics/palette_store.h"
-#include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"
+#include "panels/t_hdr_list.h"
 #include "remote/remote_address.h"
 #include "survey_win/t_survey_tools.h"
 #include "util/guide_location.h"
@@ -124,9 +124,6 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
 
-  // The current catalogue (that of the file the window shows) starts as the SEG-Y one.
-  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-
   colorTable_ = {rgb(255, 255, 255), rgb(255, 0, 0),   rgb(0, 255, 0),   rgb(0, 0, 255),
                  rgb(0, 255, 255),   rgb(255, 0, 255), rgb(255, 255, 0), rgb(64, 64, 64),
                  rgb(128, 128, 128), rgb(128, 0, 0),   rgb(0, 128, 0),   rgb(0, 0, 128),
@@ -183,8 +180,10 @@ TMain::TMain(MessageServices* services, QWidget* parent) : QMainWindow(parent) {
 }
 
 TMain::~TMain() {
-  // The controls go after this body; none of their last events is to be handled.
+  // The controls go after this body; none of their last events is to be handled, and the header
+  // list, still painted as the window closes, asks nothing more of it.
   qApp->removeEventFilter(this);
+  if (hdrList_) hdrList_->SetHooks({});
 }
 
 QString TMain::startCaption() {
@@ -758,7 +757,7 @@ void TMain::OpenFile(const QString& givenPath, bool syncDirectory) {
   if (!again) remoteAddress_ = remote ? givenPath : QString();
   remoteReads_->ForgetShownFault();
 
-  // The current catalogue's custom headers, checked headers and header labels are kept before the
+  // The shown catalogue's custom headers, checked headers and header labels are kept before the
   // catalogue may be replaced.
   SaveHeaderSettings();
   headerPanels_->BeforeOpen();
@@ -851,19 +850,27 @@ int TMain::LoadIntoView(const QString& path) {
       !remoteAddress_.isEmpty() ? remoteAddress_.toStdString() : QFile::encodeName(path).toStdString();
   OpenedSeisFile opened = openSeisFile(address, CatalogueUse::OfKindAndCustom, File(), openOptions_);
   // A new catalogue brings the checked headers and labels stored for its kind; the view takes the
-  // labels as it shows the file.
+  // labels as it shows the file. From here on the window names headers by that catalogue.
   std::optional<std::vector<HeaderLabel>> labels;
-  if (opened.catalogueReplaced) {
+  if (opened.catalogueReplaced && opened.file) {
+    openingCatalogue_ = opened.file->sharedHdrDescr();
     LoadCheckedHeaders();
     labels = settings_->ReadAxisLabels();
   }
   fileKind_ = opened.kind;
   openMessage_ = QFile::decodeName(QByteArray::fromStdString(opened.message));
-  return seisWin_->ShowOpenedFile(QFile::encodeName(path).toStdString(), std::move(opened.file),
-                                  opened.result, labels ? &*labels : nullptr);
+  const int result = seisWin_->ShowOpenedFile(QFile::encodeName(path).toStdString(), std::move(opened.file),
+                                              opened.result, labels ? &*labels : nullptr);
+  openingCatalogue_.reset();
+  return result;
 }
 
 SeisFile* TMain::File() const { return seisWin_ ? seisWin_->File() : nullptr; }
+
+std::shared_ptr<SeisHdrDescr> TMain::SharedCatalogue() const {
+  if (openingCatalogue_) return openingCatalogue_;
+  return seisWin_->File()->sharedHdrDescr();
+}
 
 void TMain::ConnectSeisWin() {
   seisWin_->OnSelectionStatus = [this](const std::string& text) {

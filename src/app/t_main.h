@@ -140,6 +140,11 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   // The open file object (owned by the seismic view); FileName() is empty when no file is open
   // (the object may still exist after a failed open).
   SeisFile* File() const;
+  // The header catalogue every list, label and dialog of this window names headers by: the view's
+  // file object's (the window's own SEG-Y catalogue before any file opens), or, while a file is
+  // being opened, that file's from the moment it has its catalogue.
+  std::shared_ptr<SeisHdrDescr> SharedCatalogue() const;
+  SeisHdrDescr& ShownCatalogue() const override { return *SharedCatalogue(); }
   const QString& FileName() const { return fileName_; }
   bool FileReadOnly() const { return readOnly_; }
   bool RecoveryMode() const { return recovery_; }
@@ -232,7 +237,7 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   void SaveSettings();
   void SaveRecentFiles();
   void LoadRecentFiles();
-  // The view's header labels and the checked headers, under the keys of the current catalogue's
+  // The view's header labels and the checked headers, under the keys of the shown catalogue's
   // kind (SEG-Y and SU files, or CST files).
   void SaveAxisLabels();
   void SaveCheckedHeaders();
@@ -434,7 +439,7 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   std::unique_ptr<TMainSettings> settings_;
   // Gives the header or directory panel's splitter this width for the panel.
   void ApplyPanelWidth(QSplitter* splitter, int width);
-  // Before a file is opened: the current catalogue's custom headers, checked headers and header
+  // Before a file is opened: the shown catalogue's custom headers, checked headers and header
   // labels are stored.
   void SaveHeaderSettings();
   // Width of the header or directory panel: its own while shown, else the last one it had.
@@ -454,7 +459,9 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   int TraceStep() const;
   // The zoom mode of a tool-panel zoom button by the scaling radios (both, horizontal, vertical).
   int ScalingMode(int both, int horizontal, int vertical) const;
-  QString fileName_;       // empty when no file is open; an address without its credentials
+  QString fileName_;  // empty when no file is open; an address without its credentials
+  // The catalogue of the file being opened, until the view shows that file.
+  std::shared_ptr<SeisHdrDescr> openingCatalogue_;
   QString remoteAddress_;  // the address of an open remote file as given (credentials kept in memory only)
   // The wait box of reads from a web server and the report of those that failed (a child).
   RemoteReadWait* remoteReads_ = nullptr;

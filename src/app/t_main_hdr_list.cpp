@@ -24,6 +24,7 @@ void TMain::CreateHdrList() {
 
   THdrList::Hooks hooks;
   hooks.file = [this]() -> SeisFile* { return fileName_.isEmpty() ? nullptr : File(); };
+  hooks.catalogue = [this] { return SharedCatalogue(); };
   hooks.reversed = [this] { return seisWin_->Display().reversed; };
   hooks.selectTrace = [this](int n) { seisWin_->SelectTrace(n); };
   hooks.headersChanged = [this] {
@@ -31,7 +32,7 @@ void TMain::CreateHdrList() {
     // Labels on custom headers may now read other values.
     bool customLabel = false;
     for (const HeaderLabel& label : v.Display().labels)
-      customLabel = customLabel || currentHdrDescr().isCustom(label.header);
+      customLabel = customLabel || ShownCatalogue().isCustom(label.header);
     if (customLabel && v.HasFile()) v.ScanTraceHeaders();
     v.LayoutAxes();
     v.Relayout();
@@ -90,7 +91,7 @@ void TMain::DropDeletedHeaderLabels(int index) {
 std::set<int> TMain::CheckedHeaders() const { return hdrList_->CheckedSet(); }
 
 void TMain::SetCheckedHeaders(const std::set<int>& indices) {
-  // The lists show the current catalogue first, so that the indices name its headers.
+  // The lists show the window's catalogue first, so that the indices name its headers.
   hdrList_->FillHeaderLists();
   hdrList_->SetCheckedHeaders(indices);
 }

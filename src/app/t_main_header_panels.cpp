@@ -49,6 +49,7 @@ T* child(TMain* main, const char* name) {
 HeaderPanels::HeaderPanels(TMain* main) : QObject(main), main_(main) {
   HeaderPanelContext ctx;
   ctx.file = [main] { return main->FileName().isEmpty() ? nullptr : main->File(); };
+  ctx.catalogue = [main] { return &main->ShownCatalogue(); };
   ctx.readOnly = [main] { return main->FileReadOnly(); };
   ctx.currentTrace = [main] { return main->SeisWin() ? main->SeisWin()->CurrentTrace() : -1; };
   ctx.services = main;

@@ -65,8 +65,10 @@ std::shared_ptr<SettingsStore> userStore() { return std::make_shared<SettingsSto
 
 }  // namespace
 
-std::string TMainSettings::KindKey(const char* base) {
-  const bool cst = hasCurrentHdrDescr() && currentHdrDescr().catalogueName() == "CST";
+SeisHdrDescr& TMainSettings::Catalogue() const { return m_.ShownCatalogue(); }
+
+std::string TMainSettings::KindKey(const char* base) const {
+  const bool cst = Catalogue().catalogueName() == "CST";
   return key(cst ? "Cst" : "") + base;
 }
 
@@ -152,7 +154,7 @@ void TMainSettings::LoadStoredSettings(const std::shared_ptr<SettingsStore>& sto
     windowApplied = true;
     m_.ApplyKeptSettings(window);
 
-    currentHdrDescr().loadCustomHeaders(store);
+    Catalogue().loadCustomHeaders(store);
     LoadCheckedHeaders(store);
     display.labels = ReadAxisLabels(store);
   } catch (const Error&) {
@@ -190,7 +192,7 @@ void TMainSettings::LoadRecentFiles(const std::shared_ptr<SettingsStore>& store)
 std::vector<HeaderLabel> TMainSettings::ReadAxisLabels() { return ReadAxisLabels(userStore()); }
 
 std::vector<HeaderLabel> TMainSettings::ReadAxisLabels(const std::shared_ptr<SettingsStore>& store) {
-  return ReadHeaderLabels(store, KindKey("HdrAxisLabs"), currentHdrDescr());
+  return ReadHeaderLabels(store, KindKey("HdrAxisLabs"), Catalogue());
 }
 
 void TMainSettings::LoadCheckedHeaders() { LoadCheckedHeaders(userStore()); }
@@ -202,7 +204,7 @@ void TMainSettings::LoadCheckedHeaders(const std::shared_ptr<SettingsStore>& sto
     TMyRegistry reg(store);
     if (reg.OpenKey(KindKey("CheckedHdrs"), false)) {
       for (const std::string& name : reg.GetValueNames()) {
-        const int index = currentHdrDescr().findByName(name);
+        const int index = Catalogue().findByName(name);
         if (index >= 1) checked.insert(index);
       }
     }
@@ -243,7 +245,7 @@ void TMainSettings::SaveSettings() {
     reg.WriteString("TxtOpenDir", window.txtOpenDir.toStdString());
     reg.WriteString("TxtSaveDir", window.txtSaveDir.toStdString());
     reg.WriteString("SaveAsDir", window.saveAsDir.toStdString());
-    currentHdrDescr().saveCustomHeaders(store);
+    Catalogue().saveCustomHeaders(store);
     reg.CloseKey();
     SaveRecentFiles(store);
     SaveAxisLabels(store);
@@ -273,7 +275,7 @@ void TMainSettings::SaveAxisLabels() { SaveAxisLabels(userStore()); }
 void TMainSettings::SaveAxisLabels(const std::shared_ptr<SettingsStore>& store) {
   const std::string labelsKey = KindKey("HdrAxisLabs");
   replaceKey(store, labelsKey, [&](TRegistry& reg) {
-    WriteHeaderLabels(reg, labelsKey, currentHdrDescr(), m_.View().Display().labels);
+    WriteHeaderLabels(reg, labelsKey, Catalogue(), m_.View().Display().labels);
   });
 }
 
@@ -283,7 +285,7 @@ void TMainSettings::SaveCheckedHeaders(const std::shared_ptr<SettingsStore>& sto
   const std::string checkedKey = KindKey("CheckedHdrs");
   replaceKey(store, checkedKey, [&](TRegistry& reg) {
     reg.OpenKey(checkedKey, true);
-    const SeisHdrDescr& catalogue = currentHdrDescr();
+    const SeisHdrDescr& catalogue = Catalogue();
     for (int index : m_.CheckedHeaders())
       if (index >= 1 && index < catalogue.fieldCount()) reg.WriteBool(catalogue.fieldName(index), true);
   });
@@ -293,7 +295,7 @@ void TMainSettings::SaveHeaderSettings() {
   auto store = userStore();
   try {
     SettingsStore::Batch batch(*store);
-    currentHdrDescr().saveCustomHeaders(store);
+    Catalogue().saveCustomHeaders(store);
     SaveCheckedHeaders(store);
     SaveAxisLabels(store);
     batch.commit();

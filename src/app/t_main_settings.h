@@ -9,6 +9,7 @@
 
 namespace lumbra {
 
+class SeisHdrDescr;
 class SettingsStore;
 
 // The main window's settings in the settings store: everything the window, the view and the
@@ -26,14 +27,14 @@ class TMainSettings {
   void SaveSettings();
   void SaveRecentFiles();
   void LoadRecentFiles();
-  // The view's header labels and the checked headers, under the keys of the current catalogue's
+  // The view's header labels and the checked headers, under the keys of the shown catalogue's
   // kind (SEG-Y and SU files, or CST files).
   void SaveAxisLabels();
-  // The labels stored for the current catalogue's kind, by their names in it.
+  // The labels stored for the shown catalogue's kind, by their names in it.
   std::vector<HeaderLabel> ReadAxisLabels();
   void SaveCheckedHeaders();
   void LoadCheckedHeaders();
-  // The current catalogue's custom headers, checked headers and header labels, in one batch;
+  // The shown catalogue's custom headers, checked headers and header labels, in one batch;
   // errors are dropped, as each of these reports only through its result.
   void SaveHeaderSettings();
 
@@ -47,7 +48,9 @@ class TMainSettings {
   void SaveCheckedHeaders(const std::shared_ptr<SettingsStore>& store);
   void LoadCheckedHeaders(const std::shared_ptr<SettingsStore>& store);
   // The key of the per-kind header settings: base for SEG-Y and SU, "Cst" + base for CST.
-  static std::string KindKey(const char* base);
+  std::string KindKey(const char* base) const;
+  // The catalogue the window shows (SettingsWindow::ShownCatalogue).
+  SeisHdrDescr& Catalogue() const;
 
   SettingsWindow& m_;
 };

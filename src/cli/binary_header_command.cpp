@@ -33,7 +33,7 @@ int runBinaryHeader(const std::vector<std::string>& argv) {
   std::vector<BinHeaderAssignment> assignments;
   for (const std::string& s : args.values("--set")) assignments.push_back(parseAssignment(s));
 
-  CliFile opened = openCliFile("binary-header", path, CatalogueUse::Keep, true);
+  CliFile opened = openCliFile("binary-header", path, CatalogueUse::OfKind, true);
   if (opened.exitCode) return *opened.exitCode;
   SeisFile& file = *opened.file;
   const int done = opened.recovery() ? kExitRecovery : kExitOk;

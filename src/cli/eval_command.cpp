@@ -11,6 +11,7 @@
 #include "cli/cli_file.h"
 #include "expr/expr_eval.h"
 #include "expr/expr_language.h"
+#include "headers/segy_hdr_descr.h"
 #include "codec/byte_order.h"
 
 namespace lumbra::cli {
@@ -100,7 +101,7 @@ int runEval(const std::vector<std::string>& argv) {
   int64_t traceNumber = 0;
   int64_t traceCount = 0;
   if (path) {
-    CliFile opened = openCliFile("eval", *path, CatalogueUse::Keep);
+    CliFile opened = openCliFile("eval", *path, CatalogueUse::OfKind);
     if (opened.exitCode) return *opened.exitCode;
     file = std::move(opened.file);
     const int64_t count = file->traceCount();
@@ -127,7 +128,10 @@ int runEval(const std::vector<std::string>& argv) {
       return kExitFailed;
     }
   } else {
+    // Names are the file's headers; without a file, those of the built-in SEG-Y catalogue.
+    SegyHdrDescr builtin;
     ExprEval expr;
+    expr.setHeaderNames(file ? &file->hdrDescr() : &builtin);
     expr.setExp(text);
     if (file)
       value = file->evalFromFile(number - 1, expr);

@@ -83,7 +83,7 @@ int runGeometry(const std::vector<std::string>& argv) {
   if (args.has("--forget-keys") && (grid || args.has("--ensemble")))
     throw UsageError{"--forget-keys goes with neither --inline-byte nor --ensemble"};
 
-  const CliFile opened = openCliFile("geometry", path, CatalogueUse::Keep);
+  const CliFile opened = openCliFile("geometry", path, CatalogueUse::OfKind);
   if (opened.exitCode) return *opened.exitCode;
   SeisFile& file = *opened.file;
   const bool json = args.has("--json");

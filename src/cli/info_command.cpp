@@ -24,7 +24,7 @@ int runInfo(const std::vector<std::string>& argv) {
 
   // The same choice of file object as the desktop program makes; a file in recovery mode still
   // has its report.
-  const CliFile opened = openCliFile("info", path, CatalogueUse::Keep, true);
+  const CliFile opened = openCliFile("info", path, CatalogueUse::OfKind, true);
   if (opened.exitCode) return *opened.exitCode;
 
   const std::vector<std::string> report = summaryReport(*opened.file);

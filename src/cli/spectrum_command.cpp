@@ -23,7 +23,7 @@ int runSpectrum(const std::vector<std::string>& argv) {
   const bool section = !args.has("--trace");
   const long long number = section ? 0 : parseInt64Option("--trace", *args.value("--trace"));
 
-  CliFile opened = openCliFile("spectrum", path, CatalogueUse::Keep);
+  CliFile opened = openCliFile("spectrum", path, CatalogueUse::OfKind);
   if (opened.exitCode) return *opened.exitCode;
   SeisFile& file = *opened.file;
   if (!section && (number < 1 || number > file.displayCount())) {

@@ -20,7 +20,7 @@ int runTextHeader(const std::vector<std::string>& argv) {
   if (args.positional().size() > 1) throw UsageError{"unexpected argument " + args.positional()[1]};
 
   // In recovery mode the header can still be read and repaired, as in the panel.
-  CliFile opened = openCliFile("text-header", path, CatalogueUse::Keep, true);
+  CliFile opened = openCliFile("text-header", path, CatalogueUse::OfKind, true);
   if (opened.exitCode) return *opened.exitCode;
   SeisFile& file = *opened.file;
   const int done = opened.recovery() ? kExitRecovery : kExitOk;

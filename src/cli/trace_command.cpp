@@ -20,7 +20,7 @@ int runTrace(const std::vector<std::string>& argv) {
   const long long number = parseInt64Option("N", args.require(1, "trace number N"));
   if (args.positional().size() > 2) throw UsageError{"unexpected argument " + args.positional()[2]};
 
-  CliFile opened = openCliFile("trace", path, CatalogueUse::Keep);
+  CliFile opened = openCliFile("trace", path, CatalogueUse::OfKind);
   if (opened.exitCode) return *opened.exitCode;
   SeisFile* file = opened.file.get();
   const int64_t count = file->traceCount();

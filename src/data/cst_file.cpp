@@ -8,6 +8,7 @@
 #include "codec/byte_order.h"
 #include "codec/ibm_float.h"
 #include "codec/sample_codec.h"
+#include "headers/cst_hdr_descr.h"
 
 namespace lumbra {
 
@@ -60,7 +61,8 @@ bool isCstFile(const std::string& path) {
   return source && isCstFile(*source);
 }
 
-CstFile::CstFile() {
+CstFile::CstFile(std::shared_ptr<SeisHdrDescr> catalogue)
+    : SeisFile(catalogue ? std::move(catalogue) : std::make_shared<CstHdrDescr>()) {
   typeName_ = "CST";
   headerSize_ = kCstHeaderSize;
 }

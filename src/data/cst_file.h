@@ -19,7 +19,8 @@ bool isCstFile(const std::string& path);
 // binary header (the first 256 bytes stand in for the binary header) and no header delay.
 class CstFile : public SeisFile {
  public:
-  CstFile();
+  // catalogue: the file's header catalogue; null gives the built-in CST catalogue.
+  explicit CstFile(std::shared_ptr<SeisHdrDescr> catalogue = nullptr);
 
   double weightingExponent(const uint8_t* header) const override { return 0.0; }
   using SeisFile::open;

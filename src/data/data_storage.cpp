@@ -24,6 +24,11 @@ DataStorage& DataStorage::operator=(const DataStorage& other) {
   bucketShift_ = other.bucketShift_;
   slotToIndex_ = other.slotToIndex_;
   next_ = other.next_;
+  lastMissed_ = other.lastMissed_;
+  run_ = other.run_;
+  ringFirst_ = other.ringFirst_;
+  ringFilled_ = other.ringFilled_;
+  ringNext_ = other.ringNext_;
   return *this;
 }
 
@@ -79,6 +84,9 @@ void DataStorage::Reset() {
   std::fill(buckets_.begin(), buckets_.end(), -1);
   std::fill(nextInBucket_.begin(), nextInBucket_.end(), -1);
   std::fill(slotToIndex_.begin(), slotToIndex_.end(), -1);
+  lastMissed_ = -2;
+  run_ = 0;
+  ringFirst_ = -1;
 }
 
 size_t DataStorage::bucketOf(int64_t index) const {
@@ -116,26 +124,51 @@ void DataStorage::Clear() {
   slotCount_ = 0;
   slotSize_ = 0;
   next_ = 0;
+  lastMissed_ = -2;
+  run_ = 0;
+  ringFirst_ = -1;
 }
 
 uint8_t* DataStorage::GetObjectA(int64_t index) {
   if (index < 0 || index >= indexCount_) return nullptr;
   const int slot = find(index);
   if (slot < 0) return nullptr;
+  if (index != lastMissed_) run_ = 0;  // a trace looked at again: not a single pass
   return memory_.get() + static_cast<size_t>(slot) * static_cast<size_t>(slotSize_);
 }
 
 uint8_t* DataStorage::PutObject(int64_t index) {
   if (index < 0 || index >= indexCount_ || slotCount_ <= 0) return nullptr;
   int slot = find(index);
+  if (slot >= 0 && index != lastMissed_) run_ = 0;
   if (slot < 0) {
-    slot = next_;
+    run_ = index == lastMissed_ + 1 ? run_ + 1 : 1;
+    lastMissed_ = index;
+    if (run_ > slotCount_ && slotCount_ >= 4 * kStreamSlots) {
+      // The ring: the next kStreamSlots slots the cursor takes, then those again in turn.
+      if (ringFirst_ < 0) {
+        ringFirst_ = next_;
+        ringFilled_ = 0;
+        ringNext_ = 0;
+      }
+      if (ringFilled_ < kStreamSlots) {
+        ++ringFilled_;
+        slot = next_;
+        next_ = (next_ + 1) % slotCount_;
+      } else {
+        slot = (ringFirst_ + ringNext_) % slotCount_;
+        ringNext_ = (ringNext_ + 1) % kStreamSlots;
+      }
+    } else {
+      ringFirst_ = -1;
+      slot = next_;
+      next_ = (next_ + 1) % slotCount_;
+    }
     unlink(slot);  // the trace that held it becomes uncached
     const size_t bucket = bucketOf(index);
     slotToIndex_[static_cast<size_t>(slot)] = index;
     nextInBucket_[static_cast<size_t>(slot)] = buckets_[bucket];
     buckets_[bucket] = slot;
-    next_ = (next_ + 1) % slotCount_;
   }
   return memory_.get() + static_cast<size_t>(slot) * static_cast<size_t>(slotSize_);
 }

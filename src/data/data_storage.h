@@ -13,10 +13,20 @@ namespace lumbra {
 //
 // The slot count is limited to kMaxSlots and the slot memory to kMaxBytes, but a cache for at least
 // one trace always gets one slot.
+//
+// A single long pass (more traces of consecutive indexes missed one after the other than the
+// cache has slots, none of the cached ones looked at again meanwhile, as in a decode of the whole
+// file) would write every slot in turn, so each trace would land in memory the processor caches
+// no longer hold. Once such a run is longer than the slot count, the next kStreamSlots traces
+// missed take the next slots as always, and the run's later ones reuse those slots in turn; the
+// run's earlier traces stay, and the cursor goes on after the ring, whose traces are the newest.
+// A lookup that finds a trace other than the last one missed ends the run. A cache of fewer than
+// 4 x kStreamSlots slots has no ring.
 class DataStorage {
  public:
   static constexpr int kMaxSlots = 2048;
   static constexpr int64_t kMaxBytes = int64_t{512} << 20;
+  static constexpr int kStreamSlots = 32;
 
   DataStorage() = default;
   DataStorage(const DataStorage& other);
@@ -70,6 +80,14 @@ class DataStorage {
   std::vector<int64_t> slotToIndex_;
   std::unique_ptr<uint8_t[]> memory_;
   int next_ = 0;
+  // The run of consecutive indexes missed: the last one and the run's length; while it is longer
+  // than the slot count, the ring's first slot, how many of its slots it has taken, and which one
+  // (counted from the first) it takes again next.
+  int64_t lastMissed_ = -2;
+  int64_t run_ = 0;
+  int ringFirst_ = -1;
+  int ringFilled_ = 0;
+  int ringNext_ = 0;
 };
 
 }  // namespace lumbra

@@ -32,11 +32,18 @@ HeaderBatch::HeaderBatch(SeisFile& file)
 }
 
 HeaderBatch::Run* HeaderBatch::runOf(int64_t k) {
+  // The newest run first: a trace read again after its run was passed over is in a newer one.
   for (size_t i = runs_.size(); i-- > 0;) {
     Run& r = runs_[i];
     if (k >= r.first && k < r.first + r.count) return &r;
   }
   return nullptr;
+}
+
+uint8_t* HeaderBatch::Held(int64_t k) {
+  const Run* r = runOf(k);
+  if (!r) return nullptr;
+  return bytes_.get() + r->at + static_cast<size_t>((k - r->first) * headerSize_);
 }
 
 uint8_t* HeaderBatch::Header(int64_t k) {
@@ -166,6 +173,11 @@ void HeaderBatch::Clear() {
   runs_.clear();
   changed_.clear();
   held_ = 0;
+}
+
+void HeaderBatch::ClearChanges() {
+  for (Run& r : runs_) r.changed = r.firstChanged = r.lastChanged = 0;
+  changed_.clear();
 }
 
 }  // namespace lumbra

@@ -32,6 +32,9 @@ class HeaderBatch {
   // when k is no trace of the file or its header cannot be read. A trace may be asked for once
   // per batch. The pointer stays valid until Clear().
   uint8_t* Header(int64_t k);
+  // The header record of k when the batch already holds it (from Header, or from a run read
+  // for a trace before it), else null.
+  uint8_t* Held(int64_t k);
   // Marks the header of k (got from Header) as changed: Write writes it back.
   void MarkChanged(int64_t k);
   // Whether the batch should be written and cleared before Header(next).
@@ -51,6 +54,8 @@ class HeaderBatch {
   std::string FailedMessage() const;
   // Forgets every record held.
   void Clear();
+  // Forgets which headers were changed (after Write) but keeps the records.
+  void ClearChanges();
 
   // Whether a trace of the file could not be read because the file ends before its record.
   bool Shortened() const { return shortened_; }

@@ -10,6 +10,7 @@
 #include "codec/sample_codec.h"
 #include "data/ibm_order_vote.h"
 #include "data/segy_geometry.h"
+#include "headers/segy_hdr_descr.h"
 #include "util/text_util.h"
 
 namespace lumbra {
@@ -134,7 +135,8 @@ bool isSuCandidate(const std::string& path) {
   return source && isSuCandidate(*source);
 }
 
-SegyFile::SegyFile() {
+SegyFile::SegyFile(std::shared_ptr<SeisHdrDescr> catalogue)
+    : SeisFile(catalogue ? std::move(catalogue) : std::make_shared<SegyHdrDescr>()) {
   typeName_ = "SEG-Y";
   headerSize_ = kTraceHeaderSize;
 }

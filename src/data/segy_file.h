@@ -49,7 +49,8 @@ struct SegyOpenOptions {
 
 class SegyFile : public SeisFile {
  public:
-  SegyFile();
+  // catalogue: the file's header catalogue; null gives the built-in SEG-Y catalogue.
+  explicit SegyFile(std::shared_ptr<SeisHdrDescr> catalogue = nullptr);
 
   void setOpenOptions(const SegyOpenOptions& options) { options_ = options; }
   const SegyOpenOptions& openOptions() const { return options_; }

@@ -16,7 +16,7 @@
 
 namespace lumbra {
 
-SeisFile::SeisFile() {
+SeisFile::SeisFile(std::shared_ptr<SeisHdrDescr> catalogue) : hdrDescr_(std::move(catalogue)) {
   std::memset(textHeader_, ' ', sizeof textHeader_);
   std::memset(binaryHeader_, 0, sizeof binaryHeader_);
   std::memset(firstHeader_, 0, sizeof firstHeader_);
@@ -168,7 +168,7 @@ void SeisFile::resetCache() {
 
 // ----- header values ------------------------------------------------------------------------
 
-SeisHdrDescr& SeisFile::hdrDescr() const { return hdrDescr_ ? *hdrDescr_ : currentHdrDescr(); }
+SeisHdrDescr& SeisFile::hdrDescr() const { return *hdrDescr_; }
 
 double SeisFile::evaluate(ExprEval& expr, const uint8_t* header, int64_t traceNumber) {
   expr.setHdr(header, headerSize_, bigEndian_);

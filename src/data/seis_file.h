@@ -48,7 +48,8 @@ class SeisFile {
   static constexpr int kBinaryHeaderSize = 400;
   static constexpr int kHeaderCopySize = 256;
 
-  SeisFile();
+  // catalogue: the file's header catalogue (hdrDescr); must not be null.
+  explicit SeisFile(std::shared_ptr<SeisHdrDescr> catalogue);
   SeisFile(const SeisFile&) = delete;
   SeisFile& operator=(const SeisFile&) = delete;
   virtual ~SeisFile();
@@ -86,12 +87,15 @@ class SeisFile {
   // traceHeader after an optional reversal of d within the display.
   virtual uint8_t* traceHeaderDir(int64_t d, bool reverse);
 
-  // The header catalogue of this file: the one it was given (the opener gives every file the
-  // catalogue of its kind, with that kind's custom headers), else the program's current catalogue
-  // (currentHdrDescr()) at each use. Opening another file never changes a catalogue given here.
+  // The header catalogue of this file, never null: every file object is made with the built-in
+  // catalogue of its kind, and the opener gives it that kind's catalogue with the user's custom
+  // headers when asked. Whatever reads, lists or labels this file's headers takes them from here;
+  // opening another file never changes it. setHdrDescr ignores a null catalogue.
   SeisHdrDescr& hdrDescr() const;
   const std::shared_ptr<SeisHdrDescr>& sharedHdrDescr() const { return hdrDescr_; }
-  void setHdrDescr(std::shared_ptr<SeisHdrDescr> descr) { hdrDescr_ = std::move(descr); }
+  void setHdrDescr(std::shared_ptr<SeisHdrDescr> descr) {
+    if (descr) hdrDescr_ = std::move(descr);
+  }
 
   // The value of field f of this file's header catalogue (hdrDescr()) for one trace:
   // the field's expression evaluated over the header (with N the 1-based trace number in the file
@@ -362,7 +366,7 @@ class SeisFile {
   std::vector<std::string> warnings_;
 
  private:
-  std::shared_ptr<SeisHdrDescr> hdrDescr_;  // null: the current catalogue
+  std::shared_ptr<SeisHdrDescr> hdrDescr_;  // never null
   // The value of catalogue field f over a header record of this file (see headerValue).
   double catalogueValue(int f, const uint8_t* header, int64_t traceNumber);
   // Binds expr to a header record of this file and evaluates it.

@@ -23,35 +23,28 @@ OpenedSeisFile openFrom(std::unique_ptr<ByteSource> source, const std::string& f
   OpenedSeisFile out;
   const bool cst = source && isCstFile(*source);
   SeisFile* target = nullptr;
-  std::shared_ptr<SeisHdrDescr> descr;
-  if (cst) {
-    const bool cstCatalogue = currentHdrDescr().catalogueName() == "CST";
-    const bool reuse = catalogue != CatalogueUse::Keep && cstCatalogue && current != nullptr &&
-                       dynamic_cast<CstFile*>(current) != nullptr;
-    if (reuse) {
-      target = current;
-    } else {
-      out.file = std::make_unique<CstFile>();
-      target = out.file.get();
-    }
-    if (catalogue != CatalogueUse::Keep && !cstCatalogue) descr = std::make_shared<CstHdrDescr>();
-  } else {
-    auto segy = std::make_unique<SegyFile>();
-    segy->setOpenOptions(options);
-    out.file = std::move(segy);
-    target = out.file.get();
-    if (catalogue != CatalogueUse::Keep) descr = std::make_shared<SegyHdrDescr>();
-  }
-  if (descr) {
-    setCurrentHdrDescr(descr);
+  // The file keeps its catalogue whatever is opened after it.
+  auto newCatalogue = [&](std::shared_ptr<SeisHdrDescr> descr) {
     out.catalogueReplaced = true;
     if (catalogue == CatalogueUse::OfKindAndCustom)
       out.customHeadersIncomplete = descr->loadCustomHeaders() != 0;
+    return descr;
+  };
+  if (cst) {
+    const bool reuse = current != nullptr && dynamic_cast<CstFile*>(current) != nullptr &&
+                       current->hdrDescr().catalogueName() == "CST";
+    if (reuse) {
+      target = current;
+    } else {
+      out.file = std::make_unique<CstFile>(newCatalogue(std::make_shared<CstHdrDescr>()));
+      target = out.file.get();
+    }
   } else {
-    descr = sharedCurrentHdrDescr();
+    auto segy = std::make_unique<SegyFile>(newCatalogue(std::make_shared<SegyHdrDescr>()));
+    segy->setOpenOptions(options);
+    out.file = std::move(segy);
+    target = out.file.get();
   }
-  // The file keeps its catalogue whatever is opened after it.
-  target->setHdrDescr(std::move(descr));
 
   out.result = target->open(std::move(source), fullName);
   if (out.result == kOpenCannotOpen) {

@@ -16,10 +16,9 @@ namespace lumbra {
 // open result tells them apart.
 enum class SeisFileKind { None, Segy, Su, Cst };
 
-// Which header catalogue an opening gives the file (SeisFile::hdrDescr) and installs as the
-// current one (the catalogue of the file the window shows).
+// Which header catalogue an opening gives the file (SeisFile::hdrDescr). A file keeps its catalogue
+// whatever is opened after it; no other file's catalogue changes.
 enum class CatalogueUse {
-  Keep,            // the current catalogue stays, and the file shares it (the caller names no headers)
   OfKind,          // the built-in catalogue of the file's kind (SEG-Y or CST)
   OfKindAndCustom  // that catalogue with the user's custom headers of that kind
 };
@@ -35,7 +34,7 @@ struct OpenedSeisFile {
   // followed by why, the warnings of a file that opened with doubtful headers, or empty when the
   // file opened normally.
   std::string message;
-  // Whether the current catalogue was replaced by this opening (by the file's new one).
+  // Whether the file got a new catalogue (false when a CST file object was reused with its own).
   bool catalogueReplaced = false;
   // Whether the custom headers of the new catalogue could not all be read.
   bool customHeadersIncomplete = false;
@@ -43,12 +42,12 @@ struct OpenedSeisFile {
 
 // Opens a seismic file of any kind from the bytes source gives, named name (what the file object's
 // fullPath() and the messages show): tests once whether the contents are a CST file, makes the file
-// object of that kind, installs the catalogue as asked and opens the file. A null source gives
+// object of that kind with the catalogue asked for and opens the file. A null source gives
 // kOpenCannotOpen.
 //
-// current is the file object open so far (may be null). A CST file opened after a CST file while
-// the CST catalogue is current reuses that object and keeps the catalogue with its custom headers,
-// as the desktop program always has; every other opening makes a new object.
+// current is the file object open so far (may be null). A CST file opened after a CST file reuses
+// that object and keeps its catalogue with its custom headers, as the desktop program always has;
+// every other opening makes a new object.
 // options reach a SEG-Y or SU file object before it opens.
 OpenedSeisFile openSeisFile(std::unique_ptr<ByteSource> source, const std::string& name,
                             CatalogueUse catalogue, SeisFile* current = nullptr,

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "data/seis_file.h"
 #include "headers/seis_hdr_descr.h"
 #include "view/seis_display.h"
 #include "view/fixed_font.h"
@@ -39,7 +40,7 @@ QString headerText(const SeisHdrDescr& d, int i, int nameWidth) {
 
 }  // namespace
 
-TLabelOptions::TLabelOptions(QWidget* parent) : QWidget(parent) {
+TLabelOptions::TLabelOptions(const SeisDisplay& view, QWidget* parent) : QWidget(parent), view_(view) {
   setObjectName(QStringLiteral("LabelOptions"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(6, 6, 6, 6);
@@ -154,10 +155,15 @@ void TLabelOptions::FitFirstColumn() {
   grid_->setColumnWidth(0, std::max(60, w));
 }
 
+const SeisHdrDescr& TLabelOptions::Catalogue() const {
+  const SeisFile* file = view_.File();
+  return file ? file->hdrDescr() : SeisHdrDescr::none();
+}
+
 void TLabelOptions::FillHeaderList() {
   const int keep = labList_->currentRow();
   labList_->clear();
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = Catalogue();
   int nameWidth = 10;
   for (int i = 0; i < d.fieldCount(); ++i)
     nameWidth = std::max(nameWidth, static_cast<int>(d.fieldName(i).size()) + 1);
@@ -179,7 +185,7 @@ void TLabelOptions::CopyLabelsFromView(const SeisDisplay& view) {
 
 void TLabelOptions::RefillGrid() {
   filling_ = true;
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = Catalogue();
   const int n = entries_.Count();
   grid_->clearContents();
   grid_->setRowCount(std::max(1, n));

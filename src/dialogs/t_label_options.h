@@ -13,18 +13,21 @@ class QToolButton;
 namespace lumbra {
 
 class SeisDisplay;
+class SeisHdrDescr;
 
 // The axes dialog's header-label page: the labels chosen (header, step, start) and the headers of
-// the current catalogue to choose from. It edits its own list; the axes dialog hands it to the view.
+// the view's file catalogue to choose from. It edits its own list; the axes dialog hands it to the
+// view.
 class TLabelOptions : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TLabelOptions(QWidget* parent = nullptr);
+  // view: the view whose file's catalogue names the headers (it outlives the page).
+  explicit TLabelOptions(const SeisDisplay& view, QWidget* parent = nullptr);
 
   // The view's labels become the page's entries; entry 0 is selected.
   void CopyLabelsFromView(const SeisDisplay& view);
-  // LabList gets every header of the current catalogue (its row is the header index).
+  // LabList gets every header of the view's file catalogue (its row is the header index).
   void FillHeaderList();
   const LabelEntries& Entries() const { return entries_; }
 
@@ -49,6 +52,9 @@ class TLabelOptions : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  const SeisHdrDescr& Catalogue() const;
+
+  const SeisDisplay& view_;
   void RefillGrid();
   void ValuesEdited();
   void FitFirstColumn();

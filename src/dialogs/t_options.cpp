@@ -23,7 +23,7 @@ TOptions::TOptions(SeisDisplay& view, MessageServices& messages, QWidget* parent
   auto* column = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("TabControl"));
-  labels_ = new TLabelOptions(tabs_);
+  labels_ = new TLabelOptions(view_, tabs_);
   time_ = new TTimeAxis(tabs_);
   tabs_->addTab(labels_, QStringLiteral("Trace Axis(&Headers)"));
   tabs_->addTab(time_, QStringLiteral("&Time Axis"));

@@ -69,10 +69,7 @@ TSaveAsDlg::TSaveAsDlg(std::function<SeisFile*()> file, MessageServices* message
   setObjectName(QStringLiteral("SaveAsDlg"));
   setWindowTitle(QStringLiteral("Save As"));
   setModal(true);
-  pages_ = new TTraceChoicePages("SbTrStp", [this] {
-    SeisFile* f = this->file();
-    return f ? f->traceCount() : int64_t{0};
-  });
+  pages_ = new TTraceChoicePages("SbTrStp", [this] { return this->file(); });
 
   auto* dataGroup = new QGroupBox(QStringLiteral("Data selection"), this);
   dataGroup->setObjectName(QStringLiteral("DataGroup"));

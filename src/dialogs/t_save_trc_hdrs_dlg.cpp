@@ -66,7 +66,8 @@ void TSaveTrcHdrsDlg::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   ProgressBar1->setValue(0);
   QStringList names{QStringLiteral("trace number")};
-  const SeisHdrDescr& descr = currentHdrDescr();
+  const SeisFile* file = file_ ? file_() : nullptr;
+  const SeisHdrDescr& descr = file ? file->hdrDescr() : SeisHdrDescr::none();
   for (const int c : columns_)
     if (c > 0 && c < descr.fieldCount()) names << QString::fromStdString(descr.fieldName(c));
   ColLab->setText(QStringLiteral("Columns: ") + names.join(QStringLiteral(", ")) +

@@ -41,10 +41,7 @@ TSelection::TSelection(std::function<SeisFile*()> file, MessageServices* message
   setObjectName(QStringLiteral("Selection"));
   setWindowTitle(QStringLiteral("Selection"));
   setModal(true);
-  pages_ = new TTraceChoicePages("SbStp1", [this] {
-    SeisFile* f = file_ ? file_() : nullptr;
-    return f ? f->traceCount() : int64_t{0};
-  });
+  pages_ = new TTraceChoicePages("SbStp1", [this] { return file_ ? file_() : nullptr; });
 
   auto* dataGroup = new QGroupBox(QStringLiteral("Data selection"), this);
   dataGroup->setObjectName(QStringLiteral("DataGroup"));

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "data/seis_file.h"
 #include "headers/seis_hdr_descr.h"
 #include "output/trace_selection.h"
 #include "view/accessible_names.h"
@@ -50,9 +51,9 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-TTraceChoicePages::TTraceChoicePages(const char* stepButtonName, std::function<int64_t()> traceCount,
+TTraceChoicePages::TTraceChoicePages(const char* stepButtonName, std::function<SeisFile*()> file,
                                      QWidget* parent)
-    : QWidget(parent), traceCount_(std::move(traceCount)) {
+    : QWidget(parent), file_(std::move(file)) {
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setAccessibleName(QStringLiteral("Trace choice"));
@@ -146,7 +147,8 @@ TTraceChoicePages::TTraceChoicePages(const char* stepButtonName, std::function<i
   });
   connect(SbTrMin, &QToolButton::clicked, this, [this] { EdTrMin->setText(QStringLiteral("1")); });
   connect(SbTrMax, &QToolButton::clicked, this, [this] {
-    EdTrMax->setText(QString::number(static_cast<qlonglong>(traceCount_ ? traceCount_() : 0)));
+    SeisFile* file = file_ ? file_() : nullptr;
+    EdTrMax->setText(QString::number(static_cast<qlonglong>(file ? file->traceCount() : 0)));
   });
   connect(SbStep, &QToolButton::clicked, this, [this] { EdTrStp->setEditText(QStringLiteral("0")); });
   connect(CkList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
@@ -157,7 +159,7 @@ TTraceChoicePages::TTraceChoicePages(const char* stepButtonName, std::function<i
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
   connect(InsHBtn, &QToolButton::clicked, this, [this] {
     const int row = std::max(0, CkList->currentRow());
-    const SeisHdrDescr& descr = currentHdrDescr();
+    const SeisHdrDescr& descr = Catalogue();
     if (row < descr.fieldCount())
       InsertText(QString::fromStdString(TraceSelection::HeaderReference(descr, row)));
   });
@@ -168,10 +170,15 @@ TTraceChoicePages::TTraceChoicePages(const char* stepButtonName, std::function<i
   nameCompositeParts(this);
 }
 
+const SeisHdrDescr& TTraceChoicePages::Catalogue() const {
+  SeisFile* file = file_ ? file_() : nullptr;
+  return file ? file->hdrDescr() : SeisHdrDescr::none();
+}
+
 void TTraceChoicePages::FillHeaders() {
   filling_ = true;
   CkList->clear();
-  const SeisHdrDescr& descr = currentHdrDescr();
+  const SeisHdrDescr& descr = Catalogue();
   for (int i = 0; i < descr.fieldCount(); ++i) {
     auto* item = new QListWidgetItem(QString::fromStdString(descr.description(i)), CkList);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -189,7 +196,7 @@ void TTraceChoicePages::SetHeader(int h) {
     CkList->item(i)->setCheckState(i == header_ ? Qt::Checked : Qt::Unchecked);
   filling_ = false;
   if (header_ < CkList->count()) CkList->setCurrentRow(header_);
-  const SeisHdrDescr& descr = currentHdrDescr();
+  const SeisHdrDescr& descr = Catalogue();
   PanHdr->setText(header_ < descr.fieldCount() ? QString::fromStdString(descr.description(header_))
                                                : QString());
   SbTrMin->setVisible(header_ == 0);
@@ -224,7 +231,9 @@ void TTraceChoicePages::SetExpressionText(const QString& text) {
 
 void TTraceChoicePages::EdExprChange() {
   const std::string text = ExpressionText();
+  SeisFile* file = file_ ? file_() : nullptr;
   ExprEval expression;
+  expression.setHeaderNames(file ? &file->hdrDescr() : nullptr);
   expression.setExp(text);
   const bool parses = expression.getErr().empty();
   exprOk_ = parses && !text.empty();

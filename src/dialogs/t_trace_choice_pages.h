@@ -20,6 +20,9 @@ class QToolButton;
 
 namespace lumbra {
 
+class SeisFile;
+class SeisHdrDescr;
+
 // The trace-choice controls the selection dialog and the Save As dialog share: the pages
 // "By &Number" (all traces, or a range and step of trace numbers or of one header's values) and
 // "By &Expression" (an expression evaluated for every trace, with its tool bar), and the group
@@ -30,11 +33,11 @@ class TTraceChoicePages : public QWidget {
 
  public:
   // stepButtonName: the object name of the "&every trace" button (the two dialogs name it
-  // differently). traceCount gives the open file's trace count for the "m&ax" button.
-  TTraceChoicePages(const char* stepButtonName, std::function<int64_t()> traceCount,
-                    QWidget* parent = nullptr);
+  // differently). file gives the file the dialog works on (or null): its trace count for the
+  // "m&ax" button, its header catalogue for the check list and the expression's names.
+  TTraceChoicePages(const char* stepButtonName, std::function<SeisFile*()> file, QWidget* parent = nullptr);
 
-  // Fills the check list with the descriptions of the current catalogue's fields; a chosen header
+  // Fills the check list with the descriptions of the file's catalogue fields; a chosen header
   // beyond the list becomes 0.
   void FillHeaders();
   // Checks only header h (and shows it in PanHdr; "m&in" and "m&ax" only for header 0).
@@ -82,7 +85,10 @@ class TTraceChoicePages : public QWidget {
   void PageControl1Change();
   void InsertText(const QString& text);
 
-  std::function<int64_t()> traceCount_;
+  // The file's catalogue (an empty one without a file).
+  const SeisHdrDescr& Catalogue() const;
+
+  std::function<SeisFile*()> file_;
   int header_ = 0;
   bool exprOk_ = false;
   bool filling_ = false;

@@ -30,7 +30,6 @@ void check(int code, const char* what) {
   if (code != kExprOk) throw Error(std::string("ExprEval Error: ") + what);
 }
 
-HeaderNamesProvider namesProvider = nullptr;
 std::atomic<uint64_t> namesGeneration{1};
 
 // How deep header names may lead into expressions of other fields (a custom field whose
@@ -48,13 +47,6 @@ void collectVariables(const ExprNode& node, std::set<const double*>& read,
 }
 
 }  // namespace
-
-void setDefaultHeaderNamesProvider(HeaderNamesProvider provider) {
-  namesProvider = provider;
-  noteHeaderNamesChanged();
-}
-
-HeaderNames* defaultHeaderNames() { return namesProvider != nullptr ? namesProvider() : nullptr; }
 
 uint64_t headerNamesGeneration() { return namesGeneration.load(); }
 
@@ -153,7 +145,7 @@ void ExprEval::bindHeaderNames() {
   namedHeaders_.clear();
   std::set<const double*> read, assigned;
   collectVariables(obj_->root, read, assigned);
-  HeaderNames* names = names_ != nullptr ? names_ : defaultHeaderNames();
+  HeaderNames* names = names_;
   boundNames_ = names;
   boundGeneration_ = headerNamesGeneration();
   for (auto& [name, value] : vars_->values) {
@@ -169,7 +161,7 @@ void ExprEval::bindHeaderNames() {
 }
 
 bool ExprEval::refreshHeaderNames() {
-  HeaderNames* names = names_ != nullptr ? names_ : defaultHeaderNames();
+  HeaderNames* names = names_;
   if (names == boundNames_ && boundGeneration_ == headerNamesGeneration()) return true;
   boundNames_ = names;
   boundGeneration_ = headerNamesGeneration();

@@ -24,12 +24,8 @@ class HeaderNames {
                            bool bigEndian, double& value, std::string& error) = 0;
 };
 
-// The names expressions see when none were given to them: the current catalogue of the program,
-// which installs the provider. Every change of any catalogue's names bumps the generation, so that
-// expressions look their names up again.
-using HeaderNamesProvider = HeaderNames* (*)();
-void setDefaultHeaderNamesProvider(HeaderNamesProvider provider);
-HeaderNames* defaultHeaderNames();
+// Every change of any catalogue's names bumps the generation, so that expressions look their names
+// up again.
 uint64_t headerNamesGeneration();
 void noteHeaderNamesChanged();
 
@@ -63,8 +59,9 @@ class ExprEval {
   // trace count.
   void Assign(const ExprEval& other);
 
-  // The header names the next setExp resolves against; null (the default) means the program's
-  // current catalogue (defaultHeaderNames at each use). The names must outlive the expression.
+  // The header names the next setExp resolves against (an expression evaluated over a file takes
+  // the file's catalogue); null (the default) means no header names at all. The names must outlive
+  // the expression.
   void setHeaderNames(HeaderNames* names) { names_ = names; }
   HeaderNames* getHeaderNames() const { return names_; }
 

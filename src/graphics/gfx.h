@@ -146,6 +146,18 @@ class Gfx {
     // one on one of the rows.
     int32_t neededFrom = 0, neededTo = -1;
     std::vector<uint8_t> lastBits, firstBits;
+    // Positions rising by 0, 1 or 2 rows with at least one step of 2 (rowSteps is false then): a
+    // row between two samples two rows apart holds the point their pair's interpolation puts on
+    // it, half way between the two deflections (floored), so every row from the first position to
+    // the last holds a point. With firstRow, lastOnRow (for a row between two samples, the first
+    // of them), mostOnRow, neededFrom and neededTo as above, gapLast and gapFirst give, for the
+    // last and the first point of each canvas row, the pair of listed samples (numbered from
+    // neededFrom) whose deflections' floored mean it takes (a sample's own pair is the sample
+    // twice): gapLast[0] the point before the first row (or its own first point at the start of
+    // the list), gapLast[j + 1] row j's last one, gapFirst[j] row j's first one and
+    // gapFirst[rows] the point after the last row (or its own last point at the end of the list).
+    bool gapped = false;
+    std::vector<int32_t> gapLast, gapFirst;  // sample pairs, two entries each
   };
   void PrepareRowLayoutTB(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const;
   void PrepareRowLayoutLR(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const;

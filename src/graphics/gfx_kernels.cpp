@@ -3,6 +3,7 @@
 // (LR). All interpolation is 16.16 fixed point; pixels are written through the row table.
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -15,9 +16,32 @@
 
 #include "codec/cpu_features.h"
 #include "graphics/gfx.h"
+#include "graphics/gfx_kernel_level.h"
 #include "graphics/trace_rows.h"
 
 namespace lumbra {
+
+namespace {
+
+std::atomic<int> kernelLimit{static_cast<int>(GfxKernelLevel::Avx512)};
+
+GfxKernelLevel processorLevel() {
+  static const GfxKernelLevel level = cpuHasAvx512BwVl() ? GfxKernelLevel::Avx512
+                                      : cpuHasAvx2()     ? GfxKernelLevel::Avx2
+                                                         : GfxKernelLevel::Portable;
+  return level;
+}
+
+}  // namespace
+
+GfxKernelLevel GfxKernelLevelInUse() {
+  return static_cast<GfxKernelLevel>(
+      std::min(static_cast<int>(processorLevel()), kernelLimit.load(std::memory_order_relaxed)));
+}
+
+GfxKernelLevel LimitGfxKernelLevel(GfxKernelLevel level) {
+  return static_cast<GfxKernelLevel>(kernelLimit.exchange(static_cast<int>(level)));
+}
 
 namespace {
 
@@ -117,7 +141,8 @@ class FixedDivisor {
 };
 
 #if defined(LUMBRA_GFX_AVX2)
-bool avx2Available() { return cpuHasAvx2(); }
+bool avx2Available() { return GfxKernelLevelInUse() >= GfxKernelLevel::Avx2; }
+bool avx512Available() { return GfxKernelLevelInUse() >= GfxKernelLevel::Avx512; }
 
 // RoundLimited(s[k] x gain, limit) for four samples at s, with the constants of RoundingAvx2.
 struct RoundingAvx2 {
@@ -141,13 +166,106 @@ struct RoundingAvx2 {
   }
 };
 
-// RoundLimited(s[k] x gain, limit) for k = 0 ... 4 floor(n / 4) - 1 into out, four at a time;
+// RoundLimited(s[k] x gain, limit) for eight samples, worked out in single precision where that
+// gives the same result and in double precision (RoundingAvx2) where it might not.
+//
+// Why single precision is exact away from the halves: with g = gain rounded to a float, the float
+// product y = s x g differs from the double product x by at most |x| 2^-22.9 (two roundings of
+// 2^-24, and x's own of 2^-53), and y has the sign of x unless both round to 0. Rounding halves
+// away from zero gives |x| and |y| the same whole number unless a half h lies between them, and
+// then ||y| - h| <= |y| 2^-22.9. So where the fraction f of |y| has |f - 1/2| > |y| 2^-21, the
+// results agree; the eight are redone in double precision when one of them is that near a half
+// (about 2^-20 of the samples for deflections of ten pixels). |y| is first limited to limit + 1,
+// which still rounds to a value the limit cuts back (x >= limit there, as limit < 2^13). NaN
+// gives 0 and the infinities the limit, as in RoundLimited. The gain must lie between 2^-100 and
+// 2^100 in size, so that its float is a normal number.
+struct Rounding8Avx2 {
+  RoundingAvx2 exact;
+  bool single;
+  __m256 gain, cap, half, magnitude, nearScale;
+  __m256i limit;
+  static bool SingleFits(double g, int32_t limit) {
+    const double a = g < 0 ? -g : g;
+    return a >= 0x1p-100 && a <= 0x1p100 && limit >= 0 && limit <= 4096;
+  }
+  __attribute__((target("avx2"))) Rounding8Avx2(double g, int32_t l)
+      : exact(g, l),
+        single(SingleFits(g, l)),
+        gain(_mm256_set1_ps(static_cast<float>(g))),
+        cap(_mm256_set1_ps(static_cast<float>(l + 1))),
+        half(_mm256_set1_ps(0.5f)),
+        magnitude(_mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))),
+        nearScale(_mm256_set1_ps(0x1p-21f)),
+        limit(_mm256_set1_epi32(l)) {}
+  // The eight values s, which are also stored at p.
+  __attribute__((target("avx2"), always_inline)) inline __m256i Eight(__m256 s, const float* p) const {
+    if (single) {
+      __m256 y = _mm256_mul_ps(s, gain);
+      y = _mm256_and_ps(y, _mm256_cmp_ps(y, y, _CMP_ORD_Q));  // NaN gives 0
+      const __m256 ay = _mm256_min_ps(_mm256_and_ps(y, magnitude), cap);
+      const __m256i i = _mm256_cvttps_epi32(ay);
+      const __m256 f = _mm256_sub_ps(ay, _mm256_cvtepi32_ps(i));  // exact
+      const __m256 near = _mm256_cmp_ps(_mm256_and_ps(_mm256_sub_ps(f, half), magnitude),
+                                        _mm256_mul_ps(ay, nearScale), _CMP_LE_OQ);
+      if (_mm256_testz_ps(near, near)) {
+        const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(f, half, _CMP_GE_OQ));
+        const __m256i r = _mm256_min_epi32(_mm256_sub_epi32(i, up), limit);
+        return _mm256_sign_epi32(r, _mm256_castps_si256(y));
+      }
+    }
+    return _mm256_set_m128i(exact.Four(p + 4), exact.Four(p));
+  }
+  __attribute__((target("avx2"), always_inline)) inline __m256i Eight(const float* s) const {
+    return Eight(_mm256_loadu_ps(s), s);
+  }
+  // samples[idx[0]] ... samples[idx[7]].
+  __attribute__((target("avx2"), always_inline)) inline __m256i Gathered(const float* samples,
+                                                                         const int32_t* idx) const {
+    // Loaded one by one: a gather instruction is slower here when the trace is not in the caches.
+    alignas(32) float p[8];
+    for (int i = 0; i < 8; ++i) p[i] = samples[idx[i]];
+    return Eight(_mm256_load_ps(p), p);
+  }
+};
+
+// Samples read ahead of their use: a trace read from the trace cache mostly comes from memory, and
+// the processor's own prefetching starts too late and keeps too few lines in flight for it.
+constexpr int64_t kPrefetchAhead = 512;  // floats, 2 KiB
+inline void prefetchSamples(const float* s, int64_t n) {
+  for (int64_t k = 0; k < std::min<int64_t>(n, kPrefetchAhead); k += 16)
+    _mm_prefetch(reinterpret_cast<const char*>(s + k), _MM_HINT_T0);
+}
+
+// RoundLimited(s[k] x gain, limit) for k = 0 ... 8 floor(n / 8) - 1 into out, eight at a time;
 // returns how many were done.
 __attribute__((target("avx2"))) int32_t roundedRunAvx2(const float* s, int32_t n, double gain, int32_t limit,
                                                        int32_t* out) {
-  const RoundingAvx2 rounding(gain, limit);
+  const Rounding8Avx2 rounding(gain, limit);
   int32_t k = 0;
-  for (; k + 4 <= n; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), rounding.Four(s + k));
+  prefetchSamples(s, n);
+  for (; k + 8 <= n; k += 8) {
+    if ((k & 15) == 0) _mm_prefetch(reinterpret_cast<const char*>(s + k + kPrefetchAhead), _MM_HINT_T0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), rounding.Eight(s + k));
+  }
+  return k;
+}
+
+// The same for samples[idx[k]].
+__attribute__((target("avx2"))) int32_t roundedGatheredAvx2(const int32_t* idx, int32_t n,
+                                                            const float* samples, double gain, int32_t limit,
+                                                            int32_t* out) {
+  const Rounding8Avx2 rounding(gain, limit);
+  // Listed samples are mostly in order, a few apart: read ahead by the list.
+  constexpr int32_t kListedAhead = 256;
+  for (int32_t k = 0; k < std::min(n, kListedAhead); k += 16)
+    _mm_prefetch(reinterpret_cast<const char*>(samples + idx[k]), _MM_HINT_T0);
+  int32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    if ((k & 15) == 0)
+      _mm_prefetch(reinterpret_cast<const char*>(samples + idx[std::min(k + kListedAhead, n - 1)]),
+                   _MM_HINT_T0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), rounding.Gathered(samples, idx + k));
+  }
   return k;
 }
 #endif
@@ -171,7 +289,8 @@ void roundedProducts(const int32_t* idx, int32_t n, const float* samples, double
   // Consecutive sample numbers (every sample listed once) are read straight from the trace.
   if (n >= 8 && avx2Available()) {
     if (consecutive < 0) consecutive = consecutiveSamples(idx, n) ? 1 : 0;
-    if (consecutive == 1) k = roundedRunAvx2(samples + idx[0], n, gain, limit, out);
+    k = consecutive == 1 ? roundedRunAvx2(samples + idx[0], n, gain, limit, out)
+                         : roundedGatheredAvx2(idx, n, samples, gain, limit, out);
   }
 #else
   (void)consecutive;
@@ -196,18 +315,6 @@ void roundedProducts(const int32_t* idx, int32_t n, const float* samples, double
   }
 #endif
   for (; k < n; ++k) out[k] = RoundLimited(static_cast<double>(samples[idx[k]]) * gain, limit);
-}
-
-// Whether a trace at b with the deflections d[0 ... n - 1] (within +-clip) stays inside 0 ... extent
-// - 1; only a trace near a side needs its extremes.
-bool deflectionsInside(const int32_t* d, int32_t n, int64_t b, int32_t clip, int64_t extent) {
-  if (b - clip >= 0 && b + clip < extent) return true;
-  int32_t lo = 0, hi = 0;
-  for (int32_t k = 0; k < n; ++k) {
-    lo = std::min(lo, d[k]);
-    hi = std::max(hi, d[k]);
-  }
-  return b + lo >= 0 && b + hi < extent;
 }
 
 // For listed positions that all rise by 0 or 1 from one sample to the next (or all fall so): the
@@ -345,8 +452,8 @@ inline void shortRun(uint8_t* q, int64_t len, bool roomFor16, uint8_t c, __m128i
 // deflection is taken as the row's own, which makes each join a point already in the run; the
 // fill is not there on the last listed row either. d[k - k0] is the deflection of listed sample k
 // for every k the rows use (one before the first row's samples to one after the last row's).
-void wiggleRowsLayout(uint8_t* const* rows, int64_t stride, int64_t b, const Gfx::RowLayout& L,
-                      const int32_t* d, int32_t k0, int32_t fill, uint8_t c) {
+void wiggleRowsLayout(uint8_t* const* rows, int64_t stride, int64_t extent, int64_t b,
+                      const Gfx::RowLayout& L, const int32_t* d, int32_t k0, int32_t fill, uint8_t c) {
   const int32_t n = L.n;
   const int32_t* lastOnRow = L.lastOnRow.data();
   const auto count = static_cast<int64_t>(L.lastOnRow.size());
@@ -377,16 +484,18 @@ void wiggleRowsLayout(uint8_t* const* rows, int64_t stride, int64_t b, const Gfx
     const int32_t end = z + ((stay ^ up) - up);
     const bool filled = more & ((fillNegative & (z < 0)) | (fillPositive & (z > 0)));
     const int32_t axis = z & (static_cast<int32_t>(filled) - 1);
-    lo = std::min({lo, start, end, axis});
-    hi = std::max({hi, start, end, axis});
-    uint8_t* q = rows[L.firstRow + j] + b + lo;
-    const int64_t len = int64_t{hi} - lo + 1;
+    // The run cut to the canvas: the part inside of the runs drawn one by one.
+    const int64_t from = std::max<int64_t>(b + std::min({lo, start, end, axis}), 0);
+    const int64_t to = std::min<int64_t>(b + std::max({hi, start, end, axis}), extent - 1);
+    f = l + 1;
+    if (from > to) continue;
+    uint8_t* q = rows[L.firstRow + j] + from;
+    const int64_t len = to - from + 1;
 #if defined(__SSE2__)
-    shortRun(q, len, b + lo + 16 <= stride, c, colour, lanes);
+    shortRun(q, len, from + 16 <= stride, c, colour, lanes);
 #else
     fillBytes(q, len, c);
 #endif
-    f = l + 1;
   }
 }
 
@@ -435,13 +544,15 @@ __attribute__((target("avx2"))) void pickDeflections(const int32_t* d, const uin
 __attribute__((target("avx2"))) void pickRoundedAvx2(const float* s, int32_t m, double gain, int32_t limit,
                                                      const uint8_t* lastBits, const uint8_t* firstBits,
                                                      int32_t* last, int32_t* first) {
-  const RoundingAvx2 rounding(gain, limit);
+  const Rounding8Avx2 rounding(gain, limit);
   int32_t* toLast = last;
   int32_t* toFirst = first;
   int64_t i = 0;
-  for (; 8 * i + 8 <= m; ++i)
-    pickEight(_mm256_set_m128i(rounding.Four(s + 8 * i + 4), rounding.Four(s + 8 * i)), lastBits[i],
-              firstBits[i], toLast, toFirst);
+  prefetchSamples(s, m);
+  for (; 8 * i + 8 <= m; ++i) {
+    if ((i & 1) == 0) _mm_prefetch(reinterpret_cast<const char*>(s + 8 * i + kPrefetchAhead), _MM_HINT_T0);
+    pickEight(rounding.Eight(s + 8 * i), lastBits[i], firstBits[i], toLast, toFirst);
+  }
   if (8 * i < m) {
     alignas(32) int32_t tail[8] = {};
     for (int64_t k = 8 * i; k < m; ++k)
@@ -456,29 +567,34 @@ __attribute__((target("avx2"))) void pickRoundedAvx2(const float* s, int32_t m, 
 // last sample (z) and first sample (a) picked out in row order, the row above's last one (u) and
 // the row below's first one (v) are the neighbouring entries. last[j + 1] and first[j] hold z and
 // a of row j, last[0] the u of the first row and first[count] the v of the last row; both have
-// room for 16 more. The rows lie stride bytes apart.
-__attribute__((target("avx2"))) void wiggleRowsLayoutAvx2(uint8_t* const* rows, int64_t stride, int64_t b,
-                                                          const Gfx::RowLayout& L, const int32_t* last,
-                                                          const int32_t* first, int32_t fill, uint8_t c) {
-  const auto count = static_cast<int64_t>(L.lastOnRow.size());
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i fillNegative = _mm256_set1_epi32(fill < 0 ? -1 : 0);
-  const __m256i fillPositive = _mm256_set1_epi32(fill > 0 ? -1 : 0);
-  // Rows before this one fill; the last listed row does not.
-  const bool endsList = L.lastOnRow.back() == L.n - 1;
-  const __m256i filledBefore = _mm256_set1_epi32(static_cast<int32_t>(endsList ? count - 1 : count));
-  const __m256i rowStep = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m128i colour = _mm_set1_epi8(static_cast<char>(c));
-  const __m256i sixteen = _mm256_set1_epi32(16);
-  const __m256i room = _mm256_set1_epi32(static_cast<int32_t>(std::min<int64_t>(stride - b, 1 << 30)));
-  // 16 bytes from ones + 16 - len select the first len bytes (1 <= len <= 16).
-  alignas(16) static const uint8_t ones[32] = {255, 255, 255, 255, 255, 255, 255, 255,
-                                               255, 255, 255, 255, 255, 255, 255, 255};
-  const __m256i rowsLow = _mm256_setr_epi64x(0, stride, 2 * stride, 3 * stride);
-  const __m256i rowsHigh = _mm256_setr_epi64x(4 * stride, 5 * stride, 6 * stride, 7 * stride);
-  alignas(32) int32_t lo[8], len[8];
-  for (int64_t j = 0; j < count; j += 8) {
+// room for 16 more. The rows lie stride bytes apart and are extent pixels wide: each row's run is
+// cut to them (the runs a row receives form one run, and the part of it inside the canvas is the
+// union of their parts inside, which is what drawing them one by one leaves).
+struct RowRunsAvx2 {
+  __m256i one, zero, fillNegative, fillPositive, filledBefore, rowStep, lowest, highest;
+  const int32_t* last;
+  const int32_t* first;
+  __attribute__((target("avx2")))
+  RowRunsAvx2(const Gfx::RowLayout& L, int64_t b, int64_t extent, const int32_t* lastDeflections,
+              const int32_t* firstDeflections, int32_t fill)
+      : one(_mm256_set1_epi32(1)),
+        zero(_mm256_setzero_si256()),
+        fillNegative(_mm256_set1_epi32(fill < 0 ? -1 : 0)),
+        fillPositive(_mm256_set1_epi32(fill > 0 ? -1 : 0)),
+        // Rows before this one fill; the last listed row does not.
+        filledBefore(_mm256_set1_epi32(static_cast<int32_t>(
+            L.lastOnRow.back() == L.n - 1 ? L.lastOnRow.size() - 1 : L.lastOnRow.size()))),
+        rowStep(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+        // The run of a row in pixels from the trace, b + lo ... b + hi, limited to the canvas; the
+        // trace lies within a clip (< 2^31) of it.
+        lowest(_mm256_set1_epi32(static_cast<int32_t>(-b))),
+        highest(_mm256_set1_epi32(static_cast<int32_t>(extent - 1 - b))),
+        last(lastDeflections),
+        first(firstDeflections) {}
+  // The runs of rows j ... j + 7: their first pixel from the trace and their length (0 for a run
+  // outside the canvas).
+  __attribute__((target("avx2"), always_inline)) inline void Eight(int64_t j, __m256i& low,
+                                                                   __m256i& length) const {
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + j));
     const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + j + 1));
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + j));
@@ -501,25 +617,54 @@ __attribute__((target("avx2"))) void wiggleRowsLayoutAvx2(uint8_t* const* rows, 
         _mm256_and_si256(more, _mm256_or_si256(_mm256_and_si256(fillNegative, _mm256_cmpgt_epi32(zero, z)),
                                                _mm256_and_si256(fillPositive, _mm256_cmpgt_epi32(z, zero))));
     const __m256i axis = _mm256_andnot_si256(filled, z);
-    __m256i low = _mm256_min_epi32(_mm256_min_epi32(a, z), _mm256_min_epi32(start, end));
-    __m256i high = _mm256_max_epi32(_mm256_max_epi32(a, z), _mm256_max_epi32(start, end));
-    low = _mm256_min_epi32(low, axis);
-    high = _mm256_max_epi32(high, axis);
-    const __m256i length = _mm256_add_epi32(_mm256_sub_epi32(high, low), one);
+    __m256i lo = _mm256_min_epi32(_mm256_min_epi32(a, z), _mm256_min_epi32(start, end));
+    __m256i hi = _mm256_max_epi32(_mm256_max_epi32(a, z), _mm256_max_epi32(start, end));
+    // Cut to the canvas: b + low lies in 0 ... extent, the run is empty where it lies outside.
+    lo = _mm256_min_epi32(_mm256_max_epi32(_mm256_min_epi32(lo, axis), lowest),
+                          _mm256_add_epi32(highest, one));
+    hi = _mm256_min_epi32(_mm256_max_epi32(hi, axis), highest);
+    low = lo;
+    length = _mm256_max_epi32(_mm256_add_epi32(_mm256_sub_epi32(hi, lo), one), zero);
+  }
+};
+
+__attribute__((target("avx2"))) void wiggleRowsLayoutAvx2(uint8_t* const* rows, int64_t stride,
+                                                          int64_t extent, int64_t b, const Gfx::RowLayout& L,
+                                                          const int32_t* last, const int32_t* first,
+                                                          int32_t fill, uint8_t c) {
+  const auto count = static_cast<int64_t>(L.lastOnRow.size());
+  const RowRunsAvx2 runs(L, b, extent, last, first, fill);
+  const __m128i colour = _mm_set1_epi8(static_cast<char>(c));
+  const __m256i sixteen = _mm256_set1_epi32(16);
+  const __m256i room = _mm256_set1_epi32(static_cast<int32_t>(std::min<int64_t>(stride - b, 1 << 30)));
+  // 16 bytes from ones + 16 - len select the first len bytes (0 <= len <= 16).
+  alignas(16) static const uint8_t ones[32] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                               255, 255, 255, 255, 255, 255, 255, 255};
+  const __m256i rowsLow = _mm256_setr_epi64x(0, stride, 2 * stride, 3 * stride);
+  const __m256i rowsHigh = _mm256_setr_epi64x(4 * stride, 5 * stride, 6 * stride, 7 * stride);
+  const __m256i base = _mm256_set1_epi64x(b);
+  alignas(32) int32_t lo[8], len[8];
+  for (int64_t j = 0; j < count; j += 8) {
+    __m256i low, length;
+    runs.Eight(j, low, length);
     _mm256_store_si256(reinterpret_cast<__m256i*>(lo), low);
     _mm256_store_si256(reinterpret_cast<__m256i*>(len), length);
     // Runs of at most 16 pixels whose 16 bytes stay inside the row's storage are written masked.
     const __m256i tooLong = _mm256_or_si256(_mm256_cmpgt_epi32(length, sixteen),
                                             _mm256_cmpgt_epi32(_mm256_add_epi32(low, sixteen), room));
     const int64_t here = std::min<int64_t>(8, count - j);
-    uint8_t* row = rows[L.firstRow + j] + b;
+    uint8_t* row = rows[L.firstRow + j];
     if (here == 8 && _mm256_testz_si256(tooLong, tooLong)) {
       // Where each run starts from the first row of the eight, and where its mask starts in ones.
       alignas(32) int64_t at[8], maskAt[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                         _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(low)), rowsLow));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(at + 4),
-                         _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(low, 1)), rowsHigh));
+      _mm256_store_si256(
+          reinterpret_cast<__m256i*>(at),
+          _mm256_add_epi64(_mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(low)), rowsLow),
+                           base));
+      _mm256_store_si256(
+          reinterpret_cast<__m256i*>(at + 4),
+          _mm256_add_epi64(
+              _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(low, 1)), rowsHigh), base));
       const __m256i maskStart = _mm256_sub_epi32(sixteen, length);
       _mm256_store_si256(reinterpret_cast<__m256i*>(maskAt),
                          _mm256_cvtepi32_epi64(_mm256_castsi256_si128(maskStart)));
@@ -534,7 +679,8 @@ __attribute__((target("avx2"))) void wiggleRowsLayoutAvx2(uint8_t* const* rows, 
       continue;
     }
     for (int64_t r = 0; r < here; ++r, row += stride) {
-      uint8_t* q = row + lo[r];
+      if (len[r] <= 0) continue;
+      uint8_t* q = row + (b + lo[r]);
       if (len[r] <= 16 && b + lo[r] + 16 <= stride) {
         const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ones + 16 - len[r]));
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
@@ -544,6 +690,43 @@ __attribute__((target("avx2"))) void wiggleRowsLayoutAvx2(uint8_t* const* rows, 
       }
     }
   }
+}
+
+// wiggleRowsLayoutAvx2 with masked stores, which write nothing outside a run and cannot fault
+// beyond it: every run of up to 64 pixels is one store.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,bmi2"))) void wiggleRowsLayoutAvx512(
+    uint8_t* const* rows, int64_t stride, int64_t extent, int64_t b, const Gfx::RowLayout& L,
+    const int32_t* last, const int32_t* first, int32_t fill, uint8_t c) {
+  const auto count = static_cast<int64_t>(L.lastOnRow.size());
+  const RowRunsAvx2 runs(L, b, extent, last, first, fill);
+  const __m512i colour = _mm512_set1_epi8(static_cast<char>(c));
+  const __m256i base = _mm256_set1_epi32(static_cast<int32_t>(b));
+  alignas(32) int32_t at[8], len[8];
+  for (int64_t j = 0; j < count; j += 8) {
+    __m256i low, length;
+    runs.Eight(j, low, length);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(low, base));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(len), length);
+    const int64_t here = std::min<int64_t>(8, count - j);
+    uint8_t* row = rows[L.firstRow + j];
+    for (int64_t r = 0; r < here; ++r, row += stride) {
+      if (len[r] <= 64)
+        _mm512_mask_storeu_epi8(row + at[r], _bzhi_u64(~0ull, static_cast<unsigned>(len[r])), colour);
+      else
+        fillBytes(row + at[r], len[r], c);
+    }
+  }
+}
+
+// The rows of a layout from the deflections at their ends (as wiggleRowsLayoutAvx2 takes them),
+// with the widest writes the processor has.
+void wiggleRowsFromEnds(uint8_t* const* rows, int64_t stride, int64_t extent, int64_t b,
+                        const Gfx::RowLayout& L, const int32_t* last, const int32_t* first, int32_t fill,
+                        uint8_t c) {
+  if (avx512Available())
+    wiggleRowsLayoutAvx512(rows, stride, extent, b, L, last, first, fill, c);
+  else
+    wiggleRowsLayoutAvx2(rows, stride, extent, b, L, last, first, fill, c);
 }
 #endif
 
@@ -576,57 +759,82 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
   const auto fc = static_cast<uint8_t>(fillIndex);
   const auto lc = static_cast<uint8_t>(lineIndex);
 
+  // The deflections of listed samples k0 ... k0 + m - 1, with room for `extra` more.
+  auto deflections = [&](int32_t k0, int32_t m, size_t extra, int consecutive) {
+    if (scratchDeflections_.size() < static_cast<size_t>(m) + extra)
+      scratchDeflections_.resize(static_cast<size_t>(m) + extra);
+    int32_t* d = scratchDeflections_.data();
+    roundedProducts(idx + k0, m, samples, gain, clip, d, consecutive);
+    return d;
+  };
+
   // Time down the page in one index: lists without a prepared layout get one for this trace.
   if (!kLR && !layout && n >= 2 && (fill == 0 || fc == lc)) {
     prepareLayout<kLR>(idx, pos, n, scratchLayout_);
     layout = &scratchLayout_;
   }
   // A prepared layout with rising rows gives the rows the canvas shows and the samples on each:
-  // only their deflections are worked out, and when those lie inside the canvas the rows are
-  // drawn straight from the layout.
-  if (!kLR && layout && (fill == 0 || fc == lc) && layoutFits<kLR>(*layout) && layout->rising) {
+  // only their deflections are worked out, and the rows are drawn straight from the layout, each
+  // cut to the canvas (a trace within 2^30 pixels of it).
+  if (!kLR && layout && (fill == 0 || fc == lc) && layoutFits<kLR>(*layout) && layout->rising &&
+      b > -(int64_t{1} << 30) && b < (int64_t{1} << 30)) {
     if (layout->lastOnRow.empty()) return;  // no listed sample on the canvas rows
     const int32_t k0 = layout->neededFrom;
     const int32_t m = layout->neededTo - k0 + 1;
 #if defined(LUMBRA_GFX_AVX2)
-    // Away from the sides, with every sample listed once and at most two on a row, only the
-    // deflections at the first and last sample of each row are kept.
-    if (b - clip >= 0 && b + clip < acrossExtent && layout->consecutive && layout->mostOnRow <= 2 &&
-        avx2Available()) {
+    // With at most two samples on a row, only the deflections at the first and last sample of
+    // each row are kept; with every sample listed once, straight from the trace.
+    if (layout->mostOnRow <= 2 && avx2Available()) {
+      const size_t rows = layout->lastOnRow.size();
       int32_t* last = nullptr;
       int32_t* first = nullptr;
-      rowEndScratch(layout->lastOnRow.size(), last, first);
-      const float* s = samples + idx[k0];
-      pickRoundedAvx2(s, m, gain, clip, layout->lastBits.data(), layout->firstBits.data(), last + 1, first);
-      last[0] = RoundLimited(static_cast<double>(s[0]) * gain, clip);
-      first[layout->lastOnRow.size()] = RoundLimited(static_cast<double>(s[m - 1]) * gain, clip);
-      wiggleRowsLayoutAvx2(rows_.data(), stride_, b, *layout, last, first, fill, lc);
-      return;
-    }
-#endif
-    // Whole eights, for picking the deflections of the rows out eight at a time.
-    if (scratchDeflections_.size() < static_cast<size_t>(m) + 8)
-      scratchDeflections_.resize(static_cast<size_t>(m) + 8);
-    int32_t* d = scratchDeflections_.data();
-    roundedProducts(idx + k0, m, samples, gain, clip, d, layout->consecutive ? 1 : 0);
-    if (deflectionsInside(d, m, b, clip, acrossExtent)) {
-#if defined(LUMBRA_GFX_AVX2)
-      if (layout->mostOnRow <= 2 && avx2Available()) {
-        int32_t* last = nullptr;
-        int32_t* first = nullptr;
-        rowEndScratch(layout->lastOnRow.size(), last, first);
+      rowEndScratch(rows, last, first);
+      if (layout->consecutive) {
+        const float* s = samples + idx[k0];
+        pickRoundedAvx2(s, m, gain, clip, layout->lastBits.data(), layout->firstBits.data(), last + 1, first);
+        last[0] = RoundLimited(static_cast<double>(s[0]) * gain, clip);
+        first[rows] = RoundLimited(static_cast<double>(s[m - 1]) * gain, clip);
+      } else {
+        // Whole eights, for picking the deflections of the rows out eight at a time.
+        const int32_t* d = deflections(k0, m, 8, 0);
         const auto blocks = static_cast<int64_t>(layout->lastBits.size());
         pickDeflections(d, layout->lastBits.data(), layout->firstBits.data(), blocks, last + 1, first);
         last[0] = d[0];
-        first[layout->lastOnRow.size()] = d[m - 1];
-        wiggleRowsLayoutAvx2(rows_.data(), stride_, b, *layout, last, first, fill, lc);
-        return;
+        first[rows] = d[m - 1];
       }
-#endif
-      wiggleRowsLayout(rows_.data(), stride_, b, *layout, d, k0, fill, lc);
+      wiggleRowsFromEnds(rows_.data(), stride_, acrossExtent, b, *layout, last, first, fill, lc);
       return;
     }
+#endif
+    const int32_t* d = deflections(k0, m, 0, layout->consecutive ? 1 : 0);
+    wiggleRowsLayout(rows_.data(), stride_, acrossExtent, b, *layout, d, k0, fill, lc);
+    return;
   }
+
+#if defined(LUMBRA_GFX_AVX2)
+  // A gapped layout (more rows than samples, as on paper) is drawn a row at a time the same way,
+  // with the points between samples two rows apart taken as their pair's interpolation draws them.
+  if (!kLR && layout && (fill == 0 || fc == lc) && layout->gapped && layout->origin == alongOrigin &&
+      layout->extent == alongExtent && layout->mostOnRow <= 2 && b > -(int64_t{1} << 30) &&
+      b < (int64_t{1} << 30) && avx2Available()) {
+    if (layout->lastOnRow.empty()) return;
+    const int32_t k0 = layout->neededFrom;
+    const int32_t m = layout->neededTo - k0 + 1;
+    const int32_t* d = deflections(k0, m, 0, layout->consecutive ? 1 : 0);
+    const size_t rows = layout->lastOnRow.size();
+    int32_t* last = nullptr;
+    int32_t* first = nullptr;
+    rowEndScratch(rows, last, first);
+    const int32_t* gl = layout->gapLast.data();
+    const int32_t* gf = layout->gapFirst.data();
+    for (size_t i = 0; i <= rows; ++i) {
+      last[i] = (d[gl[2 * i]] + d[gl[2 * i + 1]]) >> 1;
+      first[i] = (d[gf[2 * i]] + d[gf[2 * i + 1]]) >> 1;
+    }
+    wiggleRowsFromEnds(rows_.data(), stride_, acrossExtent, b, *layout, last, first, fill, lc);
+    return;
+  }
+#endif
 
   // Pair by pair; time down the page with the deflections worked out first, all at once.
   if (!kLR) {
@@ -641,6 +849,67 @@ void Gfx::wiggle(int32_t base, const int32_t* idx, const int32_t* pos, int32_t n
   wiggleRuns(plane, b, pos, n, alongOrigin, alongExtent, fill, fc, lc,
              [&](int32_t k) { return RoundLimited(static_cast<double>(samples[idx[k]]) * gain, clip); });
 }
+
+namespace {
+
+// The gapped part of a layout (Gfx::RowLayout::gapped) for rising positions that step by 0, 1 or
+// 2 rows, with out's origin and extent set; nothing for other lists.
+void prepareGaps(const int32_t* idx, const int32_t* pos, int32_t n, Gfx::RowLayout& out) {
+  if (int64_t{pos[n - 1]} < pos[0]) return;
+  for (int32_t k = 0; k + 1 < n; ++k)
+    if (static_cast<uint32_t>(pos[k + 1]) - static_cast<uint32_t>(pos[k]) > 2u) return;
+  const int64_t lo = std::max<int64_t>(int64_t{pos[0]} - out.origin, 0);
+  const int64_t hi = std::min<int64_t>(int64_t{pos[n - 1]} - out.origin, out.extent - 1);
+  out.gapped = true;
+  out.consecutive = consecutiveSamples(idx, n);
+  out.rising = true;
+  if (lo > hi) return;
+  // The points in order, each as its pair of samples and its row: the samples, and after a
+  // sample whose next one lies two rows on, the point between them.
+  struct Point {
+    int32_t a, b;
+    int64_t row;
+  };
+  std::vector<Point> points;
+  points.reserve(static_cast<size_t>(n) * 2);
+  for (int32_t k = 0; k < n; ++k) {
+    const int64_t p = int64_t{pos[k]} - out.origin;
+    points.push_back({k, k, p});
+    if (k + 1 < n && pos[k + 1] - pos[k] == 2) points.push_back({k, k + 1, p + 1});
+  }
+  size_t e0 = 0;
+  while (points[e0].row < lo) ++e0;
+  size_t e1 = points.size() - 1;
+  while (points[e1].row > hi) --e1;
+  const size_t before = e0 > 0 ? e0 - 1 : e0;
+  const size_t after = e1 + 1 < points.size() ? e1 + 1 : e1;
+  out.firstRow = lo;
+  const auto rows = static_cast<size_t>(hi - lo + 1);
+  out.lastOnRow.assign(rows, 0);
+  out.neededFrom = points[before].a;
+  out.neededTo = points[after].b;
+  out.gapLast.assign(2 * (rows + 1), 0);
+  out.gapFirst.assign(2 * (rows + 1), 0);
+  auto put = [&](std::vector<int32_t>& to, size_t at, const Point& p) {
+    to[2 * at] = p.a - out.neededFrom;
+    to[2 * at + 1] = p.b - out.neededFrom;
+  };
+  put(out.gapLast, 0, points[before]);
+  put(out.gapFirst, rows, points[after]);
+  out.firstOnFirstRow = points[e0].a;
+  int32_t onRow = 0;
+  for (size_t e = e0; e <= e1; ++e) {
+    const auto j = static_cast<size_t>(points[e].row - lo);
+    const bool firstOnRow = e == e0 || points[e - 1].row != points[e].row;
+    onRow = firstOnRow ? 1 : onRow + 1;
+    out.mostOnRow = std::max(out.mostOnRow, onRow);
+    if (firstOnRow) put(out.gapFirst, j, points[e]);
+    put(out.gapLast, j + 1, points[e]);
+    out.lastOnRow[j] = points[e].a;
+  }
+}
+
+}  // namespace
 
 template <bool kLR>
 void Gfx::prepareLayout(const int32_t* idx, const int32_t* pos, int32_t n, RowLayout& out) const {
@@ -662,6 +931,9 @@ void Gfx::prepareLayout(const int32_t* idx, const int32_t* pos, int32_t n, RowLa
   out.neededTo = -1;
   out.lastBits.clear();
   out.firstBits.clear();
+  out.gapped = false;
+  out.gapLast.clear();
+  out.gapFirst.clear();
   if (n < 2 || !idx || !pos) return;
   const auto size = static_cast<size_t>(n);
   out.rows.resize(size);
@@ -671,6 +943,7 @@ void Gfx::prepareLayout(const int32_t* idx, const int32_t* pos, int32_t n, RowLa
   if (count < 0) {
     out.rows.clear();
     out.starts.clear();
+    prepareGaps(idx, pos, n, out);
     return;
   }
   out.rows.resize(static_cast<size_t>(count));

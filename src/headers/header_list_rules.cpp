@@ -84,7 +84,10 @@ CustomHeaderCheck checkCustomHeader(const SeisHdrDescr& catalogue, const CustomH
   if (input.expressionPage) {
     c.expression = trimText(input.expression);
     if (c.expression.empty()) return refuse("Empty Expression", Focus::Expression);
+    // The expression names the catalogue's fields; evaluating it only reads them (an expression
+    // field's own evaluator is the only state it changes).
     ExprEval eval;
+    eval.setHeaderNames(const_cast<SeisHdrDescr*>(&catalogue));
     eval.setExp(c.expression);
     if (eval.getErr().empty()) {
       const uint8_t zeros[kTraceHeaderBytes] = {};

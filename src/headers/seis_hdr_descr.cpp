@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "headers/segy_hdr_descr.h"
 #include "platform/t_my_registry.h"
 #include "util/error.h"
 #include "codec/header_field.h"
@@ -20,18 +19,14 @@ bool insideRecord(int type, int position, int recordLength) {
   return width > 0 && position >= 1 && int64_t{position} + width - 1 <= int64_t{recordLength};
 }
 
-std::shared_ptr<SeisHdrDescr>& currentSlot() {
-  static std::shared_ptr<SeisHdrDescr> current;
-  return current;
-}
-
-// Expressions without names of their own name the fields of the current catalogue.
-HeaderNames* currentNames() { return &currentHdrDescr(); }
-[[maybe_unused]] const bool kNamesProviderInstalled = (setDefaultHeaderNamesProvider(&currentNames), true);
-
 }  // namespace
 
 SeisHdrDescr::SeisHdrDescr() = default;
+
+const SeisHdrDescr& SeisHdrDescr::none() {
+  static const SeisHdrDescr empty;
+  return empty;
+}
 
 SeisHdrDescr::SeisHdrDescr(const SeisHdrDescr& other) { *this = other; }
 
@@ -247,23 +242,6 @@ int SeisHdrDescr::loadCustomHeaders(std::shared_ptr<SettingsStore> store) {
     return 1;
   }
   return 0;
-}
-
-std::shared_ptr<SeisHdrDescr> sharedCurrentHdrDescr() {
-  std::shared_ptr<SeisHdrDescr>& slot = currentSlot();
-  if (!slot) slot = std::make_shared<SegyHdrDescr>();
-  return slot;
-}
-
-SeisHdrDescr& currentHdrDescr() { return *sharedCurrentHdrDescr(); }
-
-bool hasCurrentHdrDescr() { return currentSlot() != nullptr; }
-
-void setCurrentHdrDescr(std::shared_ptr<SeisHdrDescr> descr) {
-  std::shared_ptr<SeisHdrDescr>& slot = currentSlot();
-  slot.reset();
-  slot = std::move(descr);
-  noteHeaderNamesChanged();
 }
 
 }  // namespace lumbra

@@ -32,6 +32,9 @@ class SeisHdrDescr : public HeaderNames {
   // Refills the built-in fields after clearing everything (the base class has none).
   virtual void initBuiltins();
 
+  // A catalogue without fields, for a window that has no catalogue to show.
+  static const SeisHdrDescr& none();
+
   // Custom headers in the settings store, one set per catalogue kind ("CST" or any other name).
   // Both return 0 on success and 1 when the store raised an error (the set is then partly saved
   // or loaded). A null store means the user's store (SettingsStore::defaultPath at the call).
@@ -73,7 +76,7 @@ class SeisHdrDescr : public HeaderNames {
   // Header names in expressions: the field of that short name, and its value (fieldValue) in a
   // record of at least headerLength() bytes (0.0 for a shorter one); false with the expression's
   // error text when an expression field's evaluation failed. The fields' own expressions
-  // name the fields of this catalogue; any other expression those of the current catalogue.
+  // name the fields of this catalogue.
   int headerIndex(const std::string& name) const override { return findByName(name); }
   bool headerValue(int index, const void* header, int length, int64_t traceNumber, int64_t traceCount,
                    bool bigEndian, double& value, std::string& error) override;
@@ -130,15 +133,5 @@ class SeisHdrDescr : public HeaderNames {
   int capacity_ = 0;
   std::vector<Field> fields_;
 };
-
-// The current catalogue of the program: the one of the file the window shows, and the one of a
-// file object that was given none (SeisFile::hdrDescr). Every file opened through the opener
-// owns its catalogue (shared with this slot while it is current). currentHdrDescr creates a SEG-Y
-// catalogue when none exists; setCurrentHdrDescr lets go of the old catalogue first (it is
-// destroyed unless a file still holds it), then installs the new one (a null pointer leaves none).
-SeisHdrDescr& currentHdrDescr();
-std::shared_ptr<SeisHdrDescr> sharedCurrentHdrDescr();
-bool hasCurrentHdrDescr();
-void setCurrentHdrDescr(std::shared_ptr<SeisHdrDescr> descr);
 
 }  // namespace lumbra

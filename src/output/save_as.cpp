@@ -75,6 +75,7 @@ SaveAsParamsResult SaveAs::ReadSaveParams(const SaveAsEdits& edits, const SeisFi
   if (edits.expressionPage) {
     c.expression = trimmed(edits.expression);
     ExprEval expression;
+    expression.setHeaderNames(&file.hdrDescr());
     expression.setExp(c.expression);
     if (c.expression.empty() || !expression.getErr().empty())
       return failure("Expression error!" + unknownNameOf(expression), SaveAsField::Expression);

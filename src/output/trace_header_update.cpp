@@ -9,6 +9,7 @@
 #include <string>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "data/header_batch.h"
 #include "data/header_records.h"
@@ -122,30 +123,56 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   };
 
   // Checking pass: every value the update would store must fit its field, before anything is
-  // written.
-  {
-    HeaderRecords records(file);
+  // written. When the header records of the whole selection fit in one batch, the pass reads them
+  // into it and the writing pass changes them there, so that every header is read once; otherwise
+  // (or when the batch fills up after all) the pass reads them on its own and the writing pass
+  // again, a batch at a time.
+  HeaderBatch batch(file);
+  bool held = n > 0 && n <= HeaderBatch::kBatchBytes / std::max(1, file.headerRecordSize());
+  OutputResult refusal;
+  enum class Check { Passed, Refused, NoRoom };
+  auto check = [&]() {
+    std::optional<HeaderRecords> records;
+    if (!held) records.emplace(file);
     std::vector<int64_t> softBefore(headers.size());
     for (int64_t s = 0; s < n; ++s) {
-      if (!progress(percent(s, 2 * n)))
-        return OutputResult::make(Status::Aborted, "Update has been cancelled");
+      if (!progress(percent(s, 2 * n))) {
+        refusal = OutputResult::make(Status::Aborted, "Update has been cancelled");
+        return Check::Refused;
+      }
       const int64_t f = file.fileTraceIndex(s);
       if (f < 0 || f >= file.traceCount() || seen[static_cast<size_t>(f)]) continue;
       seen[static_cast<size_t>(f)] = true;
-      const uint8_t* header = records.Record(f);
-      if (!header) return unreadable(f, records.Shortened());
+      const uint8_t* header = held ? batch.Header(f) : records->Record(f);
+      if (!header) {
+        if (held && !batch.Shortened()) return Check::NoRoom;
+        refusal = unreadable(f, held ? batch.Shortened() : records->Shortened());
+        return Check::Refused;
+      }
       for (int i = 0; i < count; ++i) softBefore[i] = expressions[i]->softFailures();
       evaluate(f, header);
       bool soft = false;
       for (int i = 0; i < count; ++i) {
         soft = soft || expressions[i]->softFailures() != softBefore[i];
-        if (!headerValueFits(columns[i].type, newValues[i]))
-          return OutputResult::make(
+        if (!headerValueFits(columns[i].type, newValues[i])) {
+          refusal = OutputResult::make(
               Status::Refused, misfitMessage(f, descr.fieldName(headers[i]), columns[i].type, newValues[i]));
+          return Check::Refused;
+        }
       }
       if (soft) ++softErrorTraces_;
     }
+    return Check::Passed;
+  };
+  Check checked = check();
+  if (checked == Check::NoRoom) {
+    held = false;
+    batch.Clear();
+    std::fill(seen.begin(), seen.end(), false);
+    softErrorTraces_ = 0;
+    checked = check();
   }
+  if (checked != Check::Passed) return refusal;
 
   // The journal is created anew, before anything is written into the file.
   HeaderJournal journal;
@@ -163,7 +190,6 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
   // Traces are changed in batches: the journal lines of a whole batch are on the disk (fsync)
   // before the first header of the batch is written, so that a crash at any moment leaves every
   // changed header in the journal. Consecutive traces are read and written back in runs.
-  HeaderBatch batch(file);
   Status status = Status::Finished;
   std::string message = "Update has finished";
   auto writeBatch = [&] {
@@ -182,7 +208,10 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
         message = batch.FailedMessage();
       }
     }
-    batch.Clear();
+    if (held)
+      batch.ClearChanges();  // the records of the traces still to come stay
+    else
+      batch.Clear();
     return status == Status::Finished;
   };
   std::fill(seen.begin(), seen.end(), false);
@@ -195,8 +224,8 @@ OutputResult TraceHeaderUpdate::Update(SeisFile& file, const std::vector<int>& h
     const int64_t f = file.fileTraceIndex(s);
     if (f < 0 || f >= file.traceCount() || seen[static_cast<size_t>(f)]) continue;
     seen[static_cast<size_t>(f)] = true;
-    if ((batch.Full(f) || journal.Pending() >= kJournalBatch) && !writeBatch()) break;
-    uint8_t* header = batch.Header(f);
+    if (((!held && batch.Full(f)) || journal.Pending() >= kJournalBatch) && !writeBatch()) break;
+    uint8_t* header = held ? batch.Held(f) : batch.Header(f);
     if (!header) {
       status = Status::Failed;
       message = batch.Shortened() ? shortenedMessage(file, f) : readMessage(file, f);

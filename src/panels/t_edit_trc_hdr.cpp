@@ -128,9 +128,10 @@ TEditTrcHdr::TEditTrcHdr(MessageServices* services, QWidget* parent) : QDialog(p
   connect(edExpr_, &QPlainTextEdit::textChanged, this, [this] { EdExprChange(); });
 }
 
-void TEditTrcHdr::Setup(const QString& caption, int edited, const QString& description, const QString& name,
-                        const QString& position, const QString& format, const QString& expression,
-                        bool expressionPage) {
+void TEditTrcHdr::Setup(SeisHdrDescr* catalogue, const QString& caption, int edited,
+                        const QString& description, const QString& name, const QString& position,
+                        const QString& format, const QString& expression, bool expressionPage) {
+  catalogue_ = catalogue;
   setWindowTitle(caption);
   edited_ = edited;
   edDesc_->setText(description);
@@ -149,12 +150,14 @@ void TEditTrcHdr::showEvent(QShowEvent* event) {
   FormShow();
 }
 
+const SeisHdrDescr& TEditTrcHdr::Shown() const { return catalogue_ ? *catalogue_ : SeisHdrDescr::none(); }
+
 void TEditTrcHdr::FormShow() {
   okBtn_->setText(edited_ < 0 ? QStringLiteral("&Add") : QStringLiteral("&Update"));
   okBtn_->setAccessibleName(edited_ < 0 ? QStringLiteral("Add") : QStringLiteral("Update"));
   const int keep = labList_->currentRow();
   labList_->clear();
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = Shown();
   for (int i = 0; i < d.fieldCount(); ++i)
     labList_->addItem(QString::fromStdString(availableHeaderLine(d, i)));
   labList_->setCurrentRow(keep >= 0 && keep < labList_->count() ? keep : 0);
@@ -173,7 +176,7 @@ void TEditTrcHdr::UpdateCopyButton() {
 
 void TEditTrcHdr::CopyBtnClick() {
   const int i = labList_->currentRow();
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = Shown();
   if (i < 0 || i >= d.fieldCount()) return;
   if (!ExpressionPage()) {
     edPos_->setText(QString::number(d.position(i)));
@@ -194,6 +197,7 @@ void TEditTrcHdr::EdExprChange() {
     return;
   }
   ExprEval eval;
+  eval.setHeaderNames(catalogue_);
   eval.setExp(text);
   if (eval.getErr().empty()) {
     const uint8_t zeros[ExprEval::kDefaultRecordLength] = {};
@@ -214,7 +218,8 @@ bool TEditTrcHdr::Validate() {
   in.expression = edExpr_->toPlainText().toStdString();
   in.formatName = cbFmt_->currentText().toStdString();
   in.positionText = edPos_->text().toStdString();
-  SeisHdrDescr& d = currentHdrDescr();
+  if (!catalogue_) return false;
+  SeisHdrDescr& d = *catalogue_;
   const CustomHeaderCheck c = checkCustomHeader(d, in);
   if (!c.ok) {
     using F = CustomHeaderCheck::Focus;

@@ -16,8 +16,9 @@ class QToolButton;
 namespace lumbra {
 
 class MessageServices;
+class SeisHdrDescr;
 
-// The custom-header dialog ("Edit Trace Header"): defines a new custom header of the current
+// The custom-header dialog ("Edit Trace Header"): defines a new custom header of the shown file's
 // catalogue, or changes one, either by position and format in the trace header or by an expression.
 // The caller fills it with Setup and shows it modally; "OK" checks the input (the rules of
 // checkCustomHeader), shows what is wrong as an alert and stays open, or stores the header in the
@@ -28,12 +29,15 @@ class TEditTrcHdr : public QDialog {
  public:
   explicit TEditTrcHdr(MessageServices* services, QWidget* parent = nullptr);
 
-  // edited: the catalogue index changed, or -1 for a new header. format: a type name ("Integer 2").
-  void Setup(const QString& caption, int edited, const QString& description, const QString& name,
-             const QString& position, const QString& format, const QString& expression, bool expressionPage);
+  // catalogue: the catalogue the header is checked against and stored in (the shown file's; it
+  // must outlive the dialog's showing). edited: the catalogue index changed, or -1 for a new
+  // header. format: a type name ("Integer 2").
+  void Setup(SeisHdrDescr* catalogue, const QString& caption, int edited, const QString& description,
+             const QString& name, const QString& position, const QString& format, const QString& expression,
+             bool expressionPage);
   int Edited() const { return edited_; }
 
-  // The checks; on success the header is stored in the current catalogue.
+  // The checks; on success the header is stored in the catalogue given to Setup.
   bool Validate();
   void UpdateCopyButton();
   void CopyBtnClick();
@@ -60,7 +64,11 @@ class TEditTrcHdr : public QDialog {
  private:
   void FormShow();
 
+  // The catalogue Setup gave; an empty one until then.
+  const SeisHdrDescr& Shown() const;
+
   MessageServices* services_;
+  SeisHdrDescr* catalogue_ = nullptr;
   int edited_ = -1;
   QLineEdit* edName_ = nullptr;
   QLineEdit* edDesc_ = nullptr;

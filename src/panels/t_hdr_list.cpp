@@ -141,6 +141,7 @@ HeaderUpdateRunner* THdrList::UpdateRunner() const { return runner_; }
 HdrListSource THdrList::Source() const {
   HdrListSource s;
   s.file = [this] { return File(); };
+  s.catalogue = [this] { return Catalogue().get(); };
   s.reversed = [this] { return hooks_.reversed && hooks_.reversed(); };
   return s;
 }
@@ -148,6 +149,24 @@ HdrListSource THdrList::Source() const {
 SeisFile* THdrList::File() const {
   SeisFile* f = hooks_.file ? hooks_.file() : nullptr;
   return f && f->isOpen() ? f : nullptr;
+}
+
+std::shared_ptr<SeisHdrDescr> THdrList::Catalogue() const {
+  if (hooks_.catalogue) return hooks_.catalogue();
+  SeisFile* f = hooks_.file ? hooks_.file() : nullptr;
+  return f ? f->sharedHdrDescr() : nullptr;
+}
+
+const SeisHdrDescr& THdrList::ShownCatalogue() const {
+  const std::shared_ptr<SeisHdrDescr> c = Catalogue();
+  // The catalogue stays alive after c goes: its file or the window holds it.
+  return c ? *c : SeisHdrDescr::none();
+}
+
+std::unique_ptr<ExprEval> THdrList::NewChangeExpression() const {
+  auto e = std::make_unique<ExprEval>();
+  e->setHeaderNames(exprCatalogue_.get());
+  return e;
 }
 
 int64_t THdrList::RowCount() const { return listModel_->rowCount(); }
@@ -374,7 +393,7 @@ QListWidgetItem* THdrList::ItemOf(QListWidget* list, int catalogueIndex) const {
 }
 
 void THdrList::FillList(QListWidget* list, bool changeList) {
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = ShownCatalogue();
   list->clear();
   for (int i = 1; i < d.fieldCount(); ++i) {
     auto* item = new QListWidgetItem(QString::fromStdString(headerItemText(d, i)), list);
@@ -389,7 +408,14 @@ void THdrList::FillList(QListWidget* list, bool changeList) {
 }
 
 void THdrList::FillHeaderLists() {
-  const SeisHdrDescr& d = currentHdrDescr();
+  std::shared_ptr<SeisHdrDescr> catalogue = Catalogue();
+  const SeisHdrDescr& d = ShownCatalogue();
+  if (catalogue != exprCatalogue_) {
+    // The change expressions name the fields of the catalogue shown now.
+    for (auto& e : expressions_)
+      if (e) e->setHeaderNames(catalogue.get());
+    exprCatalogue_ = std::move(catalogue);
+  }
   const std::string kind = d.catalogueName();
   bool same = kind == kindShown_ && ckList_->count() == d.fieldCount() - 1;
   for (int i = 1; same && i < d.fieldCount(); ++i)
@@ -403,7 +429,7 @@ void THdrList::FillHeaderLists() {
   }
   expressions_.resize(static_cast<size_t>(std::max(d.fieldCount(), 1)));
   for (auto& e : expressions_)
-    if (!e) e = std::make_unique<ExprEval>();
+    if (!e) e = NewChangeExpression();
   kindShown_ = kind;
   filling_ = true;
   FillList(ckList_, false);
@@ -414,7 +440,7 @@ void THdrList::FillHeaderLists() {
 }
 
 void THdrList::RenewItemTexts() {
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = ShownCatalogue();
   filling_ = true;
   for (int i = 1; i < d.fieldCount() && i <= ckList_->count(); ++i) {
     const QString text = QString::fromStdString(headerItemText(d, i));
@@ -436,7 +462,7 @@ void THdrList::RenewItemTexts() {
 }
 
 std::vector<int> THdrList::CheckedHeaders() const {
-  const int count = hasCurrentHdrDescr() ? currentHdrDescr().fieldCount() : 0;
+  const int count = ShownCatalogue().fieldCount();
   std::vector<int> out;
   for (int i : checked_)
     if (i >= 1 && i < count) out.push_back(i);
@@ -468,7 +494,7 @@ int THdrList::SelectedHeader() const {
 
 void THdrList::CkListClick() {
   const int i = SelectedHeader();
-  const bool custom = i >= 0 && currentHdrDescr().isCustom(i);
+  const bool custom = i >= 0 && ShownCatalogue().isCustom(i);
   edtHdBtn_->setEnabled(custom);
   delHdBtn_->setEnabled(custom);
 }
@@ -488,7 +514,7 @@ void THdrList::SelNonBtnClick() {
 }
 
 void THdrList::UpdateColumns() {
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = ShownCatalogue();
   // The check boxes are the checked list while they show this catalogue.
   if (kindShown_ == d.catalogueName() && ckList_->count() == d.fieldCount() - 1) {
     checked_.clear();
@@ -521,9 +547,11 @@ void THdrList::OpenEditDialog(TEditTrcHdr& dialog) {
 }
 
 void THdrList::NewHdBtnClick() {
-  SeisHdrDescr& d = currentHdrDescr();
+  const std::shared_ptr<SeisHdrDescr> catalogue = Catalogue();
+  if (!catalogue) return;
+  SeisHdrDescr& d = *catalogue;
   const QString n = QString::number(newHeaderNumber(d));
-  editDialog_->Setup(QStringLiteral("New Item"), -1, QStringLiteral("New Item ") + n,
+  editDialog_->Setup(&d, QStringLiteral("New Item"), -1, QStringLiteral("New Item ") + n,
                      QStringLiteral("New") + n, QStringLiteral("1"), QStringLiteral("Integer 2"), QString(),
                      false);
   const int before = d.fieldCount();
@@ -531,7 +559,7 @@ void THdrList::NewHdBtnClick() {
   if (editDialog_->result() != QDialog::Accepted || d.fieldCount() != before + 1) return;
   // The new header is the last of the catalogue.
   const int i = d.fieldCount() - 1;
-  expressions_.push_back(std::make_unique<ExprEval>());
+  expressions_.push_back(NewChangeExpression());
   filling_ = true;
   const QString text = QString::fromStdString(headerItemText(d, i));
   for (QListWidget* list : {ckList_, ecList_}) {
@@ -549,12 +577,14 @@ void THdrList::NewHdBtnClick() {
 }
 
 void THdrList::EdtHdBtnClick() {
-  SeisHdrDescr& d = currentHdrDescr();
+  const std::shared_ptr<SeisHdrDescr> catalogue = Catalogue();
+  if (!catalogue) return;
+  SeisHdrDescr& d = *catalogue;
   const int i = SelectedHeader();
   if (i < 0 || !d.isCustom(i)) return;
   const QString expression = QString::fromStdString(d.expressionText(i));
   const int type = d.typeCode(i);
-  editDialog_->Setup(QStringLiteral("Edit Item"), i, QString::fromStdString(d.description(i)),
+  editDialog_->Setup(&d, QStringLiteral("Edit Item"), i, QString::fromStdString(d.description(i)),
                      QString::fromStdString(d.fieldName(i)), QString::number(d.position(i)),
                      QString::fromLatin1(headerTypeName(type)), expression, !expression.isEmpty());
   OpenEditDialog(*editDialog_);
@@ -566,7 +596,9 @@ void THdrList::EdtHdBtnClick() {
 }
 
 void THdrList::DelHdBtnClick() {
-  SeisHdrDescr& d = currentHdrDescr();
+  const std::shared_ptr<SeisHdrDescr> catalogue = Catalogue();
+  if (!catalogue) return;
+  SeisHdrDescr& d = *catalogue;
   const int i = SelectedHeader();
   if (i < 0 || !d.isCustom(i)) return;
   const int row = ckList_->currentRow();
@@ -780,7 +812,7 @@ void THdrList::ShowEditValue() {
     ClearEdit();
     return;
   }
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = ShownCatalogue();
   if (editHeader_ >= d.fieldCount()) editHeader_ = -1;
   const int64_t k = file->fileTraceIndex(editTrace_);
   valueInFile_ = file->headerValueFromFile(k, editHeader_ < 0 ? 0 : editHeader_);
@@ -805,7 +837,7 @@ void THdrList::UpdBtnClick() {
   EdVChange();
   if (!updBtn_->isEnabled()) return;
   SeisFile* file = File();
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = ShownCatalogue();
   const int field = editHeader_;
   // A value the field cannot hold is refused before anything is written.
   const std::string problem = fieldValueProblem(d.typeCode(field), newValue_);

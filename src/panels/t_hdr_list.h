@@ -30,6 +30,7 @@ class ExprEval;
 class HeaderUpdateRunner;
 class MessageServices;
 class SeisFile;
+class SeisHdrDescr;
 class TEditTrcHdr;
 
 // The trace-headers list, the "Trace &Headers" tab of the main window. Its "&View" page lists one
@@ -45,7 +46,10 @@ class THdrList : public QWidget {
  public:
   // What the list asks of the rest of the program. Hooks left empty do nothing.
   struct Hooks {
-    std::function<SeisFile*()> file;         // the open file, null when none is open
+    std::function<SeisFile*()> file;  // the open file, null when none is open
+    // The header catalogue the lists show and custom headers are added to: the shown file
+    // object's (there is one before any file opens). Left empty, the open file's, else none.
+    std::function<std::shared_ptr<SeisHdrDescr>()> catalogue;
     std::function<bool()> reversed;          // the view shows the traces in reverse order
     std::function<void(int n)> selectTrace;  // the view's current trace becomes row n
     // A custom header was added, changed or deleted: the view, the hardcopy window and the trace
@@ -90,7 +94,7 @@ class THdrList : public QWidget {
   // Rows and values are read again (after the file changed behind the list).
   void Repaint();
 
-  // The checked headers of the current catalogue (catalogue indices from 1, in list order).
+  // The checked headers of the shown catalogue (catalogue indices from 1, in list order).
   std::vector<int> CheckedHeaders() const;
   std::set<int> CheckedSet() const { return checked_; }
   void SetCheckedHeaders(const std::set<int>& indices);
@@ -199,6 +203,11 @@ class THdrList : public QWidget {
   void RunRefresh();
   HdrListSource Source() const;
   SeisFile* File() const;
+  // The catalogue shown (Hooks::catalogue), or null; ShownCatalogue gives an empty one for null.
+  std::shared_ptr<SeisHdrDescr> Catalogue() const;
+  const SeisHdrDescr& ShownCatalogue() const;
+  // A change-page expression naming the fields of the catalogue the lists were filled from.
+  std::unique_ptr<ExprEval> NewChangeExpression() const;
   // The item of catalogue index i in the header lists.
   QListWidgetItem* ItemOf(QListWidget* list, int catalogueIndex) const;
   void FillList(QListWidget* list, bool changeList);
@@ -246,6 +255,8 @@ class THdrList : public QWidget {
   // Change page state: one expression per catalogue index (index 0 unused), the checked headers and
   // the column whose expression is edited.
   std::vector<std::unique_ptr<ExprEval>> expressions_;
+  // The catalogue the change expressions name, held while they do.
+  std::shared_ptr<SeisHdrDescr> exprCatalogue_;
   std::vector<int> changeList_;
   int currentColumn_ = -1;
 

@@ -132,7 +132,7 @@ ExprEval* THdrList::ChangeExpression(int catalogueIndex) {
 
 void THdrList::UpdateChangePage() {
   if (!changeModel_) return;
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = ShownCatalogue();
   changeList_.clear();
   for (int r = 0; r < ecList_->count(); ++r) {
     QListWidgetItem* item = ecList_->item(r);
@@ -211,7 +211,7 @@ void THdrList::ExprClrBtnClick() {
 void THdrList::InsHBtnClick() {
   const int row = ecList_->currentRow();
   if (row < 0 || !edExpr_->isEnabled()) return;
-  edExpr_->insert(QString::fromStdString(headerReference(currentHdrDescr(), row + 1)));
+  edExpr_->insert(QString::fromStdString(headerReference(ShownCatalogue(), row + 1)));
   edExpr_->setFocus();
   EdExprChange();
 }

@@ -25,10 +25,20 @@ int rowsOf(const HdrListSource& source) {
   return static_cast<int>(std::clamp<int64_t>(n, 0, INT_MAX));
 }
 
-bool validField(int f) { return hasCurrentHdrDescr() && f >= 0 && f < currentHdrDescr().fieldCount(); }
+// The field of the source's catalogue, or null when there is none or it holds no field f.
+const SeisHdrDescr* catalogueOf(const HdrListSource& source, int f) {
+  const SeisHdrDescr* catalogue = source.Catalogue();
+  return catalogue && f >= 0 && f < catalogue->fieldCount() ? catalogue : nullptr;
+}
 
-QString fieldName(int f) {
-  return validField(f) ? QString::fromStdString(currentHdrDescr().fieldName(f)) : QString();
+QString fieldName(const HdrListSource& source, int f) {
+  const SeisHdrDescr* catalogue = catalogueOf(source, f);
+  return catalogue ? QString::fromStdString(catalogue->fieldName(f)) : QString();
+}
+
+QVariant fieldDescription(const HdrListSource& source, int f) {
+  const SeisHdrDescr* catalogue = catalogueOf(source, f);
+  return catalogue ? QVariant(QString::fromStdString(catalogue->description(f))) : QVariant();
 }
 
 }  // namespace
@@ -70,7 +80,7 @@ int THdrListModel::ColumnHeader(int column) const {
 }
 
 QString THdrListModel::ColumnTitle(int column) const {
-  return column == 0 ? QStringLiteral("Trace#") : fieldName(ColumnHeader(column));
+  return column == 0 ? QStringLiteral("Trace#") : fieldName(source_, ColumnHeader(column));
 }
 
 QString THdrListModel::CellText(int row, int column) const {
@@ -119,9 +129,7 @@ QVariant THdrListModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole: return int(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::ToolTipRole:
       if (index.column() == 0) return QStringLiteral("Trace number in file");
-      return validField(ColumnHeader(index.column()))
-                 ? QString::fromStdString(currentHdrDescr().description(ColumnHeader(index.column())))
-                 : QVariant();
+      return fieldDescription(source_, ColumnHeader(index.column()));
     default: return {};
   }
 }
@@ -132,7 +140,7 @@ QVariant THdrListModel::headerData(int section, Qt::Orientation orientation, int
   if (role == Qt::ToolTipRole) {
     if (section == 0) return QStringLiteral("Trace number in file");
     const int f = ColumnHeader(section);
-    return validField(f) ? QString::fromStdString(currentHdrDescr().description(f)) : QVariant();
+    return fieldDescription(source_, f);
   }
   return {};
 }
@@ -171,7 +179,7 @@ QString THdrChangeModel::ColumnTitle(int column) const {
   if (column <= 0) return QStringLiteral("Trace#");
   const size_t j = static_cast<size_t>((column - 1) / 2);
   if (j >= headers_.size()) return {};
-  if (column % 2 == 1) return fieldName(headers_[j]) + QStringLiteral(" =");
+  if (column % 2 == 1) return fieldName(source_, headers_[j]) + QStringLiteral(" =");
   const ExprEval* e = expressions_[j];
   return e ? QString::fromStdString(e->getExp()) : QString();
 }

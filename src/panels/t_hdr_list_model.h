@@ -12,14 +12,18 @@ namespace lumbra {
 
 class ExprEval;
 class SeisFile;
+class SeisHdrDescr;
 
-// Where the list models find the open file and the view's trace order, asked at every read so that
-// a file object replaced by an open is never used after it went.
+// Where the list models find the open file, the header catalogue they name the columns by and the
+// view's trace order, asked at every read so that a file object replaced by an open is never used
+// after it went.
 struct HdrListSource {
-  std::function<SeisFile*()> file;  // the open file, or null
-  std::function<bool()> reversed;   // the view shows the traces in reverse order
+  std::function<SeisFile*()> file;           // the open file, or null
+  std::function<SeisHdrDescr*()> catalogue;  // the shown file's header catalogue, or null
+  std::function<bool()> reversed;            // the view shows the traces in reverse order
 
   SeisFile* File() const { return file ? file() : nullptr; }
+  SeisHdrDescr* Catalogue() const { return catalogue ? catalogue() : nullptr; }
   bool Reversed() const { return reversed && reversed(); }
   // The rows over the file as it is now.
   HeaderListRows Rows() const { return HeaderListRows(File(), Reversed()); }

@@ -111,10 +111,16 @@ TTrcHeader::TTrcHeader(QWidget* parent) : QWidget(parent) {
 
 int TTrcHeader::Width() const { return fmtCb_->currentIndex() == 0 ? 2 : 4; }
 int TTrcHeader::FirstByte() const { return posCb_->currentIndex() + 1; }
+const SeisHdrDescr& TTrcHeader::Catalogue() const {
+  const SeisHdrDescr* c = ctx_.catalogue ? ctx_.catalogue() : nullptr;
+  if (!c && ctx_.File()) c = &ctx_.File()->hdrDescr();
+  return c ? *c : SeisHdrDescr::none();
+}
+
 int TTrcHeader::HeaderLength() const {
   // The dump reaches over the trace header extensions of a file that has them.
   const SeisFile* file = ctx_.File();
-  const int catalogue = currentHdrDescr().headerLength();
+  const int catalogue = Catalogue().headerLength();
   return file && file->isOpen() ? std::max(catalogue, file->sampleOffset()) : catalogue;
 }
 
@@ -130,7 +136,7 @@ void TTrcHeader::FillPositions() {
 
 void TTrcHeader::Rebuild() {
   if (posCb_->count() != dumpPositionCount(HeaderLength(), Width())) FillPositions();
-  const SeisHdrDescr& descr = currentHdrDescr();
+  const SeisHdrDescr& descr = Catalogue();
   grid_->setRowCount(0);
   grid_->setRowCount(descr.fieldCount());
   // Byte ranges and values line up in a fixed-pitch font.
@@ -185,7 +191,7 @@ void TTrcHeader::ShowValues(bool recovery) {
     ClearValues();
     return;
   }
-  SeisHdrDescr& descr = currentHdrDescr();
+  const SeisHdrDescr& descr = Catalogue();
   const int count = std::min(descr.fieldCount(), grid_->rowCount());
   for (int i = 0; i < count; ++i)
     grid_->item(i, 0)->setText(

@@ -21,7 +21,7 @@ class TTrcHeader : public QWidget {
   explicit TTrcHeader(QWidget* parent = nullptr);
   void SetContext(HeaderPanelContext context) { ctx_ = std::move(context); }
 
-  // Both grids from the current catalogue and the dump choices, then the values.
+  // Both grids from the shown file's catalogue and the dump choices, then the values.
   void Rebuild();
   // PosCb gets 1 .. header length - width + 1; the shown value is kept where it still fits.
   void FillPositions();
@@ -39,6 +39,8 @@ class TTrcHeader : public QWidget {
   int Width() const;
   int FirstByte() const;
   int HeaderLength() const;
+  // The catalogue of the context (an empty one when it has none).
+  const SeisHdrDescr& Catalogue() const;
 
   HeaderPanelContext ctx_;
   QTabWidget* pages_ = nullptr;

@@ -50,15 +50,18 @@ void GfxFileHdrsAxis::SetHeaders(int count, const int* ids, const bitArray* mark
   count = std::clamp(count, 0, kMaxRows);
   // Build the rows apart, so that a bad id leaves the axis as it was.
   std::vector<HeaderRow> rows(static_cast<size_t>(count));
-  SeisHdrDescr& catalogue = file_ ? file_->hdrDescr() : currentHdrDescr();
+  std::shared_ptr<SeisHdrDescr> catalogue = file_ ? file_->sharedHdrDescr() : nullptr;
   for (int i = 0; i < count; ++i) {
     HeaderRow& row = rows[static_cast<size_t>(i)];
     row.id = ids[i];
     if (marks) row.marks = marks[i];
-    const std::string text = catalogue.expressionText(row.id);
+    if (!catalogue) continue;
+    const std::string text = catalogue->expressionText(row.id);
+    row.expression.setHeaderNames(catalogue.get());
     row.expression.setExp(text);
     row.hasExpression = !text.empty();
   }
+  catalogue_ = std::move(catalogue);
   rows_ = std::move(rows);
   rowCount_ = count;
   Rebuild();

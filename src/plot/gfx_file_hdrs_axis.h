@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "expr/expr_eval.h"
@@ -10,16 +11,18 @@
 
 namespace lumbra {
 
+class SeisHdrDescr;
+
 // Rows of trace-header values (shot points, CDP numbers ...) in a band above or below the traces
 // (left or right of them when transposed), each value centred on its trace with a tick towards the
-// traces. Each row names a field of the current header catalogue and marks the traces that may
+// traces. Each row names a field of the file's header catalogue and marks the traces that may
 // carry a label; Rebuild picks the marked traces that are far enough apart for their labels.
 class GfxFileHdrsAxis : public GfxSeisObj {
  public:
   static constexpr int kMaxRows = 200;
 
   struct HeaderRow {
-    int id = 0;           // field index in the current header catalogue
+    int id = 0;           // field index in the file's header catalogue
     ExprEval expression;  // the field's expression; empty for a plain header
     bool hasExpression = false;
     bitArray marks;      // by file trace index: traces that may carry a label
@@ -40,8 +43,9 @@ class GfxFileHdrsAxis : public GfxSeisObj {
   void Draw(Gfx& canvas) override;
 
   // Rows 0 ... count - 1 (at most kMaxRows) get the header ids, copies of the marks and the
-  // catalogue's expression of each header; then Rebuild. Raises the catalogue's index error for an
-  // id it does not hold, leaving the rows as they were.
+  // expression of each header in the file's catalogue; then Rebuild. Raises the catalogue's index
+  // error for an id it does not hold, leaving the rows as they were. Without a file the rows keep
+  // only their ids and marks (nothing is labelled until a file is set and SetHeaders is called).
   void SetHeaders(int count, const int* ids, const bitArray* marks);
   // Every row's marks and positions are reset and the row count becomes 0.
   void Clear();
@@ -66,6 +70,8 @@ class GfxFileHdrsAxis : public GfxSeisObj {
   int64_t traceCount_ = 0;
   std::vector<HeaderRow> rows_;
   int rowCount_ = 0;
+  // The catalogue the rows' expressions name (the file's at SetHeaders), held while they live.
+  std::shared_ptr<SeisHdrDescr> catalogue_;
 };
 
 }  // namespace lumbra

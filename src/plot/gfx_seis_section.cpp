@@ -109,11 +109,13 @@ void GfxSeisSection::SetTimeLines(bool on) { timeLines_.SetLinesOn(on); }
 
 void GfxSeisSection::SetHeaders(int count, const int* ids, const bitArray* marks) {
   hdrsAxis_.SetHeaders(count, ids, marks);
-  SeisHdrDescr& catalogue = file_ ? file_->hdrDescr() : currentHdrDescr();
+  // The rows are named in the file's catalogue (without a file they have no names).
+  const SeisHdrDescr* catalogue = file_ ? &file_->hdrDescr() : nullptr;
   std::vector<std::string> names;
   for (int i = 0; i < hdrsAxis_.RowCount(); ++i) {
     const int id = hdrsAxis_.Row(i).id;
-    names.push_back(id >= 0 && id < catalogue.fieldCount() ? catalogue.fieldName(id) : std::string());
+    names.push_back(catalogue && id >= 0 && id < catalogue->fieldCount() ? catalogue->fieldName(id)
+                                                                         : std::string());
   }
   leftNames_.SetLines(names, kNamesFontMm, GfxLabel::kAlignRight);
   rightNames_.SetLines(names, kNamesFontMm, GfxLabel::kAlignLeft);

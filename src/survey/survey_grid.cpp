@@ -136,9 +136,16 @@ SurveyGrid SurveyGrid::FromKeys(const std::vector<int32_t>& inlines, const std::
   g.first_.assign(static_cast<size_t>(cells), -1);
   g.fold_.assign(static_cast<size_t>(cells), 0);
   std::vector<char> onGrid(n, 0);
+  // SurveyAxis::indexOf, without the division on axes of step 1.
+  const auto indexOn = [](const SurveyAxis& a, int64_t v) -> int64_t {
+    if (a.count <= 0 || v < a.first || v > a.last) return -1;
+    const int64_t d = v - a.first;
+    if (a.step == 1) return d;
+    return d % a.step == 0 ? d / a.step : -1;
+  };
   for (size_t k = 0; k < n; ++k) {
-    const int64_t i = g.il_.indexOf(inlines[k]);
-    const int64_t j = g.xl_.indexOf(crosslines[k]);
+    const int64_t i = indexOn(g.il_, inlines[k]);
+    const int64_t j = indexOn(g.xl_, crosslines[k]);
     if (i < 0 || j < 0) {
       g.offGrid_.push_back(static_cast<int64_t>(k));
       continue;

@@ -1,6 +1,9 @@
 #include "survey/time_slice.h"
 
 #include <fcntl.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,7 +13,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <future>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "codec/header_field.h"
@@ -135,6 +142,8 @@ constexpr int64_t kBlockFloats = int64_t{2} << 20;
 // Traces decoded together before their samples are spread over the block (a cache line of floats
 // per sample).
 constexpr int64_t kTurnTraces = 16;
+// Threads at most that read and turn the blocks of a build (besides the one that writes them).
+constexpr int64_t kBuildThreads = 4;
 
 struct CacheHead {
   char magic[24];
@@ -195,8 +204,153 @@ constexpr int64_t kDefaultBudgetMiB = 20480;
 
 }  // namespace
 
-// The build in progress. One block is written by a helper thread while the next one is read and
-// turned into the other buffer; the helper touches nothing but its buffer and the cache file.
+namespace {
+
+// Threads that stay for a whole build and run a job for every block: a thread made for each block
+// would start on the core of the one that made it and run after it, not beside it.
+class Crew {
+ public:
+  explicit Crew(int helpers) {
+    for (int i = 1; i <= helpers; ++i) {
+      try {
+        threads_.emplace_back([this, i] { serve(i); });
+      } catch (const std::system_error&) {
+        break;  // fewer helpers: the calling thread runs the rest
+      }
+    }
+  }
+  ~Crew() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    go_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+
+  // Runs job(0) to job(n - 1), job(0) and the ones beyond the helpers on the calling thread, and
+  // returns when all are done.
+  void run(int n, const std::function<void(int)>& job) {
+    const int helped = std::min(n - 1, static_cast<int>(threads_.size()));
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      job_ = &job;
+      jobs_ = helped + 1;
+      pending_ = helped;
+      ++generation_;
+    }
+    go_.notify_all();
+    job(0);
+    for (int i = helped + 1; i < n; ++i) job(i);
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+  }
+
+ private:
+  void serve(int i) {
+    int64_t seen = 0;
+    for (;;) {
+      std::unique_lock<std::mutex> lock(m_);
+      go_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      if (i >= jobs_) continue;
+      const std::function<void(int)>* job = job_;
+      lock.unlock();
+      (*job)(i);
+      lock.lock();
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable go_, done_;
+  const std::function<void(int)>* job_ = nullptr;
+  int jobs_ = 0;
+  int pending_ = 0;
+  int64_t generation_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// The thread that writes the blocks of a build one after the other into the cache file, and asks
+// the system to start putting each one on the disk as soon as it is written (only a hint: the sync
+// at the end makes sure), so that the sync has little left to wait for and written pages do not
+// pile up.
+class BlockWriter {
+ public:
+  explicit BlockWriter(int fd) : fd_(fd), thread_([this] { serve(); }) {}
+  ~BlockWriter() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+
+  // Starts writing bytes from data (which stays untouched until finish) at the file offset at, the
+  // end of what was written before.
+  void start(const void* data, int64_t bytes, int64_t at) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      data_ = data;
+      bytes_ = bytes;
+      at_ = at;
+      busy_ = true;
+    }
+    cv_.notify_all();
+  }
+  // Waits for the write started last: 0, or the errno of its failure (0 when none was started).
+  int finish() {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [this] { return !busy_; });
+    const int e = error_;
+    error_ = 0;
+    return e;
+  }
+
+ private:
+  void serve() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      cv_.wait(lock, [this] { return stop_ || busy_; });
+      if (stop_) return;
+      const void* data = data_;
+      const int64_t bytes = bytes_, at = at_;
+      lock.unlock();
+      int e = 0;
+      if (!ioWriteAll(fd_, data, static_cast<size_t>(bytes)))
+        e = errno != 0 ? errno : EIO;
+      else
+        (void)::sync_file_range(fd_, at, bytes, SYNC_FILE_RANGE_WRITE);
+      lock.lock();
+      error_ = e;
+      busy_ = false;
+      cv_.notify_all();
+    }
+  }
+
+  int fd_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  const void* data_ = nullptr;
+  int64_t bytes_ = 0, at_ = 0;
+  bool busy_ = false;
+  bool stop_ = false;
+  int error_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace
+
+// The build in progress. One block is written by the writer thread while the next one is read and
+// turned into the other buffer (by a crew of threads when the records lie at a fixed distance in a
+// local file); the writer touches nothing but its buffer and the cache file.
 struct SliceCache::Build {
   ReplacementFile out;
   CacheHead head{};
@@ -204,22 +358,23 @@ struct SliceCache::Build {
   std::vector<uint8_t> raw;
   std::vector<float> blocks[2];
   int current = 0;          // the block being filled
-  std::vector<float> turn;  // kTurnTraces decoded traces
+  std::vector<float> turn;  // kTurnTraces decoded traces per thread that turns
+  int threads = 1;          // threads that read and turn a block
   bool plain = true;
-  // The write of the block filled before: 0, or the errno of its failure. Declared last, so that
-  // it is waited for before the file goes.
-  std::future<int> writing;
+  int64_t written = 0;  // bytes of the cache file written or on their way
+  // Declared last, so that their threads end before the buffers and the file go.
+  std::unique_ptr<Crew> crew;
+  std::unique_ptr<BlockWriter> writer;
 
   void startWrite(size_t floats) {
-    const int fd = out.fd();
-    const float* data = blocks[current].data();
-    writing = std::async(std::launch::async, [fd, data, floats] {
-      return ioWriteAll(fd, data, floats * sizeof(float)) ? 0 : (errno != 0 ? errno : EIO);
-    });
+    const auto bytes = static_cast<int64_t>(floats * sizeof(float));
+    if (!writer) writer = std::make_unique<BlockWriter>(out.fd());
+    writer->start(blocks[current].data(), bytes, written);
+    written += bytes;
     current ^= 1;
   }
   // The errno of the last write started, 0 when it succeeded or none was.
-  int finishWrite() { return writing.valid() ? writing.get() : 0; }
+  int finishWrite() { return writer ? writer->finish() : 0; }
 };
 
 SliceCache::SliceCache(SeisFile& file, std::string folder, int64_t budgetBytes)
@@ -314,6 +469,7 @@ bool SliceCache::beginBuild() {
   auto b = std::make_unique<Build>();
   b->head = head;
   b->plain = plainSamples(file_);
+  b->written = static_cast<int64_t>(sizeof head);
   if (!b->out.create(path_, 0644))
     return fail("The slice cache cannot be written in " + folder_ + " (" + errnoText(errno) + ")");
   if (!ioWriteAll(b->out.fd(), &head, sizeof head)) {
@@ -333,13 +489,107 @@ bool SliceCache::beginBuild() {
   b->raw.assign(static_cast<size_t>(perRead) + 64, 0);
   for (std::vector<float>& block : b->blocks)
     block.assign(static_cast<size_t>(head.blockTraces * head.samples), 0.0f);
-  b->turn.assign(static_cast<size_t>(kTurnTraces * head.samples), 0.0f);
+  // Several threads read and turn a block when its records can be read in pieces straight from a
+  // local file.
+  if (b->stride > 0 && b->plain && !file_.isRemote())
+    b->threads = static_cast<int>(
+        std::max<int64_t>(1, std::min<int64_t>({kBuildThreads, std::thread::hardware_concurrency(),
+                                                head.blockTraces / kTurnTraces})));
+  b->turn.assign(static_cast<size_t>(b->threads * kTurnTraces * head.samples), 0.0f);
   build_ = std::move(b);
   built_ = 0;
   state_ = State::Building;
   message_.clear();
   return true;
 }
+
+namespace {
+
+// Spreads m decoded traces (sample s of trace t at from[t * ns]) over the rows of a block:
+// to[s * count + t] = from[t * ns + s].
+void spreadTracesPlain(const float* from, int64_t m, int64_t ns, float* to, int64_t count) {
+  for (int64_t s = 0; s < ns; ++s) {
+    float* row = to + s * count;
+    for (int64_t t = 0; t < m; ++t) row[t] = from[t * ns + s];
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same in tiles of 8 traces by 8 samples turned in registers, one row of 8 traces stored at a
+// time; the samples and traces beyond the last whole tile one by one.
+__attribute__((target("avx2"))) void spreadTracesAvx2(const float* from, int64_t m, int64_t ns, float* to,
+                                                      int64_t count) {
+  const int64_t m8 = m / 8 * 8, ns8 = ns / 8 * 8;
+  for (int64_t t = 0; t < m8; t += 8) {
+    const float* f = from + t * ns;
+    for (int64_t s = 0; s < ns8; s += 8) {
+      const __m256 r0 = _mm256_loadu_ps(f + s), r1 = _mm256_loadu_ps(f + ns + s),
+                   r2 = _mm256_loadu_ps(f + 2 * ns + s), r3 = _mm256_loadu_ps(f + 3 * ns + s),
+                   r4 = _mm256_loadu_ps(f + 4 * ns + s), r5 = _mm256_loadu_ps(f + 5 * ns + s),
+                   r6 = _mm256_loadu_ps(f + 6 * ns + s), r7 = _mm256_loadu_ps(f + 7 * ns + s);
+      const __m256 a0 = _mm256_unpacklo_ps(r0, r1), a1 = _mm256_unpackhi_ps(r0, r1),
+                   a2 = _mm256_unpacklo_ps(r2, r3), a3 = _mm256_unpackhi_ps(r2, r3),
+                   a4 = _mm256_unpacklo_ps(r4, r5), a5 = _mm256_unpackhi_ps(r4, r5),
+                   a6 = _mm256_unpacklo_ps(r6, r7), a7 = _mm256_unpackhi_ps(r6, r7);
+      const __m256 b0 = _mm256_shuffle_ps(a0, a2, 0x44), b1 = _mm256_shuffle_ps(a0, a2, 0xEE),
+                   b2 = _mm256_shuffle_ps(a1, a3, 0x44), b3 = _mm256_shuffle_ps(a1, a3, 0xEE),
+                   b4 = _mm256_shuffle_ps(a4, a6, 0x44), b5 = _mm256_shuffle_ps(a4, a6, 0xEE),
+                   b6 = _mm256_shuffle_ps(a5, a7, 0x44), b7 = _mm256_shuffle_ps(a5, a7, 0xEE);
+      float* row = to + s * count + t;
+      _mm256_storeu_ps(row, _mm256_permute2f128_ps(b0, b4, 0x20));
+      _mm256_storeu_ps(row + count, _mm256_permute2f128_ps(b1, b5, 0x20));
+      _mm256_storeu_ps(row + 2 * count, _mm256_permute2f128_ps(b2, b6, 0x20));
+      _mm256_storeu_ps(row + 3 * count, _mm256_permute2f128_ps(b3, b7, 0x20));
+      _mm256_storeu_ps(row + 4 * count, _mm256_permute2f128_ps(b0, b4, 0x31));
+      _mm256_storeu_ps(row + 5 * count, _mm256_permute2f128_ps(b1, b5, 0x31));
+      _mm256_storeu_ps(row + 6 * count, _mm256_permute2f128_ps(b2, b6, 0x31));
+      _mm256_storeu_ps(row + 7 * count, _mm256_permute2f128_ps(b3, b7, 0x31));
+    }
+    for (int64_t s = ns8; s < ns; ++s)
+      for (int64_t k = 0; k < 8; ++k) to[s * count + t + k] = f[k * ns + s];
+  }
+  spreadTracesPlain(from + m8 * ns, m - m8, ns, to + m8, count);
+}
+#endif
+
+void spreadTraces(const float* from, int64_t m, int64_t ns, float* to, int64_t count) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return spreadTracesAvx2(from, m, ns, to, count);
+#endif
+  spreadTracesPlain(from, m, ns, to, count);
+}
+
+// The traces t0 to t1 - 1 of a block of count traces from file index first: read (with one read
+// when the records lie at a fixed distance), decoded into turn (kTurnTraces traces at a time) and
+// spread over the block so that the values of sample s lie together: block[s * count + t]. The
+// trace that could not be read, or -1.
+int64_t turnTraces(SeisFile& file, const CacheHead& h, int64_t stride, bool plain, int64_t first,
+                   int64_t count, int64_t t0, int64_t t1, uint8_t* raw, float* turn, float* block) {
+  const int64_t ns = h.samples;
+  const SampleDecoder decoder = sampleDecoder(h.format, h.samplesBigEndian != 0);
+  if (stride > 0) {
+    const int64_t bytes = (t1 - t0 - 1) * stride + h.recordSize;
+    if (file.readRaw(file.headerOffset(first + t0), raw + t0 * stride, bytes) != bytes) return first + t0;
+  }
+  for (int64_t a = t0; a < t1; a += kTurnTraces) {
+    const int64_t m = std::min(kTurnTraces, t1 - a);
+    for (int64_t t = 0; t < m; ++t) {
+      const uint8_t* rec = raw + (a + t) * stride;
+      if (stride <= 0 && !file.readTrace(first + a + t, raw)) return first + a + t;
+      float* dst = turn + t * ns;
+      if (plain) {
+        decoder(rec + h.sampleOffset, dst, ns);
+      } else {
+        for (int64_t s = 0; s < ns; ++s) dst[s] = file.decodeSample(s, rec);
+      }
+    }
+    spreadTraces(turn, m, ns, block + a, count);
+  }
+  return -1;
+}
+
+}  // namespace
 
 bool SliceCache::buildStep() {
   if (state_ != State::Building || !build_) return false;
@@ -348,42 +598,27 @@ bool SliceCache::buildStep() {
   const int64_t first = built_;
   const int64_t count = std::min(h.blockTraces, h.traces - first);
   const int64_t ns = h.samples;
-  const int format = h.format;
-  const bool big = h.samplesBigEndian != 0;
-  const SampleDecoder decoder = sampleDecoder(format, big);
-  const int64_t recordSize = h.recordSize;
 
-  // The record of trace first + t, read with the block or one at a time.
-  if (b.stride > 0) {
-    const int64_t bytes = (count - 1) * b.stride + recordSize;
-    if (file_.readRaw(file_.headerOffset(first), b.raw.data(), bytes) != bytes)
-      return fail("The file could not be read for the slice cache at trace " + std::to_string(first + 1));
-  }
-  auto recordOf = [&](int64_t t) -> const uint8_t* {
-    if (b.stride > 0) return b.raw.data() + t * b.stride;
-    if (!file_.readTrace(first + t, b.raw.data())) return nullptr;
-    return b.raw.data();
+  // The block's traces in as many pieces as threads turn them (whole groups of kTurnTraces).
+  const int64_t groups = (count + kTurnTraces - 1) / kTurnTraces;
+  const int threads = static_cast<int>(std::clamp<int64_t>(b.threads, 1, groups));
+  std::vector<int64_t> unread(static_cast<size_t>(threads), -1);
+  const auto piece = [&](int i) {
+    const int64_t t0 = std::min(count, groups * i / threads * kTurnTraces);
+    const int64_t t1 = std::min(count, groups * (i + 1) / threads * kTurnTraces);
+    if (t0 < t1)
+      unread[static_cast<size_t>(i)] =
+          turnTraces(file_, h, b.stride, b.plain, first, count, t0, t1, b.raw.data(),
+                     b.turn.data() + static_cast<size_t>(i) * kTurnTraces * ns, b.blocks[b.current].data());
   };
-  for (int64_t t0 = 0; t0 < count; t0 += kTurnTraces) {
-    const int64_t m = std::min(kTurnTraces, count - t0);
-    for (int64_t t = 0; t < m; ++t) {
-      const uint8_t* rec = recordOf(t0 + t);
-      if (!rec)
-        return fail("The file could not be read for the slice cache at trace " +
-                    std::to_string(first + t0 + t + 1));
-      float* dst = b.turn.data() + t * ns;
-      if (b.plain) {
-        decoder(rec + h.sampleOffset, dst, ns);
-      } else {
-        for (int64_t s = 0; s < ns; ++s) dst[s] = file_.decodeSample(s, rec);
-      }
-    }
-    // Sample s of the block's traces lie together: block[s * count + t].
-    for (int64_t s = 0; s < ns; ++s) {
-      float* row = b.blocks[b.current].data() + s * count + t0;
-      for (int64_t t = 0; t < m; ++t) row[t] = b.turn[static_cast<size_t>(t * ns + s)];
-    }
-  }
+  if (threads > 1 && !b.crew) b.crew = std::make_unique<Crew>(b.threads - 1);
+  if (b.crew)
+    b.crew->run(threads, piece);
+  else
+    piece(0);
+  for (const int64_t t : unread)
+    if (t >= 0)
+      return fail("The file could not be read for the slice cache at trace " + std::to_string(t + 1));
   // The block before must be on its way to the disk before this one follows it.
   if (const int e = b.finishWrite(); e != 0)
     return fail("The slice cache could not be written (" + errnoText(e) + "): " + folder_);

@@ -28,7 +28,7 @@ namespace {
 constexpr qint64 kEventInterval = 30;
 
 QString keyText(const SurveyKeyField& key) {
-  return QStringLiteral("byte %1, %2").arg(key.position).arg(QString::fromLatin1(headerTypeName(key.type)));
+  return QStringLiteral("byte %1 (%2)").arg(key.position).arg(QString::fromLatin1(headerTypeName(key.type)));
 }
 
 }  // namespace
@@ -40,9 +40,9 @@ TKeyFieldsDlg::TKeyFieldsDlg(Host host, QWidget* parent) : QDialog(parent), host
   setModal(true);
   auto* column = new QVBoxLayout(this);
 
+  // The labels' texts are what a screen reader says of them: no accessible name hides them.
   found_ = new QLabel(this);
   found_->setObjectName(QStringLiteral("KeysFound"));
-  found_->setAccessibleName(QStringLiteral("Keys found"));
   found_->setWordWrap(true);
   found_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(found_);
@@ -64,7 +64,6 @@ TKeyFieldsDlg::TKeyFieldsDlg(Host host, QWidget* parent) : QDialog(parent), host
       type->addItem(QString::fromLatin1(kHeaderTypeNames[i]), kHeaderTypeCodes[i]);
     field = new QLabel(box);
     field->setObjectName(QString::fromLatin1(name) + QStringLiteral("Field"));
-    field->setAccessibleName(title + QStringLiteral(" field"));
     auto* byteLab = new QLabel(QStringLiteral("&Byte"), box);
     byteLab->setBuddy(byte);
     auto* typeLab = new QLabel(QStringLiteral("&Type"), box);
@@ -87,7 +86,6 @@ TKeyFieldsDlg::TKeyFieldsDlg(Host host, QWidget* parent) : QDialog(parent), host
 
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("KeysMessage"));
-  message_->setAccessibleName(QStringLiteral("Message"));
   message_->setWordWrap(true);
   message_->setMinimumHeight(2 * message_->fontMetrics().height() + 4);
   column->addWidget(message_);
@@ -96,6 +94,7 @@ TKeyFieldsDlg::TKeyFieldsDlg(Host host, QWidget* parent) : QDialog(parent), host
   progress_->setAccessibleName(QStringLiteral("Progress"));
   progress_->setRange(0, 100);
   progress_->setValue(0);
+  progress_->setTextVisible(false);  // no "0%" while no pass runs
   column->addWidget(progress_);
 
   auto* buttons = new QHBoxLayout;
@@ -141,6 +140,9 @@ void TKeyFieldsDlg::SetKeys(const SurveyKeys& keys) {
 QString TKeyFieldsDlg::FieldName(const SurveyKeyField& key) const {
   SeisFile* f = host_.file ? host_.file() : nullptr;
   if (!f) return {};
+  // A field that cannot be read says so at once.
+  if (const std::string problem = surveyKeyFieldProblem(key, f->headerRecordSize()); !problem.empty())
+    return QStringLiteral("(") + QString::fromStdString(problem) + QStringLiteral(")");
   const SeisHdrDescr& d = f->hdrDescr();
   for (int i = 0; i < d.fieldCount(); ++i)
     if (d.position(i) == key.position && d.typeCode(i) == key.type)
@@ -170,11 +172,12 @@ void TKeyFieldsDlg::Refresh() {
     text = QStringLiteral("The geometry has not been looked for.");
   } else {
     if (g->found)
-      text = QStringLiteral("Inline: %1\nCrossline: %2\n%3")
+      text = QStringLiteral("The grid comes from inline %1 and crossline %2, %3.")
                  .arg(keyText(g->keys.inlineKey), keyText(g->keys.crosslineKey),
-                      remembered ? QStringLiteral("Fields chosen for this file.")
-                                 : QStringLiteral("Fields found by looking at the headers."));
-    text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(g->summary());
+                      remembered ? QStringLiteral("fields chosen for this file")
+                                 : QStringLiteral("found by looking at the headers"));
+    // The summary in a paragraph of its own.
+    text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + QString::fromStdString(g->summary());
   }
   found_->setText(text);
   // The fields shown: those of the grid, else the standard positions.
@@ -189,6 +192,7 @@ std::optional<SurveyGeometry> TKeyFieldsDlg::Run(const std::optional<SurveyKeys>
   running_ = true;
   stop_ = false;
   SyncButtons();
+  progress_->setTextVisible(true);
   message_->setText(QStringLiteral("Reading the trace headers ..."));
   QElapsedTimer clock;
   clock.start();
@@ -204,6 +208,7 @@ std::optional<SurveyGeometry> TKeyFieldsDlg::Run(const std::optional<SurveyKeys>
   std::optional<SurveyGeometry> g = host_.find ? host_.find(keys, progress) : std::nullopt;
   running_ = false;
   progress_->setValue(0);
+  progress_->setTextVisible(false);
   SyncButtons();
   return g;
 }

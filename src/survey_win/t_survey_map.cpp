@@ -365,7 +365,6 @@ TSurveyMap::TSurveyMap(Host host, QWidget* parent) : QWidget(parent, Qt::Window)
 
   readout_ = new QLabel(this);
   readout_->setObjectName(QStringLiteral("MapReadout"));
-  readout_->setAccessibleName(QStringLiteral("Read-out"));
   readout_->setMinimumHeight(readout_->fontMetrics().height() + 4);
   column->addWidget(readout_);
 

@@ -190,12 +190,11 @@ QToolBar* TSurveyTools::CreateLineBar(QWidget* parent) {
   nextBtn_->setAccessibleName(QStringLiteral("Next line"));
   countLab_ = new QLabel(lineBar_);
   countLab_->setObjectName(QStringLiteral("LineCount"));
-  countLab_->setAccessibleName(QStringLiteral("Line position"));
   auto* modeLab = new QLabel(QStringLiteral(" &Lines "), lineBar_);
   modeLab->setBuddy(modeBox_);
   lineBar_->addWidget(modeLab);
   lineBar_->addWidget(modeBox_);
-  lineBar_->addWidget(keyBox_);
+  keyAction_ = lineBar_->addWidget(keyBox_);
   lineBar_->addSeparator();
   lineBar_->addWidget(prevBtn_);
   lineBar_->addWidget(lineBox_);
@@ -584,7 +583,8 @@ void TSurveyTools::SyncControls() {
                               : *mode_ == SurveyLineKind::Inline    ? 1
                               : *mode_ == SurveyLineKind::Crossline ? 2
                                                                     : 3);
-    keyBox_->setVisible(mode_ == SurveyLineKind::Ensemble || !mode_);
+    // A widget of a tool bar shows and hides through its action.
+    keyAction_->setVisible(mode_ == SurveyLineKind::Ensemble || !mode_);
     const bool lines = mode_.has_value() && !values_.empty();
     prevBtn_->setEnabled(lines);
     nextBtn_->setEnabled(lines);
@@ -613,7 +613,8 @@ void TSurveyTools::SyncWindows() {
   if (geometry_ && !windowsHaveSurvey_) {
     windowsHaveSurvey_ = true;
     std::vector<std::pair<int, QString>> fields;
-    const SeisHdrDescr& d = currentHdrDescr();
+    const SeisFile* file = File();
+    const SeisHdrDescr& d = file ? file->hdrDescr() : SeisHdrDescr::none();
     for (int i = 1; i < d.fieldCount(); ++i) fields.emplace_back(i, QString::fromStdString(d.fieldName(i)));
     map_->SetSurvey(grid_, geometry_->keys, fields);
     slice_->SetSurvey(grid_, cacheFolder_, cacheBudget_);

@@ -204,6 +204,7 @@ class TSurveyTools : public QObject {
   QToolBar* lineBar_ = nullptr;
   QComboBox* modeBox_ = nullptr;
   QComboBox* keyBox_ = nullptr;
+  QAction* keyAction_ = nullptr;  // the key box's place in the line bar
   QToolButton* prevBtn_ = nullptr;
   QToolButton* nextBtn_ = nullptr;
   LineSpinBox* lineBox_ = nullptr;

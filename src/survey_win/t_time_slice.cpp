@@ -26,7 +26,7 @@ namespace {
 // Room right of the slice.
 constexpr int kRight = 16;
 // A step of a direct read takes about this long (milliseconds) before the events run again.
-constexpr qint64 kStepTime = 15;
+constexpr qint64 kStepTime = 8;
 // Cells read between looks at the clock.
 constexpr int64_t kCellsPerLook = 256;
 
@@ -84,12 +84,12 @@ TTimeSlice::TTimeSlice(Host host, QWidget* parent) : QWidget(parent, Qt::Window)
   area_->clicked = [this](double x, double y) { Clicked(x, y); };
   area_->left = [this] { ShowReadout(QString()); };
   column->addWidget(area_, 1);
+  // The labels' texts are what a screen reader says of them: no accessible name hides them.
   state_ = new QLabel(this);
+  state_->setWordWrap(true);
   state_->setObjectName(QStringLiteral("SliceState"));
-  state_->setAccessibleName(QStringLiteral("Slice source"));
   readout_ = new QLabel(this);
   readout_->setObjectName(QStringLiteral("SliceReadout"));
-  readout_->setAccessibleName(QStringLiteral("Read-out"));
   readout_->setMinimumHeight(readout_->fontMetrics().height() + 4);
   column->addWidget(readout_);
   column->addWidget(state_);
@@ -311,6 +311,10 @@ void TTimeSlice::ShowState() {
     if (reader_) text = QStringLiteral("Reading the slice from the file ... ") + text;
   }
   state_->setText(text);
+  // The bar says whose progress it shows: the direct read's or the cache build's.
+  const bool building = cache_ && cache_->state() == SliceCache::State::Building;
+  progress_->setTextVisible(reader_ || building);
+  progress_->setFormat(reader_ ? QStringLiteral("Reading %p%") : QStringLiteral("Cache %p%"));
   cacheBtn_->setEnabled(cache_ && (cache_->state() == SliceCache::State::Missing ||
                                    cache_->state() == SliceCache::State::Failed));
   const bool any = cache_ != nullptr;

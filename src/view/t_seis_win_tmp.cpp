@@ -282,7 +282,7 @@ void TSeisWinTmp::LayoutAxes() {
     try {
       hdrsAxis_.SetHeaders(labCount, ids.data(), labMarks_.data());
     } catch (const Error&) {
-      // A label names a field the current catalogue does not hold: no labels are drawn.
+      // A label names a field the file's catalogue does not hold: no labels are drawn.
       hdrsAxis_.Clear();
     }
   } else {
@@ -446,9 +446,9 @@ void TSeisWinTmp::PaintCorner() {
   for (size_t i = 0; i < display_.labels.size(); ++i) {
     std::string name;
     try {
-      name = currentHdrDescr().fieldName(display_.labels[i].header);
+      name = file_->hdrDescr().fieldName(display_.labels[i].header);
     } catch (const Error&) {
-      continue;  // a field the current catalogue does not hold
+      continue;  // a field the file's catalogue does not hold
     }
     painter->drawText(2, static_cast<int>(i) * th + 3 + fm.ascent(), QString::fromStdString(name));
   }

@@ -151,7 +151,7 @@ class WriteAfterAChangeTest : public FileChangedOnDiskTest {
     ASSERT_EQ(::futimens(fd, times), 0);
     ::close(fd);
   }
-  int cdp() const { return currentHdrDescr().findByName("CDP"); }
+  int cdp() const { return window->ShownCatalogue().findByName("CDP"); }
   std::string textFile(const std::string& name, const std::string& text) {
     const std::string p = dir.file(name);
     std::ofstream(p, std::ios::binary) << text;

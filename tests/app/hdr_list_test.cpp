@@ -80,10 +80,9 @@ class HdrListTest : public ::testing::Test, public test::WithQtApp {
     const char* old = std::getenv("LUMBRA_SETTINGS");
     oldSettings_ = old ? old : "";
     setenv("LUMBRA_SETTINGS", dir.file("settings.json").c_str(), 1);
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-    currentHdrDescr().addField(4, 181, "Value at 181", "V181", "");
-    v181 = currentHdrDescr().findByName("V181");
-    cdp = currentHdrDescr().findByName("CDP");
+    catalogue->addField(4, 181, "Value at 181", "V181", "");
+    v181 = catalogue->findByName("V181");
+    cdp = catalogue->findByName("CDP");
   }
   void TearDown() override {
     list.reset();
@@ -103,6 +102,7 @@ class HdrListTest : public ::testing::Test, public test::WithQtApp {
     f.write(path);
     fixture = f;
     file = std::make_unique<FailingFile>();
+    file->setHdrDescr(catalogue);
     ASSERT_GE(file->open(path), 0);
     if (readOnly) file->markReadOnly();
     makeList();
@@ -116,6 +116,7 @@ class HdrListTest : public ::testing::Test, public test::WithQtApp {
     list->SetUpdateRunner(runner.get());
     THdrList::Hooks hooks;
     hooks.file = [this]() -> SeisFile* { return file.get(); };
+    hooks.catalogue = [this] { return catalogue; };
     hooks.reversed = [this] { return reversed; };
     hooks.selectTrace = [this](int n) { selected.push_back(n); };
     hooks.headerDeleted = [this](int i) { deleted.push_back(i); };
@@ -154,6 +155,8 @@ class HdrListTest : public ::testing::Test, public test::WithQtApp {
   std::string path;
   SeismicFixture fixture;
   RecordingMessageServices messages;
+  // The catalogue the list shows (the window's), which the file has too; one custom header.
+  std::shared_ptr<SeisHdrDescr> catalogue = std::make_shared<SegyHdrDescr>();
   std::unique_ptr<FailingFile> file;
   std::unique_ptr<TUpdateTrcHdrsDlg> updateDlg;
   std::unique_ptr<PressWhenShown> presser;
@@ -202,7 +205,7 @@ TEST_F(HdrListTest, ColumnsFollowTheCheckedHeaders) {
   EXPECT_EQ(m.columnCount(), 1);
   EXPECT_EQ(list->SearchHeader(), 0);
   list->SelAllBtnClick();
-  EXPECT_EQ(m.columnCount(), currentHdrDescr().fieldCount());
+  EXPECT_EQ(m.columnCount(), catalogue->fieldCount());
 
   // The export dialog gets the checked headers; a file without traces opens none.
   list->SelNonBtnClick();
@@ -374,9 +377,9 @@ TEST_F(HdrListTest, OneValueEditWritesExactlyTheNewBytes) {
 
 TEST_F(HdrListTest, ValuesThatDoNotFitAreRefusedBeforeWriting) {
   open({1, 2, 3});
-  currentHdrDescr().addField(2, 185, "Short at 185", "S185", "");
+  catalogue->addField(2, 185, "Short at 185", "S185", "");
   list->FillHeaderLists();
-  const int s185 = currentHdrDescr().findByName("S185");
+  const int s185 = catalogue->findByName("S185");
   check(s185);
   const std::vector<uint8_t> before = bytes();
   list->CellClick(0, 1);
@@ -425,9 +428,9 @@ TEST_F(HdrListTest, ReadOnlyFileWritesNothing) {
 }
 
 TEST_F(HdrListTest, NewCustomHeadersTakeTheFirstFreeNameAndPersist) {
-  for (int n = 1; n <= 4; ++n) currentHdrDescr().addField(2, 1, "x", "New" + std::to_string(n), "");
+  for (int n = 1; n <= 4; ++n) catalogue->addField(2, 1, "x", "New" + std::to_string(n), "");
   open({1, 2});
-  const int count = currentHdrDescr().fieldCount();
+  const int count = catalogue->fieldCount();
   answerDialog = [](TEditTrcHdr& d) {
     EXPECT_EQ(d.windowTitle(), "New Item");
     EXPECT_EQ(d.EdName()->text(), "New5");
@@ -438,8 +441,8 @@ TEST_F(HdrListTest, NewCustomHeadersTakeTheFirstFreeNameAndPersist) {
     d.accept();
   };
   list->NewHdBtnClick();
-  ASSERT_EQ(currentHdrDescr().fieldCount(), count + 1);
-  EXPECT_EQ(currentHdrDescr().fieldName(count), "New5");
+  ASSERT_EQ(catalogue->fieldCount(), count + 1);
+  EXPECT_EQ(catalogue->fieldName(count), "New5");
   EXPECT_EQ(list->CkList()->count(), count);
   EXPECT_EQ(list->EcList()->count(), count);
   EXPECT_EQ(list->CkList()->currentRow(), count - 1);
@@ -455,12 +458,12 @@ TEST_F(HdrListTest, NewCustomHeadersTakeTheFirstFreeNameAndPersist) {
   // A cancelled dialog adds nothing.
   answerDialog = [](TEditTrcHdr& d) { d.reject(); };
   list->NewHdBtnClick();
-  EXPECT_EQ(currentHdrDescr().fieldCount(), count + 1);
+  EXPECT_EQ(catalogue->fieldCount(), count + 1);
 }
 
 TEST_F(HdrListTest, TheDialogStaysOpenOnWrongInput) {
   open({1, 2});
-  const int count = currentHdrDescr().fieldCount();
+  const int count = catalogue->fieldCount();
   std::vector<std::string> alerts;
   answerDialog = [&](TEditTrcHdr& d) {
     d.show();
@@ -497,16 +500,16 @@ TEST_F(HdrListTest, TheDialogStaysOpenOnWrongInput) {
   EXPECT_EQ(alerts[2], "Parameter error : Name shouldn't be empty");
   EXPECT_EQ(alerts[3].rfind("Parameter error : Bad Expression: ", 0), 0u) << alerts[3];
   EXPECT_EQ(alerts[4], "Parameter error : Empty Expression");
-  ASSERT_EQ(currentHdrDescr().fieldCount(), count + 1);
-  EXPECT_EQ(currentHdrDescr().fieldName(count), "Mine");
-  EXPECT_EQ(currentHdrDescr().position(count), 237);
-  EXPECT_EQ(currentHdrDescr().typeCode(count), 4);
+  ASSERT_EQ(catalogue->fieldCount(), count + 1);
+  EXPECT_EQ(catalogue->fieldName(count), "Mine");
+  EXPECT_EQ(catalogue->position(count), 237);
+  EXPECT_EQ(catalogue->typeCode(count), 4);
 }
 
 TEST_F(HdrListTest, EditingAndDeletingCustomHeaders) {
-  currentHdrDescr().addField(4, 185, "Second custom", "C2", "");
+  catalogue->addField(4, 185, "Second custom", "C2", "");
   open({3, 6, 9});
-  const int c2 = currentHdrDescr().findByName("C2");
+  const int c2 = catalogue->findByName("C2");
   check(cdp);
   check(v181);
   check(c2);
@@ -527,7 +530,7 @@ TEST_F(HdrListTest, EditingAndDeletingCustomHeaders) {
     d.accept();
   };
   list->EdtHdBtnClick();
-  EXPECT_EQ(currentHdrDescr().expressionText(v181), "H(181,4)*10");
+  EXPECT_EQ(catalogue->expressionText(v181), "H(181,4)*10");
   EXPECT_EQ(list->CkList()->item(v181 - 1)->text(), "=(H(181,4)*10) : Value at 181");
   EXPECT_FALSE(list->EcList()->item(v181 - 1)->flags().testFlag(Qt::ItemIsEnabled));
   EXPECT_EQ(cell(2, 2), "60");
@@ -538,8 +541,8 @@ TEST_F(HdrListTest, EditingAndDeletingCustomHeaders) {
   // Deleting V181: C2 moves down into its place and stays checked.
   list->DelHdBtnClick();
   EXPECT_EQ(deleted, (std::vector<int>{v181}));
-  EXPECT_EQ(currentHdrDescr().findByName("V181"), -1);
-  EXPECT_EQ(currentHdrDescr().findByName("C2"), v181);
+  EXPECT_EQ(catalogue->findByName("V181"), -1);
+  EXPECT_EQ(catalogue->findByName("C2"), v181);
   EXPECT_EQ(list->CheckedHeaders(), (std::vector<int>{cdp, v181}));
   EXPECT_EQ(list->ListModel()->headerData(2, Qt::Horizontal).toString(), "C2");
   EXPECT_EQ(list->CkList()->currentRow(), v181 - 1);
@@ -577,7 +580,7 @@ TEST_F(HdrListTest, DoubleClickInEitherListEditsTheHeader) {
     // The first press of a double click makes the item current.
     widget->setCurrentItem(widget->item(c.header - 1));
     emit widget->itemDoubleClicked(widget->item(c.header - 1));
-    EXPECT_EQ(opened, c.opens ? std::vector<std::string>{currentHdrDescr().fieldName(c.header)}
+    EXPECT_EQ(opened, c.opens ? std::vector<std::string>{catalogue->fieldName(c.header)}
                               : std::vector<std::string>{});
   }
 }
@@ -599,8 +602,8 @@ TEST_F(HdrListTest, ChangePagePreviewUpdateAndUndo) {
 
   // "HV" on a header at 189-192 of type 4.
   int at189 = -1;
-  for (int i = 1; i < currentHdrDescr().fieldCount() && at189 < 0; ++i)
-    if (currentHdrDescr().position(i) == 189 && currentHdrDescr().typeCode(i) == 4) at189 = i;
+  for (int i = 1; i < catalogue->fieldCount() && at189 < 0; ++i)
+    if (catalogue->position(i) == 189 && catalogue->typeCode(i) == 4) at189 = i;
   ASSERT_GT(at189, 0);
   list->EcList()->setCurrentRow(at189 - 1);
   list->InsHBtnClick();
@@ -655,6 +658,7 @@ TEST_F(HdrListTest, UndoNeverWritesIntoAnotherFile) {
   other.write(otherPath);
   const std::string before = test::readText(otherPath);
   file = std::make_unique<FailingFile>();
+  file->setHdrDescr(catalogue);
   ASSERT_GE(file->open(otherPath), 0);
   list->Refresh();
   EXPECT_FALSE(list->UndoBtn()->isEnabled());

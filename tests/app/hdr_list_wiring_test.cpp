@@ -79,12 +79,12 @@ TEST_F(HdrListWiringTest, CheckedHeadersAreKeptPerFileKind) {
   show();
   window->OpenSeismicFile(QString::fromStdString(segy("a.sgy")), true);
   window->SelectMainTab(1);
-  const int cdp = currentHdrDescr().findByName("CDP");
+  const int cdp = window->ShownCatalogue().findByName("CDP");
   list().CkList()->item(cdp - 1)->setCheckState(Qt::Checked);
   EXPECT_EQ(window->CheckedHeaders(), (std::set<int>{cdp}));
   window->OpenSeismicFile(QString::fromStdString(cst("b.cst")), true);
   EXPECT_TRUE(window->CheckedHeaders().empty());
-  EXPECT_EQ(list().CkList()->count(), currentHdrDescr().fieldCount() - 1);
+  EXPECT_EQ(list().CkList()->count(), window->ShownCatalogue().fieldCount() - 1);
   window->OpenSeismicFile(QString::fromStdString(segy("c.sgy")), true);
   EXPECT_EQ(window->CheckedHeaders(), (std::set<int>{cdp}));
   EXPECT_EQ(list().ListModel()->headerData(1, Qt::Horizontal).toString(), "CDP");
@@ -93,15 +93,15 @@ TEST_F(HdrListWiringTest, CheckedHeadersAreKeptPerFileKind) {
 TEST_F(HdrListWiringTest, DeletingACustomHeaderDropsItsLabelsAndMovesLaterOnes) {
   makeWindow();
   show();
-  currentHdrDescr().addField(4, 181, "first custom", "C1", "");
-  currentHdrDescr().addField(4, 185, "second custom", "C2", "");
-  const int c1 = currentHdrDescr().findByName("C1");
-  const int c2 = currentHdrDescr().findByName("C2");
+  window->ShownCatalogue().addField(4, 181, "first custom", "C1", "");
+  window->ShownCatalogue().addField(4, 185, "second custom", "C2", "");
+  const int c1 = window->ShownCatalogue().findByName("C1");
+  const int c2 = window->ShownCatalogue().findByName("C2");
   window->OpenSeismicFile(QString::fromStdString(segy("a.sgy")), true);
   // The open keeps the custom headers: stored before, loaded into the new catalogue.
-  ASSERT_EQ(currentHdrDescr().findByName("C1"), c1);
-  ASSERT_EQ(currentHdrDescr().findByName("C2"), c2);
-  const int cdp = currentHdrDescr().findByName("CDP");
+  ASSERT_EQ(window->ShownCatalogue().findByName("C1"), c1);
+  ASSERT_EQ(window->ShownCatalogue().findByName("C2"), c2);
+  const int cdp = window->ShownCatalogue().findByName("CDP");
   const int headers[] = {c1, cdp, c2};
   const int from[] = {0, 0, 0};
   const int steps[] = {0, 0, 0};
@@ -111,15 +111,15 @@ TEST_F(HdrListWiringTest, DeletingACustomHeaderDropsItsLabelsAndMovesLaterOnes) 
   list().CkList()->setCurrentRow(c1 - 1);
   ASSERT_TRUE(list().DelHdBtn()->isEnabled());
   QTableWidget* page = window->HeaderPanelsOf()->TrcHeader()->Grid();
-  ASSERT_EQ(page->rowCount(), currentHdrDescr().fieldCount());
+  ASSERT_EQ(page->rowCount(), window->ShownCatalogue().fieldCount());
   list().DelHdBtnClick();
   // The trace header page lists the catalogue without the deleted header at once.
-  EXPECT_EQ(page->rowCount(), currentHdrDescr().fieldCount());
+  EXPECT_EQ(page->rowCount(), window->ShownCatalogue().fieldCount());
   EXPECT_EQ(page->item(c2 - 1, 1)->text().toStdString(), "second custom");
   ASSERT_EQ(static_cast<int>(view().Display().labels.size()), 2);
   EXPECT_EQ(view().Display().labels.at(0).header, cdp);
   EXPECT_EQ(view().Display().labels.at(1).header, c2 - 1);
-  EXPECT_EQ(currentHdrDescr().fieldName(view().Display().labels.at(1).header), "C2");
+  EXPECT_EQ(window->ShownCatalogue().fieldName(view().Display().labels.at(1).header), "C2");
 }
 
 // The change page's update and undo run through the main window's update dialog: it is shown, its
@@ -153,7 +153,7 @@ TEST_F(HdrListWiringTest, TheChangePageUpdatesAndUndoesThroughTheUpdateDialog) {
   press.captions = &captions;
   dialog->installEventFilter(&press);
 
-  const int cdp = currentHdrDescr().findByName("CDP");
+  const int cdp = window->ShownCatalogue().findByName("CDP");
   list().EcList()->item(cdp - 1)->setCheckState(Qt::Checked);
   list().ChangeExpr()->setText("N*7+1");
   list().EdExprChange();

@@ -118,7 +118,7 @@ TEST_F(MainWindowTest, StartStateAndCaption) {
   EXPECT_TRUE(window->FileName().isEmpty());
   EXPECT_FALSE(window->SeisWin()->HasFile());
   EXPECT_TRUE(window->RecentFiles().isEmpty());
-  EXPECT_EQ(currentHdrDescr().catalogueName(), "SEG-Y");
+  EXPECT_EQ(window->ShownCatalogue().catalogueName(), "SEG-Y");
 
   // The status bar: six panels of fixed widths and their start texts. The message panel gives way
   // in a narrow window so that no two panels overlap.
@@ -445,30 +445,30 @@ TEST_F(MainWindowTest, CstFileShowsTracePagesOnly) {
 TEST_F(MainWindowTest, CatalogueIsReplacedByKindAndCustomHeadersTravel) {
   show();
   open(segy("a.sgy"));
-  ASSERT_EQ(currentHdrDescr().catalogueName(), "SEG-Y");
-  currentHdrDescr().addField(4, 181, "  my header", "MYHDR", "");
+  ASSERT_EQ(window->ShownCatalogue().catalogueName(), "SEG-Y");
+  window->ShownCatalogue().addField(4, 181, "  my header", "MYHDR", "");
 
   // CST after SEG-Y: a new CST catalogue; the SEG-Y custom headers were stored on the way.
   open(cst("one.cst"));
-  SeisHdrDescr* cstCatalogue = &currentHdrDescr();
+  SeisHdrDescr* cstCatalogue = &window->ShownCatalogue();
   SeisFile* cstFile = window->File();
   EXPECT_EQ(cstCatalogue->catalogueName(), "CST");
   EXPECT_EQ(cstCatalogue->findByName("MYHDR"), -1);
 
   // A second CST file keeps the catalogue and the file object.
   open(cst("two.cst"));
-  EXPECT_EQ(&currentHdrDescr(), cstCatalogue);
+  EXPECT_EQ(&window->ShownCatalogue(), cstCatalogue);
   EXPECT_EQ(window->File(), cstFile);
   EXPECT_EQ(caption(), dir.file("two.cst") + " (CGG CST)");
 
   // SEG-Y again: a fresh catalogue with the stored custom header loaded back.
   open(segy("b.sgy"));
-  SeisHdrDescr* segyCatalogue = &currentHdrDescr();
+  SeisHdrDescr* segyCatalogue = &window->ShownCatalogue();
   EXPECT_EQ(segyCatalogue->catalogueName(), "SEG-Y");
   EXPECT_GE(segyCatalogue->findByName("MYHDR"), 0);
   open(segy("c.sgy"));
-  EXPECT_NE(&currentHdrDescr(), segyCatalogue);  // every SEG-Y open makes a new one
-  EXPECT_GE(currentHdrDescr().findByName("MYHDR"), 0);
+  EXPECT_NE(&window->ShownCatalogue(), segyCatalogue);  // every SEG-Y open makes a new one
+  EXPECT_GE(window->ShownCatalogue().findByName("MYHDR"), 0);
 }
 
 TEST_F(MainWindowTest, RecentFilesMostRecentFirstWithoutDuplicates) {

@@ -97,7 +97,7 @@ TEST_F(RemoteFileWindowTest, OpensByAddressReadOnlyAndKeepsCredentialsOut) {
   for (const MessageCall& c : messages.calls()) EXPECT_EQ(c.text.find("s3cret"), std::string::npos) << c.text;
 
   // The recent entry opens the file again where the server needs no credentials.
-  const OpenedSeisFile refused = openSeisFile(clean.toStdString(), CatalogueUse::Keep);
+  const OpenedSeisFile refused = openSeisFile(clean.toStdString(), CatalogueUse::OfKind);
   EXPECT_EQ(refused.message,
             "The server asks for a user name and password (HTTP 401): " + clean.toStdString());
 }

@@ -52,12 +52,12 @@ class SettingsPersistenceTest : public test::MainWindowFixture {
  protected:
   SettingsStore store() const { return SettingsStore(storePath); }
 
-  // The view takes the labels stored for the current catalogue's kind, as an open does.
+  // The view takes the labels stored for the shown catalogue's kind, as an open does.
   void reloadLabels() {
     TSeisWinTmp& v = *window->SeisWin();
     test::editDisplay(v, [this](DisplayState& d) {
       d.labels = ReadHeaderLabels(std::make_shared<SettingsStore>(storePath), kKey + "\\HdrAxisLabs",
-                                  currentHdrDescr());
+                                  window->ShownCatalogue());
     });
   }
 
@@ -137,8 +137,8 @@ TEST_F(SettingsPersistenceTest, RoundTripThroughTheStore) {
     QCoreApplication::processEvents();
     ASSERT_EQ(w.HdrPanel()->width(), 250);
 
-    currentHdrDescr().addField(4, 181, "  my header", "MYHDR", "");
-    const int custom = currentHdrDescr().findByName("MYHDR");
+    window->ShownCatalogue().addField(4, 181, "  my header", "MYHDR", "");
+    const int custom = window->ShownCatalogue().findByName("MYHDR");
     w.OpenSeismicFile(QString::fromStdString(lastFile), true);
 
     // Through the controls.
@@ -257,7 +257,7 @@ TEST_F(SettingsPersistenceTest, RoundTripThroughTheStore) {
             (QStringList{"/data/second.sgy", "/data/first.sgy", QString::fromStdString(lastFile)}));
 
   // The custom header came back, and the checked headers and labels that use it.
-  const int custom = currentHdrDescr().findByName("MYHDR");
+  const int custom = window->ShownCatalogue().findByName("MYHDR");
   ASSERT_GE(custom, 0);
   EXPECT_EQ(w.CheckedHeaders(), (std::set<int>{3, 7, custom}));
   ASSERT_EQ(static_cast<int>(v.Display().labels.size()), 2);
@@ -549,7 +549,7 @@ TEST_F(SettingsPersistenceTest, TwelveHeaderLabelsComeBackInOrder) {
   SettingsStore s = store();
   const std::string key = kKey + "\\HdrAxisLabs";
   EXPECT_EQ(s.subKeyNames(key).size(), 12u);
-  EXPECT_EQ(s.readString(key + "\\Header12", "Name"), currentHdrDescr().fieldName(1));
+  EXPECT_EQ(s.readString(key + "\\Header12", "Name"), window->ShownCatalogue().fieldName(1));
   EXPECT_EQ(s.valueKind(key + "\\Header12", "From"), SettingsKind::Float);
   EXPECT_DOUBLE_EQ(s.readFloat(key + "\\Header12", "From"), 110);
 
@@ -567,7 +567,7 @@ TEST_F(SettingsPersistenceTest, TwelveHeaderLabelsComeBackInOrder) {
   s.writeString(key + "\\Header3", "Name", "GONE");
   s.writeFloat(key + "\\Header1", "From", 10.7);
   s.writeFloat(key + "\\Header1", "Step", -2.9);
-  s.writeString(key + "\\Extra", "Name", currentHdrDescr().fieldName(5));
+  s.writeString(key + "\\Extra", "Name", window->ShownCatalogue().fieldName(5));
   reloadLabels();
   ASSERT_EQ(static_cast<int>(v.Display().labels.size()), 11);
   EXPECT_EQ(v.Display().labels.at(0).from, 10);
@@ -593,12 +593,12 @@ TEST_F(SettingsPersistenceTest, CheckedHeadersAndLabelsFollowTheFileKind) {
   const int from[] = {0};
   const int step[] = {2};
   test::editDisplay(v, [&](DisplayState& d) { d.labels = test::labelRows(1, hdrs, from, step); });
-  const std::string segyName2 = currentHdrDescr().fieldName(2);
-  const std::string segyName9 = currentHdrDescr().fieldName(9);
+  const std::string segyName2 = window->ShownCatalogue().fieldName(2);
+  const std::string segyName9 = window->ShownCatalogue().fieldName(9);
 
   // To CST: the SEG-Y sets are stored, the (empty) CST sets are read.
   window->OpenSeismicFile(QString::fromStdString(cst("b.cst")), true);
-  ASSERT_EQ(currentHdrDescr().catalogueName(), "CST");
+  ASSERT_EQ(window->ShownCatalogue().catalogueName(), "CST");
   EXPECT_TRUE(window->CheckedHeaders().empty());
   EXPECT_EQ(static_cast<int>(v.Display().labels.size()), 0);
   SettingsStore s = store();
@@ -608,8 +608,8 @@ TEST_F(SettingsPersistenceTest, CheckedHeadersAndLabelsFollowTheFileKind) {
   window->SetCheckedHeaders({1});
   const int cstHdrs[] = {3};
   test::editDisplay(v, [&](DisplayState& d) { d.labels = test::labelRows(1, cstHdrs, from, step); });
-  const std::string cstName1 = currentHdrDescr().fieldName(1);
-  const std::string cstName3 = currentHdrDescr().fieldName(3);
+  const std::string cstName1 = window->ShownCatalogue().fieldName(1);
+  const std::string cstName3 = window->ShownCatalogue().fieldName(3);
 
   // Back to SEG-Y: the CST sets are stored and the SEG-Y ones come back.
   window->OpenSeismicFile(QString::fromStdString(segy("c.sgy")), true);

@@ -110,6 +110,8 @@ TEST_F(SurveyLinesTest, InlinesAndCrosslinesStepWithTheDisplayKept) {
   ASSERT_EQ(tools().Mode(), SurveyLineKind::Inline);
   EXPECT_EQ(shown(), tracesOf(1, 0));
   EXPECT_EQ(window->windowTitle(), caption + QStringLiteral(" - Inline 1"));
+  QCoreApplication::processEvents();  // the tool bar lays itself out
+  EXPECT_FALSE(tools().KeyBox()->isVisible()) << "the gather key has no say over inlines";
   EXPECT_EQ(window->StatusText(5), QStringLiteral("Inline 1"));
   EXPECT_EQ(tools().LineBox()->value(), 1);
 
@@ -181,6 +183,8 @@ TEST_F(SurveyLinesTest, InlinesAndCrosslinesStepWithTheDisplayKept) {
   EXPECT_EQ(window->windowTitle(), caption);
   EXPECT_EQ(window->StatusText(5), QString());
   EXPECT_EQ(page.EdLabel()->text().toStdString(), path);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(tools().KeyBox()->isVisible());
 }
 
 TEST_F(SurveyLinesTest, TheFirstLineIsFittedWhenItWouldBeASliverAndStepsKeepTheScales) {
@@ -355,9 +359,9 @@ TEST_F(SurveyLinesTest, TheKeyFieldsDialogSetsChecksStopsAndForgetsTheKeys) {
   tools().KeyFieldsCommand()->trigger();
   TKeyFieldsDlg& dlg = *tools().KeyFields();
   ASSERT_TRUE(dlg.isVisible());
-  EXPECT_TRUE(
-      dlg.Found()->text().startsWith(QStringLiteral("Inline: byte 189, Integer 4\nCrossline: byte 193, "
-                                                    "Integer 4\nFields found by looking at the headers.")))
+  EXPECT_TRUE(dlg.Found()->text().startsWith(QStringLiteral(
+      "The grid comes from inline byte 189 (Integer 4) and crossline byte 193 (Integer 4), found by "
+      "looking at the headers.\n\nSurvey grid from bytes 189/193: inlines 1-4 step 1")))
       << dlg.Found()->text().toStdString();
   EXPECT_EQ(dlg.Keys(), (SurveyKeys{{189, 4}, {193, 4}}));
   EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("InlineField"))->text(),
@@ -375,6 +379,9 @@ TEST_F(SurveyLinesTest, TheKeyFieldsDialogSetsChecksStopsAndForgetsTheKeys) {
        "These fields cannot be keys: the inline and crossline fields share bytes (189-192 and "
        "191-192)."},
   };
+  dlg.SetKeys({{239, 4}, {193, 4}});
+  EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("InlineField"))->text(),
+            QStringLiteral("(byte 239 is not inside the 240-byte trace header)"));
   for (const auto& r : refused) {
     dlg.SetKeys(r.keys);
     dlg.ApplyButton()->click();
@@ -420,7 +427,7 @@ TEST_F(SurveyLinesTest, TheKeyFieldsDialogSetsChecksStopsAndForgetsTheKeys) {
   EXPECT_EQ(tools().Geometry()->grid.inlineAxis().first, 10);
   EXPECT_EQ(tools().Geometry()->grid.inlineAxis().step, 10);
   EXPECT_EQ(rememberedSurveyKeys(path.toStdString()), other);
-  EXPECT_TRUE(dlg.Found()->text().contains(QStringLiteral("Fields chosen for this file.")));
+  EXPECT_TRUE(dlg.Found()->text().contains(QStringLiteral(", fields chosen for this file.")));
   EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("InlineField"))->text(),
             QStringLiteral("(no field of the catalogue)"));
   EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - Inline 10")))
@@ -441,7 +448,7 @@ TEST_F(SurveyLinesTest, TheKeyFieldsDialogSetsChecksStopsAndForgetsTheKeys) {
   EXPECT_FALSE(rememberedSurveyKeys(path.toStdString()));
   EXPECT_EQ(tools().Geometry()->keys, (SurveyKeys{{189, 4}, {193, 4}}));
   EXPECT_EQ(dlg.Keys(), (SurveyKeys{{189, 4}, {193, 4}}));
-  EXPECT_TRUE(dlg.Found()->text().contains(QStringLiteral("Fields found by looking at the headers.")));
+  EXPECT_TRUE(dlg.Found()->text().contains(QStringLiteral(", found by looking at the headers.")));
   EXPECT_EQ(window->StatusText(5), QStringLiteral("Crossline 101"));
   EXPECT_FALSE(dlg.ForgetButton()->isEnabled());
   dlg.close();

@@ -1,4 +1,5 @@
-// The trace cache: first-in-first-out slots keyed by trace index, within fixed limits.
+// The trace cache: first-in-first-out slots keyed by trace index, within fixed limits, and the
+// ring long sequential runs reuse.
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,62 @@ TEST(DataStorageTest, LongMixedAccessMatchesTheFirstInFirstOutModel) {
     cache.Reset();
     for (const int64_t index : model) EXPECT_EQ(cache.GetObjectA(index), nullptr);
   }
+}
+
+// A single pass longer than the cache: its first traces stay, its later ones take the next 32
+// slots and then those again in turn; a miss out of sequence ends the ring and the cursor goes on
+// after it. Looking at the trace just read again keeps the run, looking at another one ends it. A
+// small cache has no ring and stays first in, first out.
+TEST(DataStorageTest, LongSinglePassesReuseARingOfSlots) {
+  const int slots = 4 * DataStorage::kStreamSlots;
+  const int ring = DataStorage::kStreamSlots;
+  DataStorage cache;
+  ASSERT_TRUE(cache.Init(100000, 8, slots));
+  std::vector<uint8_t*> slotOf(static_cast<size_t>(slots));
+  for (int64_t i = 0; i < slots; ++i) {
+    slotOf[static_cast<size_t>(i)] = cache.PutObject(i);
+    ASSERT_EQ(cache.GetObjectA(i), slotOf[static_cast<size_t>(i)]);
+  }
+  const int64_t end = 5000;
+  for (int64_t i = slots; i < end; ++i) {
+    uint8_t* got = cache.PutObject(i);
+    ASSERT_EQ(got, slotOf[static_cast<size_t>((i - slots) % ring)]) << i;
+    std::memset(got, static_cast<int>(i & 0xff), 8);
+  }
+  for (int64_t i = 0; i < end; ++i) {
+    const bool kept = (i >= ring && i < slots) || i >= end - ring;
+    EXPECT_EQ(cache.GetObjectA(i) != nullptr, kept) << i;
+  }
+  for (int64_t i = end - ring; i < end; ++i)
+    EXPECT_EQ(cache.GetObjectA(i)[7], static_cast<uint8_t>(i & 0xff));
+  // Out of sequence: first in, first out again from the slot after the ring, which holds the
+  // oldest trace (32); the ring's traces are the newest.
+  EXPECT_EQ(cache.PutObject(90000), slotOf[static_cast<size_t>(ring)]);
+  EXPECT_EQ(cache.GetObjectA(ring), nullptr);
+  for (int64_t i = 1; i < slots - ring; ++i) cache.PutObject(90000 + 2 * i);
+  for (int64_t i = end - ring; i < end; ++i) EXPECT_NE(cache.GetObjectA(i), nullptr) << i;
+  EXPECT_EQ(cache.PutObject(95000), slotOf[0]);
+
+  // Another trace looked at in the middle: the run starts again, so the pass goes on first in,
+  // first out.
+  DataStorage revisited;
+  ASSERT_TRUE(revisited.Init(100000, 8, slots));
+  uint8_t* first = revisited.PutObject(0);
+  for (int64_t i = 1; i < slots + 3 * ring; ++i) {
+    if (i == slots) {
+      ASSERT_NE(revisited.GetObjectA(5), nullptr);
+    }
+    revisited.PutObject(i);
+  }
+  EXPECT_EQ(revisited.GetObjectA(slots + 2 * ring), first + 8 * (2 * ring));
+
+  // Below four rings' worth of slots, passes cycle through the whole cache.
+  DataStorage small;
+  ASSERT_TRUE(small.Init(100000, 8, slots - 1));
+  first = small.PutObject(0);
+  for (int64_t i = 1; i < 1000; ++i) small.PutObject(i);
+  EXPECT_EQ(small.PutObject(1000), first + 8 * (1000 % (slots - 1)));
+  for (int64_t i = 1001 - (slots - 1); i <= 1000; ++i) EXPECT_NE(small.GetObjectA(i), nullptr) << i;
 }
 
 TEST(DataStorageTest, ResetFreesEverySlotAndClearFreesTheMemory) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/segy_file.h"
+#include "headers/segy_hdr_descr.h"
 #include "headers/seis_hdr_descr.h"
 #include "support/fixture_writer.h"
 #include "support/test_paths.h"
@@ -22,7 +23,7 @@ using test::SeismicFixture;
 
 // The catalogue field stored as a 4-byte integer at byte 21.
 int fieldAt21() {
-  SeisHdrDescr& d = currentHdrDescr();
+  const SegyHdrDescr d;
   for (int i = 0; i < d.fieldCount(); ++i)
     if (d.typeCode(i) == 4 && d.position(i) == 21 && d.expressionText(i).empty()) return i;
   return -1;

@@ -38,9 +38,8 @@ class CountingFile : public SegyFile {
 class ListFile {
  public:
   explicit ListFile(std::vector<double> values) {
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-    currentHdrDescr().addField(4, 181, "value at 181", "V181", "");
-    field = currentHdrDescr().findByName("V181");
+    file.hdrDescr().addField(4, 181, "value at 181", "V181", "");
+    field = file.hdrDescr().findByName("V181");
     SeismicFixture f;
     f.traces = static_cast<int64_t>(values.size());
     f.samples = 4;
@@ -289,7 +288,7 @@ TEST(HeaderSearchTest, ProgressAtEveryNewPerCentAndStopAtOnce) {
 TEST(HeaderSearchTest, ColumnSearchesAsTheRowsDo) {
   const std::vector<double> values = {10, 20, 30, 45, 50, 50, 70, -71, 30};
   ListFile list(values);
-  const int unknown = currentHdrDescr().fieldCount() + 3;
+  const int unknown = list.file.hdrDescr().fieldCount() + 3;
   for (bool selected : {false, true}) {
     if (selected) {
       intArray selection;

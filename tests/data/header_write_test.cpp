@@ -83,14 +83,6 @@ std::unique_ptr<SeisFile> makeFile(FixtureLayout layout) {
   return std::make_unique<SegyProbe>();
 }
 
-// The catalogue the program uses for a file of the layout.
-void useCatalogueFor(FixtureLayout layout) {
-  if (layout == FixtureLayout::Cst)
-    setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-  else
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-}
-
 // The file as it should be after storing fields into trace k's header.
 std::vector<uint8_t> withFields(std::vector<uint8_t> bytes, const SeismicFixture& f, int64_t k,
                                 const std::vector<FixtureField>& fields) {
@@ -102,9 +94,6 @@ std::vector<uint8_t> withFields(std::vector<uint8_t> bytes, const SeismicFixture
 
 class HeaderWriteTest : public ::testing::Test {
  protected:
-  void SetUp() override { setCurrentHdrDescr(std::make_unique<SegyHdrDescr>()); }
-  void TearDown() override { setCurrentHdrDescr(std::make_unique<SegyHdrDescr>()); }
-
   std::string write(const SeismicFixture& f, const std::string& name = "f.sgy") {
     const std::string path = dir.file(name);
     f.write(path);
@@ -147,7 +136,6 @@ TEST_P(HeaderUpdateLayoutTest, UpdateChangesOnlyTheFieldsOfThatTrace) {
   f.samples = 30;
   f.intervalUs = 2000;
   const std::string path = write(f);
-  useCatalogueFor(c.layout);
   auto file = makeFile(c.layout);
   ASSERT_GE(file->open(path), 0);
   ASSERT_FALSE(file->isReadOnly());
@@ -223,10 +211,12 @@ TEST_F(HeaderWriteTest, EqualValuesComputedFieldsAndMisfitsWriteNothing) {
   SeismicFixture f;
   f.traces = 4;
   const std::string path = write(f);
-  SeisHdrDescr& descr = currentHdrDescr();
+  const auto catalogue = std::make_shared<SegyHdrDescr>();
+  SeisHdrDescr& descr = *catalogue;
   descr.addField(0, 0, "computed", "COMP", "H(1,4) * 2");
   const int computed = descr.fieldCount() - 1;
   SegyProbe file;
+  file.setHdrDescr(catalogue);
   ASSERT_EQ(file.open(path), kOpenWritable);
   const auto before = test::readFileBytes(path);
 
@@ -380,7 +370,8 @@ TEST_F(HeaderWriteTest, FieldsOutsideTheRecordReadZeroAndAreNeverWritten) {
   f.traces = 3;
   f.traceFields = [](int64_t, std::vector<FixtureField>& h) { h.push_back({237, 4, 4242}); };
   const std::string path = write(f);
-  SeisHdrDescr& descr = currentHdrDescr();
+  const auto catalogue = std::make_shared<SegyHdrDescr>();
+  SeisHdrDescr& descr = *catalogue;
   const int first = descr.fieldCount();
   descr.addField(4, 238, "crosses the end", "X1", "");
   descr.addField(1, 241, "beyond the end", "X2", "");
@@ -392,6 +383,7 @@ TEST_F(HeaderWriteTest, FieldsOutsideTheRecordReadZeroAndAreNeverWritten) {
   descr.addField(4, 237, "last word", "LAST", "");
   const int last = descr.fieldCount() - 1;
   SegyProbe file;
+  file.setHdrDescr(catalogue);
   ASSERT_EQ(file.open(path), kOpenWritable);
   const auto before = test::readFileBytes(path);
 
@@ -428,8 +420,8 @@ TEST_F(HeaderWriteTest, CatalogueOfLongerRecordsReadsNothingBeyondTheHeader) {
   f.traces = 3;
   f.traceFields = [](int64_t, std::vector<FixtureField>& h) { h.push_back({237, 4, 99}); };
   const std::string path = write(f);
-  setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-  SeisHdrDescr& descr = currentHdrDescr();
+  const auto catalogue = std::make_shared<CstHdrDescr>();
+  SeisHdrDescr& descr = *catalogue;
   int beyond = -1;
   int lastInside = -1;
   for (int i = 0; i < descr.fieldCount(); ++i) {
@@ -442,6 +434,7 @@ TEST_F(HeaderWriteTest, CatalogueOfLongerRecordsReadsNothingBeyondTheHeader) {
   const int expression = descr.fieldCount() - 1;
 
   SegyProbe file;
+  file.setHdrDescr(catalogue);
   ASSERT_EQ(file.open(path), kOpenWritable);
   // Exactly one record on the heap: a read past it is caught by the address checks.
   const auto record = std::make_unique<uint8_t[]>(240);
@@ -463,10 +456,12 @@ TEST_F(HeaderWriteTest, HeaderValuesFollowTheSelection) {
   SeismicFixture f;
   f.traces = 12;
   const std::string path = write(f);
-  SeisHdrDescr& descr = currentHdrDescr();
+  const auto catalogue = std::make_shared<SegyHdrDescr>();
+  SeisHdrDescr& descr = *catalogue;
   descr.addField(0, 0, "cdp plus trace", "CN", "H(21,4) * 1000 + N");
   const int computed = descr.fieldCount() - 1;
   SegyFile file;
+  file.setHdrDescr(catalogue);
   ASSERT_EQ(file.open(path), kOpenWritable);
   intArray selection;
   for (const int k : {5, 2, 9}) selection.Add(k);
@@ -511,11 +506,12 @@ TEST_F(HeaderWriteTest, CstValuesUseTheWholeRecord) {
   f.intervalUs = 2000;
   f.traceFields = [](int64_t k, std::vector<FixtureField>& h) { h.push_back({253, 4, 50.0 + k}); };
   const std::string path = write(f, "f.cst");
-  setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-  SeisHdrDescr& descr = currentHdrDescr();
+  const auto catalogue = std::make_shared<CstHdrDescr>();
+  SeisHdrDescr& descr = *catalogue;
   descr.addField(4, 253, "last word", "W", "");
   const int last = descr.fieldCount() - 1;
   CstFile file;
+  file.setHdrDescr(catalogue);
   ASSERT_EQ(file.open(path), kOpenWritable + kOpenLittleEndian);
   EXPECT_EQ(file.headerValue(2, 1), 1);      // shot point 1 + k / 10
   EXPECT_EQ(file.headerValue(2, 2), 102);    // CDP

@@ -60,19 +60,10 @@ TEST_F(SeisFileOpenerTest, DecidesTheKindAndInstallsItsCatalogue) {
     EXPECT_EQ(opened.kind, c.kind);
     EXPECT_GE(opened.result, 0);
     EXPECT_TRUE(opened.message.empty());
-    EXPECT_EQ(currentHdrDescr().catalogueName(), c.catalogue);
+    EXPECT_EQ(opened.file->hdrDescr().catalogueName(), c.catalogue);
     EXPECT_EQ(opened.file->typeName(), c.kind == SeisFileKind::Cst ? "CST" : "SEG-Y");
     EXPECT_GT(opened.file->traceCount(), 0);
   }
-}
-
-TEST_F(SeisFileOpenerTest, KeepLeavesTheCatalogueAlone) {
-  const std::string cst = write(FixtureLayout::Cst, "a.cst");
-  openSeisFile(write(FixtureLayout::Segy, "a.sgy"), CatalogueUse::OfKind);
-  OpenedSeisFile opened = openSeisFile(cst, CatalogueUse::Keep);
-  EXPECT_EQ(opened.kind, SeisFileKind::Cst);
-  EXPECT_FALSE(opened.catalogueReplaced);
-  EXPECT_EQ(currentHdrDescr().catalogueName(), "SEG-Y");
 }
 
 // A CST file after a CST file reopens the same object under the same catalogue; a SEG-Y file
@@ -85,12 +76,13 @@ TEST_F(SeisFileOpenerTest, ReusesTheCstObjectOnlyAfterACstFile) {
   OpenedSeisFile first = openSeisFile(cst1, CatalogueUse::OfKindAndCustom);
   ASSERT_NE(first.file, nullptr);
   EXPECT_TRUE(first.catalogueReplaced);
-  const SeisHdrDescr* catalogue = &currentHdrDescr();
+  const SeisHdrDescr* catalogue = &first.file->hdrDescr();
+  EXPECT_EQ(catalogue->catalogueName(), "CST");
 
   OpenedSeisFile second = openSeisFile(cst2, CatalogueUse::OfKindAndCustom, first.file.get());
   EXPECT_EQ(second.file, nullptr);
   EXPECT_FALSE(second.catalogueReplaced);
-  EXPECT_EQ(&currentHdrDescr(), catalogue);
+  EXPECT_EQ(&first.file->hdrDescr(), catalogue);
   EXPECT_EQ(second.kind, SeisFileKind::Cst);
   EXPECT_EQ(first.file->fullPath(), cst2);
 
@@ -98,6 +90,8 @@ TEST_F(SeisFileOpenerTest, ReusesTheCstObjectOnlyAfterACstFile) {
   ASSERT_NE(third.file, nullptr);
   EXPECT_TRUE(third.catalogueReplaced);
   EXPECT_EQ(third.kind, SeisFileKind::Segy);
+  EXPECT_EQ(third.file->hdrDescr().catalogueName(), "SEG-Y");
+  EXPECT_EQ(&first.file->hdrDescr(), catalogue);  // the CST file keeps its own
 
   OpenedSeisFile fourth = openSeisFile(cst1, CatalogueUse::OfKindAndCustom, third.file.get());
   EXPECT_NE(fourth.file, nullptr);

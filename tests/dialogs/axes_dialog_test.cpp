@@ -37,7 +37,7 @@ class AxesDialogTest : public test::ViewDialogFixture {
     settle();
   }
   void addHeader(const char* name) {
-    const int row = currentHdrDescr().findByName(name);
+    const int row = view->File()->hdrDescr().findByName(name);
     ASSERT_GE(row, 0) << name;
     page().LabList()->setCurrentRow(row);
     page().AddSelectedHeader();
@@ -65,11 +65,11 @@ TEST_F(AxesDialogTest, LayoutAndCaptions) {
   EXPECT_EQ(dlg->TabControl()->tabText(0), "Trace Axis(&Headers)");
   EXPECT_EQ(dlg->TabControl()->tabText(1), "&Time Axis");
   // Every header of the catalogue is listed, at its index.
-  EXPECT_EQ(page().LabList()->count(), currentHdrDescr().fieldCount());
-  EXPECT_TRUE(page().LabList()->item(currentHdrDescr().findByName("CDP"))->text().startsWith("CDP"));
+  EXPECT_EQ(page().LabList()->count(), view->File()->hdrDescr().fieldCount());
+  EXPECT_TRUE(page().LabList()->item(view->File()->hdrDescr().findByName("CDP"))->text().startsWith("CDP"));
   // Names and descriptions in two columns: a fixed-pitch font, every description at one column.
   EXPECT_TRUE(QFontInfo(page().LabList()->font()).fixedPitch());
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = view->File()->hdrDescr();
   int column = -1;
   for (int i = 1; i < d.fieldCount(); ++i) {
     const QString text = page().LabList()->item(i)->text();
@@ -116,7 +116,7 @@ TEST_F(AxesDialogTest, TwoLabelsAndTheTimeAxisReachTheViewOnApply) {
   EXPECT_TRUE(messages.calls().empty() || messages.count(MessageCall::Kind::Alert) == 0);
   EXPECT_TRUE(dlg->isVisible());
   ASSERT_EQ(static_cast<int>(view->Display().labels.size()), 2);
-  const SeisHdrDescr& d = currentHdrDescr();
+  const SeisHdrDescr& d = view->File()->hdrDescr();
   EXPECT_EQ(view->Display().labels.at(0).header, d.findByName("FFID"));
   EXPECT_EQ(view->Display().labels.at(1).header, d.findByName("CDP"));
   EXPECT_EQ(view->Display().labels.at(1).from, 2);  // 2.5 truncated
@@ -161,7 +161,7 @@ TEST_F(AxesDialogTest, TooSmallATimeStepAppliesNothing) {
 }
 
 TEST_F(AxesDialogTest, CloseDropsEditsAndTheNextShowingStartsFromTheView) {
-  const int headers[] = {currentHdrDescr().findByName("CDP")};
+  const int headers[] = {view->File()->hdrDescr().findByName("CDP")};
   const int from[] = {7};
   const int step[] = {10};
   test::editDisplay(*view, [&](DisplayState& d) { d.labels = test::labelRows(1, headers, from, step); });

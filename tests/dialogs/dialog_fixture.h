@@ -29,7 +29,6 @@ class ViewDialogFixture : public ::testing::Test, public WithQtApp {
     const char* old = std::getenv("LUMBRA_SETTINGS");
     oldSettings_ = old ? old : "";
     setenv("LUMBRA_SETTINGS", dir.file("settings.json").c_str(), 1);
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     view = std::make_unique<TSeisWinTmp>(&messages);
     view->resize(640, 420);
     view->show();

@@ -30,7 +30,6 @@ class OutputDialogTest : public ::testing::Test, public WithQtApp {
     const char* old = std::getenv("LUMBRA_SETTINGS");
     oldSettings_ = old ? old : "";
     setenv("LUMBRA_SETTINGS", dir.file("settings.json").c_str(), 1);
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     fixture.traces = 12;
     fixture.samples = 30;
     fixture.intervalUs = 4000;
@@ -54,7 +53,7 @@ class OutputDialogTest : public ::testing::Test, public WithQtApp {
     ASSERT_GE(file->open(source), 0);
   }
   SeisFile* filePtr() { return file.get(); }
-  int field(const char* name) { return currentHdrDescr().findByName(name); }
+  int field(const char* name) { return file->hdrDescr().findByName(name); }
 
   // lumbra-cli on path (the source unless given) with the arguments; fails the test on an error.
   CommandResult cli(const std::string& command, const std::string& args, const std::string& path = {}) {

@@ -15,6 +15,7 @@
 #include "graphics/trace_rows.h"
 #include "graphics/literal_trace_kernels.h"
 #include "support/canvas_difference.h"
+#include "support/kernel_levels.h"
 
 namespace lumbra {
 namespace {
@@ -95,7 +96,9 @@ class Picker {
   std::mt19937 rng_;
 };
 
-TEST(TraceKernelsDifferential, RandomPicturesMatchTheLiteralKernels) {
+class TraceKernelsAtLevel : public test::AtEveryKernelLevel {};
+
+TEST_P(TraceKernelsAtLevel, RandomPicturesMatchTheLiteralKernels) {
   int compared = 0, drawn = 0;
   for (uint32_t seed = 1; seed <= 1500; ++seed) {
     Picker pick(seed);
@@ -187,7 +190,7 @@ TEST(TraceKernelsDifferential, RandomPicturesMatchTheLiteralKernels) {
 
 // Full-size layouts like a screen's: thousands of samples on about a thousand rows and the
 // reverse, where the kernels take their shortcuts for pairs on one row and one row apart.
-TEST(TraceKernelsDifferential, ScreenLayoutsMatchTheLiteralKernels) {
+TEST_P(TraceKernelsAtLevel, ScreenLayoutsMatchTheLiteralKernels) {
   struct Layout {
     int samples, r0, r1;
   };
@@ -241,6 +244,60 @@ TEST(TraceKernelsDifferential, ScreenLayoutsMatchTheLiteralKernels) {
         }
       ASSERT_EQ(firstDifference(got, want, true), "")
           << lay.samples << " samples on rows " << lay.r0 << " ... " << lay.r1 << (lr ? " LR" : " TB");
+    }
+  }
+}
+
+// Products of sample and gain on and next to the halves of a pixel (or of a density step), for
+// gains of every size: the kernels work the products out in single precision where that gives
+// the same whole number and must fall back wherever it might not. Wiggles and density columns
+// from layouts of one and two samples a row, and density bands from prepared traces, against the
+// literal model's double-precision rounding.
+TEST_P(TraceKernelsAtLevel, ProductsNearHalvesRoundAsInDoublePrecision) {
+  Picker pick(31);
+  for (int round = 0; round < 60; ++round) {
+    const double gain = (pick.Chance(0.2) ? -1 : 1) *
+                        std::vector<double>{pick.Real(0.0005, 0.01), pick.Real(0.01, 1), pick.Real(1, 40),
+                                            1e-30, 1e30}[static_cast<size_t>(round % 5)];
+    // Each half k + 1/2 within the clip: its float, the floats either side, and one farther off.
+    std::vector<float> samples;
+    for (int k = -70; k <= 69; ++k) {
+      const float at = static_cast<float>((k + 0.5) / gain);
+      samples.push_back(at);
+      samples.push_back(std::nextafter(at, std::numeric_limits<float>::infinity()));
+      samples.push_back(std::nextafter(at, -std::numeric_limits<float>::infinity()));
+      samples.push_back(std::nextafter(std::nextafter(at, 0.0f), 0.0f));
+    }
+    samples.push_back(std::numeric_limits<float>::quiet_NaN());
+    samples.push_back(std::numeric_limits<float>::infinity());
+    samples.push_back(-std::numeric_limits<float>::max());
+    const auto count = static_cast<int32_t>(samples.size());
+    std::vector<float> shifted(samples.begin() + 1, samples.end());  // the band's other trace
+    shifted.push_back(samples.front());
+    for (const int32_t rows : {count, count / 2 + 1}) {  // one sample a row, and two
+      std::vector<int32_t> idx, pos;
+      MapSamplesToRows(0, 0, count - 1, rows - 1, idx, pos);
+      const auto n = static_cast<int32_t>(idx.size());
+      Gfx got, want;
+      for (Gfx* g : {&got, &want}) g->SetViewPort(0, 0, 400, rows);
+      Gfx::RowLayout layout;
+      got.PrepareRowLayoutTB(idx.data(), pos.data(), n, layout);
+      literal::Kernels model(want);
+      // Density indices step at halves of 1 / gain too: 119 steps either side of zero.
+      got.DrawDensityTraceTB(20, layout, samples.data(), 4, gain);
+      model.Density(false, 20, idx.data(), pos.data(), n, samples.data(), 4, gain);
+      Gfx::ColorTrace a, b;
+      got.PrepareColorTraceTB(layout, samples.data(), gain, a);
+      got.PrepareColorTraceTB(layout, shifted.data(), gain, b);
+      got.Draw2ColorTraceTB(30, a, 40, b);
+      model.TwoColor(false, 30, idx.data(), pos.data(), n, samples.data(), 40, idx.data(), pos.data(), n,
+                     shifted.data(), gain);
+      for (const int fill : {-1, 1}) {
+        const int base = fill < 0 ? 150 : 300;
+        got.DrawWiggleTraceTB(base, layout, samples.data(), fill, gain, 80, 15, 15);
+        model.Wiggle(false, base, idx.data(), pos.data(), n, samples.data(), fill, gain, 80, 15, 15);
+      }
+      ASSERT_EQ(firstDifference(got, want, true), "") << "gain " << gain << ", rows " << rows;
     }
   }
 }
@@ -301,6 +358,8 @@ TEST(TraceKernelsDifferential, RoundingAndPreparedListsMatchTheLiteralRules) {
     ASSERT_EQ(indices, wantIndices) << i;
   }
 }
+
+LUMBRA_AT_EVERY_KERNEL_LEVEL(TraceKernelsAtLevel);
 
 }  // namespace
 }  // namespace lumbra

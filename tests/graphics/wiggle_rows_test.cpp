@@ -18,21 +18,26 @@
 #include "graphics/literal_trace_kernels.h"
 #include "graphics/trace_rows.h"
 #include "support/canvas_difference.h"
+#include "support/kernel_levels.h"
 
 namespace lumbra {
 namespace {
 
 using test::firstDifference;
 
-TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
+class WiggleRows : public test::AtEveryKernelLevel {};
+
+TEST_P(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
   struct Layout {
     int samples, r0, r1;
   };
   // Compressed (the row-at-a-time layouts, forward and clipped at either end; one or two samples
-  // a row as on a screen, and more), one to one, reversed and stretched (pair by pair).
-  const Layout layouts[] = {{2000, 0, 299},  {2000, -40, 340}, {901, 5, 290}, {560, -20, 320},
-                            {590, 0, 299},   {450, 10, 290},   {300, 0, 299}, {2000, 299, 0},
-                            {120, -10, 310}, {7, 100, 104},    {2, 50, 50}};
+  // a row as on a screen, and more), one to one, spread over up to twice the rows as on paper
+  // (a row at a time with the points between samples), reversed and stretched (pair by pair).
+  const Layout layouts[] = {{2000, 0, 299}, {2000, -40, 340}, {901, 5, 290},   {560, -20, 320},
+                            {590, 0, 299},  {450, 10, 290},   {300, 0, 299},   {200, -20, 290},
+                            {160, 3, 298},  {2000, 299, 0},   {120, -10, 310}, {7, 100, 104},
+                            {2, 50, 50}};
   struct Colours {
     int fill, fillIndex, lineIndex;
   };
@@ -95,7 +100,7 @@ TEST(WiggleRows, LayoutsColoursAndPositionsMatchTheLiteralKernel) {
 // Deflections on and next to halves of a pixel, for gains that put products exactly on a half or
 // one double below it: every rounding path of the kernel must round as the literal model does
 // (halves away from zero, anything below a half towards it).
-TEST(WiggleRows, DeflectionsAtHalvesRoundAsTheLiteralKernel) {
+TEST_P(WiggleRows, DeflectionsAtHalvesRoundAsTheLiteralKernel) {
   const double gains[] = {0.5,
                           -0.5,
                           0.49999999999999994,
@@ -134,6 +139,8 @@ TEST(WiggleRows, DeflectionsAtHalvesRoundAsTheLiteralKernel) {
     }
   }
 }
+
+LUMBRA_AT_EVERY_KERNEL_LEVEL(WiggleRows);
 
 }  // namespace
 }  // namespace lumbra

@@ -68,7 +68,6 @@ int pdfPages(const std::string& path) {
 class PrintWinTest : public ::testing::Test, protected test::WithQtApp {
  protected:
   PrintWinTest() : view(&messages), win(&view, &messages) {
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     // 120 traces of 1001 samples at 2 ms.
     test::SeismicFixture f;
     f.format = 5;

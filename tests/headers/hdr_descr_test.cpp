@@ -294,23 +294,6 @@ TEST(HdrDescrTest, CopiesAreDeep) {
   EXPECT_EQ(c.fieldCount(), 66);
 }
 
-TEST(HdrDescrTest, CurrentCatalogueIsReplacedWhole) {
-  setCurrentHdrDescr(nullptr);
-  EXPECT_FALSE(hasCurrentHdrDescr());
-  EXPECT_EQ(currentHdrDescr().catalogueName(), "SEG-Y");  // created on first use
-  EXPECT_TRUE(hasCurrentHdrDescr());
-  currentHdrDescr().addField(2, 1, "", "MINE", "");
-  EXPECT_EQ(currentHdrDescr().fieldCount(), 78);
-
-  setCurrentHdrDescr(std::make_unique<CstHdrDescr>());
-  EXPECT_EQ(currentHdrDescr().catalogueName(), "CST");
-  EXPECT_EQ(currentHdrDescr().fieldCount(), 66);
-
-  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  EXPECT_EQ(currentHdrDescr().fieldCount(), 77);  // a new catalogue, without the custom header
-  setCurrentHdrDescr(nullptr);
-}
-
 // A SEG-Y record of 240 bytes followed by guard bytes, so that a read or write past the record's
 // end shows in the value or in the guard.
 struct GuardedRecord {

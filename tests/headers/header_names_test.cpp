@@ -18,16 +18,13 @@ namespace {
 class HeaderNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto descr = std::make_unique<SegyHdrDescr>();
-    descr->addField(4, 181, "Scaled CDP", "CDP10", "CDP*10");  // an expression field
-    descr->addField(4, 37, "Offset again", "OFFS", "");        // a stored custom field
-    descr->addField(4, 181, "Loops", "LOOP", "LOOP+1");        // names itself
-    setCurrentHdrDescr(std::move(descr));
+    descr_.addField(4, 181, "Scaled CDP", "CDP10", "CDP*10");             // an expression field
+    descr_.addField(4, 37, "Offset again", "OFFS", "");                   // a stored custom field
+    descr_.addField(4, 181, "Loops", "LOOP", "LOOP+1");                   // names itself
     storeUInt32(header_.data() + 20, 875, true);                          // CDP
     storeUInt32(header_.data() + 8, 12, true);                            // FFID
     storeUInt32(header_.data() + 36, static_cast<uint32_t>(-250), true);  // offset
   }
-  void TearDown() override { setCurrentHdrDescr(nullptr); }
 
   double eval(ExprEval& e, int64_t trace = 7) {
     e.setHdr(header_.data(), 240, true);
@@ -37,6 +34,8 @@ class HeaderNamesTest : public ::testing::Test {
   }
 
   std::vector<uint8_t> header_ = std::vector<uint8_t>(240, 0);
+  // The catalogue the expressions name.
+  SegyHdrDescr descr_;
 };
 
 TEST_F(HeaderNamesTest, NamesReadTheBoundHeader) {
@@ -63,6 +62,7 @@ TEST_F(HeaderNamesTest, NamesReadTheBoundHeader) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     ExprEval e;
+    e.setHeaderNames(&descr_);
     e.setExp(c.text);
     EXPECT_EQ(e.getErr(), c.error);
     EXPECT_EQ(eval(e), c.value);
@@ -79,6 +79,7 @@ TEST_F(HeaderNamesTest, NamesReadInTheBoundByteOrder) {
   for (const char* text : {"FFID*1000+CDP", "CDP10 / 10 + FFID*1000", "H(21,4) + FFID*1000"}) {
     SCOPED_TRACE(text);
     ExprEval e;
+    e.setHeaderNames(&descr_);
     e.setExp(text);
     ASSERT_EQ(e.getErr(), "");
     e.setHdr(little.data(), 240, false);
@@ -90,6 +91,7 @@ TEST_F(HeaderNamesTest, NamesReadInTheBoundByteOrder) {
 
 TEST_F(HeaderNamesTest, EveryEvaluationReadsItsOwnHeader) {
   ExprEval e;
+  e.setHeaderNames(&descr_);
   e.setExp("CDP = CDP + 1; s = s + CDP");
   ASSERT_EQ(e.getErr(), "");
   EXPECT_EQ(eval(e), 876);
@@ -99,12 +101,14 @@ TEST_F(HeaderNamesTest, EveryEvaluationReadsItsOwnHeader) {
   // A custom field that names itself ends with an error instead of recursing without end, and so
   // does every expression that names it.
   ExprEval loop;
+  loop.setHeaderNames(&descr_);
   loop.setExp("LOOP");
   eval(loop);
   EXPECT_FALSE(loop.getErr().empty());
 
   // No header bound: nothing to read.
   ExprEval unbound;
+  unbound.setHeaderNames(&descr_);
   unbound.setExp("CDP");
   EXPECT_EQ(unbound.Eval(), 0);
   EXPECT_EQ(unbound.getErr(), "Eval Error: Null pointer passed to function ");
@@ -112,20 +116,21 @@ TEST_F(HeaderNamesTest, EveryEvaluationReadsItsOwnHeader) {
 
 TEST_F(HeaderNamesTest, NamesFollowTheCatalogue) {
   ExprEval e;
+  e.setHeaderNames(&descr_);
   e.setExp("OFFS + CDP");
   ASSERT_EQ(e.getErr(), "");
   EXPECT_EQ(eval(e), 625);
   // The custom field moves to another position: the next evaluation reads it there.
-  SeisHdrDescr& descr = currentHdrDescr();
-  const int offs = descr.findByName("OFFS");
-  descr.modifyField(offs, 4, 9, "FFID again", "OFFS", "");
+  const int offs = descr_.findByName("OFFS");
+  descr_.modifyField(offs, 4, 9, "FFID again", "OFFS", "");
   EXPECT_EQ(eval(e), 887);
-  // A new catalogue without it: the name is unknown from then on.
-  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
+  // Bound to a catalogue without it: the name is unknown from then on.
+  SegyHdrDescr builtin;
+  e.setHeaderNames(&builtin);
   EXPECT_EQ(eval(e), 0);
   EXPECT_EQ(e.getErr(), "Unknown name: OFFS");
 
-  // Explicit names win over the current catalogue's.
+  // Other names give other fields.
   SegyHdrDescr own;
   own.addField(4, 21, "CDP by another name", "BIN", "");
   ExprEval named;

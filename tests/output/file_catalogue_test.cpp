@@ -8,35 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "data/cst_file.h"
+#include "data/segy_file.h"
 #include "data/seis_file_opener.h"
+#include "expr/expr_eval.h"
 #include "headers/seis_hdr_descr.h"
 #include "output/trace_choice_text.h"
 #include "support/fixture_writer.h"
+#include "support/numbered_fixture.h"
 #include "support/test_paths.h"
 #include "util/error.h"
 
 namespace lumbra {
 namespace {
 
-using test::FixtureField;
 using test::FixtureLayout;
-using test::SeismicFixture;
 
 constexpr int64_t kTraces = 6;
 
 // A file whose trace k holds base + k at byte 5 (4 bytes).
-std::string writeFile(test::TempDir& dir, FixtureLayout layout, double base, const std::string& name) {
-  SeismicFixture f;
-  f.layout = layout;
-  f.traces = kTraces;
-  if (layout == FixtureLayout::Cst) {
-    f.samples = 250;
-    f.intervalUs = 2000;
-  }
-  f.traceFields = [base](int64_t k, std::vector<FixtureField>& h) { h.push_back({5, 4, base + k}); };
-  const std::string path = dir.file(name);
-  f.write(path);
-  return path;
+std::string writeFile(const test::TempDir& dir, FixtureLayout layout, double base, const std::string& name) {
+  return test::writeNumberedFile(dir, layout, base, 5, kTraces, name);
 }
 
 std::vector<int> selected(SeisFile& file, const TraceChoiceText& choice) {
@@ -86,13 +78,12 @@ TEST(FileCatalogueTest, FilesOpenSideBySideReadTheirOwnCustomHeaders) {
   ASSERT_GE(third.result, 0);
   EXPECT_TRUE(third.catalogueReplaced);
   EXPECT_EQ(third.file->hdrDescr().findByName("REELA"), -1);
-  EXPECT_EQ(&currentHdrDescr(), &third.file->hdrDescr());
   EXPECT_EQ(a.hdrDescr().findByName("REELA"), reelA);
   EXPECT_EQ(b.hdrDescr().findByName("TWICEB"), twiceB);
   EXPECT_EQ(a.headerValueFromFile(kTraces - 1, reelA), 1000 + kTraces - 1);
   EXPECT_EQ(b.headerValueFromFile(0, twiceB), 4000);
 
-  // Names in choices and column lists are those of the file's catalogue, whatever is current.
+  // Names in choices and column lists are those of the file's catalogue, whatever was opened last.
   EXPECT_EQ(selected(a, TraceChoiceText::Parse(a.hdrDescr(), {}, "REELA", "1002:1004", {})),
             (std::vector<int>{2, 3, 4}));
   EXPECT_EQ(selected(b, TraceChoiceText::Parse(b.hdrDescr(), {}, {}, {},
@@ -105,20 +96,35 @@ TEST(FileCatalogueTest, FilesOpenSideBySideReadTheirOwnCustomHeaders) {
   EXPECT_THROW(TraceChoiceText::Parse(third.file->hdrDescr(), {}, "REELA", "1:2", {}), Error);
 }
 
-// Keep shares the current catalogue: a file opened so reads the names the window's file has.
-TEST(FileCatalogueTest, KeepSharesTheCurrentCatalogue) {
-  test::TempDir dir;
-  OpenedSeisFile first = openSeisFile(writeFile(dir, FixtureLayout::Segy, 10, "a.sgy"), CatalogueUse::OfKind);
-  ASSERT_GE(first.result, 0);
-  first.file->hdrDescr().addField(4, 5, "Reel trace", "REEL", "");
-  OpenedSeisFile kept = openSeisFile(writeFile(dir, FixtureLayout::Su, 20, "b.su"), CatalogueUse::Keep);
-  ASSERT_GE(kept.result, 0);
-  EXPECT_FALSE(kept.catalogueReplaced);
-  EXPECT_EQ(&kept.file->hdrDescr(), &first.file->hdrDescr());
-  const int reel = kept.file->hdrDescr().findByName("REEL");
-  ASSERT_GE(reel, 0);
-  EXPECT_EQ(kept.file->headerValueFromFile(3, reel), 23);
-  EXPECT_EQ(first.file->headerValueFromFile(3, reel), 13);
+// A file object made without the opener has the built-in catalogue of its kind, its own; an
+// expression names the headers of the catalogue it is given, and none without one.
+TEST(FileCatalogueTest, EveryFileObjectHasItsOwnCatalogueAndExpressionsNameOnlyTheirs) {
+  SegyFile first;
+  SegyFile second;
+  CstFile cst;
+  EXPECT_EQ(first.hdrDescr().catalogueName(), "SEG-Y");
+  EXPECT_EQ(cst.hdrDescr().catalogueName(), "CST");
+  EXPECT_NE(&first.hdrDescr(), &second.hdrDescr());
+  first.hdrDescr().addField(4, 5, "Reel trace", "REEL", "");
+  EXPECT_EQ(second.hdrDescr().findByName("REEL"), -1);
+  EXPECT_EQ(SegyFile().hdrDescr().findByName("REEL"), -1);
+
+  struct Case {
+    HeaderNames* names;
+    const char* text;
+    std::string error;
+  } cases[] = {
+      {nullptr, "H(21,4) + N", ""},
+      {nullptr, "CDP + 1", "Unknown name: CDP"},
+      {&first.hdrDescr(), "REEL + CDP", ""},
+      {&second.hdrDescr(), "REEL + CDP", "Unknown name: REEL"},
+  };
+  for (const Case& c : cases) {
+    ExprEval e;
+    e.setHeaderNames(c.names);
+    e.setExp(c.text);
+    EXPECT_EQ(e.getErr(), c.error) << c.text;
+  }
 }
 
 }  // namespace

@@ -136,8 +136,6 @@ Peer readWithSegyio(const std::string& path, bool su, bool lsb, int suSamples = 
 
 class SaveAsTest : public ::testing::Test {
  protected:
-  void SetUp() override { setCurrentHdrDescr(std::make_unique<SegyHdrDescr>()); }
-
   // Writes the fixture and opens it.
   void open(const SeismicFixture& f, const std::string& name = "in.sgy") {
     fixture_ = f;
@@ -568,7 +566,7 @@ TEST_F(SaveAsTest, TraceChoiceAndReversal) {
   f.traces = 25;
   f.samples = 4;
   open(f);  // CDP (bytes 21-24) = 100 + k
-  const int cdp = currentHdrDescr().findByName("CDP");
+  const int cdp = file_->hdrDescr().findByName("CDP");
   ASSERT_GT(cdp, 0);
   struct Case {
     const char* name;
@@ -670,7 +668,7 @@ TEST_F(SaveAsTest, TextOutputListsTimesAndRawSamples) {
   f.value = [](int64_t k, int i) { return double(k * 100 - i * 7); };
   f.traceFields = [](int64_t k, std::vector<FixtureField>& h) { h.push_back({109, 2, k == 6 ? 5.0 : 0.0}); };
   open(f);
-  const int cdp = currentHdrDescr().findByName("CDP");
+  const int cdp = file_->hdrDescr().findByName("CDP");
   SaveAsParams p;
   p.kind = SaveKind::Text;
   p.choice.allTraces = false;
@@ -777,7 +775,6 @@ TEST_F(SaveAsTest, CreationAndWriteFailuresAreReported) {
 }
 
 TEST(SaveAsSourceTest, OnlySegyAndSuFilesAreSaved) {
-  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
   SegyFile closed;
   SaveAsParams p;
   test::TempDir dir;

@@ -39,7 +39,6 @@ int64_t sizeOf(const std::string& path) {
 class ShrinkingFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     test::SeismicFixture f;
     f.traces = kTraces;
     f.samples = kSamples;
@@ -91,7 +90,7 @@ class ShrinkingFileTest : public ::testing::Test {
 TEST_F(ShrinkingFileTest, ExportEndsWithAnErrorAndKeepsNoFile) {
   ExportParams p;
   p.path = dir_.file("out.txt");
-  p.columns = {currentHdrDescr().findByName("CDP")};
+  p.columns = {file_.hdrDescr().findByName("CDP")};
   const auto r = TraceHeaderExport::Export(file_, p, cutAtHalf());
   ASSERT_TRUE(cut_);
   EXPECT_EQ(r.status, OutputResult::Status::Failed);
@@ -104,8 +103,8 @@ TEST_F(ShrinkingFileTest, ExportEndsWithAnErrorAndKeepsNoFile) {
 
 TEST_F(ShrinkingFileTest, UpdateEndsWithAnErrorAndNeverGrowsTheFile) {
   TraceHeaderUpdate update(dir_.file("journal.txt"));
-  const auto r = update.Update(file_, {currentHdrDescr().findByName("CDP")}, std::vector<std::string>{"-N"},
-                               cutAtHalf());
+  const auto r =
+      update.Update(file_, {file_.hdrDescr().findByName("CDP")}, std::vector<std::string>{"-N"}, cutAtHalf());
   ASSERT_TRUE(cut_);
   EXPECT_EQ(r.status, OutputResult::Status::Failed);
   // The checking pass reads every header before anything is written: the cut is met there.

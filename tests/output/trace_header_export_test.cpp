@@ -32,18 +32,18 @@ using test::SeismicFixture;
 
 class ExportTest : public ::testing::Test {
  protected:
-  void SetUp() override { setCurrentHdrDescr(std::make_unique<SegyHdrDescr>()); }
   void open(const SeismicFixture& f) {
     source_ = dir_.file("in.sgy");
     f.write(source_);
-    file_ = std::make_unique<SegyFile>();
+    file_ = std::make_unique<SegyFile>(catalogue_);
     ASSERT_GE(file_->open(source_), 0);
   }
-  SeisHdrDescr& descr() { return currentHdrDescr(); }
+  SeisHdrDescr& descr() { return *catalogue_; }
 
   test::TempDir dir_;
   std::string source_;
   std::unique_ptr<SegyFile> file_;
+  std::shared_ptr<SeisHdrDescr> catalogue_ = std::make_shared<SegyHdrDescr>();
 };
 
 TEST_F(ExportTest, ColumnBlockAndDataLines) {

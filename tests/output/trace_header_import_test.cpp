@@ -41,7 +41,6 @@ constexpr const char* kBlock =
 class ImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     fixture_.traces = 8;
     fixture_.samples = 6;
     fixture_.traceFields = [](int64_t k, std::vector<FixtureField>& h) {
@@ -57,7 +56,7 @@ class ImportTest : public ::testing::Test {
   }
 
   void reopen() {
-    file_ = std::make_unique<SegyFile>();
+    file_ = std::make_unique<SegyFile>(catalogue_);
     ASSERT_GE(file_->open(source_), 0);
   }
   ImportResult import(const std::string& text) {
@@ -77,10 +76,12 @@ class ImportTest : public ::testing::Test {
   SeismicFixture fixture_;
   std::string source_;
   std::unique_ptr<SegyFile> file_;
+  // The catalogue of the files the tests open (custom headers are added to it).
+  std::shared_ptr<SeisHdrDescr> catalogue_ = std::make_shared<SegyHdrDescr>();
 };
 
 TEST_F(ImportTest, ExportThenImportIntoACopyIsByteIdentical) {
-  SeisHdrDescr& d = currentHdrDescr();
+  SeisHdrDescr& d = *catalogue_;
   d.addField(14, 181, "IEEE value", "FIEEE", "");
   d.addField(24, 185, "IBM value", "FIBM", "");
   d.addField(0, 0, "Expression", "EX", "H(189,4) / 7");
@@ -103,7 +104,7 @@ TEST_F(ImportTest, ExportThenImportIntoACopyIsByteIdentical) {
   const std::string copy = dir_.file("copy.sgy");
   other.write(copy);
   ASSERT_NE(test::readFileBytes(copy), test::readFileBytes(source_));
-  SegyFile target;
+  SegyFile target(catalogue_);
   ASSERT_GE(target.open(copy), 0);
   ImportParams p;
   p.path = e.path;

@@ -34,8 +34,7 @@ using test::SeismicFixture;
 class UpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-    SeisHdrDescr& d = currentHdrDescr();
+    SeisHdrDescr& d = *catalogue_;
     d.addField(14, 181, "IEEE value", "FIEEE", "");
     d.addField(24, 185, "IBM value", "FIBM", "");
     fixture_.traces = 10;
@@ -53,10 +52,10 @@ class UpdateTest : public ::testing::Test {
   }
 
   void reopen() {
-    file_ = std::make_unique<SegyFile>();
+    file_ = std::make_unique<SegyFile>(catalogue_);
     ASSERT_GE(file_->open(source_), 0);
   }
-  int field(const char* name) { return currentHdrDescr().findByName(name); }
+  int field(const char* name) { return catalogue_->findByName(name); }
   double value(int64_t k, int type, int position) {
     uint8_t h[240];
     EXPECT_TRUE(file_->readTraceHeader(k, h));
@@ -68,6 +67,8 @@ class UpdateTest : public ::testing::Test {
   std::string source_;
   std::vector<uint8_t> original_;
   std::unique_ptr<SegyFile> file_;
+  // The catalogue of the files the tests open, with two custom headers.
+  std::shared_ptr<SeisHdrDescr> catalogue_ = std::make_shared<SegyHdrDescr>();
 };
 
 TEST_F(UpdateTest, UpdateThenUndoRestoresEveryByte) {
@@ -151,15 +152,17 @@ TEST_F(UpdateTest, PresentValuesWriteAndJournalNothing) {
 }
 
 // An update, a second one that reads what the first wrote, and the undo read the records in runs
-// (two reads per pass over the file: its first trace alone, then the rest in one run; an update
-// and an undo make a checking pass and a writing pass), and each sees the headers written before.
+// (two reads per pass over the file: its first trace alone, then the rest in one run; an update of
+// a selection that fits in one batch reads each header once, its checking pass filling the batch
+// that its writing pass changes; an undo makes a checking pass and a writing pass), and each sees
+// the headers written before.
 TEST_F(UpdateTest, RecordsAreReadInRunsAndWritesAreSeen) {
   TraceHeaderUpdate update(dir_.file("journal.txt"));
   ioDisarmFault();  // restarts the call counts
   ASSERT_TRUE(update.Update(*file_, {field("CDP")}, std::vector<std::string>{"N * 10"}).finished());
   TraceHeaderUpdate second(dir_.file("journal2.txt"));
   ASSERT_TRUE(second.Update(*file_, {field("FIEEE")}, std::vector<std::string>{"H(21,4) / 4"}).finished());
-  EXPECT_EQ(ioCallCount(IoKind::Read), 8);
+  EXPECT_EQ(ioCallCount(IoKind::Read), 4);
   for (int64_t k = 0; k < 10; ++k) {
     EXPECT_EQ(value(k, 4, 21), 10.0 * (k + 1)) << k;
     EXPECT_EQ(value(k, 14, 181), static_cast<double>(static_cast<float>(2.5 * (k + 1)))) << k;
@@ -204,6 +207,31 @@ TEST_F(UpdateTest, OnlyTheSelectedTracesChange) {
   EXPECT_EQ(lines[4], "          8          6      40008");
   EXPECT_EQ(lines[5], "          3          6      40003");
   EXPECT_EQ(lines[6], "          6          6      40006");
+  ASSERT_TRUE(update.Undo(*file_).finished());
+  file_->close();
+  EXPECT_EQ(test::readFileBytes(source_), original_);
+}
+
+// A selection whose runs of records overlap fills the batch before its checking pass ends (here
+// 5, then 6 with the run after it, 3, then 4 with its run, and no room left for 1): the update
+// reads the headers again a batch at a time and changes every chosen trace all the same.
+TEST_F(UpdateTest, ASelectionThatOverfillsOneBatchIsReadAgainInBatches) {
+  intArray selection;
+  for (const int k : {5, 6, 3, 4, 1, 2}) selection.Add(k);
+  file_->setSelection(selection);
+  TraceHeaderUpdate update;
+  ioDisarmFault();  // restarts the call counts
+  ASSERT_TRUE(update.Update(*file_, {field("NSMP")}, std::vector<std::string>{"40000 + N"}).finished());
+  EXPECT_GT(ioCallCount(IoKind::Read), 6);  // more than one read per chosen trace: read twice
+  EXPECT_EQ(update.JournalRecordCount(), 6);
+  for (int64_t k = 0; k < 10; ++k) {
+    const bool chosen = k >= 1 && k <= 6;
+    EXPECT_EQ(value(k, 12, 115), chosen ? 40000 + k + 1 : 6) << k;
+  }
+  const auto lines = linesOf(readText(update.JournalPath()));
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[4], "          6          6      40006");
+  EXPECT_EQ(lines[9], "          3          6      40003");
   ASSERT_TRUE(update.Undo(*file_).finished());
   file_->close();
   EXPECT_EQ(test::readFileBytes(source_), original_);

@@ -25,7 +25,6 @@ std::vector<int> listOf(const intArray& a) { return std::vector<int>(a.Data(), a
 class SelectionTest : public ::testing::Test {
  protected:
   void open(int64_t traces, std::function<double(int64_t)> value) {
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     SeismicFixture f;
     f.traces = traces;
     f.samples = 8;
@@ -36,7 +35,7 @@ class SelectionTest : public ::testing::Test {
     ASSERT_GE(file_->open(path_), 0);
   }
   static int fieldAt(int position) {
-    const SeisHdrDescr& d = currentHdrDescr();
+    const SegyHdrDescr d;
     for (int i = 0; i < d.fieldCount(); ++i)
       if (d.position(i) == position && d.typeCode(i) == 4) return i;
     return -1;

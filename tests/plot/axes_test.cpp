@@ -227,8 +227,7 @@ TEST(TimeLines, LinesAtTicksAndFrameAroundTheWindow) {
 class HdrsAxisTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-    SeisHdrDescr& cat = currentHdrDescr();
+    SeisHdrDescr& cat = *catalogue;
     cat.addField(4, 21, "twice the CDP", "DBL", "H(21,4)*2");
     cat.addField(4, 1, "number, CDP and count", "NHL", "N*1000+H(21,4)+L*100000");
     cdp = cat.findByName("CDP");
@@ -236,7 +235,8 @@ class HdrsAxisTest : public ::testing::Test {
     dbl = cat.findByName("DBL");
     nhl = cat.findByName("NHL");
   }
-  void TearDown() override { setCurrentHdrDescr(std::make_unique<SegyHdrDescr>()); }
+  // The catalogue of the fixture's file, with two expression fields.
+  std::shared_ptr<SeisHdrDescr> catalogue = std::make_shared<SegyHdrDescr>();
 
   static bitArray allMarked() {
     bitArray b;
@@ -252,6 +252,7 @@ class HdrsAxisTest : public ::testing::Test {
 // The fixture's trace k holds CDP 100 + k.
 TEST_F(HdrsAxisTest, HeaderValuesOfStoredComputedAndExpressionFields) {
   CountingFile file;
+  file.setHdrDescr(catalogue);
   test::openFixture(file, dir, 30, 5, 4000, [](int64_t, int) { return 0.0; });
   GfxFileHdrsAxis axis;
   axis.SetFile(&file);
@@ -302,6 +303,7 @@ TEST_F(HdrsAxisTest, HeaderValuesOfStoredComputedAndExpressionFields) {
 // d beyond the last labelled one; d is the width of an 8-digit label.
 TEST_F(HdrsAxisTest, LabelPositionsKeepALabelWidthApart) {
   CountingFile file;
+  file.setHdrDescr(catalogue);
   test::openFixture(file, dir, 1000, 5, 4000, [](int64_t, int) { return 0.0; });
   bitArray tenth(1000);
   tenth.Fill(0);
@@ -351,6 +353,7 @@ TEST_F(HdrsAxisTest, LabelPositionsKeepALabelWidthApart) {
 // centred on its trace, with a tick from the band edge facing the traces down to its cell.
 TEST_F(HdrsAxisTest, DrawsTheValuesOfVisibleLabelledTraces) {
   CountingFile file;
+  file.setHdrDescr(catalogue);
   test::openFixture(file, dir, 20, 5, 4000, [](int64_t, int) { return 0.0; });
   for (int32_t flags : {0, static_cast<int32_t>(GfxSeisObj::kTransposed)}) {
     SCOPED_TRACE(flags);

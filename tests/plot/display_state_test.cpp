@@ -460,8 +460,8 @@ TEST(DisplayStateSection, AZeroGainKeepsTheAmplitudeAndLabelsNeedTheirMarks) {
   EXPECT_DOUBLE_EQ(section.TracePanel().DensityAmp(), 0.25);
   EXPECT_TRUE(std::isfinite(section.TracePanel().WiggleAmp()));
 
-  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-  s.labels = {{currentHdrDescr().findByName("CDP"), 0, 0}, {currentHdrDescr().findByName("FFID"), 0, 0}};
+  const SegyHdrDescr catalogue;
+  s.labels = {{catalogue.findByName("CDP"), 0, 0}, {catalogue.findByName("FFID"), 0, 0}};
   ApplyDisplayState(s, section);
   EXPECT_EQ(section.HeaderAxis().RowCount(), 0);
   std::vector<bitArray> marks(2);

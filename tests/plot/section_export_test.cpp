@@ -35,7 +35,6 @@ std::vector<uint8_t> bytesOf(const std::string& path) {
 class SectionExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
     test::openFixture(file_, dir_, 30, 201, 2000, [](int64_t k, int i) {
       return std::sin(0.3 * i + 0.5 * static_cast<double>(k)) * 0.8;
     });
@@ -131,7 +130,6 @@ class DecodeCountingFile : public test::CountingFile {
 // Each trace is decoded once per export, however many tiles and blocks the page takes: 3000
 // traces 1.2 pixels apart on a page more than two tiles high (or wide).
 TEST(SectionExportReads, EveryTraceIsDecodedOnce) {
-  setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
   test::TempDir dir;
   DecodeCountingFile file;
   test::openFixture(file, dir, 3000, 150, 4000,

@@ -24,11 +24,7 @@ constexpr double kTenPerMm = 254;  // dots per inch giving 10 pixels per millime
 
 class SectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setCurrentHdrDescr(std::make_unique<SegyHdrDescr>());
-    open(100, 501);
-  }
-  void TearDown() override { setCurrentHdrDescr(std::make_unique<SegyHdrDescr>()); }
+  void SetUp() override { open(100, 501); }
 
   void open(int64_t traces, int samples) {
     file_ = std::make_unique<test::CountingFile>();
@@ -116,7 +112,7 @@ TEST_F(SectionTest, PartsArePlacedAroundTheTracesInDrawingOrder) {
 }
 
 TEST_F(SectionTest, HeaderRowsAndTheirNames) {
-  SeisHdrDescr& catalogue = currentHdrDescr();
+  SeisHdrDescr& catalogue = file_->hdrDescr();
   catalogue.addField(4, 21, "the CDP again", "A rather long header name", "");
   const int ids[] = {catalogue.findByName("CDP"), catalogue.findByName("A rather long header name")};
   bitArray marks[2] = {bitArray(100), bitArray(100)};

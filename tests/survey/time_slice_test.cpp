@@ -149,29 +149,47 @@ TEST(TimeSliceTest, DirectAndCachedSlicesHoldEachCellsSampleInEveryLayout) {
   }
 }
 
-TEST(TimeSliceTest, ACacheOfManyBlocksReadsEachBlocksRow) {
-  // 60000 samples make blocks of 34 traces; the 7 x 6 cube without one cell and with one
-  // duplicate has 42 traces: two blocks, the second one short.
-  const Cube cube(7, 6);
-  SeismicFixture f = cube.fixture(60000, 3);
-  TempDir dir;
-  const std::string path = dir.file("long.sgy");
-  f.write(path);
-  auto file = openFile(path);
-  const SurveyGrid g = cube.grid();
-  SliceCache cache(*file, dir.file("slices"), int64_t{1} << 30);
-  int steps = 0;
-  ASSERT_TRUE(cache.beginBuild()) << cache.message();
-  while (cache.buildStep()) ++steps;
-  ASSERT_TRUE(cache.ready()) << cache.message();
-  EXPECT_EQ(steps, 1);  // two blocks: the step that wrote the first said more was to come
-  EXPECT_EQ(cache.builtTraces(), file->traceCount());
-  EXPECT_EQ(static_cast<int64_t>(fs::file_size(cache.path())), cache.cacheBytes());
-  for (int64_t k : {0, 1, 33, 59999}) {
-    SCOPED_TRACE(k);
-    TimeSlice s;
-    ASSERT_TRUE(cache.read(g, k, s));
-    expectSlice(s, g, f, k);
+TEST(TimeSliceTest, ACacheOfManyBlocksOrOfBlocksTurnedByFourThreadsReadsEachBlocksRow) {
+  struct Case {
+    const char* name;
+    int ni, nx, samples, format;
+    int steps;                            // buildStep calls that said more was to come
+    std::vector<int64_t> samplesChecked;  // empty: every sample
+  };
+  const std::vector<Case> cases = {
+      // 60000 samples make blocks of 34 traces; the 7 x 6 cube without one cell and with one
+      // duplicate has 42 traces: two blocks, the second one short, the first turned by two threads.
+      {"many blocks", 7, 6, 60000, 3, 1, {0, 1, 33, 59999}},
+      // 600 traces of 40 samples: one block, read and turned in four pieces of whole 16-trace
+      // groups (the last one short) while the block is written.
+      {"four threads", 30, 20, 40, 1, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Cube cube(c.ni, c.nx);
+    const SeismicFixture f = cube.fixture(c.samples, c.format);
+    TempDir dir;
+    const std::string path = dir.file("cube.sgy");
+    f.write(path);
+    auto file = openFile(path);
+    const SurveyGrid g = cube.grid();
+    SliceCache cache(*file, dir.file("slices"), int64_t{1} << 30);
+    int steps = 0;
+    ASSERT_TRUE(cache.beginBuild()) << cache.message();
+    while (cache.buildStep()) ++steps;
+    ASSERT_TRUE(cache.ready()) << cache.message();
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(cache.builtTraces(), file->traceCount());
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(cache.path())), cache.cacheBytes());
+    std::vector<int64_t> checked = c.samplesChecked;
+    if (checked.empty())
+      for (int64_t k = 0; k < c.samples; ++k) checked.push_back(k);
+    for (int64_t k : checked) {
+      SCOPED_TRACE(k);
+      TimeSlice s;
+      ASSERT_TRUE(cache.read(g, k, s));
+      expectSlice(s, g, f, k);
+    }
   }
 }
 

@@ -65,7 +65,7 @@ class SurveyMapTest : public ::testing::Test, public test::WithQtApp {
     file = survey.file.get();
     geometry = survey.geometry;
     grid = survey.grid;
-    const SeisHdrDescr& d = currentHdrDescr();
+    const SeisHdrDescr& d = file->hdrDescr();
     for (int i = 1; i < d.fieldCount(); ++i) {
       fields.emplace_back(i, QString::fromStdString(d.fieldName(i)));
       if (d.position(i) == 17 && d.typeCode(i) == 4 && shotPoint < 0) shotPoint = i;

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -166,8 +167,12 @@ TEST_F(TimeSliceViewTest, ADirectReadRunsInStepsBetweenEventsAndStopsWhenClosed)
   EXPECT_EQ(s.Shown().sample, -1) << "nothing half read is shown";
   EXPECT_TRUE(s.StateLabel()->text().startsWith(QStringLiteral("Reading the slice from the file ... ")))
       << s.StateLabel()->text().toStdString();
+  EXPECT_TRUE(s.ProgressBar()->isTextVisible());
+  EXPECT_EQ(s.ProgressBar()->format(), QStringLiteral("Reading %p%"))
+      << "the bar is the read's, not the cache's";
   EXPECT_GE(finish(), 5);
   expectSample(s, 3);
+  EXPECT_FALSE(s.ProgressBar()->isTextVisible()) << "no 0% while nothing runs";
   EXPECT_FALSE(s.StateLabel()->text().startsWith(QStringLiteral("Reading")));
 
   // Another sample asked for during a read drops it; the new one follows.

@@ -84,7 +84,7 @@ TEST_F(SeisViewTest, TheDisplayStateReachesThePlotAndTheFileAndIsSignalled) {
 
   using lumbra::DisplayState;
   using lumbra::GfxSeisObj;
-  const int cdp = lumbra::currentHdrDescr().findByName("CDP");
+  const int cdp = view.File()->hdrDescr().findByName("CDP");
   ASSERT_GE(cdp, 0);
   struct Case {
     const char* name;
@@ -375,7 +375,7 @@ TEST_F(SeisViewTest, HeaderScanMarksLabelsReportsProgressAndAppliesTheDelay) {
 
   // Label 0: CDP (100 + k) from 100 every 10; label 1: step 0 marks everything.
   int cdp = -1;
-  auto& cat = lumbra::currentHdrDescr();
+  auto& cat = view.File()->hdrDescr();
   for (int i = 0; i < cat.fieldCount(); ++i)
     if (cat.position(i) == 21) cdp = i;
   ASSERT_GE(cdp, 0);

@@ -87,7 +87,7 @@ class SeisViewToolsTest : public ::testing::Test, protected lumbra::test::WithQt
   // One label row naming the CDP of every trace (CDP = 100 + trace index).
   void labelCdp() {
     int cdp = -1;
-    auto& cat = lumbra::currentHdrDescr();
+    auto& cat = view.File()->hdrDescr();
     for (int i = 0; i < cat.fieldCount(); ++i)
       if (cat.position(i) == 21) cdp = i;
     ASSERT_GE(cdp, 0);

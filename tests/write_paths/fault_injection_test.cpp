@@ -48,7 +48,8 @@ std::vector<uint8_t> bytesOrNothing(const std::string& path) {
   return fs::exists(path) ? test::readFileBytes(path) : std::vector<uint8_t>{};
 }
 
-int field(const char* name) { return currentHdrDescr().findByName(name); }
+// A field of the built-in SEG-Y catalogue (the one of every file these tests open).
+int field(const char* name) { return SegyHdrDescr().findByName(name); }
 
 std::vector<WritePath> writePaths() {
   std::vector<WritePath> paths;
@@ -190,7 +191,6 @@ std::vector<WritePath> writePaths() {
 
 class FaultInjectionTest : public ::testing::Test {
  protected:
-  void SetUp() override { setCurrentHdrDescr(std::make_unique<SegyHdrDescr>()); }
   void TearDown() override { ioDisarmFault(); }
 
   static void writeSource(const test::TempDir& d) {
