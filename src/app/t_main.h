@@ -525,6 +525,7 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   QAction* mnReadAllHeaders_ = nullptr;
   QProgressDialog* headerPassBox_ = nullptr;
   int64_t headerPassFaults_ = 0;  // the failed reads counted when the pass began
+  bool headerPassNoteShown_ = false;
   RemoteCacheChoice remoteChoice_;
   QAction* mnOpenDirectory_ = nullptr;
   QAction* mnSaveAs_ = nullptr;

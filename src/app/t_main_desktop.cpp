@@ -45,7 +45,12 @@ bool TMain::FitFirstFile() {
   // As "Set Seismic View Defaults" and "Fit" would: the default palette, both gains from the
   // first trace, the whole section in the window.
   SeismicDefaultsClick();
-  seisWin_->Zoom(1);
+  // Not a file on a web server larger than the memory cache: the whole section would download it
+  // whole (and again at every redraw).
+  SeisFile* file = File();
+  const bool large = file && file->isRemote() && file->byteSource() &&
+                     file->byteSource()->size() > remoteReading().options.cacheBytes;
+  if (!large) seisWin_->Zoom(1);
   controls_->UpdateScaleEdits();
   HardcopyRefresh();
   return true;

@@ -81,10 +81,14 @@ void TMain::SetRemoteChoice(const RemoteCacheChoice& choice) {
 void TMain::AfterRemoteOpen() {
   const bool owed = seisWin_->HasFile() && seisWin_->HeaderPassDeferred();
   mnReadAllHeaders_->setEnabled(owed);
-  if (!owed) return;
-  ShowStatus("File: " + File()->fullPath() + " traces: " + std::to_string(File()->displayCount()) +
-             " - labels with a step and the header delay wait until View > Read All Trace Headers "
-             "(it reads the whole file from the web server)");
+  // Said once a session, in a box: status panel 0 is too narrow for it, and the empty label row
+  // alone would look like a fault.
+  if (!owed || headerPassNoteShown_) return;
+  headerPassNoteShown_ = true;
+  ShowAlert(
+      "Labels with a step and the header delay need every trace header, which for a file on a web "
+      "server means reading the whole file. They are left out for now: View > Read All Trace Headers "
+      "reads them.");
 }
 
 bool TMain::HeaderPassProgress(int percent) {

@@ -513,7 +513,11 @@ const uint8_t* SeisFile::recordAt(int64_t offset) {
   int64_t got = 0;
   const uint8_t* where = offset < 0 ? buffer : viewAt(offset, recordSize_, buffer, got);
   if (got == recordSize_) return where;
-  // A short record: what was read, then zeros, in the trace buffer.
+  // A record inside the file that could not be read whole (a read that failed, a web server gone)
+  // is no data: no trace rather than zeros that would look like one.
+  const int64_t size = source_ ? source_->size() : -1;
+  if (offset >= 0 && size >= 0 && offset + recordSize_ <= size) return nullptr;
+  // A short record at the end of the file: what was read, then zeros, in the trace buffer.
   if (got > 0 && where != buffer) std::memmove(buffer, where, static_cast<size_t>(got));
   std::memset(buffer + got, 0, static_cast<size_t>(recordSize_ - got));
   return buffer;

@@ -302,9 +302,10 @@ class SeisFile {
   int64_t readAt(int64_t offset, void* dst, int64_t n);
   // The record of recordSize() bytes at a file offset, read as readAt reads, but without copying
   // when the read-ahead buffer holds it: a pointer into that buffer, or else into the trace buffer,
-  // where whatever could not be read (all of it for a negative offset) is zero, never a previous
-  // record's bytes. Valid until the next read or write through this object; null when there is no
-  // trace buffer of one record.
+  // where whatever could not be read of a record cut by the end of the file (all of it for a
+  // negative offset) is zero, never a previous record's bytes. Valid until the next read or write
+  // through this object; null when there is no trace buffer of one record, or when a record that
+  // lies inside the file could not be read whole (a read fault: no trace rather than zeros).
   const uint8_t* recordAt(int64_t offset);
   // Writes n bytes at a file offset through the source; true when all were written. Keeps the
   // read-ahead buffer consistent with the file.

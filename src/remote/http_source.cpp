@@ -491,6 +491,18 @@ void HttpSource::finish(Transfer* t, int code) {
   }
 }
 
+void HttpSource::drive() {
+  const auto now = std::chrono::steady_clock::now();
+  // While nobody drove the requests (the caller worked or waited for the user), the server could
+  // not be heard: that time is no stall of the server's.
+  const auto gap = now - lastDrive_;
+  if (gap > std::chrono::milliseconds(200))
+    for (const auto& t : transfers_) t->lastActivity = std::min(now, t->lastActivity + gap);
+  int running = 0;
+  curl_multi_perform(multi_, &running);
+  lastDrive_ = std::chrono::steady_clock::now();
+}
+
 void HttpSource::giveUpStalled() {
   const auto now = std::chrono::steady_clock::now();
   const auto limit = std::chrono::milliseconds(std::max(1L, options_.stallTimeoutMs));
@@ -542,6 +554,8 @@ void HttpSource::readAhead(int64_t first, int64_t last, int direction) {
     cache_.shrinkTo(static_cast<size_t>(std::max<int64_t>(0, budgetBlocks_ - blocksInFlight() - run.count)));
     start(run, true);
   }
+  // The requests go out now, while the caller works on, not at its next read.
+  drive();
 }
 
 bool HttpSource::fetch(int64_t first, int64_t last, int direction) {
@@ -609,8 +623,7 @@ bool HttpSource::fetch(int64_t first, int64_t last, int direction) {
       readAhead(first, last, direction);
       askedAhead = true;
     }
-    int running = 0;
-    curl_multi_perform(multi_, &running);
+    drive();
     collect();
     giveUpStalled();
     bool waiting = false;
@@ -729,8 +742,7 @@ bool HttpSource::await(Transfer* t) {
                        [t](const std::unique_ptr<Transfer>& p) { return p.get() == t; });
   };
   for (;;) {
-    int active = 0;
-    curl_multi_perform(multi_, &active);
+    drive();
     collect();
     giveUpStalled();
     if (!running()) break;

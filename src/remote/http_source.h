@@ -113,7 +113,9 @@ class HttpSource : public ByteSource {
   bool fetch(int64_t first, int64_t last, int direction);
   // Takes the finished requests' blocks, or their faults.
   void collect();
-  // Gives up the requests that received no byte for the stall time.
+  // Lets libcurl send and receive what it can now.
+  void drive();
+  // Gives up the requests that received no byte for the stall time (of the time they were driven).
   void giveUpStalled();
   void finish(Transfer* t, int code);
   // Asks for the blocks ahead of [first, last] in the direction of reading.
@@ -141,6 +143,7 @@ class HttpSource : public ByteSource {
   std::string lastTransferFault_;  // the fault of the last request that failed
   std::string coolingFault_;       // the fault reads fail with until coolingUntil_
   std::chrono::steady_clock::time_point coolingUntil_{};
+  std::chrono::steady_clock::time_point lastDrive_ = std::chrono::steady_clock::now();
   BlockCache cache_;
   BlockCache pieces_;      // pieces of pieceSize_ bytes, by piece number
   int64_t pieceSize_ = 0;  // 0: no pieces

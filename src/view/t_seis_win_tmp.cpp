@@ -723,16 +723,20 @@ bool TSeisWinTmp::ScanTraceHeaders(bool atOpen) {
     return false;
   }
 
-  if (messages_) messages_->ShowWait(kScanWait);
+  // A pass over a file on a web server shows RemoteScanProgress's box instead of the wait box.
+  MessageServices* messages = remote && RemoteScanProgress ? nullptr : messages_;
+  if (messages) messages->ShowWait(kScanWait);
   HeaderScan scan;
   for (size_t i = 0; i < labels.size(); ++i)
     scan.AddLabel(labels[i].header, labels[i].from, labels[i].step, &labMarks_[i]);
   Progress progress;
-  if (messages_) {
-    progress.step = [this, remote](int percent) {
-      messages_->ShowProgress(percent);
-      return !remote || !RemoteScanProgress || RemoteScanProgress(percent);
+  if (messages) {
+    progress.step = [messages](int percent) {
+      messages->ShowProgress(percent);
+      return true;
     };
+  } else if (remote && RemoteScanProgress) {
+    progress.step = [this](int percent) { return RemoteScanProgress(percent); };
   }
   const bool complete = scan.Run(*file_, progress);
   if (remote && RemoteScanProgress) RemoteScanProgress(100);
@@ -745,9 +749,9 @@ bool TSeisWinTmp::ScanTraceHeaders(bool atOpen) {
   }
 
   if (display_.useDelay && complete) file_->setHeaderDelay(delayMin_, delayMax_);
-  if (messages_) {
-    messages_->ShowProgress(0);
-    messages_->ShowWait("");
+  if (messages) {
+    messages->ShowProgress(0);
+    messages->ShowWait("");
   }
   return complete;
 }

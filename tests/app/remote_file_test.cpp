@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QProgressDialog>
@@ -22,6 +24,7 @@
 #include "app/main_window_fixture.h"
 #include "support/accessible_names.h"
 #include "support/display_edit.h"
+#include "dialogs/t_save_as_dlg.h"
 #include "view/t_seis_win_tmp.h"
 #include "data/seis_file.h"
 #include "data/seis_file_opener.h"
@@ -75,6 +78,11 @@ TEST_F(RemoteFileWindowTest, OpensByAddressReadOnlyAndKeepsCredentialsOut) {
   const QString clean = QString::fromStdString(server->url("private/a.sgy"));
   EXPECT_TRUE(file->isRemote());
   EXPECT_EQ(file->traceCount(), 3000);
+  // The first file of the first run is fitted, but not a remote one larger than the memory cache:
+  // the whole section would download it.
+  auto* source = dynamic_cast<HttpSource*>(file->byteSource());
+  ASSERT_NE(source, nullptr);
+  EXPECT_LT(source->stats().bytesReceived, source->size() / 2);
   EXPECT_EQ(window->windowTitle(), clean + QStringLiteral(" (read only)"));
   EXPECT_TRUE(window->FileReadOnly());
   const QMenu* reopen = find<QMenu>("MnReopen");
@@ -128,7 +136,8 @@ TEST_F(RemoteFileWindowTest, AServerGoneAwayIsAMessageAndTheWindowGoesOn) {
   ASSERT_NE(file, nullptr);
   server->stop();
   file->resetCache();
-  for (int k = 1500; k < 1510; ++k) file->traceSamples(k);  // one message box for them all
+  // One message box for them all; no samples rather than zeros that would look like a trace.
+  for (int k = 1500; k < 1510; ++k) EXPECT_EQ(file->traceSamples(k), nullptr) << k;
   QCoreApplication::processEvents();
   const std::string gone = "Cannot connect to the server: " + url;
   ASSERT_EQ(alerts().size(), 1u);
@@ -173,17 +182,16 @@ TEST_F(RemoteFileWindowTest, TheHeaderPassWaitsForItsCommandAndStopEndsIt) {
   EXPECT_TRUE(view().HeaderPassDeferred());
   EXPECT_EQ(marked(view().LabelMarks()[0]), 0) << "no header read for the labels at the opening";
   EXPECT_TRUE(command->isEnabled());
-  auto status = messages.callsOf(MessageCall::Kind::Status);
-  ASSERT_FALSE(status.empty());
-  EXPECT_NE(status.back().text.find("View > Read All Trace Headers"), std::string::npos)
-      << status.back().text;
+  ASSERT_EQ(alerts().size(), 1u);
+  EXPECT_NE(alerts().front().find("View > Read All Trace Headers reads them."), std::string::npos)
+      << alerts().front();
   command->trigger();
   EXPECT_FALSE(view().HeaderPassDeferred());
   EXPECT_FALSE(command->isEnabled());
   const bitArray& marks = view().LabelMarks()[0];
   ASSERT_EQ(marked(marks), marked(local));
   for (int k = 0; k < 3000; ++k) ASSERT_EQ(marks[k], local[k]) << k;
-  status = messages.callsOf(MessageCall::Kind::Status);
+  auto status = messages.callsOf(MessageCall::Kind::Status);
   EXPECT_EQ(status.back().text, "All trace headers read: " + server->url("a.sgy"));
 
   // A stalled server: the pass's box shows, the read's wait box appears, and its Stop ends the
@@ -193,6 +201,7 @@ TEST_F(RemoteFileWindowTest, TheHeaderPassWaitsForItsCommandAndStopEndsIt) {
   window->OpenSeismicFile(QString::fromStdString(proxy.url("a.sgy")), false);
   ASSERT_NE(window->File(), nullptr);
   ASSERT_TRUE(view().HeaderPassDeferred());
+  EXPECT_EQ(alerts().size(), 1u) << "said once a session";
   proxy.setMode(TestProxy::Mode::Stall, 0);
   bool passBoxShown = false;
   QTimer::singleShot(1200, window.get(), [&] {
@@ -261,6 +270,35 @@ TEST_F(RemoteFileWindowTest, CacheSizesAndTimeOutAreSettingsUnlessTheEnvironment
   EXPECT_EQ(remoteReading().options.cacheBytes, int64_t{128} << 20);
   EXPECT_EQ(remoteReading().options.diskCacheBytes, int64_t{500} << 20);
   EXPECT_EQ(remoteReading().options.stallTimeoutMs, 20000);
+}
+
+// A time window saved from the window out of a remote file is the file the same choice makes out
+// of the local copy.
+TEST_F(RemoteFileWindowTest, ATimeWindowSavedFromTheWindowEqualsTheLocalFilesOutput) {
+  std::filesystem::copy_file(root.path() / "private" / "a.sgy", root.path() / "a.sgy");
+  auto saveFrom = [&](const std::string& name, const std::string& out) {
+    window->OpenSeismicFile(QString::fromStdString(name), false);
+    EXPECT_NE(window->File(), nullptr);
+    TSaveAsDlg& saveAs = *window->SaveAsDlg();
+    saveAs.SetFileChooser([&out](QString& path, int& filterIndex) {
+      path = QString::fromStdString(out);
+      filterIndex = 1;  // IEEE
+      return true;
+    });
+    saveAs.show();
+    saveAs.CkAllTm->setChecked(false);
+    saveAs.EdTmMin->setText(QStringLiteral("100"));
+    saveAs.EdTmMax->setText(QStringLiteral("600"));
+    saveAs.SbExportClick();
+    saveAs.hide();
+    EXPECT_EQ(messages.lastText(MessageCall::Kind::Status), "Saving has successfully finished") << name;
+  };
+  const std::string fromServer = root.file("from-server.sgy"), fromDisk = root.file("from-disk.sgy");
+  saveFrom(server->url("a.sgy"), fromServer);
+  saveFrom((root.path() / "a.sgy").string(), fromDisk);
+  const std::string a = test::readText(fromServer), b = test::readText(fromDisk);
+  EXPECT_GT(a.size(), static_cast<size_t>(3600 + 3000 * (240 + 4 * 100)));
+  EXPECT_TRUE(a == b);
 }
 
 }  // namespace

@@ -414,6 +414,23 @@ TEST_F(HttpSourceTest, AFileChangedOnTheServerIsRefusedFromThenOn) {
   expectRead(*again, 2000000, 1000);
 }
 
+// Requests asked for ahead wait while the caller works or waits for the user, longer than the stall
+// time: that is no stall of the server's, and the blocks arrive once reading goes on.
+TEST_F(HttpSourceTest, RequestsAheadOutliveAPauseLongerThanTheStallTime) {
+  HttpOptions o = smallOptions();
+  o.stallTimeoutMs = 500;
+  auto s = open(server_->url("file.bin"), o);
+  ASSERT_TRUE(s);
+  // Into block 4, held since a request ahead brought blocks 2-5: the next ones are asked for.
+  for (int64_t at = 0; at < 4 * o.blockSize + 16384; at += 8192) expectRead(*s, at, 8192);
+  const int64_t asked = s->stats().requests;
+  ASSERT_GE(asked, 3) << "blocks asked for ahead";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  for (int64_t at = 4 * o.blockSize + 16384; at < 10 * o.blockSize; at += 8192) expectRead(*s, at, 8192);
+  // Every request went out when it was asked for (the server answered them during the pause).
+  EXPECT_EQ(static_cast<int64_t>(server_->accessLog(static_cast<size_t>(asked)).size()), s->stats().requests);
+}
+
 TEST_F(HttpSourceTest, TheDiskCacheServesAgainWithinItsLimit) {
   test::TempDir cache;
   HttpOptions o = smallOptions();
