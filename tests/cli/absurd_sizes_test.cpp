@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -40,28 +40,26 @@ struct Measured {
   std::string err;
 };
 
-// Runs lumbra-cli with args (no shell between), its output in files of the folder.
+// Runs lumbra-cli with args (no shell between) through the small measuring process, its output in
+// files of the folder.
 Measured runCli(const test::TempDir& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> all = {test::cliPath()};
+  const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt"), report = dir.file("peak.txt");
+  std::vector<std::string> all = {LUMBRA_PEAK_MEMORY_PATH, out, err, test::cliPath()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   Measured m;
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return m;
   int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid) return m;
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  m.peakKb = usage.ru_maxrss;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return m;
+  if (std::sscanf(test::readText(report).c_str(), "%d %ld", &m.status, &m.peakKb) != 2) return Measured{};
   m.out = test::readText(out);
   m.err = test::readText(err);
   return m;
