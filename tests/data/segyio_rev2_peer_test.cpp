@@ -48,15 +48,6 @@ else:
 np.asarray(v).astype(np.float32).tofile(out)
 )";
 
-// A python3 with numpy, or empty.
-std::string numpyPython() {
-  for (const char* python : {"/usr/bin/python3", "python3"}) {
-    const auto r = test::runCommand(std::string(python) + " -c 'import numpy'");
-    if (r.status == 0) return python;
-  }
-  return {};
-}
-
 struct Expected {
   int result;  // open result without the writable bit
   int64_t traces;
@@ -101,7 +92,7 @@ const std::map<std::string, Expected>& expected() {
 
 TEST(SegyioRev2PeerTest, EveryFileOpensWithItsGeometryAndSamples) {
   if (!test::haveSegyioRev2TestData()) GTEST_SKIP() << "no test data at " << test::segyioRev2TestData();
-  const std::string python = numpyPython();
+  const std::string python = test::peerPython("numpy");
   test::TempDir dir;
   int seen = 0, compared = 0, nonZero = 0;
   for (const auto& e : std::filesystem::directory_iterator(test::segyioRev2TestData())) {

@@ -43,6 +43,13 @@ CommandResult runCommand(const std::string& command) {
   return r;
 }
 
+std::string peerPython(const std::string& module) {
+  for (const char* python : {"/usr/bin/python3", "python3"}) {
+    if (runCommand(std::string(python) + " -c 'import " + module + "'").status == 0) return python;
+  }
+  return {};
+}
+
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

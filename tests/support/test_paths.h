@@ -49,6 +49,10 @@ struct CommandResult {
 };
 CommandResult runCommand(const std::string& command);
 
+// A python3 that can import the given peer module (segyio, numpy), or empty: the system's
+// interpreter first, as the one that has the system's packages, then the one on the PATH.
+std::string peerPython(const std::string& module);
+
 // Starts args[0] with the arguments that follow, its standard error sent to /dev/null, without
 // waiting for it; the child's process id, or -1 when it cannot be started.
 int spawnQuietly(const std::vector<std::string>& args);

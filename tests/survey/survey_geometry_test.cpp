@@ -348,7 +348,8 @@ TEST(SurveyGeometryTest, EnsemblesAndAStopInTheMiddle) {
 
 // python3-segyio reads the same cube's lines: the traces of every inline and crossline agree.
 TEST(SurveyGeometryTest, LinesAgreeWithSegyio) {
-  if (std::system("python3 -c 'import segyio' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-segyio absent";
+  const std::string python = test::peerPython("segyio");
+  if (python.empty()) GTEST_SKIP() << "python3-segyio absent";
   TempDir dir;
   const std::string path = dir.file("cube.sgy");
   SeismicFixture f = cubeFixture(7, 9, 189, 193);
@@ -368,7 +369,7 @@ TEST(SurveyGeometryTest, LinesAgreeWithSegyio) {
         s);
     std::fclose(s);
   }
-  const test::CommandResult r = test::runCommand("python3 " + script + " " + path);
+  const test::CommandResult r = test::runCommand(python + " " + script + " " + path);
   ASSERT_EQ(r.status, 0) << r.err;
   auto file = openFile(path);
   const auto g = findSurveyGeometry(*file, options(false));

@@ -347,7 +347,8 @@ TEST(TimeSliceTest, TimesAndSampleIndexesFollowTheFirstTracesDelay) {
 // python3-segyio's depth_slice[k] of regular cubes, inline-major and crossline-major, IBM and IEEE:
 // every cell agrees with the direct and the cached slice.
 TEST(TimeSliceTest, SlicesAgreeWithSegyioDepthSlices) {
-  if (std::system("python3 -c 'import segyio' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-segyio absent";
+  const std::string python = test::peerPython("segyio");
+  if (python.empty()) GTEST_SKIP() << "python3-segyio absent";
   struct Case {
     const char* name;
     bool crosslineMajor;
@@ -382,7 +383,7 @@ TEST(TimeSliceTest, SlicesAgreeWithSegyioDepthSlices) {
     };
     const std::string path = dir.file(std::string("cube") + std::to_string(c.format) + c.name[0] + ".sgy");
     f.write(path);
-    const test::CommandResult r = test::runCommand("python3 " + script + " " + path + " 0 5 11");
+    const test::CommandResult r = test::runCommand(python + " " + script + " " + path + " 0 5 11");
     ASSERT_EQ(r.status, 0) << r.err;
     auto file = openFile(path);
     std::vector<int32_t> il, xl;
