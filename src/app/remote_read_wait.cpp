@@ -100,6 +100,14 @@ QProgressDialog* RemoteReadWait::MakeBox(QWidget* parent, const QString& objectN
 }
 
 void RemoteReadWait::Fault(const std::string& message) {
+  if (message.empty()) {
+    // The server answers again: the status no longer says it does not, and its next fault is
+    // shown again even with the same text.
+    SeisFile* file = hooks_.file();
+    hooks_.status("The web server answers again: " + (file ? file->fullPath() : std::string()));
+    faultShown_.clear();
+    return;
+  }
   ++faults_;
   hooks_.status(message);
   // What was decoded while the read failed holds zeros: the trace cache forgets it, so that the

@@ -35,7 +35,8 @@ class RemoteReadWait : public QObject {
   void Install();
   // One wait of a read from a web server: false stops it.
   bool Wait(int64_t received, int64_t wanted);
-  // A read from a web server failed: the status bar, and the message box once per new message.
+  // A read from a web server failed: the status bar, and the message box once per new message;
+  // an empty message: reads work again (the status bar says so).
   void Fault(const std::string& message);
   // Runs work from the event loop once no read from a web server is in progress.
   void AfterReads(std::function<void()> work);

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   bool remoteFault = false;
   std::string lastFault;
   lumbra::remoteReading().fault = [&](const std::string& message) {
+    if (message.empty()) return;  // reads work again: the run has failed all the same
     remoteFault = true;
     if (message == lastFault) return;
     lastFault = message;

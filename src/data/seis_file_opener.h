@@ -61,9 +61,9 @@ OpenedSeisFile openSeisFile(const std::string& path, CatalogueUse catalogue, Sei
 
 // How files at web addresses are read (process-wide): the source's options, the wait callback of
 // reads that take long (progress and stopping), and the listener told of every read that failed
-// (the window shows it, lumbra-cli prints it and fails). The defaults: the options of HttpOptions,
-// with $LUMBRA_HTTP_CACHE_MB the memory cache, $LUMBRA_HTTP_DISK_CACHE_MB the on-disk cache in
-// defaultHttpCacheFolder() (none when unset or 0) and $LUMBRA_HTTP_TIMEOUT_S the stall time.
+// (the window shows it, lumbra-cli prints it and fails; an empty message: reads work again). The defaults:
+// the options of HttpOptions, with $LUMBRA_HTTP_CACHE_MB the memory cache, $LUMBRA_HTTP_DISK_CACHE_MB the
+// on-disk cache in defaultHttpCacheFolder() (none when unset or 0) and $LUMBRA_HTTP_TIMEOUT_S the stall time.
 struct RemoteReading {
   HttpOptions options;
   HttpWait wait;

@@ -654,7 +654,11 @@ int64_t HttpSource::readAt(void* dst, size_t n, int64_t offset) {
       coolingFault_ = lastError_;
       coolingUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.retryAfterMs);
     }
+    faulted_ = true;
     if (faultListener_) faultListener_(lastError_);
+  } else if (faulted_ && got > 0) {
+    faulted_ = false;
+    if (faultListener_) faultListener_(std::string());  // the server answers again
   }
   return got;
 }

@@ -78,7 +78,8 @@ class HttpSource : public ByteSource {
   const std::string& displayAddress() const { return display_; }
   const std::string& entityTag() const { return etag_; }
   void setWait(HttpWait wait) { wait_ = std::move(wait); }
-  // Told the message of every read that comes short through a fault (lastError()).
+  // Told the message of every read that comes short through a fault (lastError()), and an empty
+  // message at the first read that brings bytes after such a fault.
   void setFaultListener(std::function<void(const std::string&)> listener) {
     faultListener_ = std::move(listener);
   }
@@ -139,6 +140,7 @@ class HttpSource : public ByteSource {
   int64_t size_ = -1;
   std::string etag_;
   bool changed_ = false;
+  bool faulted_ = false;  // the last read that needed the server failed
   std::string lastError_;
   std::string lastTransferFault_;  // the fault of the last request that failed
   std::string coolingFault_;       // the fault reads fail with until coolingUntil_

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -145,6 +146,12 @@ TEST_F(RemoteFileWindowTest, AServerGoneAwayIsAMessageAndTheWindowGoesOn) {
   const auto status = messages.callsOf(MessageCall::Kind::Status);
   ASSERT_FALSE(status.empty());
   EXPECT_EQ(status.back().text, gone);
+  // The server comes back (the same file): once the fail-fast time is over the traces are read
+  // again and the status says so.
+  ASSERT_TRUE(server->restart("\"v1\""));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  EXPECT_NE(file->traceSamples(1505), nullptr);
+  EXPECT_EQ(messages.lastText(MessageCall::Kind::Status), "The web server answers again: " + url);
   // The window still works: another file opens.
   const std::string local = segy("b.sgy");
   window->OpenSeismicFile(QString::fromStdString(local), false);
