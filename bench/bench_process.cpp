@@ -48,11 +48,11 @@ struct ProcRun {
 };
 
 // Runs argv with its standard output into out (or nowhere), standard error nowhere; the wall time
-// from fork to reaped exit and the peak resident size, both taken by the small peer program that
-// starts it (a child forked from the benchmark would count the benchmark's own memory, tens of
-// MB, as its peak). A failed run raises.
+// from fork to reaped exit and the peak resident size, both taken by the small measuring program
+// that starts it (a child forked from the benchmark would count the benchmark's own memory, tens
+// of MB, as its peak). A failed run raises.
 ProcRun runProcess(const std::vector<std::string>& argv, const std::string& out = "/dev/null") {
-  std::vector<std::string> all = {LUMBRA_BENCH_PEER, "run", out};
+  std::vector<std::string> all = {LUMBRA_BENCH_MEASURE, out, "/dev/null"};
   all.insert(all.end(), argv.begin(), argv.end());
   std::vector<char*> args;
   for (const std::string& a : all) args.push_back(const_cast<char*>(a.c_str()));
@@ -80,7 +80,7 @@ ProcRun runProcess(const std::vector<std::string>& argv, const std::string& out 
   int childStatus = -1;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
       std::sscanf(report.c_str(), "%lf %ld %d", &r.ms, &r.rssKb, &childStatus) != 3)
-    throw std::runtime_error("cannot run " + argv[0] + " through the peer program");
+    throw std::runtime_error("cannot run " + argv[0] + " through the measuring program");
   if (!WIFEXITED(childStatus) || WEXITSTATUS(childStatus) != 0)
     throw std::runtime_error(argv[0] + " " + (argv.size() > 1 ? argv[1] : "") + " failed (status " +
                              std::to_string(childStatus) + ")");

@@ -44,7 +44,7 @@ struct Measured {
 // files of the folder.
 Measured runCli(const test::TempDir& dir, const std::vector<std::string>& args) {
   const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt"), report = dir.file("peak.txt");
-  std::vector<std::string> all = {LUMBRA_PEAK_MEMORY_PATH, out, err, test::cliPath()};
+  std::vector<std::string> all = {LUMBRA_MEASURE_PATH, out, err, test::cliPath()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -59,7 +59,11 @@ Measured runCli(const test::TempDir& dir, const std::vector<std::string>& args) 
   if (spawned != 0) return m;
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return m;
-  if (std::sscanf(test::readText(report).c_str(), "%d %ld", &m.status, &m.peakKb) != 2) return Measured{};
+  double ms = 0;
+  int childStatus = 0;
+  if (std::sscanf(test::readText(report).c_str(), "%lf %ld %d", &ms, &m.peakKb, &childStatus) != 3)
+    return Measured{};
+  m.status = WIFEXITED(childStatus) ? WEXITSTATUS(childStatus) : 128 + WTERMSIG(childStatus);
   m.out = test::readText(out);
   m.err = test::readText(err);
   return m;
