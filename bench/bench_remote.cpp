@@ -28,6 +28,7 @@
 #include "data/header_records.h"
 #include "data/seis_file_opener.h"
 #include "remote/http_source.h"
+#include "support/loopback.h"
 
 extern char** environ;
 
@@ -37,40 +38,22 @@ namespace {
 
 const char* kServer = "/usr/sbin/lighttpd";
 
-int freeLoopbackPort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
-}
-
 // lighttpd serving folder on a free loopback port, stopped with the object.
 class Server {
  public:
   explicit Server(const std::string& folder) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    port_ = freeLoopbackPort();
+    port_ = test::freeLoopbackPort();
     conf_ = folder + "/lighttpd-bench.conf";
     std::ofstream(conf_) << "server.document-root = \"" << folder << "\"\nserver.bind = \"127.0.0.1\"\n"
                          << "server.port = " << port_ << "\nserver.errorlog = \"/dev/null\"\n";
     const char* argv[] = {kServer, "-D", "-f", conf_.c_str(), nullptr};
     if (posix_spawn(&pid_, kServer, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
     for (int i = 0; i < 200 && pid_ > 0; ++i) {
-      const int c = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in b = a;
-      b.sin_port = htons(static_cast<uint16_t>(port_));
-      const bool up = ::connect(c, reinterpret_cast<sockaddr*>(&b), sizeof b) == 0;
-      ::close(c);
-      if (up) return;
+      const int c = test::connectToLoopback(port_);
+      if (c >= 0) {
+        ::close(c);
+        return;
+      }
       ::usleep(20000);
     }
     throw std::runtime_error("lighttpd did not start");
@@ -131,14 +114,9 @@ class DelayRelay {
         if (client >= 0) ::close(client);
         return;
       }
-      const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in b{};
-      b.sin_family = AF_INET;
-      b.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      b.sin_port = htons(static_cast<uint16_t>(target_));
-      if (::connect(server, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) {
+      const int server = test::connectToLoopback(target_);
+      if (server < 0) {
         ::close(client);
-        ::close(server);
         continue;
       }
       // The connection is set up at once (its handshake is the loopback's); its bytes are delayed.

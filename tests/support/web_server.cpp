@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "support/loopback.h"
 #include "support/test_paths.h"
 
 namespace lumbra::test {
@@ -19,37 +20,6 @@ namespace lumbra::test {
 namespace {
 
 const char* kServer = "/usr/sbin/lighttpd";
-
-// A port that was free a moment ago.
-int freePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) return 0;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
-}
-
-int connectTo(int port) {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(s);
-    return -1;
-  }
-  return s;
-}
 
 }  // namespace
 
@@ -64,7 +34,7 @@ TestWebServer::TestWebServer(const std::filesystem::path& root, const std::strin
   }
   work_ = pattern;
   for (int attempt = 0; attempt < 8 && pid_ < 0; ++attempt) {
-    port_ = freePort();
+    port_ = freeLoopbackPort();
     start();
   }
 }
@@ -128,7 +98,7 @@ bool TestWebServer::start() {
       error_ = "lighttpd stopped at once: " + readText((work_ / "error.log").string());
       return false;
     }
-    const int s = connectTo(port_);
+    const int s = connectToLoopback(port_);
     if (s >= 0) {
       ::close(s);
       error_.clear();
@@ -214,7 +184,7 @@ void TestProxy::acceptLoop() {
 }
 
 void TestProxy::serve(int client) {
-  const int server = connectTo(target_);
+  const int server = connectToLoopback(target_);
   if (server < 0) {
     ::close(client);
     return;
