@@ -1,22 +1,19 @@
 // The main window's part of files on web servers: File > "Open &URL...", File > "&Web Server
-// Settings...", View > "Read &All Trace Headers" and its progress (the wait box of single reads and
-// the report of failed reads are RemoteReadWait's).
+// Settings..." (its dialog is EditWebServerSettings), View > "Read &All Trace Headers" and its
+// progress (the wait box of single reads and the report of failed reads are RemoteReadWait's).
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QDoubleSpinBox>
-#include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/remote_read_wait.h"
 #include "app/t_main.h"
+#include "dialogs/t_web_server_settings_dlg.h"
 #include "data/seis_file_opener.h"
 #include "remote/remote_address.h"
 #include "view/t_seis_win_tmp.h"
@@ -133,74 +130,8 @@ void TMain::ReadAllTraceHeadersClick() {
 }
 
 void TMain::RemoteSettingsClick() {
-  QDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("RemoteSettingsDialog"));
-  dialog.setWindowTitle(QStringLiteral("Web Server Settings"));
-  dialog.setAccessibleName(QStringLiteral("Web Server Settings"));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* form = new QFormLayout();
-  layout->addLayout(form);
-  const std::array<bool, 3> fromEnvironment = remoteChoicesFromEnvironment();
-  const HttpOptions now = remoteOptionsFor(remoteChoice_);
-  struct Field {
-    const char* object;
-    const char* label;
-    const char* name;
-    double least, most, value;
-    int decimals;
-    const char* variable;
-  };
-  const Field fields[3] = {
-      {"HttpCacheMB", "&Memory cache (MB):", "Memory cache (MB)", 4, 65536, now.cacheBytes / 1048576.0, 0,
-       "LUMBRA_HTTP_CACHE_MB"},
-      {"HttpDiskCacheMB", "&Disk cache (MB, 0: none):", "Disk cache (MB, 0: none)", 0, 1e7,
-       now.diskCacheBytes / 1048576.0, 0, "LUMBRA_HTTP_DISK_CACHE_MB"},
-      {"HttpTimeoutS", "&Time-out (s):", "Time-out (s)", 1, 3600, now.stallTimeoutMs / 1000.0, 1,
-       "LUMBRA_HTTP_TIMEOUT_S"},
-  };
-  QDoubleSpinBox* boxes[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    const Field& f = fields[i];
-    auto* box = new QDoubleSpinBox(&dialog);
-    box->setObjectName(QString::fromLatin1(f.object));
-    box->setAccessibleName(QString::fromLatin1(f.name));
-    box->setDecimals(f.decimals);
-    box->setRange(f.least, f.most);
-    box->setValue(f.value);
-    if (fromEnvironment[static_cast<size_t>(i)]) {
-      // The variable wins over the setting: shown, not editable.
-      box->setEnabled(false);
-      box->setToolTip(QStringLiteral("Set by $") + QString::fromLatin1(f.variable));
-    }
-    auto* label = new QLabel(QString::fromLatin1(f.label), &dialog);
-    label->setBuddy(box);
-    form->addRow(label, box);
-    boxes[i] = box;
-  }
-  const std::string folder = defaultHttpCacheFolder();
-  auto* note = new QLabel(
-      QStringLiteral("The disk cache lives in %1. New values apply to the files opened from now on.%2")
-          .arg(QString::fromStdString(folder.empty() ? std::string("(no cache folder)") : folder),
-               fromEnvironment[0] || fromEnvironment[1] || fromEnvironment[2]
-                   ? QStringLiteral(" Values set by environment variables cannot be changed here.")
-                   : QString()),
-      &dialog);
-  note->setObjectName(QStringLiteral("RemoteSettingsNote"));
-  note->setWordWrap(true);
-  layout->addWidget(note);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  for (QPushButton* b : buttons->findChildren<QPushButton*>())
-    b->setAccessibleName(b->text().remove(QLatin1Char('&')));
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  layout->addWidget(buttons);
-  if (dialog.exec() != QDialog::Accepted) return;
   RemoteCacheChoice choice = remoteChoice_;
-  // A value the environment sets keeps what the settings said.
-  if (!fromEnvironment[0]) choice.memoryMb = boxes[0]->value();
-  if (!fromEnvironment[1]) choice.diskMb = boxes[1]->value();
-  if (!fromEnvironment[2]) choice.timeoutS = boxes[2]->value();
-  SetRemoteChoice(choice);
+  if (EditWebServerSettings(this, choice)) SetRemoteChoice(choice);
 }
 
 }  // namespace lumbra
