@@ -139,4 +139,31 @@ void RemoteReadWait::AfterReads(std::function<void()> work) {
   });
 }
 
+bool RemoteReadWait::PassProgress(int percent) {
+  if (percent >= 100) {
+    if (passBox_) passBox_->hide();
+    return true;
+  }
+  if (!passBox_) {
+    passBox_ = MakeBox(window_, QStringLiteral("HeaderPassBox"), QStringLiteral("Reading the trace headers"));
+  }
+  if (percent == 0 || !passBox_->isVisible()) {
+    passFaults_ = faults_;
+    passBox_->reset();
+    passBox_->setLabelText(
+        QStringLiteral("Reading the trace headers from the web server ...\n") +
+        QString::fromStdString(hooks_.file && hooks_.file() ? hooks_.file()->fullPath() : std::string()));
+    passBox_->show();
+  }
+  passBox_->setValue(percent);
+  // The box's own events (its Stop button); the window does not paint meanwhile, so that the
+  // traces it shows do not push the headers read out of the cache.
+  const bool updates = window_->updatesEnabled();
+  window_->setUpdatesEnabled(false);
+  QCoreApplication::processEvents();
+  window_->setUpdatesEnabled(updates);
+  // A failed read ends the pass: the reads after it would fail too.
+  return !passBox_->wasCanceled() && faults_ == passFaults_;
+}
+
 }  // namespace lumbra

@@ -44,6 +44,9 @@ class RemoteReadWait : public QObject {
   void ForgetShownFault() { faultShown_.clear(); }
   // How many reads from a web server have failed so far.
   int64_t Faults() const { return faults_; }
+  // The progress of a pass over every trace header of the open file (0 at its start, 100 at its
+  // end), in a box of its own with "&Stop": false stops the pass, as does a read that fails.
+  bool PassProgress(int percent);
 
  private:
   QWidget* window_;
@@ -57,6 +60,8 @@ class RemoteReadWait : public QObject {
   int64_t faults_ = 0;
   bool nested_ = false;  // the wait runs the window's events now
   bool resetPending_ = false;
+  QProgressDialog* passBox_ = nullptr;
+  int64_t passFaults_ = 0;  // the failed reads counted when the pass began
 };
 
 }  // namespace lumbra

@@ -25,7 +25,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
@@ -361,7 +360,6 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   void CreateRemoteCommands();
   void ReadAllTraceHeadersClick();
   void RemoteSettingsClick();
-  bool HeaderPassProgress(int percent);
   // After a file was shown: the note and command of a header pass left for later.
   void AfterRemoteOpen();
   void SetRemoteChoice(const RemoteCacheChoice& choice);
@@ -523,8 +521,6 @@ class TMain : public QMainWindow, public MessageServices, public SettingsWindow 
   QAction* mnOpenUrl_ = nullptr;
   QAction* mnRemoteSettings_ = nullptr;
   QAction* mnReadAllHeaders_ = nullptr;
-  QProgressDialog* headerPassBox_ = nullptr;
-  int64_t headerPassFaults_ = 0;  // the failed reads counted when the pass began
   bool headerPassNoteShown_ = false;
   RemoteCacheChoice remoteChoice_;
   QAction* mnOpenDirectory_ = nullptr;

@@ -1,14 +1,12 @@
 // The main window's part of files on web servers: File > "Open &URL...", File > "&Web Server
-// Settings..." (its dialog is EditWebServerSettings), View > "Read &All Trace Headers" and its
-// progress (the wait box of single reads and the report of failed reads are RemoteReadWait's).
+// Settings..." (its dialog is EditWebServerSettings) and View > "Read &All Trace Headers" (the wait
+// boxes and the report of failed reads are RemoteReadWait's).
 
-#include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressDialog>
 #include <QPushButton>
 
 #include "app/remote_read_wait.h"
@@ -61,7 +59,7 @@ void TMain::CreateRemoteCommands() {
                      "and the header delay"));
   mnReadAllHeaders_->setEnabled(false);
   connect(mnReadAllHeaders_, &QAction::triggered, this, [this] { ReadAllTraceHeadersClick(); });
-  seisWin_->RemoteScanProgress = [this](int percent) { return HeaderPassProgress(percent); };
+  seisWin_->RemoteScanProgress = [this](int percent) { return remoteReads_->PassProgress(percent); };
 }
 
 void TMain::SetRemoteChoice(const RemoteCacheChoice& choice) {
@@ -86,33 +84,6 @@ void TMain::AfterRemoteOpen() {
       "Labels with a step and the header delay need every trace header, which for a file on a web "
       "server means reading the whole file. They are left out for now: View > Read All Trace Headers "
       "reads them.");
-}
-
-bool TMain::HeaderPassProgress(int percent) {
-  if (percent >= 100) {
-    if (headerPassBox_) headerPassBox_->hide();
-    return true;
-  }
-  if (!headerPassBox_) {
-    headerPassBox_ = RemoteReadWait::MakeBox(this, QStringLiteral("HeaderPassBox"),
-                                             QStringLiteral("Reading the trace headers"));
-  }
-  if (percent == 0 || !headerPassBox_->isVisible()) {
-    headerPassFaults_ = remoteReads_->Faults();
-    headerPassBox_->reset();
-    headerPassBox_->setLabelText(QStringLiteral("Reading the trace headers from the web server ...\n") +
-                                 QString::fromStdString(File() ? File()->fullPath() : std::string()));
-    headerPassBox_->show();
-  }
-  headerPassBox_->setValue(percent);
-  // The box's own events (its Stop button); the window does not paint meanwhile, so that the
-  // traces it shows do not push the headers read out of the cache.
-  const bool updates = updatesEnabled();
-  setUpdatesEnabled(false);
-  QCoreApplication::processEvents();
-  setUpdatesEnabled(updates);
-  // A failed read ends the pass: the reads after it would fail too.
-  return !headerPassBox_->wasCanceled() && remoteReads_->Faults() == headerPassFaults_;
 }
 
 void TMain::ReadAllTraceHeadersClick() {
